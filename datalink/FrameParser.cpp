@@ -1,0 +1,181 @@
+// Receive filters of the capture links: Ethernet II/IPv4/UDP and 802.3/LLC frames
+// checked against the captured length, giving the payload to hand upwards.
+#include "datalink/FrameParser.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t kEthernetHeader = 14;    // destination, source, type or length
+constexpr uint32_t kMaxEthernetFrame = 1518; // the longest frame on the wire
+constexpr uint32_t kMinIPHeader = 20;
+constexpr uint32_t kUDPHeader = 8;
+constexpr uint8_t kProtocolUDP = 17;
+constexpr uint8_t kLLC[3] = {0x82, 0x82, 0x03}; // DSAP, SSAP, UI
+constexpr uint32_t kLLCHeader = sizeof kLLC;
+
+struct FaultText
+{
+    FrameFault fault;
+    const char* text;
+};
+
+constexpr FaultText kFaultTexts[] = {
+    {FrameFault::None, "no fault"},
+    {FrameFault::EthernetHeaderCut, "frame shorter than an Ethernet header"},
+    {FrameFault::IPHeaderCut, "IPv4 header cut short"},
+    {FrameFault::IPNotVersion4, "IP version is not 4"},
+    {FrameFault::IPHeaderLengthTooSmall, "IPv4 header length below 20 octets"},
+    {FrameFault::IPTotalLengthTooSmall, "IPv4 total length below its headers"},
+    {FrameFault::IPTotalLengthPastFrame, "IPv4 total length runs past the captured frame"},
+    {FrameFault::IPFragmented, "fragmented IPv4 datagram"},
+    {FrameFault::UDPHeaderCut, "UDP header cut short"},
+    {FrameFault::UDPLengthDisagrees, "UDP length disagrees with the IPv4 length"},
+    {FrameFault::LLCLengthTooSmall, "802.3 length below the LLC header"},
+    {FrameFault::LLCLengthPastFrame, "802.3 length runs past the captured frame"},
+    {FrameFault::BVLCNotBACnetIP, "not a BACnet/IP virtual-link header"},
+    {FrameFault::BVLCLengthBelowHeader, "BVLC length below its header"},
+    {FrameFault::BVLCLengthDisagrees, "BVLC length disagrees with the UDP length"},
+};
+
+uint16_t Word(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] << 8 | at[1]);
+}
+
+ReceivedFrame Verdict(FrameKind kind, FrameFault fault = FrameFault::None)
+{
+    ReceivedFrame result;
+    result.kind = kind;
+    result.fault = fault;
+    return result;
+}
+
+ReceivedFrame Malformed(FrameFault fault)
+{
+    return Verdict(FrameKind::Malformed, fault);
+}
+
+// Ethernet II frame of type IPv4: a UDP datagram to the BACnet/IP port.
+ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t bacnetPort)
+{
+    const uint8_t* ip = frame + kEthernetHeader;
+    const uint32_t available = capturedLength - kEthernetHeader;
+    if (available < kMinIPHeader)
+        return Malformed(FrameFault::IPHeaderCut);
+    if ((ip[0] >> 4) != 4)
+        return Malformed(FrameFault::IPNotVersion4);
+    const uint32_t headerLength = (ip[0] & 0x0Fu) * 4u;
+    if (headerLength < kMinIPHeader)
+        return Malformed(FrameFault::IPHeaderLengthTooSmall);
+    if (headerLength > available)
+        return Malformed(FrameFault::IPHeaderCut);
+    const uint16_t fragment = Word(ip + 6);
+    const bool moreFragments = (fragment & 0x2000) != 0;
+    const uint16_t fragmentOffset = fragment & 0x1FFF;
+    // Later fragments carry no UDP header: nothing in them can be tested.
+    if (ip[9] != kProtocolUDP || fragmentOffset != 0)
+        return Verdict(FrameKind::Ignored);
+    if (headerLength + kUDPHeader > available)
+        return Malformed(FrameFault::UDPHeaderCut);
+    const uint8_t* udp = ip + headerLength;
+    if (Word(udp + 2) != bacnetPort)
+        return Verdict(FrameKind::Ignored);
+
+    const uint32_t totalLength = Word(ip + 2);
+    if (totalLength < headerLength + kUDPHeader)
+        return Malformed(FrameFault::IPTotalLengthTooSmall);
+    if (totalLength > available)
+        return Malformed(FrameFault::IPTotalLengthPastFrame);
+    // The first fragment's UDP length covers octets this frame does not hold.
+    if (moreFragments)
+        return Malformed(FrameFault::IPFragmented);
+    const uint32_t udpLength = Word(udp + 4);
+    if (udpLength != totalLength - headerLength)
+        return Malformed(FrameFault::UDPLengthDisagrees);
+
+    ReceivedFrame result = Verdict(FrameKind::BACnetIP);
+    result.payload = udp + kUDPHeader;
+    result.payloadLength = static_cast<uint16_t>(udpLength - kUDPHeader);
+    result.sourceIP = ip + 12;
+    result.sourceMAC = frame + 6;
+    return result;
+}
+
+// 802.3 frame with the BACnet LLC header: the NPDU follows the LLC header.
+ReceivedFrame ParseLLC(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength)
+{
+    if (wireLength > kMaxEthernetFrame || capturedLength < kEthernetHeader + kLLCHeader ||
+        std::memcmp(frame + kEthernetHeader, kLLC, kLLCHeader) != 0)
+        return Verdict(FrameKind::Ignored);
+    // The length field counts the LLC header and the NPDU, not the padding.
+    const uint32_t length = Word(frame + 12);
+    if (length < kLLCHeader)
+        return Malformed(FrameFault::LLCLengthTooSmall);
+    if (length > capturedLength - kEthernetHeader)
+        return Malformed(FrameFault::LLCLengthPastFrame);
+
+    ReceivedFrame result = Verdict(FrameKind::BACnetEthernet);
+    result.payload = frame + kEthernetHeader + kLLCHeader;
+    result.payloadLength = static_cast<uint16_t>(length - kLLCHeader);
+    result.sourceMAC = frame + 6;
+    return result;
+}
+
+} // namespace
+
+const char* FrameFaultText(FrameFault fault)
+{
+    for (const FaultText& entry : kFaultTexts)
+    {
+        if (entry.fault == fault)
+            return entry.text;
+    }
+    return "unknown fault";
+}
+
+bool IsForStation(const uint8_t* destination, size_t count, const uint8_t ownMAC[6])
+{
+    if (destination == nullptr || count == 0)
+        return false;
+    bool broadcast = true;
+    for (size_t i = 0; i < count && broadcast; ++i)
+        broadcast = destination[i] == 0xFF;
+    if (broadcast)
+        return true;
+    return count >= 6 && ownMAC != nullptr && std::memcmp(destination, ownMAC, 6) == 0;
+}
+
+ReceivedFrame ParseReceivedFrame(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
+                                 const ReceiveFilter& filter)
+{
+    if (frame == nullptr || capturedLength < kEthernetHeader)
+        return Malformed(FrameFault::EthernetHeaderCut);
+    if (!IsForStation(frame, 6, filter.ownMAC))
+        return Verdict(FrameKind::Ignored);
+    // Any IPv4 frame belongs to the BACnet/IP test alone while that link is on.
+    if (filter.ipEnabled && frame[12] == 0x08 && frame[13] == 0x00)
+        return ParseIPv4(frame, capturedLength, filter.bacnetPort);
+    if (filter.ethernetEnabled)
+        return ParseLLC(frame, capturedLength, wireLength);
+    return Verdict(FrameKind::Ignored);
+}
+
+BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t headerLength,
+                       uint16_t bvlcLength)
+{
+    BVLCNpdu result;
+    if (payload == nullptr || headerLength == 0)
+        result.fault = FrameFault::BVLCNotBACnetIP;
+    else if (bvlcLength < headerLength)
+        result.fault = FrameFault::BVLCLengthBelowHeader;
+    else if (bvlcLength != payloadLength)
+        result.fault = FrameFault::BVLCLengthDisagrees;
+    else
+    {
+        result.npdu = payload + headerLength;
+        result.length = static_cast<uint16_t>(bvlcLength - headerLength);
+    }
+    return result;
+}

@@ -1,0 +1,81 @@
+// Receive filters of the capture links: Ethernet II/IPv4/UDP and 802.3/LLC frames
+// checked against the captured length, giving the payload to hand upwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What one captured frame turned out to be.
+enum class FrameKind : uint8_t
+{
+    Ignored,        // not for this station or not BACnet: dropped quietly
+    BACnetIP,       // a UDP datagram to the BACnet/IP port: payload is BVLC + NPDU
+    BACnetEthernet, // an 802.3 frame with the BACnet LLC header: payload is the NPDU
+    Malformed,      // BACnet traffic whose lengths disagree or that is cut short
+};
+
+// Why a frame was malformed, or why a BVLC message gave no NPDU.
+enum class FrameFault : uint8_t
+{
+    None,
+    EthernetHeaderCut,
+    IPHeaderCut,
+    IPNotVersion4,
+    IPHeaderLengthTooSmall,
+    IPTotalLengthTooSmall,
+    IPTotalLengthPastFrame,
+    IPFragmented,
+    UDPHeaderCut,
+    UDPLengthDisagrees,
+    LLCLengthTooSmall,
+    LLCLengthPastFrame,
+    BVLCNotBACnetIP,
+    BVLCLengthBelowHeader,
+    BVLCLengthDisagrees,
+};
+
+// A short text for the debug log.
+const char* FrameFaultText(FrameFault fault);
+
+// What the receive filters need to know of the station and its links.
+struct ReceiveFilter
+{
+    uint8_t ownMAC[6] = {};
+    uint16_t bacnetPort = 0xBAC0;
+    bool ipEnabled = false;
+    bool ethernetEnabled = false;
+};
+
+// The verdict on one frame. The pointers point into the frame and are valid
+// as long as its octets are.
+struct ReceivedFrame
+{
+    FrameKind kind = FrameKind::Ignored;
+    FrameFault fault = FrameFault::None;
+    const uint8_t* payload = nullptr;
+    uint16_t payloadLength = 0;
+    const uint8_t* sourceIP = nullptr;  // four octets, BACnet/IP only
+    const uint8_t* sourceMAC = nullptr; // six octets
+};
+
+// The destination filter: true when all count octets are 0xFF (broadcast), or
+// when there are at least six and the first six are the station's own MAC.
+bool IsForStation(const uint8_t* destination, size_t count, const uint8_t ownMAC[6]);
+
+// Runs the receive filters over one frame of capturedLength octets that had
+// wireLength octets on the wire. Never reads outside the captured octets.
+ReceivedFrame ParseReceivedFrame(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
+                                 const ReceiveFilter& filter);
+
+// The NPDU of a BACnet/IP datagram once its BVLC header is decoded: the caller
+// decodes the payload with the stack's virtual-link header class and passes
+// the header octets it returned and the BVLC length it read. Fault None with
+// the NPDU inside the payload, or the reason the datagram is dropped.
+struct BVLCNpdu
+{
+    FrameFault fault = FrameFault::None;
+    const uint8_t* npdu = nullptr;
+    uint16_t length = 0;
+};
+BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t headerLength,
+                       uint16_t bvlcLength);

@@ -1,0 +1,81 @@
+// The network adapters' own addresses: IPv4 address and MAC, read with getifaddrs.
+#include "platform/NetInterfaces.h"
+
+#include "platform/PacketCapture.h"
+
+#include <cstring>
+#include <string>
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <netinet/in.h>
+
+namespace
+{
+
+// Walks the interface list and hands every entry of the named adapter with the
+// given address family to the visitor until it returns true; true when it did.
+template <typename Visitor>
+bool VisitAdapter(const char* adapterName, int family, Visitor visit)
+{
+    if (adapterName == nullptr)
+        return false;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs* entry = all; entry != nullptr && !found; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr == nullptr || entry->ifa_name == nullptr || entry->ifa_addr->sa_family != family)
+            continue;
+        if (std::strcmp(entry->ifa_name, adapterName) == 0)
+            found = visit(*entry->ifa_addr);
+    }
+    freeifaddrs(all);
+    return found;
+}
+
+} // namespace
+
+bool GetAdapterMACAddress(const char* adapterName, uint8_t mac[6])
+{
+    if (mac == nullptr)
+        return false;
+    return VisitAdapter(adapterName, AF_PACKET, [mac](const sockaddr& address) {
+        const auto& link = reinterpret_cast<const sockaddr_ll&>(address);
+        if (link.sll_halen != 6)
+            return false;
+        std::memcpy(mac, link.sll_addr, 6);
+        return true;
+    });
+}
+
+bool GetAdapterIPv4Address(const char* adapterName, uint8_t address[4])
+{
+    if (address == nullptr)
+        return false;
+    return VisitAdapter(adapterName, AF_INET, [address](const sockaddr& entry) {
+        std::memcpy(address, &reinterpret_cast<const sockaddr_in&>(entry).sin_addr.s_addr, 4);
+        return true;
+    });
+}
+
+bool GetAdapterIPAddress(const char* nameFragment, uint8_t address[4])
+{
+    if (nameFragment == nullptr || address == nullptr)
+        return false;
+    std::vector<CaptureAdapter> adapters;
+    std::string error;
+    if (!ListCaptureAdapters(adapters, error))
+        return false;
+    for (const CaptureAdapter& adapter : adapters)
+    {
+        if (adapter.name.find(nameFragment) == std::string::npos)
+            continue;
+        if (adapter.ipv4.empty())
+            return false;
+        std::memcpy(address, &adapter.ipv4.front(), 4);
+        return true;
+    }
+    return false;
+}

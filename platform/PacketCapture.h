@@ -1,0 +1,107 @@
+// Live packet capture, frame injection and the capture dump file, over libpcap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/time.h>
+
+struct pcap;
+struct pcap_dumper;
+
+// One adapter as the capture library lists it, with its IPv4 addresses.
+struct CaptureAdapter
+{
+    std::string name;        // the interface name, e.g. "eth0"
+    std::string description; // the library's description; empty when it has none
+    bool loopback = false;
+    std::vector<uint32_t> ipv4; // addresses in network order, in the library's order
+};
+
+// Lists the adapters the capture library can open. False with the library's
+// error text when the enumeration fails.
+bool ListCaptureAdapters(std::vector<CaptureAdapter>& adapters, std::string& error);
+
+// The capture library's version text (pcap_lib_version).
+std::string CaptureLibraryVersion();
+
+// One frame read from a capture: the octets stay owned by the capture and are
+// valid until its next read or until it is closed.
+struct CapturedFrame
+{
+    const uint8_t* data = nullptr;
+    uint32_t capturedLength = 0; // octets present at data
+    uint32_t wireLength = 0;     // octets the frame had on the wire
+    timeval timestamp{};
+};
+
+// A live capture on one adapter: promiscuous, immediate delivery, snapshot
+// length 1518, reads that never block.
+class PacketCapture
+{
+public:
+    static constexpr int kSnapLength = 1518;
+
+    PacketCapture() = default;
+    ~PacketCapture();
+    PacketCapture(const PacketCapture&) = delete;
+    PacketCapture& operator=(const PacketCapture&) = delete;
+
+    // Opens the capture on the named adapter (closing any earlier one). False
+    // with the library's own error text in ErrorText() on failure.
+    bool Open(const std::string& adapter);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+
+    // Applies a BPF filter expression; false with the library's error text.
+    bool SetFilter(const std::string& expression);
+
+    // Reads the next frame without waiting: 1 a frame was read, 0 none is
+    // waiting, -1 the read failed (see ErrorText) or the capture is not open.
+    int Next(CapturedFrame& frame);
+
+    // Sends one complete link-layer frame; false with the library's error text.
+    bool Send(const uint8_t* frame, size_t length);
+
+    // The link-layer type of the open capture (DLT_*), -1 when closed.
+    int LinkType() const;
+
+    // The last error: the library's own text, or ours when nothing is open.
+    const std::string& ErrorText() const { return m_error; }
+
+    pcap* Handle() const { return m_handle; }
+
+private:
+    bool Fail(const char* what);
+
+    pcap* m_handle = nullptr;
+    std::string m_error;
+};
+
+// The capture dump file (the library's savefile format), flushed after every
+// frame so that a crash loses nothing already dumped.
+class PacketDump
+{
+public:
+    PacketDump() = default;
+    ~PacketDump();
+    PacketDump(const PacketDump&) = delete;
+    PacketDump& operator=(const PacketDump&) = delete;
+
+    // Creates the file afresh for frames of the open capture's link type.
+    bool Open(const PacketCapture& capture, const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_dumper != nullptr; }
+
+    // Appends one frame and flushes the file; false when nothing is open, the
+    // lengths are impossible or the flush failed.
+    bool Write(const CapturedFrame& frame);
+
+    const std::string& ErrorText() const { return m_error; }
+
+private:
+    pcap_dumper* m_dumper = nullptr;
+    std::string m_error;
+};

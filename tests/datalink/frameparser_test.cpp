@@ -1,0 +1,287 @@
+// Receive filters and length checks of captured frames, with the outgoing framing.
+#include "datalink/FrameBuilder.h"
+#include "datalink/FrameParser.h"
+#include "TestFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace
+{
+
+// Frame pieces, joined with '|' for reading; Hex() skips the separators.
+#define ETH_BCAST "ff ff ff ff ff ff 02 00 00 00 00 01 08 00"
+#define ETH_OWN "02 00 00 00 00 02 02 00 00 00 00 01 08 00"
+#define IP_HDR "45 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff"
+#define UDP_HDR "ba c0 ba c0 00 14 00 00"
+#define WHOIS_NPDU "01 20 ff ff 00 ff 10 08"
+#define BVLC_WHOIS "81 0b 00 0c " WHOIS_NPDU
+#define LLC_BCAST "ff ff ff ff ff ff 02 00 00 00 00 01"
+#define PAD35 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+
+enum Links : uint8_t
+{
+    IP = 1,
+    ETH = 2,
+    BOTH = 3,
+};
+
+struct ParseRow
+{
+    const char* name;
+    const char* hex;
+    Links links;
+    FrameKind kind;
+    FrameFault fault;
+    const char* payload;   // expected payload octets when accepted
+    uint32_t wireLength;   // 0: the captured length
+};
+
+using K = FrameKind;
+using F = FrameFault;
+
+const ParseRow kRows[] = {
+    // BACnet/IP
+    {"ip_broadcast", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, IP, K::BACnetIP, F::None, BVLC_WHOIS, 0},
+    {"ip_to_own_mac", ETH_OWN "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH, K::BACnetIP, F::None, BVLC_WHOIS, 0},
+    {"ip_padded",
+     ETH_BCAST "|45 00 00 22 00 00 00 00 40 11 64 3a 0a c9 00 01 0a c9 00 ff|ba c0 ba c0 00 0e 00 00|"
+               "81 0b 00 06 01 00|00 00 00 00 00 00 00 00 00 00 00 00",
+     IP, K::BACnetIP, F::None, "81 0b 00 06 01 00", 0},
+    {"ip_header_options",
+     ETH_BCAST "|46 00 00 2c 00 00 00 00 40 11 63 30 0a c9 00 01 0a c9 00 ff 01 01 01 01|" UDP_HDR "|" BVLC_WHOIS,
+     IP, K::BACnetIP, F::None, BVLC_WHOIS, 0},
+    {"ip_other_station", "02 00 00 00 00 03 02 00 00 00 00 01 08 00|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH,
+     K::Ignored, F::None, "", 0},
+    {"ip_multicast_mac", "01 00 5e 00 00 01 02 00 00 00 00 01 08 00|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH,
+     K::Ignored, F::None, "", 0},
+    {"ip_other_port", ETH_BCAST "|" IP_HDR "|ba c0 ba c1 00 14 00 00|" BVLC_WHOIS, BOTH, K::Ignored, F::None, "", 0},
+    {"ip_tcp", ETH_BCAST "|45 00 00 28 00 00 00 00 40 06 64 3f 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS,
+     BOTH, K::Ignored, F::None, "", 0},
+    {"ip_later_fragment",
+     ETH_BCAST "|45 00 00 28 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Ignored, F::None, "", 0},
+    {"ip_while_only_ethernet", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, ETH, K::Ignored, F::None, "", 0},
+    {"ip_while_no_link", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, Links(0), K::Ignored, F::None, "", 0},
+    {"ip_first_fragment",
+     ETH_BCAST "|45 00 00 28 00 00 20 00 40 11 44 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Malformed, F::IPFragmented, "", 0},
+    {"ip_total_length_past_frame",
+     ETH_BCAST "|45 00 01 00 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Malformed, F::IPTotalLengthPastFrame, "", 0},
+    {"ip_total_length_below_headers",
+     ETH_BCAST "|45 00 00 1b 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Malformed, F::IPTotalLengthTooSmall, "", 0},
+    {"ip_total_length_wraps",
+     ETH_BCAST "|45 00 ff ff 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Malformed, F::IPTotalLengthPastFrame, "", 0},
+    {"udp_length_too_long", ETH_BCAST "|" IP_HDR "|ba c0 ba c0 01 00 00 00|" BVLC_WHOIS, IP, K::Malformed,
+     F::UDPLengthDisagrees, "", 0},
+    {"udp_length_too_short", ETH_BCAST "|" IP_HDR "|ba c0 ba c0 00 04 00 00|" BVLC_WHOIS, IP, K::Malformed,
+     F::UDPLengthDisagrees, "", 0},
+    {"udp_length_zero", ETH_BCAST "|" IP_HDR "|ba c0 ba c0 00 00 00 00|" BVLC_WHOIS, IP, K::Malformed,
+     F::UDPLengthDisagrees, "", 0},
+    {"ip_header_length_16", ETH_BCAST "|44 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR,
+     IP, K::Malformed, F::IPHeaderLengthTooSmall, "", 0},
+    {"ip_header_length_past_frame", ETH_BCAST "|4f 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR,
+     IP, K::Malformed, F::IPHeaderCut, "", 0},
+    {"ip_version_6", ETH_BCAST "|65 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR, IP,
+     K::Malformed, F::IPNotVersion4, "", 0},
+    {"ip_cut_in_header", ETH_BCAST "|45 00 00 28 00 00 00 00 40 11", IP, K::Malformed, F::IPHeaderCut, "", 0},
+    {"udp_cut_in_header", ETH_BCAST "|" IP_HDR "|ba c0 ba", IP, K::Malformed, F::UDPHeaderCut, "", 0},
+    {"ethernet_header_cut", "ff ff ff ff ff ff 02 00 00 00", BOTH, K::Malformed, F::EthernetHeaderCut, "", 0},
+    // BACnet Ethernet
+    {"llc_broadcast_padded", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::BACnetEthernet, F::None,
+     WHOIS_NPDU, 0},
+    {"llc_to_own_mac", "02 00 00 00 00 02 02 00 00 00 00 01|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, BOTH,
+     K::BACnetEthernet, F::None, WHOIS_NPDU, 0},
+    {"llc_empty_npdu", LLC_BCAST "|00 03|82 82 03|" PAD35, ETH, K::BACnetEthernet, F::None, "", 0},
+    {"llc_unpadded", LLC_BCAST "|00 05|82 82 03|01 00", ETH, K::BACnetEthernet, F::None, "01 00", 0},
+    {"llc_wire_1518", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::BACnetEthernet, F::None,
+     WHOIS_NPDU, 1518},
+    {"llc_wire_1519", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Ignored, F::None, "", 1519},
+    {"llc_other_station", "02 00 00 00 00 03 02 00 00 00 00 01|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH,
+     K::Ignored, F::None, "", 0},
+    {"llc_other_sap", LLC_BCAST "|00 0b|42 42 03|" WHOIS_NPDU "|" PAD35, ETH, K::Ignored, F::None, "", 0},
+    {"llc_while_only_ip", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, IP, K::Ignored, F::None, "", 0},
+    {"llc_cut_in_header", LLC_BCAST "|00 0b|82 82", ETH, K::Ignored, F::None, "", 0},
+    {"llc_length_below_header", LLC_BCAST "|00 02|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
+     F::LLCLengthTooSmall, "", 0},
+    {"llc_length_zero", LLC_BCAST "|00 00|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed, F::LLCLengthTooSmall,
+     "", 0},
+    {"llc_length_past_frame", LLC_BCAST "|01 f4|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
+     F::LLCLengthPastFrame, "", 0},
+    {"llc_length_one_past_frame", LLC_BCAST "|00 05|82 82 03|01", ETH, K::Malformed, F::LLCLengthPastFrame, "", 0},
+    {"llc_length_is_ethertype", LLC_BCAST "|ff ff|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
+     F::LLCLengthPastFrame, "", 0},
+};
+
+ReceiveFilter FilterFor(Links links)
+{
+    ReceiveFilter filter;
+    const uint8_t own[6] = {0x02, 0, 0, 0, 0, 0x02};
+    std::memcpy(filter.ownMAC, own, 6);
+    filter.bacnetPort = 0xBAC0;
+    filter.ipEnabled = (links & IP) != 0;
+    filter.ethernetEnabled = (links & ETH) != 0;
+    return filter;
+}
+
+// Parses a copy of exactly `length` octets on the heap, so that any read
+// past the end is caught by the address sanitizer.
+struct Parsed
+{
+    std::unique_ptr<uint8_t[]> copy;
+    ReceivedFrame result;
+};
+
+Parsed ParseCopy(const Octets& frame, size_t length, uint32_t wireLength, const ReceiveFilter& filter)
+{
+    Parsed parsed{std::make_unique<uint8_t[]>(length ? length : 1), {}};
+    std::memcpy(parsed.copy.get(), frame.data(), length);
+    parsed.result = ParseReceivedFrame(parsed.copy.get(), static_cast<uint32_t>(length), wireLength, filter);
+    return parsed;
+}
+
+bool Accepted(const ReceivedFrame& r)
+{
+    return r.kind == FrameKind::BACnetIP || r.kind == FrameKind::BACnetEthernet;
+}
+
+class FrameParserTable : public ::testing::TestWithParam<ParseRow>
+{
+};
+
+TEST_P(FrameParserTable, GivesTheExpectedVerdictAndPayload)
+{
+    const ParseRow& row = GetParam();
+    const Octets frame = Hex(row.hex);
+    const uint32_t wire = row.wireLength ? row.wireLength : static_cast<uint32_t>(frame.size());
+    const Parsed parsed = ParseCopy(frame, frame.size(), wire, FilterFor(row.links));
+    const ReceivedFrame& r = parsed.result;
+    EXPECT_EQ(r.kind, row.kind);
+    EXPECT_EQ(r.fault, row.fault) << FrameFaultText(r.fault);
+    if (!Accepted(r))
+    {
+        EXPECT_EQ(r.payload, nullptr);
+        return;
+    }
+    EXPECT_EQ(ToHex(r.payload, r.payloadLength), ToHex(Hex(row.payload)));
+    EXPECT_EQ(r.sourceMAC, parsed.copy.get() + 6);
+    if (r.kind == FrameKind::BACnetIP)
+        EXPECT_EQ(ToHex(r.sourceIP, 4), "0a c9 00 01");
+    else
+        EXPECT_EQ(r.sourceIP, nullptr);
+}
+
+// Every shorter capture of an accepted frame is either refused or, where only
+// padding was cut, gives the same payload; it is never read past its end.
+TEST_P(FrameParserTable, ShorterCapturesAreRefusedOrUnchanged)
+{
+    const ParseRow& row = GetParam();
+    const Octets frame = Hex(row.hex);
+    const ReceiveFilter filter = FilterFor(row.links);
+    const Parsed full = ParseCopy(frame, frame.size(), static_cast<uint32_t>(frame.size()), filter);
+    for (size_t length = 0; length < frame.size(); ++length)
+    {
+        const Parsed cut = ParseCopy(frame, length, static_cast<uint32_t>(frame.size()), filter);
+        if (!Accepted(cut.result))
+            continue;
+        ASSERT_TRUE(Accepted(full.result)) << "prefix " << length;
+        const size_t offset = static_cast<size_t>(cut.result.payload - cut.copy.get());
+        EXPECT_LE(offset + cut.result.payloadLength, length) << "prefix " << length;
+        EXPECT_EQ(ToHex(cut.result.payload, cut.result.payloadLength),
+                  ToHex(full.result.payload, full.result.payloadLength))
+            << "prefix " << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameParserTable, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+
+TEST(FrameParser, DestinationFilter)
+{
+    const uint8_t own[6] = {0x02, 0, 0, 0, 0, 0x02};
+    const Octets broadcast = Hex("ff ff ff ff ff ff");
+    const Octets ownCopy(own, own + 6);
+    const Octets other = Hex("02 00 00 00 00 03");
+    EXPECT_TRUE(IsForStation(broadcast.data(), 6, own));
+    EXPECT_TRUE(IsForStation(broadcast.data(), 1, own)); // the one-octet MS/TP broadcast
+    EXPECT_TRUE(IsForStation(ownCopy.data(), 6, own));
+    EXPECT_FALSE(IsForStation(other.data(), 6, own));
+    EXPECT_FALSE(IsForStation(ownCopy.data(), 5, own)); // too short to compare, never over-read
+    EXPECT_FALSE(IsForStation(nullptr, 6, own));
+    EXPECT_FALSE(IsForStation(broadcast.data(), 0, own));
+}
+
+TEST(FrameParser, EveryFaultHasItsOwnText)
+{
+    std::set<std::string> texts;
+    for (int f = 0; f <= static_cast<int>(FrameFault::BVLCLengthDisagrees); ++f)
+    {
+        const std::string text = FrameFaultText(static_cast<FrameFault>(f));
+        EXPECT_NE(text, "unknown fault") << f;
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
+}
+
+// The BVLC step: the header octets and length come from the stack's decoder.
+struct BVLCRow
+{
+    const char* name;
+    uint16_t payloadLength;
+    uint16_t headerLength;
+    uint16_t bvlcLength;
+    FrameFault fault;
+    uint16_t npduOffset;
+    uint16_t npduLength;
+};
+
+const BVLCRow kBVLCRows[] = {
+    {"original_broadcast", 12, 4, 12, F::None, 4, 8},
+    {"forwarded_npdu", 22, 10, 22, F::None, 10, 12},
+    {"header_only", 4, 4, 4, F::None, 4, 0},
+    {"not_bacnet_ip", 12, 0, 12, F::BVLCNotBACnetIP, 0, 0},
+    {"length_below_header", 12, 4, 3, F::BVLCLengthBelowHeader, 0, 0},
+    {"length_zero_after_three_octets", 3, 4, 0, F::BVLCLengthBelowHeader, 0, 0},
+    {"length_past_datagram", 12, 4, 13, F::BVLCLengthDisagrees, 0, 0},
+    {"length_short_of_datagram", 12, 4, 11, F::BVLCLengthDisagrees, 0, 0},
+    {"header_past_datagram", 12, 14, 14, F::BVLCLengthDisagrees, 0, 0},
+    {"length_wraps", 12, 4, 0xFFFF, F::BVLCLengthDisagrees, 0, 0},
+};
+
+class NpduAfterBVLCTable : public ::testing::TestWithParam<BVLCRow>
+{
+};
+
+TEST_P(NpduAfterBVLCTable, BoundsTheNpduByTheDatagram)
+{
+    const BVLCRow& row = GetParam();
+    const Octets payload(row.payloadLength, 0x5A);
+    const BVLCNpdu r = NpduAfterBVLC(payload.data(), row.payloadLength, row.headerLength, row.bvlcLength);
+    EXPECT_EQ(r.fault, row.fault);
+    if (row.fault == F::None)
+    {
+        EXPECT_EQ(r.npdu, payload.data() + row.npduOffset);
+        EXPECT_EQ(r.length, row.npduLength);
+    }
+    else
+    {
+        EXPECT_EQ(r.npdu, nullptr);
+        EXPECT_EQ(r.length, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Datagrams, NpduAfterBVLCTable, ::testing::ValuesIn(kBVLCRows),
+                         [](const ::testing::TestParamInfo<BVLCRow>& info) { return std::string(info.param.name); });
+
+TEST(FrameParser, NpduAfterBVLCRefusesANullDatagram)
+{
+    EXPECT_EQ(NpduAfterBVLC(nullptr, 12, 4, 12).fault, F::BVLCNotBACnetIP);
+}
+
+} // namespace
