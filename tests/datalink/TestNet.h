@@ -1,0 +1,142 @@
+// Test helpers: free loopback ports, running tools, waiting for captured frames,
+// and entering network namespaces made by the test.
+#pragma once
+
+#include "platform/PacketCapture.h"
+#include "TestFrames.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// A UDP port on 127.0.0.1 that nothing holds right now (never 47808).
+inline uint16_t FreeLoopbackPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        uint16_t port = 0;
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        close(s);
+        if (port != 0 && port != 47808)
+            return port;
+    }
+    return 0;
+}
+
+// Runs a program with an argument vector (no shell); its exit status, or -1
+// when it could not be started. Standard output goes to output when given.
+inline int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool HaveProgram(const std::string& name)
+{
+    return RunProgram({"sh", "-c", "command -v " + name}) == 0;
+}
+
+// Reads frames from the capture until one satisfies the test or two seconds
+// pass; the frame is copied out. False on time-out or a failed read.
+inline bool WaitForFrame(PacketCapture& capture, const std::function<bool(const Octets&)>& wanted, Octets& frame,
+                         CapturedFrame* header = nullptr)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        CapturedFrame f;
+        const int r = capture.Next(f);
+        if (r < 0)
+            return false;
+        if (r == 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        Octets copy(f.data, f.data + f.capturedLength);
+        if (wanted(copy))
+        {
+            frame = std::move(copy);
+            if (header)
+                *header = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Switches the calling thread into a named network namespace until the end of
+// the scope. Sockets opened meanwhile stay in that namespace.
+class NetnsScope
+{
+public:
+    explicit NetnsScope(const std::string& name)
+    {
+        m_home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        m_entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            close(target);
+    }
+    ~NetnsScope()
+    {
+        if (m_entered)
+            setns(m_home, CLONE_NEWNET);
+        if (m_home >= 0)
+            close(m_home);
+    }
+    NetnsScope(const NetnsScope&) = delete;
+    NetnsScope& operator=(const NetnsScope&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    int m_home = -1;
+    bool m_entered = false;
+};
