@@ -11,7 +11,7 @@ enum class FrameKind : uint8_t
     Ignored,        // not for this station or not BACnet: dropped quietly
     BACnetIP,       // a UDP datagram to the BACnet/IP port: payload is BVLC + NPDU
     BACnetEthernet, // an 802.3 frame with the BACnet LLC header: payload is the NPDU
-    Malformed,      // BACnet traffic whose lengths disagree or that is cut short
+    Malformed,      // cut short or with lengths that disagree: dropped, worth a log line
 };
 
 // Why a frame was malformed, or why a BVLC message gave no NPDU.

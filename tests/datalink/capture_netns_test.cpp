@@ -176,9 +176,12 @@ TEST_F(NamespacePair, UdpSocketDatagramsArriveUnicastAndBroadcast)
         const size_t n = BuildBVLCDatagram(c.broadcast, kWhoIs.data(), 8, datagram, sizeof datagram);
         ASSERT_EQ(socket.SendTo(c.destination, kPort, datagram, static_cast<int>(n)), static_cast<int>(n));
         Octets frame;
-        ASSERT_TRUE(WaitForFrame(capB, [](const Octets& f) { return f.size() > 14 && f[12] == 0x08 && f[13] == 0; },
-                                 frame))
-            << c.destination;
+        // The first UDP/IPv4 frame to the BACnet port (IHL 5, as the kernel sends).
+        auto isDatagram = [](const Octets& f) {
+            return f.size() >= 42 && f[12] == 0x08 && f[13] == 0 && f[14] == 0x45 && f[23] == 17 &&
+                   f[36] == (kPort >> 8) && f[37] == (kPort & 0xFF);
+        };
+        ASSERT_TRUE(WaitForFrame(capB, isDatagram, frame)) << c.destination;
         const ReceivedFrame r = Parse(frame, filter);
         ASSERT_EQ(r.kind, FrameKind::BACnetIP) << c.destination << ": " << FrameFaultText(r.fault);
         EXPECT_EQ(ToHex(frame.data(), 6), c.broadcast ? "ff ff ff ff ff ff" : ToHex(macB, 6));

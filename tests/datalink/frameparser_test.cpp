@@ -41,6 +41,12 @@ struct ParseRow
     uint32_t wireLength;   // 0: the captured length
 };
 
+// Rows print as their names in test listings.
+void PrintTo(const ParseRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 using K = FrameKind;
 using F = FrameFault;
 
@@ -253,6 +259,11 @@ const BVLCRow kBVLCRows[] = {
     {"header_past_datagram", 12, 14, 14, F::BVLCLengthDisagrees, 0, 0},
     {"length_wraps", 12, 4, 0xFFFF, F::BVLCLengthDisagrees, 0, 0},
 };
+
+void PrintTo(const BVLCRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class NpduAfterBVLCTable : public ::testing::TestWithParam<BVLCRow>
 {
