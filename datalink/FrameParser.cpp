@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr uint32_t kEthernetHeader = 14;    // destination, source, type or length
+constexpr uint32_t kEthernetHeader = 14;     // destination, source, type or length
 constexpr uint32_t kMaxEthernetFrame = 1518; // the longest frame on the wire
 constexpr uint32_t kMinIPHeader = 20;
 constexpr uint32_t kUDPHeader = 8;

@@ -9,7 +9,7 @@
 // broadcasts, remembering one destination. Addresses are dotted IPv4 text.
 class UdpSocket
 {
-public:
+  public:
     UdpSocket();
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
@@ -35,7 +35,7 @@ public:
     // when nothing arrived or the arguments or the socket are unusable.
     int Receive(uint8_t* buffer, int size, char* sourceText);
 
-private:
+  private:
     sockaddr_in m_destination{};
     bool m_open = false;
     sockaddr_in m_local{};

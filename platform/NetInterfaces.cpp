@@ -15,8 +15,7 @@ namespace
 
 // Walks the interface list and hands every entry of the named adapter with the
 // given address family to the visitor until it returns true; true when it did.
-template <typename Visitor>
-bool VisitAdapter(const char* adapterName, int family, Visitor visit)
+template <typename Visitor> bool VisitAdapter(const char* adapterName, int family, Visitor visit)
 {
     if (adapterName == nullptr)
         return false;
@@ -41,23 +40,28 @@ bool GetAdapterMACAddress(const char* adapterName, uint8_t mac[6])
 {
     if (mac == nullptr)
         return false;
-    return VisitAdapter(adapterName, AF_PACKET, [mac](const sockaddr& address) {
-        const auto& link = reinterpret_cast<const sockaddr_ll&>(address);
-        if (link.sll_halen != 6)
-            return false;
-        std::memcpy(mac, link.sll_addr, 6);
-        return true;
-    });
+    return VisitAdapter(adapterName, AF_PACKET,
+                        [mac](const sockaddr& address)
+                        {
+                            const auto& link = reinterpret_cast<const sockaddr_ll&>(address);
+                            if (link.sll_halen != 6)
+                                return false;
+                            std::memcpy(mac, link.sll_addr, 6);
+                            return true;
+                        });
 }
 
 bool GetAdapterIPv4Address(const char* adapterName, uint8_t address[4])
 {
     if (address == nullptr)
         return false;
-    return VisitAdapter(adapterName, AF_INET, [address](const sockaddr& entry) {
-        std::memcpy(address, &reinterpret_cast<const sockaddr_in&>(entry).sin_addr.s_addr, 4);
-        return true;
-    });
+    return VisitAdapter(adapterName, AF_INET,
+                        [address](const sockaddr& entry)
+                        {
+                            std::memcpy(address, &reinterpret_cast<const sockaddr_in&>(entry).sin_addr.s_addr,
+                                        4);
+                            return true;
+                        });
 }
 
 bool GetAdapterIPAddress(const char* nameFragment, uint8_t address[4])

@@ -41,7 +41,7 @@ struct CapturedFrame
 // length 1518, reads that never block.
 class PacketCapture
 {
-public:
+  public:
     static constexpr int kSnapLength = 1518;
 
     PacketCapture() = default;
@@ -73,7 +73,7 @@ public:
 
     pcap* Handle() const { return m_handle; }
 
-private:
+  private:
     bool Fail(const char* what);
 
     pcap* m_handle = nullptr;
@@ -84,7 +84,7 @@ private:
 // frame so that a crash loses nothing already dumped.
 class PacketDump
 {
-public:
+  public:
     PacketDump() = default;
     ~PacketDump();
     PacketDump(const PacketDump&) = delete;
@@ -101,7 +101,7 @@ public:
 
     const std::string& ErrorText() const { return m_error; }
 
-private:
+  private:
     pcap_dumper* m_dumper = nullptr;
     std::string m_error;
 };

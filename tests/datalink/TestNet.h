@@ -2,8 +2,8 @@
 // and entering network namespaces made by the test.
 #pragma once
 
-#include "platform/PacketCapture.h"
 #include "TestFrames.h"
+#include "platform/PacketCapture.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -85,8 +85,8 @@ inline bool HaveProgram(const std::string& name)
 
 // Reads frames from the capture until one satisfies the test or two seconds
 // pass; the frame is copied out. False on time-out or a failed read.
-inline bool WaitForFrame(PacketCapture& capture, const std::function<bool(const Octets&)>& wanted, Octets& frame,
-                         CapturedFrame* header = nullptr)
+inline bool WaitForFrame(PacketCapture& capture, const std::function<bool(const Octets&)>& wanted,
+                         Octets& frame, CapturedFrame* header = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < deadline)
@@ -116,7 +116,7 @@ inline bool WaitForFrame(PacketCapture& capture, const std::function<bool(const 
 // the scope. Sockets opened meanwhile stay in that namespace.
 class NetnsScope
 {
-public:
+  public:
     explicit NetnsScope(const std::string& name)
     {
         m_home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -136,7 +136,7 @@ public:
     NetnsScope& operator=(const NetnsScope&) = delete;
     bool Entered() const { return m_entered; }
 
-private:
+  private:
     int m_home = -1;
     bool m_entered = false;
 };

@@ -1,11 +1,11 @@
 // The capture layer on loopback: adapters, BACnet/IP-style UDP sent through the
 // UDP socket and captured, filtered, parsed and dumped for tshark to read.
+#include "TestNet.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h"
 #include "platform/PacketCapture.h"
-#include "TestNet.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(PacketCapture, ReportsTheLibrarysErrorsAndRefusesWorkWhenClosed)
 
 class LoopbackCapture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         port = FreeLoopbackPort();
@@ -100,7 +100,8 @@ protected:
         EXPECT_EQ(socket.SendTo("127.0.0.1", port, datagram.data(), static_cast<int>(datagram.size())),
                   static_cast<int>(datagram.size()));
         Octets frame;
-        EXPECT_TRUE(WaitForFrame(capture, [](const Octets&) { return true; }, frame, header));
+        EXPECT_TRUE(WaitForFrame(
+            capture, [](const Octets&) { return true; }, frame, header));
         return frame;
     }
 
@@ -120,8 +121,8 @@ TEST_F(LoopbackCapture, UdpDatagramIsCapturedAndParsedToItsNpdu)
     const Octets frame = SendAndCapture(socket, Octets(datagram, datagram + n));
     ASSERT_FALSE(frame.empty());
 
-    const ReceivedFrame r =
-        ParseReceivedFrame(frame.data(), static_cast<uint32_t>(frame.size()), static_cast<uint32_t>(frame.size()), filter);
+    const ReceivedFrame r = ParseReceivedFrame(frame.data(), static_cast<uint32_t>(frame.size()),
+                                               static_cast<uint32_t>(frame.size()), filter);
     ASSERT_EQ(r.kind, FrameKind::BACnetIP) << FrameFaultText(r.fault);
     EXPECT_EQ(ToHex(r.payload, r.payloadLength), ToHex(datagram, n));
     EXPECT_EQ(ToHex(r.sourceIP, 4), "7f 00 00 01");
@@ -151,7 +152,8 @@ TEST_F(LoopbackCapture, DumpFileIsReadableByTshark)
     const Octets frame = SendAndCapture(socket, Octets(datagram, datagram + n), &header);
     ASSERT_FALSE(frame.empty());
 
-    const std::string path = std::string(QUARROW_BINARY_DIR) + "/loopback-" + std::to_string(getpid()) + ".pkt";
+    const std::string path =
+        std::string(QUARROW_BINARY_DIR) + "/loopback-" + std::to_string(getpid()) + ".pkt";
     PacketDump dump;
     ASSERT_TRUE(dump.Open(capture, path)) << dump.ErrorText();
     CapturedFrame record = header;
@@ -170,16 +172,35 @@ TEST_F(LoopbackCapture, DumpFileIsReadableByTshark)
 
     // Flushed after each frame: readable while the dump is still open.
     std::string out;
-    ASSERT_EQ(RunProgram({"tshark", "-r", path, "-d", "udp.port==" + std::to_string(port) + ",bvlc", "-T",
-                          "fields", "-E", "separator=,", "-e", "frame.len", "-e", "bvlc.function", "-e",
-                          "bvlc.length", "-e", "eth.len", "-e", "llc.dsap", "-e", "bacnet.control", "-e",
+    ASSERT_EQ(RunProgram({"tshark",
+                          "-r",
+                          path,
+                          "-d",
+                          "udp.port==" + std::to_string(port) + ",bvlc",
+                          "-T",
+                          "fields",
+                          "-E",
+                          "separator=,",
+                          "-e",
+                          "frame.len",
+                          "-e",
+                          "bvlc.function",
+                          "-e",
+                          "bvlc.length",
+                          "-e",
+                          "eth.len",
+                          "-e",
+                          "llc.dsap",
+                          "-e",
+                          "bacnet.control",
+                          "-e",
                           "bacapp.unconfirmed_service"},
                          &out),
               0);
     dump.Close();
     std::remove(path.c_str());
-    const std::string expected = std::to_string(frame.size()) + ",0x0b,4,,,0x20,8\n" +
-                                 "60,,,11,0x82,0x20,8\n";
+    const std::string expected =
+        std::to_string(frame.size()) + ",0x0b,4,,,0x20,8\n" + "60,,,11,0x82,0x20,8\n";
     EXPECT_EQ(out, expected);
 }
 

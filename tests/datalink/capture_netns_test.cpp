@@ -2,12 +2,12 @@
 // makes: 802.3/LLC and UDP/IPv4 frames sent through the capture layer and the
 // UDP socket on one side, captured and filtered on the other, hostile frames
 // dropped.
+#include "TestNet.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h"
 #include "platform/PacketCapture.h"
-#include "TestNet.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::string MacText(const uint8_t* mac)
 
 class NamespacePair : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         if (geteuid() != 0)
@@ -75,7 +75,8 @@ protected:
         EXPECT_EQ(ToHex(ip, 4), "0a c9 00 02");
         ASSERT_TRUE(capB.Open(vethB)) << capB.ErrorText();
         // Only what A sends, without the address resolution and IPv6 chatter.
-        ASSERT_TRUE(capB.SetFilter("ether src " + MacText(macA) + " and not ip6 and not arp")) << capB.ErrorText();
+        ASSERT_TRUE(capB.SetFilter("ether src " + MacText(macA) + " and not ip6 and not arp"))
+            << capB.ErrorText();
         std::memcpy(filter.ownMAC, macB, 6);
         filter.bacnetPort = kPort;
         filter.ipEnabled = true;
@@ -99,7 +100,9 @@ protected:
     {
         EXPECT_TRUE(capA.Send(frame.data(), frame.size())) << capA.ErrorText();
         Octets received;
-        EXPECT_TRUE(WaitForFrame(capB, [&](const Octets& f) { return f == frame; }, received)) << ToHex(frame);
+        EXPECT_TRUE(WaitForFrame(
+            capB, [&](const Octets& f) { return f == frame; }, received))
+            << ToHex(frame);
         return received;
     }
 
@@ -177,7 +180,8 @@ TEST_F(NamespacePair, UdpSocketDatagramsArriveUnicastAndBroadcast)
         ASSERT_EQ(socket.SendTo(c.destination, kPort, datagram, static_cast<int>(n)), static_cast<int>(n));
         Octets frame;
         // The first UDP/IPv4 frame to the BACnet port (IHL 5, as the kernel sends).
-        auto isDatagram = [](const Octets& f) {
+        auto isDatagram = [](const Octets& f)
+        {
             return f.size() >= 42 && f[12] == 0x08 && f[13] == 0 && f[14] == 0x45 && f[23] == 17 &&
                    f[36] == (kPort >> 8) && f[37] == (kPort & 0xFF);
         };
@@ -211,26 +215,32 @@ struct HostileCase
 
 TEST_F(NamespacePair, HostileFramesAreDroppedWithTheirReason)
 {
-    auto cut = [](Octets frame, size_t length) {
+    auto cut = [](Octets frame, size_t length)
+    {
         frame.resize(length);
         return frame;
     };
-    auto udp = [this](auto change) {
+    auto udp = [this](auto change)
+    {
         UdpFrameSpec spec = UdpFromAToB();
         change(spec);
         return MakeUdpFrame(spec);
     };
-    auto llcLength = [this](uint16_t length) {
+    auto llcLength = [this](uint16_t length)
+    {
         Octets frame = EthernetFrame(macB);
         PutWord(frame, 12, length);
         return frame;
     };
     const UdpFrameSpec plain = UdpFromAToB();
     const std::vector<HostileCase> cases = {
-        {"ip_cut_after_udp_header", cut(MakeUdpFrame(plain), 14 + 20 + 8 + 4), FrameFault::IPTotalLengthPastFrame},
+        {"ip_cut_after_udp_header", cut(MakeUdpFrame(plain), 14 + 20 + 8 + 4),
+         FrameFault::IPTotalLengthPastFrame},
         {"ip_cut_in_header", cut(MakeUdpFrame(plain), 14 + 12), FrameFault::IPHeaderCut},
-        {"udp_length_too_long", udp([](UdpFrameSpec& s) { s.udpLength = 200; }), FrameFault::UDPLengthDisagrees},
-        {"udp_length_too_short", udp([](UdpFrameSpec& s) { s.udpLength = 9; }), FrameFault::UDPLengthDisagrees},
+        {"udp_length_too_long", udp([](UdpFrameSpec& s) { s.udpLength = 200; }),
+         FrameFault::UDPLengthDisagrees},
+        {"udp_length_too_short", udp([](UdpFrameSpec& s) { s.udpLength = 9; }),
+         FrameFault::UDPLengthDisagrees},
         {"ip_length_too_long", udp([](UdpFrameSpec& s) { s.ipTotalLength = 1500; }),
          FrameFault::IPTotalLengthPastFrame},
         {"ip_first_fragment", udp([](UdpFrameSpec& s) { s.fragment = 0x2000; }), FrameFault::IPFragmented},

@@ -1,7 +1,7 @@
 // Framing of outgoing NPDUs: known answers, limits and the trip through the parser.
+#include "TestFrames.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
-#include "TestFrames.h"
 
 #include <gtest/gtest.h>
 

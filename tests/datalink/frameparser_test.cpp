@@ -1,7 +1,7 @@
 // Receive filters and length checks of captured frames, with the outgoing framing.
+#include "TestFrames.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
-#include "TestFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ namespace
 #define WHOIS_NPDU "01 20 ff ff 00 ff 10 08"
 #define BVLC_WHOIS "81 0b 00 0c " WHOIS_NPDU
 #define LLC_BCAST "ff ff ff ff ff ff 02 00 00 00 00 01"
-#define PAD35 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+#define PAD35                                                                                                \
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " \
+    "00"
 
 enum Links : uint8_t
 {
@@ -37,8 +39,8 @@ struct ParseRow
     Links links;
     FrameKind kind;
     FrameFault fault;
-    const char* payload;   // expected payload octets when accepted
-    uint32_t wireLength;   // 0: the captured length
+    const char* payload; // expected payload octets when accepted
+    uint32_t wireLength; // 0: the captured length
 };
 
 // Rows print as their names in test listings.
@@ -52,27 +54,34 @@ using F = FrameFault;
 
 const ParseRow kRows[] = {
     // BACnet/IP
-    {"ip_broadcast", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, IP, K::BACnetIP, F::None, BVLC_WHOIS, 0},
-    {"ip_to_own_mac", ETH_OWN "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH, K::BACnetIP, F::None, BVLC_WHOIS, 0},
+    {"ip_broadcast", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, IP, K::BACnetIP, F::None, BVLC_WHOIS,
+     0},
+    {"ip_to_own_mac", ETH_OWN "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH, K::BACnetIP, F::None, BVLC_WHOIS,
+     0},
     {"ip_padded",
      ETH_BCAST "|45 00 00 22 00 00 00 00 40 11 64 3a 0a c9 00 01 0a c9 00 ff|ba c0 ba c0 00 0e 00 00|"
                "81 0b 00 06 01 00|00 00 00 00 00 00 00 00 00 00 00 00",
      IP, K::BACnetIP, F::None, "81 0b 00 06 01 00", 0},
     {"ip_header_options",
-     ETH_BCAST "|46 00 00 2c 00 00 00 00 40 11 63 30 0a c9 00 01 0a c9 00 ff 01 01 01 01|" UDP_HDR "|" BVLC_WHOIS,
+     ETH_BCAST "|46 00 00 2c 00 00 00 00 40 11 63 30 0a c9 00 01 0a c9 00 ff 01 01 01 01|" UDP_HDR
+               "|" BVLC_WHOIS,
      IP, K::BACnetIP, F::None, BVLC_WHOIS, 0},
     {"ip_other_station", "02 00 00 00 00 03 02 00 00 00 00 01 08 00|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH,
      K::Ignored, F::None, "", 0},
     {"ip_multicast_mac", "01 00 5e 00 00 01 02 00 00 00 00 01 08 00|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, BOTH,
      K::Ignored, F::None, "", 0},
-    {"ip_other_port", ETH_BCAST "|" IP_HDR "|ba c0 ba c1 00 14 00 00|" BVLC_WHOIS, BOTH, K::Ignored, F::None, "", 0},
-    {"ip_tcp", ETH_BCAST "|45 00 00 28 00 00 00 00 40 06 64 3f 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS,
-     BOTH, K::Ignored, F::None, "", 0},
+    {"ip_other_port", ETH_BCAST "|" IP_HDR "|ba c0 ba c1 00 14 00 00|" BVLC_WHOIS, BOTH, K::Ignored, F::None,
+     "", 0},
+    {"ip_tcp",
+     ETH_BCAST "|45 00 00 28 00 00 00 00 40 06 64 3f 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, BOTH,
+     K::Ignored, F::None, "", 0},
     {"ip_later_fragment",
      ETH_BCAST "|45 00 00 28 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
      K::Ignored, F::None, "", 0},
-    {"ip_while_only_ethernet", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, ETH, K::Ignored, F::None, "", 0},
-    {"ip_while_no_link", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, Links(0), K::Ignored, F::None, "", 0},
+    {"ip_while_only_ethernet", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, ETH, K::Ignored, F::None, "",
+     0},
+    {"ip_while_no_link", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, Links(0), K::Ignored, F::None, "",
+     0},
     {"ip_first_fragment",
      ETH_BCAST "|45 00 00 28 00 00 20 00 40 11 44 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
      K::Malformed, F::IPFragmented, "", 0},
@@ -93,16 +102,17 @@ const ParseRow kRows[] = {
      F::UDPLengthDisagrees, "", 0},
     {"ip_header_length_16", ETH_BCAST "|44 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR,
      IP, K::Malformed, F::IPHeaderLengthTooSmall, "", 0},
-    {"ip_header_length_past_frame", ETH_BCAST "|4f 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR,
-     IP, K::Malformed, F::IPHeaderCut, "", 0},
+    {"ip_header_length_past_frame",
+     ETH_BCAST "|4f 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR, IP, K::Malformed,
+     F::IPHeaderCut, "", 0},
     {"ip_version_6", ETH_BCAST "|65 00 00 28 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR, IP,
      K::Malformed, F::IPNotVersion4, "", 0},
     {"ip_cut_in_header", ETH_BCAST "|45 00 00 28 00 00 00 00 40 11", IP, K::Malformed, F::IPHeaderCut, "", 0},
     {"udp_cut_in_header", ETH_BCAST "|" IP_HDR "|ba c0 ba", IP, K::Malformed, F::UDPHeaderCut, "", 0},
     {"ethernet_header_cut", "ff ff ff ff ff ff 02 00 00 00", BOTH, K::Malformed, F::EthernetHeaderCut, "", 0},
     // BACnet Ethernet
-    {"llc_broadcast_padded", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::BACnetEthernet, F::None,
-     WHOIS_NPDU, 0},
+    {"llc_broadcast_padded", LLC_BCAST "|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::BACnetEthernet,
+     F::None, WHOIS_NPDU, 0},
     {"llc_to_own_mac", "02 00 00 00 00 02 02 00 00 00 00 01|00 0b|82 82 03|" WHOIS_NPDU "|" PAD35, BOTH,
      K::BACnetEthernet, F::None, WHOIS_NPDU, 0},
     {"llc_empty_npdu", LLC_BCAST "|00 03|82 82 03|" PAD35, ETH, K::BACnetEthernet, F::None, "", 0},
@@ -117,11 +127,12 @@ const ParseRow kRows[] = {
     {"llc_cut_in_header", LLC_BCAST "|00 0b|82 82", ETH, K::Ignored, F::None, "", 0},
     {"llc_length_below_header", LLC_BCAST "|00 02|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
      F::LLCLengthTooSmall, "", 0},
-    {"llc_length_zero", LLC_BCAST "|00 00|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed, F::LLCLengthTooSmall,
-     "", 0},
+    {"llc_length_zero", LLC_BCAST "|00 00|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
+     F::LLCLengthTooSmall, "", 0},
     {"llc_length_past_frame", LLC_BCAST "|01 f4|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
      F::LLCLengthPastFrame, "", 0},
-    {"llc_length_one_past_frame", LLC_BCAST "|00 05|82 82 03|01", ETH, K::Malformed, F::LLCLengthPastFrame, "", 0},
+    {"llc_length_one_past_frame", LLC_BCAST "|00 05|82 82 03|01", ETH, K::Malformed, F::LLCLengthPastFrame,
+     "", 0},
     {"llc_length_is_ethertype", LLC_BCAST "|ff ff|82 82 03|" WHOIS_NPDU "|" PAD35, ETH, K::Malformed,
      F::LLCLengthPastFrame, "", 0},
 };
@@ -207,7 +218,8 @@ TEST_P(FrameParserTable, ShorterCapturesAreRefusedOrUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameParserTable, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<ParseRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ParseRow>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FrameParser, DestinationFilter)
 {
@@ -288,7 +300,8 @@ TEST_P(NpduAfterBVLCTable, BoundsTheNpduByTheDatagram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Datagrams, NpduAfterBVLCTable, ::testing::ValuesIn(kBVLCRows),
-                         [](const ::testing::TestParamInfo<BVLCRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BVLCRow>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FrameParser, NpduAfterBVLCRefusesANullDatagram)
 {

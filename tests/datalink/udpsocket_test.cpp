@@ -1,6 +1,6 @@
 // The UDP socket on loopback: open, bind failures, send and receive, errors.
-#include "datalink/UdpSocket.h"
 #include "TestNet.h"
+#include "datalink/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ int ReceiveWithin2s(UdpSocket& socket, uint8_t* buffer, int size, char* source)
 
 class UdpSocketTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         port = FreeLoopbackPort();

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (n != 0)
     {
         filter.ethernetEnabled = true;
-        const ReceivedFrame back = ParseReceivedFrame(built, static_cast<uint32_t>(n), static_cast<uint32_t>(n), filter);
+        const ReceivedFrame back =
+            ParseReceivedFrame(built, static_cast<uint32_t>(n), static_cast<uint32_t>(n), filter);
         if (back.kind != FrameKind::BACnetEthernet || back.payloadLength != length ||
             std::memcmp(back.payload, frame, length) != 0)
             __builtin_trap();
