@@ -187,7 +187,11 @@ class Session {
     const who = await this.whoIs('whois');
     if (instance === undefined) {
       const own = who.iAm.find((i) => i.from === this.target);
-      if (!own) return;
+      if (!own) {
+        // The walk needs the device's I-Am: count the silence as no answer.
+        if (this.worst === 0) this.worst = 2;
+        return;
+      }
       instance = own.deviceId;
     }
     const device = { type: OT.DEVICE, instance };
@@ -206,20 +210,25 @@ class Session {
     }
   }
 
-  async step(text, deviceInstance) {
+  // Checks one step's text and returns the function that runs it.
+  plan(text, deviceInstance) {
     const parts = text.split(':');
     const kind = parts[0];
     const object = (t) => common.parseObject(t, deviceInstance);
-    if (kind === 'walk' && parts.length === 1) return this.walk(deviceInstance);
+    if (kind === 'walk' && parts.length === 1) return () => this.walk(deviceInstance);
     if (kind === 'whois' && parts.length <= 2) {
-      if (parts.length === 1) return this.whoIs(text);
+      if (parts.length === 1) return () => this.whoIs(text);
       const m = /^([0-9]+)-([0-9]+)$/.exec(parts[1]);
       if (!m) throw new Error(`bad Who-Is range: ${parts[1]}`);
-      return this.whoIs(text, common.parseUint(m[1], 'low limit', 4194303), common.parseUint(m[2], 'high limit', 4194303));
+      const low = common.parseUint(m[1], 'low limit', common.WILDCARD_INSTANCE);
+      const high = common.parseUint(m[2], 'high limit', common.WILDCARD_INSTANCE);
+      return () => this.whoIs(text, low, high);
     }
     if (kind === 'rp' && (parts.length === 3 || parts.length === 4)) {
       const index = parts.length === 4 ? common.parseUint(parts[3], 'array index') : undefined;
-      return this.readProperty(text, object(parts[1]), common.propertyValue(parts[2]), index);
+      const oid = object(parts[1]);
+      const propertyId = common.propertyValue(parts[2]);
+      return () => this.readProperty(text, oid, propertyId, index);
     }
     if (kind === 'rpm' && parts.length >= 3) {
       const specs = text.slice(4).split('/').map((one) => {
@@ -230,11 +239,15 @@ class Session {
           properties: props.split(',').map((p) => ({ id: common.propertyValue(p), index: bacnet.ASN1_ARRAY_ALL })),
         };
       });
-      return this.readPropertyMultiple(text, specs);
+      return () => this.readPropertyMultiple(text, specs);
     }
     if (kind === 'wp' && (parts.length === 5 || parts.length === 6)) {
       const priority = parts.length === 6 ? common.parseUint(parts[5], 'priority', 16) : undefined;
-      return this.writeProperty(text, object(parts[1]), common.propertyValue(parts[2]), parseValue(parts[3], parts[4]), priority);
+      if (priority === 0) throw new Error('priority must be 1..16');
+      const oid = object(parts[1]);
+      const propertyId = common.propertyValue(parts[2]);
+      const value = parseValue(parts[3], parts[4]);
+      return () => this.writeProperty(text, oid, propertyId, value, priority);
     }
     throw new Error(`bad step: ${text}`);
   }
@@ -282,17 +295,15 @@ async function main() {
   });
   const client = new bacnet.default({ transport, apduTimeout: config.timeout });
   client.on('error', (err) => usage(`socket: ${err.message}`));
-  await new Promise((resolve) => transport.once('listening', resolve));
   session = new Session(client, target, config.timeout);
-  const steps = words.length ? words : ['walk'];
-  for (const text of steps) {
-    try {
-      await session.step(text, config.device);
-    } catch (e) {
-      client.close();
-      return usage(e.message);
-    }
+  let plans;
+  try {
+    plans = (words.length ? words : ['walk']).map((text) => session.plan(text, config.device));
+  } catch (e) {
+    return usage(e.message);
   }
+  await new Promise((resolve) => transport.once('listening', resolve));
+  for (const run of plans) await run();
   client.close();
   process.exit(session.worst);
 }
