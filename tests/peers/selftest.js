@@ -138,6 +138,8 @@ const CASES = [
   ['wp:analog-output,1:present-value:real:42.5:8', (l) => l.status === 'ack' && l.pdu === 'simple-ack'],
   ['rp:analog-output,1:present-value', pv(42.5)],
   ['rp:analog-output,1:priority-array:8', pv(42.5)],
+  ['rp:analog-output,1:priority-array#1', ack((l) => l.values.length === 16 &&
+    l.values.every((v, i) => (i === 7 ? v.type === 4 && v.value === 42.5 : v.type === 0)))],
   ['rp:analog-output,1:priority-array:0', pv(16)],
   ['rp:analog-output,1:priority-array:17', err(2, 42)],
   ['wp:analog-output,1:present-value:real:7:3', ack()],
