@@ -80,23 +80,27 @@ class Session {
     });
   }
 
-  onPacket(dir, peer, data) {
+  onPacket(dir, peer, data, error) {
     if (!this.packets) return;
-    if (dir === 'tx' || peer === this.target) this.packets[dir].push(data.toString('hex'));
+    if (error) this.packets.errors.push(error.message);
+    else if (dir === 'tx' || peer === this.target) this.packets[dir].push(data.toString('hex'));
   }
 
   // Runs one request and prints its line; returns the record.
   async run(step, send) {
-    this.packets = { tx: [], rx: [] };
+    this.packets = { tx: [], rx: [], errors: [] };
     const record = { seq: ++this.seq, step };
     try {
       Object.assign(record, await send());
     } catch (e) {
       Object.assign(record, this.classify(e));
     }
-    const { tx, rx } = this.packets;
+    const { tx, rx, errors } = this.packets;
     this.packets = null;
-    if (record.status === 'timeout' && rx.length) {
+    if (errors.length) {
+      record.status = 'undecodable';
+      record.detail = errors.join('; ');
+    } else if (record.status === 'timeout' && rx.length) {
       record.status = 'undecodable';
       record.detail = 'answer arrived but was not decoded';
     }
@@ -291,7 +295,7 @@ async function main() {
   const transport = new common.UdpTransport({
     bind: config.bind,
     port: config.localPort,
-    onPacket: (dir, peer, data) => session && session.onPacket(dir, peer, data),
+    onPacket: (...args) => session && session.onPacket(...args),
   });
   const client = new bacnet.default({ transport, apduTimeout: config.timeout });
   client.on('error', (err) => usage(`socket: ${err.message}`));

@@ -6,7 +6,8 @@
 //          [--vendor 999] [--name NAME] [--lifetime SECONDS] [--log-packets]
 //
 // Prints "READY <port>" once it listens, then one JSON line per request it
-// handles: {"service":..,"from":..,"invokeId":..,"reply":"ack"|"error"|..}.
+// handles: {"service":..,"from":..,"invokeId":..,"reply":"ack"|"error"|..},
+// and {"packet":"undecodable",..} for a datagram the package failed to decode.
 // Answers Who-Is, ReadProperty, ReadPropertyMultiple and WriteProperty.
 'use strict';
 
@@ -374,8 +375,10 @@ function main() {
   const transport = new common.UdpTransport({
     bind: config.bind,
     port: config.port,
-    onPacket: options['log-packets']
-      ? (dir, peer, data) => common.log({ packet: dir, peer, hex: data.toString('hex') }) : null,
+    onPacket: (dir, peer, data, error) => {
+      if (error) common.log({ packet: dir, peer, hex: data.toString('hex'), detail: error.message });
+      else if (options['log-packets']) common.log({ packet: dir, peer, hex: data.toString('hex') });
+    },
   });
   const client = new bacnet.default({ transport, apduTimeout: 3000 });
   client.on('error', (err) => {

@@ -79,7 +79,7 @@ function startDevice(port, instance, objects) {
 // Runs the client without blocking, so the devices' output keeps flowing.
 function runClient(port, steps) {
   const child = spawn(process.execPath, [path.join(HERE, 'client.js'), '--target', `${DEVICE_HOST}:${port}`,
-    '--device', String(INSTANCE), '--timeout', '2000', ...steps], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--device', String(INSTANCE), '--timeout', '1000', ...steps], { stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.on('data', (d) => { out += d; });
   const timer = setTimeout(() => child.kill(), 120000);
@@ -214,6 +214,40 @@ async function checkBigDevice(port) {
   return run;
 }
 
+// A responder that answers each confirmed request with the next broken APDU.
+function brokenResponder(port, apdus) {
+  const socket = dgram.createSocket('udp4');
+  let next = 0;
+  socket.on('message', (msg, rinfo) => {
+    if (next >= apdus.length || msg.length < 9) return;
+    const invokeId = msg[8]; // BVLC 4, NPDU 2 (no addresses), type, max-APDU
+    const apdu = Buffer.from(apdus[next++].replace('ID', invokeId.toString(16).padStart(2, '0')), 'hex');
+    const head = Buffer.from([0x81, 0x0a, 0, 0, 0x01, 0x00]);
+    head.writeUInt16BE(head.length + apdu.length, 2);
+    socket.send(Buffer.concat([head, apdu]), rinfo.port, rinfo.address);
+  });
+  return new Promise((resolve) => socket.bind(port, DEVICE_HOST, () => resolve(socket)));
+}
+
+async function checkBrokenAnswers(port) {
+  const responder = await brokenResponder(port, [
+    '50ID0c9543000000', // Error PDU whose error class claims 67 octets
+    '30ID0c0c020010e1194d3e7100', // ReadProperty ack cut before its closing tag
+  ]);
+  try {
+    const run = await runClient(port, ['rp:device:object-name', 'rp:device:object-name', 'rp:device:object-name']);
+    const [badError, badAck, silent] = run.lines;
+    check('broken answers exit code', run.code === 1, run.code);
+    check('broken Error PDU is undecodable', badError && badError.status === 'undecodable' && badError.pdu === 'error', badError);
+    check('cut ack is undecodable', badAck && badAck.status === 'undecodable' && badAck.pdu === 'complex-ack', badAck);
+    check('no answer is a timeout', silent && silent.status === 'timeout' && silent.rx.length === 0, silent);
+    const quiet = await runClient(port, ['rp:device:object-name']);
+    check('no answer exit code', quiet.code === 2, quiet.code);
+  } finally {
+    responder.close();
+  }
+}
+
 function checkUsage() {
   const r = spawnSync(process.execPath, [path.join(HERE, 'client.js'), '--target', `${DEVICE_HOST}:1`, 'rp:nothing'],
     { encoding: 'utf8' });
@@ -247,6 +281,7 @@ async function main() {
     for (const run of [await checkExchange(port, device), await checkWalk(port), await checkBigDevice(bigPort)]) {
       datagrams += run.lines.reduce((n, l) => n + l.tx.length + l.rx.length, 0);
     }
+    await checkBrokenAnswers(await freePort(DEVICE_HOST));
     checkUsage();
   } finally {
     await stop(device.child);

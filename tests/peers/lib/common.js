@@ -16,7 +16,8 @@ const WILDCARD_INSTANCE = 4194303;
 
 // UDP transport with the interface the package's client expects. Unlike the
 // package's own, it binds exactly the port it is given (0 = any free port),
-// always names peers as "address:port", and reports every datagram it moves.
+// always names peers as "address:port", and reports every datagram it moves
+// through onPacket(direction, peer, data[, error]).
 class UdpTransport extends EventEmitter {
   constructor({ bind, port, onPacket }) {
     super();
@@ -28,7 +29,13 @@ class UdpTransport extends EventEmitter {
     this._socket.on('message', (msg, rinfo) => {
       const from = `${rinfo.address}:${rinfo.port}`;
       this._onPacket('rx', from, msg);
-      this.emit('message', msg, from);
+      try {
+        this.emit('message', msg, from);
+      } catch (e) {
+        // The package's decoders throw on some malformed input: report the
+        // datagram as undecodable instead of losing the process.
+        this._onPacket('undecodable', from, msg, e);
+      }
     });
     this._socket.on('listening', () => {
       this.ownAddress = this._socket.address();
