@@ -1,11 +1,11 @@
 #!/usr/bin/env node
 // Scripted BACnet/IP device on an independent stack, for interoperability tests.
 //
-// usage: node device.js --bind 127.0.0.2 --port 47901 [--instance 1234]
+// usage: node device.js --bind 127.0.0.2 --port 47901|0 [--instance 1234]
 //          [--objects analog-input:2,analog-output:2,binary-value:1]
 //          [--vendor 999] [--name NAME] [--lifetime SECONDS] [--log-packets]
 //
-// Prints "READY <port>" once it listens, then one JSON line per request it
+// Prints "READY <port>" once it listens (port 0 picks a free one), then one JSON line per request it
 // handles: {"service":..,"from":..,"invokeId":..,"reply":"ack"|"error"|..},
 // and {"packet":"undecodable",..} for a datagram the package failed to decode.
 // Answers Who-Is, ReadProperty, ReadPropertyMultiple and WriteProperty.
@@ -133,7 +133,7 @@ function makePoint(name, instance) {
 function makeDevice(config, objects) {
   const dev = { id: { type: OT.DEVICE, instance: config.instance }, name: config.name };
   const allIds = () => [dev, ...objects].map((o) => app.oid(o.id.type, o.id.instance));
-  const services = new ServicesSupportedBitString(
+  const servicesSupported = new ServicesSupportedBitString(
     ServicesSupported.READ_PROPERTY, ServicesSupported.READ_PROPERTY_MULTIPLE,
     ServicesSupported.WRITE_PROPERTY, ServicesSupported.WHO_IS, ServicesSupported.I_AM);
   const types = new ObjectTypesSupportedBitString(ObjectTypesSupported.DEVICE,
@@ -148,7 +148,7 @@ function makeDevice(config, objects) {
     [P.DESCRIPTION]: prop(() => [app.string('Scripted BACnet/IP peer')], { optional: true }),
     [P.PROTOCOL_VERSION]: prop(() => [app.uint(1)]),
     [P.PROTOCOL_REVISION]: prop(() => [app.uint(14)]),
-    [P.PROTOCOL_SERVICES_SUPPORTED]: prop(() => [app.bits(services)]),
+    [P.PROTOCOL_SERVICES_SUPPORTED]: prop(() => [app.bits(servicesSupported)]),
     [P.PROTOCOL_OBJECT_TYPES_SUPPORTED]: prop(() => [app.bits(types)]),
     [P.OBJECT_LIST]: prop(allIds, { array: true }),
     [P.MAX_APDU_LENGTH_ACCEPTED]: prop(() => [app.uint(common.MAX_APDU)]),
@@ -274,9 +274,9 @@ function reply(client, receiver, fill, limit, invokeId) {
   return tooBig;
 }
 
+// Answers go straight back to the requester, also when a BBMD forwarded it.
 function senderOf(content) {
-  const sender = { ...content.header.sender, forwardedFrom: null };
-  return sender;
+  return { ...content.header.sender, forwardedFrom: null };
 }
 
 function limitOf(content) {

@@ -30,17 +30,6 @@ function check(name, ok, detail) {
   }
 }
 
-function freePort(host) {
-  return new Promise((resolve, reject) => {
-    const s = dgram.createSocket('udp4');
-    s.on('error', reject);
-    s.bind(0, host, () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
 // Starts a process and resolves once one of its output lines matches.
 function startUntil(cmd, args, stream, pattern, timeoutMs) {
   const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -70,10 +59,13 @@ function stop(child, signal = 'SIGTERM') {
   });
 }
 
-function startDevice(port, instance, objects) {
-  return startUntil(process.execPath, [path.join(HERE, 'device.js'), '--bind', DEVICE_HOST,
-    '--port', String(port), '--instance', String(instance), '--objects', objects, '--lifetime', '120'],
-  'stdout', /^READY /, 10000);
+// Starts a device on a free port and learns the port from its READY line.
+async function startDevice(instance, objects) {
+  const started = await startUntil(process.execPath, [path.join(HERE, 'device.js'), '--bind', DEVICE_HOST,
+    '--port', '0', '--instance', String(instance), '--objects', objects, '--lifetime', '120'],
+  'stdout', /^READY \d+$/, 10000);
+  started.port = Number(started.lines[started.lines.length - 1].split(' ')[1]);
+  return started;
 }
 
 // Runs the client without blocking, so the devices' output keeps flowing.
@@ -215,7 +207,7 @@ async function checkBigDevice(port) {
 }
 
 // A responder that answers each confirmed request with the next broken APDU.
-function brokenResponder(port, apdus) {
+function brokenResponder(apdus) {
   const socket = dgram.createSocket('udp4');
   let next = 0;
   socket.on('message', (msg, rinfo) => {
@@ -226,14 +218,15 @@ function brokenResponder(port, apdus) {
     head.writeUInt16BE(head.length + apdu.length, 2);
     socket.send(Buffer.concat([head, apdu]), rinfo.port, rinfo.address);
   });
-  return new Promise((resolve) => socket.bind(port, DEVICE_HOST, () => resolve(socket)));
+  return new Promise((resolve) => socket.bind(0, DEVICE_HOST, () => resolve(socket)));
 }
 
-async function checkBrokenAnswers(port) {
-  const responder = await brokenResponder(port, [
+async function checkBrokenAnswers() {
+  const responder = await brokenResponder([
     '50ID0c9543000000', // Error PDU whose error class claims 67 octets
     '30ID0c0c020010e1194d3e7100', // ReadProperty ack cut before its closing tag
   ]);
+  const { port } = responder.address();
   try {
     const run = await runClient(port, ['rp:device:object-name', 'rp:device:object-name', 'rp:device:object-name']);
     const [badError, badAck, silent] = run.lines;
@@ -270,26 +263,27 @@ async function startCapture(file, ports) {
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'peers-selftest-'));
   const capture = path.join(work, 'exchange.pcapng');
-  const port = await freePort(DEVICE_HOST);
-  let bigPort = await freePort(DEVICE_HOST);
-  while (bigPort === port) bigPort = await freePort(DEVICE_HOST);
+  const device = await startDevice(INSTANCE, OBJECTS);
+  const big = await startDevice(INSTANCE, `analog-input:${BIG_OBJECTS}`);
+  const { port } = device;
+  const bigPort = big.port;
   const dumpcap = await startCapture(capture, [port, bigPort]);
-  const device = await startDevice(port, INSTANCE, OBJECTS);
-  const big = await startDevice(bigPort, INSTANCE, `analog-input:${BIG_OBJECTS}`);
   let datagrams = 0;
   try {
     for (const run of [await checkExchange(port, device), await checkWalk(port), await checkBigDevice(bigPort)]) {
       datagrams += run.lines.reduce((n, l) => n + l.tx.length + l.rx.length, 0);
     }
-    await checkBrokenAnswers(await freePort(DEVICE_HOST));
+    await checkBrokenAnswers();
     checkUsage();
   } finally {
     await stop(device.child);
     await stop(big.child);
+    if (dumpcap) {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await stop(dumpcap, 'SIGINT');
+    }
   }
   if (dumpcap) {
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await stop(dumpcap, 'SIGINT');
     const r = spawnSync(path.join(HERE, 'tshark_check.sh'), [capture, String(port), String(bigPort)], { encoding: 'utf8' });
     process.stdout.write(r.stdout + r.stderr);
     check('tshark finds no malformed frame', r.status === 0, r.status);
@@ -299,7 +293,8 @@ async function main() {
     skipped++;
     process.stdout.write('SKIP capture: dumpcap is not available\n');
   }
-  fs.rmSync(work, { recursive: true, force: true });
+  if (failed) process.stdout.write(`capture kept in ${work}\n`);
+  else fs.rmSync(work, { recursive: true, force: true });
   process.stdout.write(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}\n`);
   process.exit(failed ? 1 : 0);
 }
