@@ -28,6 +28,9 @@ const { app } = common;
 
 const MAX_APDU_OCTETS = [50, 128, 206, 480, 1024, 1476];
 const PRIORITY_SLOTS = 16;
+const MAX_OBJECTS = 10000;
+// Room to encode any answer before checking it against the requester's limit.
+const REPLY_ROOM = 256 * 1024;
 
 // What each supported object type holds beyond identifier, name, type and
 // property list. pv: kind of present value; commandable: has a priority array.
@@ -178,9 +181,10 @@ function parseObjectsOption(text) {
   for (const part of String(text).split(',').filter(Boolean)) {
     const [name, countText] = part.split(':');
     if (!TYPES[name]) throw new Error(`unsupported object type: ${name}`);
-    const count = common.parseUint(countText === undefined ? '1' : countText, `count of ${name}`, 100000);
+    const count = common.parseUint(countText === undefined ? '1' : countText, `count of ${name}`, MAX_OBJECTS);
     for (let i = 1; i <= count; i++) list.push(makePoint(name, i));
   }
+  if (list.length > MAX_OBJECTS) throw new Error(`at most ${MAX_OBJECTS} objects`);
   return list;
 }
 
@@ -258,7 +262,7 @@ class Device {
 // Abort instead when the APDU is larger than the requester accepts.
 function reply(client, receiver, fill, limit, invokeId) {
   const build = (encodeApdu) => {
-    const buffer = { buffer: Buffer.alloc(4096), offset: 4 };
+    const buffer = { buffer: Buffer.alloc(REPLY_ROOM), offset: 4 };
     baNpdu.encode(buffer, NpduControlPriority.NORMAL_MESSAGE, receiver);
     const start = buffer.offset;
     encodeApdu(buffer);
@@ -295,7 +299,11 @@ function answerConfirmed(client, content, service, work) {
       record.abort = 'segmentation-not-supported';
     }
   } catch (e) {
-    if (!(e instanceof Failure)) throw e;
+    if (!(e instanceof Failure)) {
+      // A fault of this script, not of the requester: stop loudly.
+      process.stderr.write(`device: ${service} failed: ${e.stack}\n`);
+      process.exit(70);
+    }
     record.reply = 'error';
     record.error = { class: e.errorClass, code: e.errorCode };
     reply(client, receiver, (b) => {
