@@ -119,3 +119,43 @@ TEST(MSTPBuildFrameSizes, LargestNPDUFitsAndLongerIsRefused)
     EXPECT_EQ(BuildMSTPFrame(6, 1, 2, data.data(), 502, out), 0u);
     EXPECT_EQ(BuildMSTPFrame(6, 1, 2, nullptr, 20, out), 8u);
 }
+
+TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
+{
+    struct Row {
+        uint8_t type, destination, source;
+        uint16_t length;
+    };
+    const Row rows[] = {{0, 16, 5, 0}, {1, 2, 1, 0}, {2, 1, 2, 0}, {3, 9, 8, 3}, {4, 8, 9, 3},
+                        {5, 255, 0, 1}, {6, 127, 126, 100}, {7, 3, 4, 0}, {6, 1, 2, 501}};
+    std::string path = testing::TempDir() + "mstp_built.pcap";
+    {
+        PcapWriter pcap(path);
+        ASSERT_TRUE(pcap.Ok());
+        for (const Row& r : rows) {
+            Bytes data(r.length);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = static_cast<uint8_t>(i * 7);
+            uint8_t out[kMSTPMaxFrameSize];
+            size_t n = BuildMSTPFrame(r.type, r.destination, r.source, data.data(), r.length, out);
+            pcap.Add(Bytes(out, out + n));
+        }
+        // A damaged frame shows that the dissector checks the CRCs.
+        Bytes damaged = MakeFrame(6, 1, 2, FromHex("01 00 10 08"));
+        damaged.back() ^= 0x01;
+        pcap.Add(damaged);
+    }
+    auto lines = TsharkFields(path, "-e mstp.frame_type -e mstp.dst -e mstp.src -e mstp.len -e mstp.checksum.status");
+    if (!lines)
+        GTEST_SKIP() << "tshark is not installed: built frames are not dissected";
+    ASSERT_EQ(lines->size(), std::size(rows) + 1);
+    EXPECT_EQ(lines->back(), "6,1,2,4,1,0");
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        std::string fields = std::to_string(r.type) + "," + std::to_string(r.destination) + "," +
+                             std::to_string(r.source) + "," + std::to_string(r.length) + ",";
+        // Header CRC status, then the data CRC status where the dissector gets there.
+        EXPECT_EQ((*lines)[i].substr(0, fields.size() + 1), fields + "1") << (*lines)[i];
+        EXPECT_EQ((*lines)[i].find(",0", fields.size() - 1), std::string::npos) << (*lines)[i];
+    }
+}

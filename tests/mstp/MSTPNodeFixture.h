@@ -17,8 +17,10 @@ struct DeliveredFrame {
     Bytes data;
 };
 
-// Frames handed to the node's callback (a plain function, so kept here).
-class Delivered {
+// Frames handed to a node's callback (a plain function, so kept here); one
+// store per N.
+template <int N>
+class DeliveredTo {
 public:
     static void Callback(const uint8_t* data, int length, int source)
     {
@@ -45,6 +47,16 @@ private:
         return frames;
     }
 };
+
+using Delivered = DeliveredTo<0>;
+
+// A timing block for nodes on their own threads on a machine that may be
+// busy: silences long enough that a late thread is not taken for a lost token.
+inline void SetGenerousTiming(CMSTPStack& node, int nmaxMaster)
+{
+    const int32_t words[kMSTPTimingWords] = {100, 1500, 1000, 1, 50, nmaxMaster, 1, 1, 10, 20, 400, 1000};
+    std::copy(words, words + kMSTPTimingWords, node.Timing);
+}
 
 // The timing block as the settings give it, with a small address range.
 inline void SetTestTiming(CMSTPStack& node, int nmaxMaster)
