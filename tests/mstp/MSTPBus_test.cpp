@@ -16,13 +16,6 @@ using namespace mstptest;
 
 namespace {
 
-Bytes Cat(const Bytes& a, const Bytes& b)
-{
-    Bytes out = a;
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
 // An NPDU that names its sender, receiver and number.
 Bytes Payload(uint8_t from, uint8_t to, int n, bool expectsReply = false)
 {
@@ -82,7 +75,7 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     Bytes cutOff = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, FromHex("01 00 CC CC CC"));
     cutOff.resize(10);
     peer.Queue({MakeFrame(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 1, 2, p1), 0, true});
-    peer.Queue({Cat(badHeader, MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, p2))});
+    peer.Queue({Cat({badHeader, MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, p2)})});
     peer.Queue({badData});
     peer.Queue({cutOff, 80});
     peer.Queue({MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, p3)});
@@ -101,7 +94,7 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     EXPECT_FALSE(node.IsRunning());
     EXPECT_FALSE(node.IsPortOpen());
 
-    Bytes reply = Cat(n1, {0xEE});
+    Bytes reply = Cat({n1, {0xEE}});
     EXPECT_EQ(DataOf(DeliveredTo<1>::Take()), Sorted({p1, p2, p3, reply}));
     EXPECT_EQ(node.Header_crc_error.load(), 1u);
     EXPECT_EQ(node.Data_crc_error.load(), 1u);
@@ -211,7 +204,7 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
         for (const LineFrame& f : frames)
             pcap.Add(f.raw);
     }
-    auto lines = TsharkFields(path, "-e mstp.frame_type -e mstp.dst -e mstp.src -e mstp.len -e mstp.checksum.status");
+    auto lines = TsharkFields(path, kDissectedFields);
     if (!lines) {
         std::cout << "tshark is not installed: the frames on the line are not dissected\n";
         return;
@@ -219,14 +212,8 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
     ASSERT_EQ(lines->size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const LineFrame& f = frames[i];
-        std::string fields = std::to_string(f.type) + "," + std::to_string(f.destination) + "," +
-                             std::to_string(f.source) + "," + std::to_string(f.data.size()) + ",";
-        const std::string& line = (*lines)[i];
-        // The header CRC status, then the data CRC status where the
-        // dissector gets that far (1 = good, 0 = bad).
-        EXPECT_EQ(line.substr(0, fields.size()), fields) << "frame " << i << ": " << ToHex(f.raw);
-        EXPECT_EQ(line.find(",0", fields.size() - 1), std::string::npos) << line;
-        EXPECT_EQ(line.substr(fields.size(), 1), "1") << line;
+        EXPECT_EQ(DissectionMismatch((*lines)[i], f.type, f.destination, f.source, f.data.size()), "")
+            << "frame " << i << ": " << ToHex(f.raw);
     }
 }
 
@@ -267,7 +254,7 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
         if (n % 3 == 0) {
             Bytes request = Payload(1, 3, n, true);
             queue(a, 3, request, toPeer);
-            toA.push_back(Cat(request, {0xEE}));
+            toA.push_back(Cat({request, {0xEE}}));
         }
         Bytes fromPeer = Payload(3, n % 2 ? 1 : 2, n, n % 2 == 0);
         peer.Queue({MakeFrame(n % 2 ? FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY : FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY,

@@ -43,25 +43,16 @@ TEST(MSTPCRC, DataCRCCheckValue)
 
 TEST(MSTPCRC, StepsAgreeWithBitwiseFormsForEveryOctetAndRegister)
 {
-    for (int reg = 0; reg < 256; ++reg) {
-        for (int octet = 0; octet < 256; ++octet) {
-            uint8_t crc = static_cast<uint8_t>(reg);
-            crc ^= static_cast<uint8_t>(octet);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x81) : static_cast<uint8_t>(crc >> 1);
-            ASSERT_EQ(CalcHeaderCRC(static_cast<uint8_t>(octet), static_cast<uint8_t>(reg)), crc)
+    for (int reg = 0; reg < 256; ++reg)
+        for (int octet = 0; octet < 256; ++octet)
+            ASSERT_EQ(CalcHeaderCRC(static_cast<uint8_t>(octet), static_cast<uint8_t>(reg)),
+                      BitwiseCRCStep<uint8_t>(static_cast<uint8_t>(reg), static_cast<uint8_t>(octet), kHeaderPoly))
                 << "register " << reg << " octet " << octet;
-        }
-    }
-    for (int reg = 0; reg < 65536; reg += 251) {
-        for (int octet = 0; octet < 256; ++octet) {
-            uint16_t crc = static_cast<uint16_t>(reg);
-            crc ^= static_cast<uint8_t>(octet);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
-            ASSERT_EQ(CalcDataCRC(static_cast<uint8_t>(octet), static_cast<uint16_t>(reg)), crc);
-        }
-    }
+    for (int reg = 0; reg < 65536; reg += 251)
+        for (int octet = 0; octet < 256; ++octet)
+            ASSERT_EQ(CalcDataCRC(static_cast<uint8_t>(octet), static_cast<uint16_t>(reg)),
+                      BitwiseCRCStep<uint16_t>(static_cast<uint16_t>(reg), static_cast<uint8_t>(octet), kDataPoly))
+                << "register " << reg << " octet " << octet;
 }
 
 TEST(MSTPCRC, ResiduesOfAGoodFrame)
@@ -85,6 +76,11 @@ struct BuildCase {
     const char* data;
     const char* expected;
 };
+
+void PrintTo(const BuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MSTPBuildFrame : public testing::TestWithParam<BuildCase> {};
 
@@ -145,17 +141,13 @@ TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
         damaged.back() ^= 0x01;
         pcap.Add(damaged);
     }
-    auto lines = TsharkFields(path, "-e mstp.frame_type -e mstp.dst -e mstp.src -e mstp.len -e mstp.checksum.status");
+    auto lines = TsharkFields(path, kDissectedFields);
     if (!lines)
         GTEST_SKIP() << "tshark is not installed: built frames are not dissected";
     ASSERT_EQ(lines->size(), std::size(rows) + 1);
     EXPECT_EQ(lines->back(), "6,1,2,4,1,0");
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        std::string fields = std::to_string(r.type) + "," + std::to_string(r.destination) + "," +
-                             std::to_string(r.source) + "," + std::to_string(r.length) + ",";
-        // Header CRC status, then the data CRC status where the dissector gets there.
-        EXPECT_EQ((*lines)[i].substr(0, fields.size() + 1), fields + "1") << (*lines)[i];
-        EXPECT_EQ((*lines)[i].find(",0", fields.size() - 1), std::string::npos) << (*lines)[i];
+        EXPECT_EQ(DissectionMismatch((*lines)[i], r.type, r.destination, r.source, r.length), "");
     }
 }

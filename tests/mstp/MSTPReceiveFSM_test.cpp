@@ -12,14 +12,6 @@ using namespace mstptest;
 
 namespace {
 
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 struct ReceiveCase {
     std::string name;
     uint8_t ts;
@@ -93,6 +85,12 @@ std::vector<ReceiveCase> Cases()
         {"DataOfOtherStationsFrameIsPassedOver", 16, Cat({MakeFrame(6, 9, 3, kToken5To16), MakeFrame(6, 16, 3, kNpdu)}),
          "V6/16/3/6", 2, 1, 0, 0, 0},
     };
+}
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const ReceiveCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 } // namespace

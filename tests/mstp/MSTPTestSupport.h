@@ -105,26 +105,45 @@ public:
 // Bitwise forms of the two frame CRCs (polynomials x^8 + x^7 + 1 and
 // x^16 + x^12 + x^5 + 1, least significant bit first), written apart from
 // the node's shift-and-xor forms.
+constexpr uint8_t kHeaderPoly = 0x81;
+constexpr uint16_t kDataPoly = 0x8408;
+
+template <typename T>
+T BitwiseCRCStep(T reg, uint8_t octet, T poly)
+{
+    reg = static_cast<T>(reg ^ octet);
+    for (int bit = 0; bit < 8; ++bit)
+        reg = (reg & 1) ? static_cast<T>((reg >> 1) ^ poly) : static_cast<T>(reg >> 1);
+    return reg;
+}
+
+// The CRC octets of a header or of frame data: all ones at the start, ones'
+// complement at the end.
+template <typename T>
+T BitwiseCRC(const uint8_t* data, size_t n, T poly)
+{
+    T reg = static_cast<T>(~T(0));
+    for (size_t i = 0; i < n; ++i)
+        reg = BitwiseCRCStep<T>(reg, data[i], poly);
+    return static_cast<T>(~reg);
+}
+
 inline uint8_t BitwiseHeaderCRC(const uint8_t* data, size_t n)
 {
-    uint8_t crc = 0xFF;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x81) : static_cast<uint8_t>(crc >> 1);
-    }
-    return static_cast<uint8_t>(~crc);
+    return BitwiseCRC<uint8_t>(data, n, kHeaderPoly);
 }
 
 inline uint16_t BitwiseDataCRC(const uint8_t* data, size_t n)
 {
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
-    }
-    return static_cast<uint16_t>(~crc);
+    return BitwiseCRC<uint16_t>(data, n, kDataPoly);
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 struct LineFrame {
@@ -289,6 +308,26 @@ inline std::optional<std::vector<std::string>> TsharkFields(const std::string& p
     }
     ::pclose(pipe);
     return lines;
+}
+
+// The fields that DissectionMismatch reads.
+constexpr const char* kDissectedFields =
+    "-e mstp.frame_type -e mstp.dst -e mstp.src -e mstp.len -e mstp.checksum.status";
+
+// Checks one line of TsharkFields with the fields frame type, destination,
+// source, length and checksum status: the header CRC status, then the data
+// CRC status where the dissector gets that far (1 good, 0 bad). Returns what
+// is wrong, or "" when the line fits the frame.
+inline std::string DissectionMismatch(const std::string& line, int type, int destination, int source,
+                                      size_t length)
+{
+    std::string fields = std::to_string(type) + "," + std::to_string(destination) + "," +
+                         std::to_string(source) + "," + std::to_string(length) + ",";
+    if (line.compare(0, fields.size(), fields) != 0)
+        return "tshark read " + line + " where " + fields + " was written";
+    if (line.compare(fields.size(), 1, "1") != 0 || line.find(",0", fields.size() - 1) != std::string::npos)
+        return "tshark finds a bad CRC: " + line;
+    return "";
 }
 
 } // namespace mstptest
