@@ -92,7 +92,8 @@ TEST_F(SerialPortOnPty, ReadsWhatArrivesAndWritesWholeFrames)
     EXPECT_EQ(Bytes(buffer, buffer + 10), incoming);
 
     Bytes frame(511, 0x0A);
-    EXPECT_EQ(port.Write(frame.data(), static_cast<int>(frame.size())), 511);
+    EXPECT_EQ(port.Write(frame.data(), static_cast<int>(frame.size()) - 1), 510);
+    EXPECT_EQ(port.WriteByte(0x0A), 1);
     Bytes seen;
     ASSERT_TRUE(WaitFor([&] {
         Bytes more = pty.ReadAvailable();
