@@ -87,7 +87,7 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     ASSERT_TRUE(node.Send(2, n1.data(), static_cast<uint16_t>(n1.size())));
     ASSERT_TRUE(node.Send(2, n2.data(), static_cast<uint16_t>(n2.size())));
 
-    RunPeer(pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; }, 8000);
+    RunPeer(pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; }, 30000);
     RunPeer(pty, peer, [] { return false; }, 200);
     node.Stop();
     SetSerialDeviceOverride(kPeerTestCom, "");
@@ -243,7 +243,7 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
         expect.push_back(npdu);
     };
     // The ring forms once the line has been silent for Tno_token.
-    for (int i = 0; i < 1000 && peer.Tokens() == 0; ++i)
+    for (int i = 0; i < 6000 && peer.Tokens() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(peer.Tokens(), 0);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);

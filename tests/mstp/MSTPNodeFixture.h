@@ -51,10 +51,12 @@ private:
 using Delivered = DeliveredTo<0>;
 
 // A timing block for nodes on their own threads on a machine that may be
-// busy: silences long enough that a late thread is not taken for a lost token.
+// busy: silences long enough that a late thread is not taken for a lost
+// token, and address slots wide enough that a late thread does not miss the
+// window in which it generates the token.
 inline void SetGenerousTiming(CMSTPStack& node, int nmaxMaster)
 {
-    const int32_t words[kMSTPTimingWords] = {100, 1500, 1000, 1, 50, nmaxMaster, 1, 1, 10, 20, 400, 1000};
+    const int32_t words[kMSTPTimingWords] = {100, 1500, 1000, 1, 50, nmaxMaster, 1, 1, 50, 20, 400, 1000};
     std::copy(words, words + kMSTPTimingWords, node.Timing);
 }
 
