@@ -1,0 +1,271 @@
+// The MS/TP master node: start and stop, its thread, the send queue, the
+// receive step, the frame transmitter and the silence timer.
+#include "mstp/MSTPStack.h"
+
+#include <cstdio>
+#include <cstring>
+
+CMSTPStack theMSTPStack;
+
+namespace {
+
+constexpr int32_t kDefaultTiming[kMSTPTimingWords] = {100, 600, 255, 1, 50, 127, 2, 1, 10, 20, 50, 500};
+
+// The length word owns a queue slot: the user-interface thread fills a free
+// slot and publishes it by storing the length; the node's thread frees it by
+// storing 0 after transmitting. Neither thread writes the data of a slot the
+// other may read.
+uint16_t LoadLength(const CMSTP_Send_Frame& slot)
+{
+    return std::atomic_ref<const uint16_t>(slot.length).load(std::memory_order_acquire);
+}
+
+void StoreLength(CMSTP_Send_Frame& slot, uint16_t length)
+{
+    std::atomic_ref<uint16_t>(slot.length).store(length, std::memory_order_release);
+}
+
+} // namespace
+
+CMSTPStack::CMSTPStack() : CMSTPStack(nullptr, {}) {}
+
+CMSTPStack::CMSTPStack(ISerialPort* port, MSTPClock clock)
+    : m_port(port != nullptr ? port : &m_ownPort), m_silence(std::move(clock))
+{
+    std::memcpy(Timing, kDefaultTiming, sizeof(Timing));
+    std::memset(send_buffer, 0, sizeof(send_buffer));
+    ResetState(0);
+}
+
+CMSTPStack::~CMSTPStack()
+{
+    Stop();
+}
+
+void CMSTPStack::ResetState(uint8_t station)
+{
+    TS = station;
+    NS = station;
+    PS = station;
+    AS = station;
+    Receiver.Reset();
+    MasterState = MSTP_MASTER_STATE_IDLE;
+    RetryCount = 0;
+    SoleMaster = 0;
+    FrameCount = 0;
+    BytesWaiting = 0;
+    TokenCount = Timing[MSTP_NPOLL];
+    m_replyTo = 0;
+}
+
+bool CMSTPStack::OpenLine(int comPort, int baudRate)
+{
+    if (m_port->IsOpen() && !m_port->HasFailed() && comPort == m_comPort && baudRate == m_baudRate) {
+        m_port->FlushInput();
+        return true;
+    }
+    m_comPort = comPort;
+    m_baudRate = baudRate;
+    m_port->Close();
+    return m_port->Open(comPort, baudRate);
+}
+
+bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
+                           int logFlag, int passive, const char* logName)
+{
+    // A node still looping is stopped first; its line stays open.
+    running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_logFlag = logFlag;
+    m_passive = passive;
+    ResetState(station);
+    for (CMSTP_Send_Frame& slot : m_queue)
+        slot.Clear();
+    QueueIndex = 0;
+    if (callback == nullptr)
+        return false;
+    m_callback = callback;
+    if (!OpenLine(comPort, baudRate))
+        return false;
+    if (m_logFlag && !m_log.IsOpen())
+        m_log.Open(logName != nullptr ? logName : "mstp_log.txt");
+    running = true;
+    ResetSilenceTimer();
+    return true;
+}
+
+bool CMSTPStack::Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
+                       int logFlag, int passive, const char* logName)
+{
+    if (!StartNode(callback, comPort, baudRate, station, logFlag, passive, logName))
+        return false;
+    m_thread = std::thread(&CMSTPStack::ThreadProc, this);
+    return true;
+}
+
+void CMSTPStack::Stop()
+{
+    running = false;
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+    BytesWaiting = 0;
+    m_port->Close();
+    m_log.Close();
+}
+
+void CMSTPStack::Restart()
+{
+    ResetState(TS);
+    // Only the length word is touched: a frame the user-interface thread is
+    // queueing at this moment is either kept or dropped whole.
+    for (CMSTP_Send_Frame& slot : m_queue)
+        StoreLength(slot, 0);
+    QueueIndex = 0;
+    if (!OpenLine(m_comPort, m_baudRate)) {
+        running = false;
+        return;
+    }
+    ResetSilenceTimer();
+}
+
+void CMSTPStack::ThreadProc()
+{
+    while (running) {
+        Poll();
+        std::this_thread::yield();
+    }
+}
+
+void CMSTPStack::Poll()
+{
+    do {
+        PollStep();
+        if (m_port->HasFailed()) {
+            // The device is gone or hung up: stop instead of spinning on it.
+            running = false;
+            return;
+        }
+        if (BytesWaiting > kMSTPReceiveBacklogLimit) {
+            std::fputs("MSTP.FYI #035 - Not enough resources available, close down some other "
+                       "applications for better performance.\n", stdout);
+            ++Resource_problems;
+            Restart();
+            ResetSilenceTimer();
+        }
+    } while (running && BytesWaiting > 0);
+}
+
+void CMSTPStack::PollStep()
+{
+    ReceiveFrames();
+    if (!m_passive)
+        MasterNodeFSM();
+}
+
+int CMSTPStack::ReadByte()
+{
+    if (BytesWaiting <= 0)
+        return -1;
+    uint8_t octet = 0;
+    if (m_port->Read(&octet, 1) != 1)
+        return -1;
+    Receiver.DataAvailable = 1;
+    --BytesWaiting;
+    ++Recv_bytes;
+    m_log.Received(octet);
+    return octet;
+}
+
+void CMSTPStack::ReceiveFrames()
+{
+    BytesWaiting = m_port->BytesWaiting();
+    if (BytesWaiting == 0) {
+        // Nothing arrived: a frame that stopped half-way is given up, so that
+        // it cannot swallow the next frame.
+        if (Receiver.InFrame())
+            Receiver.CheckFrameAbort(GetSilenceTimer());
+        return;
+    }
+    while (BytesWaiting >= 1 && !Receiver.ReceivedValidFrame && !Receiver.ReceivedInvalidFrame) {
+        int octet = ReadByte();
+        if (octet < 0)
+            break;
+        if (Receiver.Step(static_cast<uint8_t>(octet), TS, *this))
+            ResetSilenceTimer();
+    }
+    if (Receiver.ReceivedInvalidFrame) {
+        Receiver.ReceivedInvalidFrame = 0;
+        Receiver.ReceiveState = MSTP_RECEIVE_STATE_IDLE;
+    }
+}
+
+void CMSTPStack::SendFrame(uint8_t frameType, uint8_t destination, const uint8_t* data, uint16_t length)
+{
+    if (m_passive || destination == TS)
+        return;
+    if ((frameType == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY ||
+         frameType == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY) &&
+        destination > TS && destination < NS)
+        PS = destination;
+    size_t size = BuildMSTPFrame(frameType, destination, TS, data, length, send_buffer);
+    if (size == 0)
+        return;  // more data than a frame carries: nothing goes out
+    if (m_logFlag)
+        m_log.Transmitted(send_buffer, size);
+    m_port->Write(send_buffer, static_cast<int>(size));
+    Sent_bytes += static_cast<uint32_t>(size);
+    ++Sent_frame;
+    if (size > kMSTPHeaderSize)
+        ++Sent_frame_with_data;
+    ResetSilenceTimer();
+}
+
+void CMSTPStack::ResetSilenceTimer()
+{
+    m_silence.Start();
+}
+
+unsigned CMSTPStack::GetSilenceTimer()
+{
+    m_silence.Stop();
+    return static_cast<unsigned>(m_silence.GetElapsedMicroseconds() / 1000.0);
+}
+
+bool CMSTPStack::Send(uint8_t station, const uint8_t* npdu, uint16_t length)
+{
+    if (m_passive || npdu == nullptr || length == 0 || !running || length > kMSTPMaxSendData)
+        return false;
+    for (CMSTP_Send_Frame& slot : m_queue) {
+        uint16_t used = LoadLength(slot);
+        if (used == 0) {
+            std::memcpy(slot.data, npdu, length);
+            slot.address = station;
+            StoreLength(slot, length);
+            return true;
+        }
+        // The same NPDU to the same station already waits.
+        if (used == length && (slot.address & 0xFF) == station && std::memcmp(slot.data, npdu, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+int CMSTPStack::QueuedFrames() const
+{
+    int count = 0;
+    for (const CMSTP_Send_Frame& slot : m_queue)
+        if (LoadLength(slot) != 0)
+            ++count;
+    return count;
+}
+
+int CMSTPStack::FindQueuedFrame(int from) const
+{
+    for (int i = 0; i < kMSTPSendQueueSize; ++i) {
+        int slot = (from + i) % kMSTPSendQueueSize;
+        if (LoadLength(m_queue[slot]) != 0)
+            return slot;
+    }
+    return -1;
+}

@@ -1,0 +1,146 @@
+// The serial line under the MS/TP node, on termios.
+#include "mstp/SerialPort.h"
+
+#include "platform/SerialDevice.h"
+
+// termios2 gives any baud rate (76800 among them) through BOTHER; it cannot be
+// mixed with <termios.h>.
+#include <asm/termbits.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kWriteWaitMs = 1000;
+constexpr int kFlushChunk = 100;
+} // namespace
+
+CSerialPort::~CSerialPort()
+{
+    Close();
+}
+
+bool CSerialPort::Open(int portNumber, int baudRate)
+{
+    if (m_open)
+        return true;
+    if (baudRate <= 0)
+        return false;
+    std::string path = SerialDevicePath(portNumber);
+    if (path.empty())
+        return false;
+    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
+    // The line is ours alone while the node runs.
+    if (::ioctl(m_fd, TIOCEXCL) != 0 || !Configure(baudRate)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_open = true;
+    m_failed = false;
+    return true;
+}
+
+bool CSerialPort::Configure(int baudRate)
+{
+    struct termios2 tio {};
+    if (::ioctl(m_fd, TCGETS2, &tio) != 0)
+        return false;
+    tio.c_iflag = 0;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+    tio.c_ispeed = static_cast<speed_t>(baudRate);
+    tio.c_ospeed = static_cast<speed_t>(baudRate);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return ::ioctl(m_fd, TCSETS2, &tio) == 0;
+}
+
+void CSerialPort::Close()
+{
+    if (!m_open)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    m_open = false;
+    m_failed = false;
+}
+
+int CSerialPort::BytesWaiting()
+{
+    if (!m_open)
+        return 0;
+    pollfd pfd{m_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        m_failed = true;
+        return 0;
+    }
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
+        m_failed = true;
+        return 0;
+    }
+    return waiting > 0 ? waiting : 0;
+}
+
+int CSerialPort::Read(uint8_t* buffer, int largest)
+{
+    if (!m_open || buffer == nullptr || largest <= 0)
+        return 0;
+    int waiting = BytesWaiting();
+    if (waiting == 0)
+        return 0;
+    ssize_t got = ::read(m_fd, buffer, static_cast<size_t>(waiting < largest ? waiting : largest));
+    if (got > 0)
+        return static_cast<int>(got);
+    if (got == 0 || (errno != EAGAIN && errno != EINTR))
+        m_failed = true;  // end of file or a line error: the device is gone
+    return 0;
+}
+
+int CSerialPort::Write(const uint8_t* data, int count)
+{
+    if (!m_open || data == nullptr || count <= 0)
+        return 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+    int written = 0;
+    while (written < count) {
+        ssize_t put = ::write(m_fd, data + written, static_cast<size_t>(count - written));
+        if (put > 0) {
+            written += static_cast<int>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd pfd{m_fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+            break;
+    }
+    return written;
+}
+
+int CSerialPort::WriteByte(uint8_t octet)
+{
+    return Write(&octet, 1) == 1 ? 1 : 0;
+}
+
+void CSerialPort::FlushInput()
+{
+    uint8_t scratch[kFlushChunk];
+    int waiting;
+    while ((waiting = BytesWaiting()) > 0) {
+        if (Read(scratch, waiting < kFlushChunk ? waiting : kFlushChunk) <= 0)
+            break;
+    }
+}

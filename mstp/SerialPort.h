@@ -1,0 +1,53 @@
+// The serial line under the MS/TP node: raw 8N1 termios port without flow
+// control, read without blocking, whole frames written with a bounded wait.
+#pragma once
+
+#include <cstdint>
+
+// What the MS/TP node needs of a serial line; tests put a scripted line here.
+class ISerialPort {
+public:
+    virtual ~ISerialPort() = default;
+    virtual bool Open(int portNumber, int baudRate) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Received octets not yet read (0 when closed).
+    virtual int BytesWaiting() = 0;
+    // Reads at most largest octets that have arrived; returns the count read.
+    virtual int Read(uint8_t* buffer, int largest) = 0;
+    // Writes count octets; returns the count written.
+    virtual int Write(const uint8_t* data, int count) = 0;
+    // Reads and drops whatever waits.
+    virtual void FlushInput() = 0;
+    // True once a read failed or the line hung up since it was opened.
+    virtual bool HasFailed() const = 0;
+};
+
+class CSerialPort : public ISerialPort {
+public:
+    CSerialPort() = default;
+    ~CSerialPort() override;
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens COM portNumber (see SerialDevicePath) at baudRate, raw 8N1. An
+    // open port returns true at once and keeps its settings.
+    bool Open(int portNumber, int baudRate) override;
+    void Close() override;
+    bool IsOpen() const override { return m_open; }
+    int BytesWaiting() override;
+    int Read(uint8_t* buffer, int largest) override;
+    // Waits at most 1000 ms for the line to take all octets.
+    int Write(const uint8_t* data, int count) override;
+    void FlushInput() override;
+    bool HasFailed() const override { return m_failed; }
+    // Writes one octet; 1 when written.
+    int WriteByte(uint8_t octet);
+
+private:
+    bool Configure(int baudRate);
+
+    int m_fd = -1;
+    bool m_open = false;
+    bool m_failed = false;
+};

@@ -1,0 +1,299 @@
+// Our master node on pseudo-terminals with its own thread: against a
+// scripted peer, and on a small bus of three masters joined by a hub.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <poll.h>
+#include <thread>
+
+#include "MSTPNodeFixture.h"
+#include "ScriptedMaster.h"
+#include "platform/SerialDevice.h"
+
+using namespace mstptest;
+
+namespace {
+
+// An NPDU that names its sender, receiver and number.
+Bytes Payload(uint8_t from, uint8_t to, int n, bool expectsReply = false)
+{
+    return {0x01, static_cast<uint8_t>(expectsReply ? 0x04 : 0x00), from, to,
+            static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)};
+}
+
+std::vector<Bytes> DataOf(const std::vector<DeliveredFrame>& frames)
+{
+    std::vector<Bytes> out;
+    for (const auto& f : frames)
+        out.push_back(f.data);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Bytes> Sorted(std::vector<Bytes> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Feeds whatever the node wrote to the scripted peer, until done() or the
+// time is up.
+void RunPeer(PtyPair& pty, ScriptedMaster& peer, const std::function<bool()>& done, int maxMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    auto write = [&](const Bytes& out) { pty.Write(out); };
+    while (std::chrono::steady_clock::now() < deadline && !done()) {
+        pollfd pfd{pty.master, POLLIN, 0};
+        if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN)) {
+            Bytes in = pty.ReadAvailable();
+            peer.OnOctets(in.data(), in.size(), write);
+        }
+    }
+}
+
+constexpr int kPeerTestCom = 201;
+constexpr int kBusComA = 202;
+constexpr int kBusComB = 203;
+
+} // namespace
+
+TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    SetSerialDeviceOverride(kPeerTestCom, pty.slavePath);
+    DeliveredTo<1>::Take();
+
+    ScriptedMaster peer(2, 1);
+    const Bytes p1 = Payload(2, 1, 1, true), p2 = Payload(2, 1, 2), p3 = Payload(2, 1, 3);
+    Bytes badHeader = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, FromHex("01 00 AA"));
+    badHeader[7] ^= 0xFF;
+    Bytes badData = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, FromHex("01 00 BB"));
+    badData.back() ^= 0x01;
+    Bytes cutOff = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, FromHex("01 00 CC CC CC"));
+    cutOff.resize(10);
+    peer.Queue({MakeFrame(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 1, 2, p1), 0, true});
+    peer.Queue({Cat({badHeader, MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, p2)})});
+    peer.Queue({badData});
+    peer.Queue({cutOff, 80});
+    peer.Queue({MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, p3)});
+
+    CMSTPStack node;
+    SetGenerousTiming(node, 2);
+    ASSERT_TRUE(node.Start(&DeliveredTo<1>::Callback, kPeerTestCom, 38400, 1, 0, 0, nullptr));
+    const Bytes n1 = Payload(1, 2, 1, true), n2 = Payload(1, 2, 2);
+    ASSERT_TRUE(node.Send(2, n1.data(), static_cast<uint16_t>(n1.size())));
+    ASSERT_TRUE(node.Send(2, n2.data(), static_cast<uint16_t>(n2.size())));
+
+    RunPeer(pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; }, 30000);
+    RunPeer(pty, peer, [] { return false; }, 200);
+    node.Stop();
+    SetSerialDeviceOverride(kPeerTestCom, "");
+    EXPECT_FALSE(node.IsRunning());
+    EXPECT_FALSE(node.IsPortOpen());
+
+    Bytes reply = Cat({n1, {0xEE}});
+    EXPECT_EQ(DataOf(DeliveredTo<1>::Take()), Sorted({p1, p2, p3, reply}));
+    EXPECT_EQ(node.Header_crc_error.load(), 1u);
+    EXPECT_EQ(node.Data_crc_error.load(), 1u);
+    std::vector<std::pair<int, Bytes>> atPeer;
+    for (const LineFrame& f : peer.Received()) {
+        EXPECT_TRUE(f.headerOk && f.dataOk);
+        atPeer.emplace_back(f.type, f.data);
+    }
+    std::vector<std::pair<int, Bytes>> expected = {
+        {FRAME_TYPE_REPLY_POSTPONED, {}},
+        {FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, n1},
+        {FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, n2}};
+    std::sort(atPeer.begin(), atPeer.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(atPeer, expected);
+}
+
+TEST(MSTPNodeOnPty, HangUpStopsTheNodeCleanly)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    SetSerialDeviceOverride(kPeerTestCom, pty.slavePath);
+    CMSTPStack node;
+    SetTestTiming(node, 2);
+    ASSERT_TRUE(node.Start(&DeliveredTo<1>::Callback, kPeerTestCom, 38400, 1, 0, 0, nullptr));
+    pty.CloseMaster();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (node.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(node.IsRunning());
+    node.Stop();
+    EXPECT_FALSE(node.IsPortOpen());
+    SetSerialDeviceOverride(kPeerTestCom, "");
+}
+
+namespace {
+
+// Joins two nodes' pseudo-terminals and a scripted master into one line:
+// what one station writes, the others receive. Records every frame.
+class BusHub {
+public:
+    BusHub(PtyPair& a, PtyPair& b, ScriptedMaster& peer) : m_a(a), m_b(b), m_peer(peer) {}
+    ~BusHub() { Stop(); }
+
+    void Start() { m_thread = std::thread([this] { Run(); }); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<LineFrame> Frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    void Record(FrameReader& reader, const Bytes& octets)
+    {
+        reader.Add(octets.data(), octets.size());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        while (auto frame = reader.Next())
+            m_frames.push_back(*frame);
+    }
+
+    void Run()
+    {
+        auto peerWrite = [this](const Bytes& out) {
+            m_a.Write(out);
+            m_b.Write(out);
+            Record(m_fromPeer, out);
+        };
+        while (!m_stop) {
+            pollfd fds[2] = {{m_a.master, POLLIN, 0}, {m_b.master, POLLIN, 0}};
+            if (::poll(fds, 2, 1) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0)
+                    continue;
+                PtyPair& from = i == 0 ? m_a : m_b;
+                PtyPair& to = i == 0 ? m_b : m_a;
+                Bytes octets = from.ReadAvailable();
+                to.Write(octets);
+                Record(i == 0 ? m_fromA : m_fromB, octets);
+                m_peer.OnOctets(octets.data(), octets.size(), peerWrite);
+            }
+        }
+    }
+
+    PtyPair& m_a;
+    PtyPair& m_b;
+    ScriptedMaster& m_peer;
+    FrameReader m_fromA, m_fromB, m_fromPeer;
+    std::mutex m_mutex;
+    std::vector<LineFrame> m_frames;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void CheckWithTshark(const std::vector<LineFrame>& frames)
+{
+    std::string path = testing::TempDir() + "mstp_bus.pcap";
+    {
+        PcapWriter pcap(path);
+        ASSERT_TRUE(pcap.Ok());
+        for (const LineFrame& f : frames)
+            pcap.Add(f.raw);
+    }
+    auto lines = TsharkFields(path, kDissectedFields);
+    if (!lines) {
+        std::cout << "tshark is not installed: the frames on the line are not dissected\n";
+        return;
+    }
+    ASSERT_EQ(lines->size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const LineFrame& f = frames[i];
+        EXPECT_EQ(DissectionMismatch((*lines)[i], f.type, f.destination, f.source, f.data.size()), "")
+            << "frame " << i << ": " << ToHex(f.raw);
+    }
+}
+
+} // namespace
+
+TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
+{
+    PtyPair ptyA, ptyB;
+    ASSERT_TRUE(ptyA.Ok() && ptyB.Ok());
+    SetSerialDeviceOverride(kBusComA, ptyA.slavePath);
+    SetSerialDeviceOverride(kBusComB, ptyB.slavePath);
+    DeliveredTo<2>::Take();
+    DeliveredTo<3>::Take();
+
+    ScriptedMaster peer(3, 1);
+    BusHub hub(ptyA, ptyB, peer);
+    hub.Start();
+    CMSTPStack a, b;
+    SetGenerousTiming(a, 3);
+    SetGenerousTiming(b, 3);
+    ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, 76800, 1, 0, 0, nullptr));
+    ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, 76800, 2, 0, 0, nullptr));
+
+    std::vector<Bytes> toA, toB, toPeer;
+    auto queue = [](CMSTPStack& node, uint8_t station, const Bytes& npdu, std::vector<Bytes>& expect) {
+        ASSERT_TRUE(node.Send(station, npdu.data(), static_cast<uint16_t>(npdu.size())));
+        expect.push_back(npdu);
+    };
+    // The ring forms once the line has been silent for Tno_token.
+    for (int i = 0; i < 6000 && peer.Tokens() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(peer.Tokens(), 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+        queue(a, 2, Payload(1, 2, n), toB);
+        queue(b, 1, Payload(2, 1, n), toA);
+        queue(b, 3, Payload(2, 3, n), toPeer);
+        if (n % 3 == 0) {
+            Bytes request = Payload(1, 3, n, true);
+            queue(a, 3, request, toPeer);
+            toA.push_back(Cat({request, {0xEE}}));
+        }
+        Bytes fromPeer = Payload(3, n % 2 ? 1 : 2, n, n % 2 == 0);
+        peer.Queue({MakeFrame(n % 2 ? FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY : FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY,
+                              n % 2 ? 1 : 2, 3, fromPeer), 0, n % 2 == 0});
+        (n % 2 ? toA : toB).push_back(fromPeer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < drainEnd &&
+           (a.QueuedFrames() > 0 || b.QueuedFrames() > 0 || peer.Pending() > 0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hub.Stop();
+    a.Stop();
+    b.Stop();
+    SetSerialDeviceOverride(kBusComA, "");
+    SetSerialDeviceOverride(kBusComB, "");
+
+    EXPECT_EQ(DataOf(DeliveredTo<2>::Take()), Sorted(toA));
+    EXPECT_EQ(DataOf(DeliveredTo<3>::Take()), Sorted(toB));
+    std::vector<Bytes> atPeer;
+    for (const LineFrame& f : peer.Received())
+        if (f.type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
+            atPeer.push_back(f.data);
+    EXPECT_EQ(Sorted(atPeer), Sorted(toPeer));
+    for (CMSTPStack* node : {&a, &b}) {
+        EXPECT_EQ(node->Header_crc_error.load(), 0u);
+        EXPECT_EQ(node->Data_crc_error.load(), 0u);
+        EXPECT_EQ(node->Resource_problems.load(), 0u);
+    }
+    EXPECT_GT(peer.Tokens(), 50);
+    EXPECT_EQ(a.NS.load(), 2);
+    EXPECT_EQ(b.NS.load(), 3);
+    for (CMSTPStack* node : {&a, &b})
+        std::cout << "node " << int(node->TS) << ": lost " << node->Lost_token << " generate " << node->Generate_token
+                  << " resend " << node->Resend_token << " successor " << node->Find_new_successor << " sent token "
+                  << node->Sent_token << " recv token " << node->Recv_token << " not for us " << node->Recv_frame_not_for_us
+                  << " eaten " << node->Eat_an_octel << " resource " << node->Resource_problems << " recv bytes " << node->Recv_bytes << "\n";
+    std::cout << "tokens at the scripted master: " << peer.Tokens() << ", frames on the line: "
+              << hub.Frames().size() << "\n";
+    CheckWithTshark(hub.Frames());
+}

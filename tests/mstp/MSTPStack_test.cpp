@@ -1,0 +1,285 @@
+// The master node on a scripted line: token generation and passing, polling,
+// data frames both ways, bad frames, the send queue and the frame log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "MSTPNodeFixture.h"
+
+using namespace mstptest;
+
+namespace {
+
+const Bytes kNpdu = FromHex("01 00 10 08");              // no reply expected
+const Bytes kConfirmedNpdu = FromHex("01 04 02 75 01 0C");  // control octet 0x04: reply expected
+
+} // namespace
+
+TEST_F(MSTPNodeTest, AloneAtZeroGeneratesTokenPollsEveryAddressThenSendsAsSoleMaster)
+{
+    StartAt(0);
+    ASSERT_TRUE(node.Send(9, kNpdu.data(), static_cast<uint16_t>(kNpdu.size())));
+    EXPECT_TRUE(RunFor(490).empty());  // nothing before the token is taken as lost
+    auto data = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 9), 20000);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->data, kNpdu);
+    std::vector<int> polled;
+    for (const LineFrame& f : sent)
+        if (f.type == FRAME_TYPE_POLL_FOR_MASTER)
+            polled.push_back(f.destination);
+    ASSERT_EQ(polled.size(), 127u);
+    for (int i = 0; i < 127; ++i)
+        EXPECT_EQ(polled[static_cast<size_t>(i)], i + 1);
+    EXPECT_TRUE(node.SoleMaster);
+    EXPECT_EQ(node.Lost_token.load(), 1u);
+    EXPECT_EQ(node.Generate_token.load(), 1u);
+    EXPECT_EQ(node.NS.load(), 0);
+}
+
+TEST_F(MSTPNodeTest, AnswersPollForMasterAndPassesTheTokenToWhoAnswersItsPoll)
+{
+    StartAt(1, 3);
+    line.Feed(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 1, 0));
+    auto reply = RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 0), 5);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->source, 1);
+
+    // The line falls silent: the node generates the token and polls 2.
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_POLL_FOR_MASTER, 2), 600).has_value());
+    line.Feed(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 2));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 5).has_value());
+    EXPECT_EQ(node.NS.load(), 2);
+    EXPECT_EQ(node.Sent_token.load(), 1u);
+
+    // Station 2 uses the token and hands it back; the node passes it on at once.
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 5).has_value());
+    EXPECT_EQ(node.Recv_token.load(), 1u);
+    EXPECT_EQ(node.AS.load(), 2);
+}
+
+TEST_F(MSTPNodeTest, SilentSuccessorGetsOneRetryThenANewSuccessorIsSought)
+{
+    StartAt(1, 3);
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_POLL_FOR_MASTER, 2), 600).has_value());
+    line.Feed(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 2));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 5).has_value());
+    auto retry = RunUntil(Is(FRAME_TYPE_TOKEN, 2), 150);
+    ASSERT_TRUE(retry.has_value());
+    EXPECT_EQ(node.Resend_token.load(), 1u);
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_POLL_FOR_MASTER, 3), 150).has_value());
+    EXPECT_EQ(node.Find_new_successor.load(), 1u);
+    EXPECT_EQ(node.NS.load(), 1);
+}
+
+TEST_F(MSTPNodeTest, QueuedRequestWaitsForTheReplyAndHandsItUp)
+{
+    StartAt(1, 3);
+    ASSERT_TRUE(node.Send(2, kConfirmedNpdu.data(), static_cast<uint16_t>(kConfirmedNpdu.size())));
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    auto request = RunUntil(Is(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 2), 5);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->data, kConfirmedNpdu);
+    EXPECT_EQ(node.MasterState, MSTP_MASTER_STATE_WAIT_FOR_REPLY);
+    EXPECT_TRUE(RunFor(100).empty());  // waits, sends nothing
+
+    const Bytes reply = FromHex("01 00 30 01 0C 0C 02 00 00 01");
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, reply));
+    // Done with the token: no next station is known yet, so the node polls.
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_POLL_FOR_MASTER, 2), 5).has_value());
+    auto delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].source, 2);
+    EXPECT_EQ(delivered[0].data, reply);
+}
+
+TEST_F(MSTPNodeTest, ReplyTimeoutEndsTheWait)
+{
+    StartAt(1, 3);
+    ASSERT_TRUE(node.Send(2, kConfirmedNpdu.data(), static_cast<uint16_t>(kConfirmedNpdu.size())));
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 2), 5).has_value());
+    EXPECT_TRUE(RunFor(290).empty());
+    EXPECT_FALSE(RunFor(30).empty());  // after 300 ms the node goes on
+    EXPECT_NE(node.MasterState, MSTP_MASTER_STATE_WAIT_FOR_REPLY);
+}
+
+TEST_F(MSTPNodeTest, DataRequestIsHandedUpAndAnsweredWithReplyPostponed)
+{
+    StartAt(1, 3);
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 1, 2, kConfirmedNpdu));
+    auto postponed = RunUntil(Is(FRAME_TYPE_REPLY_POSTPONED, 2), 3);
+    ASSERT_TRUE(postponed.has_value());
+    auto delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].data, kConfirmedNpdu);
+    EXPECT_EQ(node.MasterState, MSTP_MASTER_STATE_IDLE);
+}
+
+TEST_F(MSTPNodeTest, BadFramesAreCountedAndDroppedAndTheNextFrameArrives)
+{
+    StartAt(1, 3);
+    Bytes badHeader = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, kNpdu);
+    badHeader[7] ^= 0xFF;
+    Bytes badData = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, kNpdu);
+    badData.back() ^= 0x01;
+    line.Feed(badHeader);
+    line.Feed(badData);
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 255, 2, kNpdu));
+    RunFor(3);
+    EXPECT_EQ(node.Header_crc_error.load(), 1u);
+    EXPECT_EQ(node.Data_crc_error.load(), 1u);
+    auto delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].data, kNpdu);
+}
+
+TEST_F(MSTPNodeTest, CutOffFrameIsAbandonedAndCannotSwallowTheNextFrame)
+{
+    StartAt(1, 3);
+    Bytes frame = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, kNpdu);
+    line.Feed(Bytes(frame.begin(), frame.begin() + 10));
+    RunFor(static_cast<int>(CMSTPReceiveFSM::kFrameAbortMs) + 2);
+    line.Feed(frame);
+    RunFor(2);
+    auto delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].data, kNpdu);
+}
+
+TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    const Bytes a = FromHex("01 00 0A"), b = FromHex("01 00 0B"), c = FromHex("01 00 0C"), d = FromHex("01 00 0D");
+    ASSERT_TRUE(node.Send(2, a.data(), 3));
+    ASSERT_TRUE(node.Send(2, b.data(), 3));
+    ASSERT_TRUE(node.Send(2, c.data(), 3));
+    std::vector<Bytes> order;
+    auto takeToken = [&] {
+        line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+        auto frame = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 2), 5);
+        ASSERT_TRUE(frame.has_value());
+        order.push_back(frame->data);
+        RunUntil(Is(FRAME_TYPE_TOKEN, 2), 5);
+    };
+    takeToken();
+    takeToken();
+    ASSERT_TRUE(node.Send(2, d.data(), 3));  // fills slot 0, behind slot 2
+    takeToken();
+    takeToken();
+    EXPECT_EQ(order, (std::vector<Bytes>{a, b, c, d}));
+}
+
+TEST_F(MSTPNodeTest, SendQueueRefusalsAndDuplicates)
+{
+    EXPECT_FALSE(node.Send(2, kNpdu.data(), 4));  // not running
+    StartAt(1);
+    EXPECT_FALSE(node.Send(2, nullptr, 4));
+    EXPECT_FALSE(node.Send(2, kNpdu.data(), 0));
+    Bytes big(502, 0x11);
+    EXPECT_FALSE(node.Send(2, big.data(), 502));  // more than a frame carries
+    EXPECT_EQ(node.QueuedFrames(), 0);
+    EXPECT_TRUE(node.Send(2, big.data(), 501));
+    EXPECT_TRUE(node.Send(2, big.data(), 501));  // same NPDU, same station: once
+    EXPECT_EQ(node.QueuedFrames(), 1);
+    EXPECT_TRUE(node.Send(3, big.data(), 501));  // same NPDU, other station: queued too
+    EXPECT_EQ(node.QueuedFrames(), 2);
+    for (int i = 2; i < kMSTPSendQueueSize; ++i) {
+        uint8_t npdu[2] = {0x01, static_cast<uint8_t>(i)};
+        ASSERT_TRUE(node.Send(4, npdu, 2)) << i;
+    }
+    uint8_t extra[2] = {0x01, 0xFF};
+    EXPECT_FALSE(node.Send(4, extra, 2));  // the 101st
+}
+
+TEST_F(MSTPNodeTest, LargestNPDULeavesWholeAndOwnAddressGetsNothing)
+{
+    StartAt(1, 3);
+    Bytes big(501, 0x22);
+    ASSERT_TRUE(node.Send(2, big.data(), 501));
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    auto frame = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 2), 5);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->raw.size(), 511u);
+    EXPECT_TRUE(frame->headerOk && frame->dataOk);
+    EXPECT_EQ(frame->data, big);
+
+    uint32_t sentBefore = node.Sent_frame.load();
+    node.SendFrame(FRAME_TYPE_TOKEN, 1, nullptr, 0);
+    EXPECT_TRUE(line.TakeOutput().empty());
+    EXPECT_EQ(node.Sent_frame.load(), sentBefore);
+}
+
+TEST_F(MSTPNodeTest, DataFrameToStationBelowNextStationMovesPollStation)
+{
+    StartAt(1, 10);
+    node.NS = 5;
+    node.SendFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 3, kNpdu.data(), 4);
+    EXPECT_EQ(node.PS.load(), 3);
+    node.SendFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 7, kNpdu.data(), 4);
+    EXPECT_EQ(node.PS.load(), 3);
+}
+
+TEST_F(MSTPNodeTest, ReceiveBacklogRestartsTheNodeAndEmptiesTheQueue)
+{
+    StartAt(1, 3);
+    ASSERT_TRUE(node.Send(2, kNpdu.data(), 4));
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, kNpdu));
+    line.Feed(Bytes(150, 0x00));
+    testing::internal::CaptureStdout();
+    node.Poll();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("MSTP.FYI #035 - Not enough resources available"), std::string::npos);
+    EXPECT_EQ(node.Resource_problems.load(), 1u);
+    EXPECT_EQ(node.QueuedFrames(), 0);
+    EXPECT_TRUE(line.input.empty());
+    EXPECT_TRUE(node.IsRunning());
+}
+
+TEST_F(MSTPNodeTest, LineFailureStopsTheLoop)
+{
+    StartAt(1, 3);
+    line.failed = true;
+    node.Poll();
+    EXPECT_FALSE(node.IsRunning());
+    node.Stop();
+    EXPECT_FALSE(line.IsOpen());
+}
+
+TEST_F(MSTPNodeTest, StartFailsWithoutCallbackOrPort)
+{
+    SetTestTiming(node, 3);
+    EXPECT_FALSE(node.StartNode(nullptr, 1, 38400, 1, 0, 0, nullptr));
+    line.openResult = false;
+    EXPECT_FALSE(node.StartNode(&Delivered::Callback, 1, 38400, 1, 0, 0, nullptr));
+    EXPECT_FALSE(node.IsRunning());
+}
+
+TEST_F(MSTPNodeTest, SilenceTimerCountsFromTheLastReset)
+{
+    StartAt(1);
+    node.ResetSilenceTimer();
+    for (int i = 0; i < 1000; ++i)
+        clock.now += std::chrono::microseconds(999);
+    EXPECT_EQ(node.GetSilenceTimer(), 999u);
+    EXPECT_EQ(node.GetSilenceTimer(), 999u);  // reading does not add up
+    node.ResetSilenceTimer();
+    EXPECT_EQ(node.GetSilenceTimer(), 0u);
+}
+
+TEST_F(MSTPNodeTest, FrameLogHoldsReceivedOctetsAndTransmittedFrames)
+{
+    std::string path = testing::TempDir() + "mstp_log_test.txt";
+    StartAt(3, 3, 1, path.c_str());
+    line.Feed(FromHex("00"));
+    line.Feed(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+    node.Stop();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "00 " + ToHex(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1)) + " \nTX: " +
+                              ToHex(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3)) + " \nRX: ");
+}

@@ -1,0 +1,122 @@
+// A scripted MS/TP master for bus tests: answers polls, sends what its
+// script holds when it gets the token, answers data requests at once and
+// passes the token to a fixed next station.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "mstp/MSTPFrame.h"
+#include "MSTPTestSupport.h"
+
+namespace mstptest {
+
+struct ScriptItem {
+    Bytes raw;             // written as is (a frame, a bad frame or a cut-off one)
+    int pauseAfterMs = 0;  // silence after the raw octets
+    bool expectsReply = false;
+};
+
+class ScriptedMaster {
+public:
+    ScriptedMaster(uint8_t station, uint8_t nextStation) : m_station(station), m_next(nextStation) {}
+
+    // Octets seen on the line from the other stations; what this master
+    // answers goes to write (it may sleep for a scripted pause).
+    void OnOctets(const uint8_t* data, size_t n, const std::function<void(const Bytes&)>& write)
+    {
+        m_reader.Add(data, n);
+        while (auto frame = m_reader.Next())
+            OnFrame(*frame, write);
+    }
+
+    void Queue(ScriptItem item)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_script.push_back(std::move(item));
+    }
+    size_t Pending()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_script.size() + (m_awaitingReply ? 1 : 0);
+    }
+    std::vector<LineFrame> Received()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+    int Tokens()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_tokens;
+    }
+
+private:
+    void OnFrame(const LineFrame& f, const std::function<void(const Bytes&)>& write)
+    {
+        if (f.destination != m_station && f.destination != kMSTPBroadcast)
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (f.type != FRAME_TYPE_TOKEN && f.type != FRAME_TYPE_POLL_FOR_MASTER)
+            m_received.push_back(f);
+        if (!f.headerOk || !f.dataOk)
+            return;
+        switch (f.type) {
+        case FRAME_TYPE_POLL_FOR_MASTER:
+            if (f.destination == m_station)
+                write(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, f.source, m_station));
+            break;
+        case FRAME_TYPE_TOKEN:
+            if (f.destination != m_station)
+                break;
+            ++m_tokens;
+            if (m_script.empty()) {
+                write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+                break;
+            }
+            {
+                ScriptItem item = m_script.front();
+                m_script.pop_front();
+                lock.unlock();
+                write(item.raw);
+                if (item.pauseAfterMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(item.pauseAfterMs));
+                lock.lock();
+                if (item.expectsReply)
+                    m_awaitingReply = true;
+                else
+                    write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+            }
+            break;
+        case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
+            if (f.destination == m_station) {
+                Bytes reply = f.data;
+                reply.push_back(0xEE);
+                write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, f.source, m_station, reply));
+            }
+            break;
+        case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:
+        case FRAME_TYPE_REPLY_POSTPONED:
+            if (m_awaitingReply && f.destination == m_station) {
+                m_awaitingReply = false;
+                write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    uint8_t m_station;
+    uint8_t m_next;
+    FrameReader m_reader;
+    std::mutex m_mutex;
+    std::deque<ScriptItem> m_script;
+    std::vector<LineFrame> m_received;
+    int m_tokens = 0;
+    bool m_awaitingReply = false;
+};
+
+} // namespace mstptest
