@@ -4,6 +4,7 @@
 #include "xmlprofile/FileBytes.h"
 #include "xmlprofile/WideText.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,8 @@ CWTLString CXmlElement::GetAttribute(const char16_t* name) const
             continue; // a word without "=": skipped
         const bool match = i - start == nameLength &&
                            std::u16string_view(text + start, static_cast<std::size_t>(nameLength)) == name;
-        i += 2; // "=" and the opening quote
-        const int valueStart = i < length ? i : length;
+        i = std::min(i + 2, length); // "=" and the opening quote
+        const int valueStart = i;
         while (i < length && text[i] != u'"')
             ++i;
         if (match)
