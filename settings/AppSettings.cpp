@@ -59,7 +59,8 @@ template <auto Member> void LoadText(AppSettings& s, const CWTLString& text)
 {
     if (text.GetLength() >= AppSettings::kDeviceTextSize)
         return;
-    const std::string narrow = wtl::ToUtf8(std::u16string_view(text, static_cast<std::size_t>(text.GetLength())));
+    const std::string narrow =
+        wtl::ToUtf8(std::u16string_view(text, static_cast<std::size_t>(text.GetLength())));
     if (narrow.size() >= static_cast<std::size_t>(AppSettings::kDeviceTextSize))
         return;
     char* member = s.*Member;
@@ -104,8 +105,10 @@ const StoredOption kStoredOptions[] = {
     {u"bEnabledBACnetEth", u"1", LoadFlag<&S::bEnabledBACnetEth>, SaveNumber<&S::bEnabledBACnetEth>},
     {u"bEnabledBACnetMSTP", u"0", LoadFlag<&S::bEnabledBACnetMSTP>, SaveNumber<&S::bEnabledBACnetMSTP>},
     {u"csSelectedDeviceName", u"", LoadText<&S::csSelectedDeviceName>, SaveText<&S::csSelectedDeviceName>},
-    {u"csSelectedDeviceAddress", u"", LoadText<&S::csSelectedDeviceAddress>, SaveText<&S::csSelectedDeviceAddress>},
-    {u"bEnableReadObjectIndex", u"1", LoadFlag<&S::bEnableReadObjectIndex>, SaveNumber<&S::bEnableReadObjectIndex>},
+    {u"csSelectedDeviceAddress", u"", LoadText<&S::csSelectedDeviceAddress>,
+     SaveText<&S::csSelectedDeviceAddress>},
+    {u"bEnableReadObjectIndex", u"1", LoadFlag<&S::bEnableReadObjectIndex>,
+     SaveNumber<&S::bEnableReadObjectIndex>},
     {u"bEnableReadPropertyMultipleGlobal", u"1", LoadFlag<&S::bEnableReadPropertyMultipleGlobal>,
      SaveNumber<&S::bEnableReadPropertyMultipleGlobal>},
     {u"iMSTPBaudRate", u"38400", LoadBaudRate, SaveNumber<&S::iMSTPBaudRate>},
@@ -126,10 +129,11 @@ constexpr int32_t kDefaultMSTPTiming[AppSettings::kMSTPTimingWords] = {100, 500,
 } // namespace
 
 AppSettings::AppSettings()
-    : settingsFileName(u"Settings.xml"), autoUpdate(1), autoUpdateTime(3600), requestTimeout(3), bacnet_port(47808),
-      trafficLogging(1), bEnabledBACnetIP(0), bEnabledBACnetEth(0), bEnabledBACnetMSTP(0), csSelectedDeviceName{},
-      csSelectedDeviceAddress{}, iMSTPBaudRate(kDefaultBaudRate), iMSTPCommPort(1), iMSTPMacAddress(0),
-      bEnableReadObjectIndex(1), bEnableReadPropertyMultipleGlobal(1), EnableUnicastBVLL(0),
+    : settingsFileName(u"Settings.xml"), autoUpdate(1), autoUpdateTime(3600), requestTimeout(3),
+      bacnet_port(47808), trafficLogging(1), bEnabledBACnetIP(0), bEnabledBACnetEth(0),
+      bEnabledBACnetMSTP(0), csSelectedDeviceName{}, csSelectedDeviceAddress{},
+      iMSTPBaudRate(kDefaultBaudRate), iMSTPCommPort(1), iMSTPMacAddress(0), bEnableReadObjectIndex(1),
+      bEnableReadPropertyMultipleGlobal(1), EnableUnicastBVLL(0),
       EnableNPDUBroadcastAddress(0), mstpTiming{}, propertySelection{}, started(0), discoverDevices(1),
       discoverDeviceProperties(1), discoverObjects(1), discoverObjectProperties(1), discoverNetwork(0),
       discoverLowInstance(0), discoverHighInstance(4194303)

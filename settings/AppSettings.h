@@ -8,7 +8,7 @@
 
 class AppSettings
 {
-public:
+  public:
     AppSettings();
 
     // Loads the stored options from the file (narrow path); false, with every

@@ -19,10 +19,9 @@ void WriteDebugLog(const char* text);
 void WriteDebugLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 template <typename... Args>
-    requires(sizeof...(Args) > 0)
-void WriteDebugLog(const char* format, Args... args)
+requires(sizeof...(Args) > 0) void WriteDebugLog(const char* format, Args... args)
 {
-    static_assert(((std::is_arithmetic_v<Args> || std::is_enum_v<Args> || std::is_pointer_v<Args>) && ...),
+    static_assert(((std::is_arithmetic_v<Args> || std::is_enum_v<Args> || std::is_pointer_v<Args>)&&...),
                   "debug log arguments must be numbers or pointers (use c_str() for strings)");
     WriteDebugLogFormat(format, args...);
 }

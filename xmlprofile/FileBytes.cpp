@@ -21,7 +21,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::size_t maxS
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
               static_cast<unsigned long long>(st.st_size) <= maxSize;
     if (ok)
@@ -85,7 +87,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     const int fd = CreateTemporary(path, tempPath);
     if (fd < 0)
         return false;
-    struct stat target{};
+    struct stat target
+    {
+    };
     bool ok = WriteAll(fd, bytes);
     if (ok && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
         ok = ::fchmod(fd, target.st_mode & 07777) == 0;

@@ -5,7 +5,7 @@
 // the list frees only its nodes. Copies share the nodes through a use count.
 template <typename T> class CLinkedList
 {
-public:
+  public:
     struct Node
     {
         T* element;
@@ -79,7 +79,7 @@ public:
         return element;
     }
 
-private:
+  private:
     Node* m_sentinel;
     int* m_useCount;
 };

@@ -72,7 +72,8 @@ bool CWTLString::AllocBuffer(int length)
         Init();
         return true;
     }
-    const std::size_t bytes = sizeof(CWTLStringData) + (static_cast<std::size_t>(length) + 1) * sizeof(char16_t);
+    const std::size_t bytes =
+        sizeof(CWTLStringData) + (static_cast<std::size_t>(length) + 1) * sizeof(char16_t);
     void* raw = ::operator new(bytes, std::nothrow);
     if (raw == nullptr)
     {

@@ -17,7 +17,7 @@ struct CWTLStringData
 
 class CWTLString
 {
-public:
+  public:
     CWTLString();
     CWTLString(const CWTLString& other);
     CWTLString(const char16_t* text); // NOLINT: implicit like the framework's string
@@ -65,7 +65,7 @@ public:
     bool Format(const char16_t* format, ...);
     bool FormatV(const char16_t* format, va_list args);
 
-private:
+  private:
     CWTLStringData* GetData() const { return reinterpret_cast<CWTLStringData*>(m_pchData) - 1; }
     void Init();
     void Release();

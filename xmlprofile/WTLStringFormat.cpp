@@ -117,7 +117,8 @@ template <typename T> void Print(std::u16string& out, const std::string& spec, T
     char buffer[512];
     const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
     if (n > 0)
-        out += wtl::FromUtf8(std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
+        out += wtl::FromUtf8(
+            std::string_view(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1)));
 }
 
 // Numbers and pointers through the C library's narrow formatting.
@@ -132,15 +133,15 @@ void FormatNumber(std::u16string& out, const Conversion& c, va_list& args)
     const bool isSigned = type == 'd' || type == 'i';
     if (type == 'p')
         return Print(out, spec + "p", va_arg(args, void*));
-    if (type == 'e' || type == 'E' || type == 'f' || type == 'F' || type == 'g' || type == 'G' || type == 'a' ||
-        type == 'A')
+    if (type == 'e' || type == 'E' || type == 'f' || type == 'F' || type == 'g' || type == 'G' ||
+        type == 'a' || type == 'A')
     {
         if (c.length == "L")
             return Print(out, spec + "L" + type, va_arg(args, long double));
         return Print(out, spec + type, va_arg(args, double));
     }
     if (c.length == "ll" || c.length == "I64" || c.length == "j")
-        return isSigned ? Print(out, spec + "lld" , va_arg(args, long long))
+        return isSigned ? Print(out, spec + "lld", va_arg(args, long long))
                         : Print(out, spec + "ll" + type, va_arg(args, unsigned long long));
     if (c.length == "l" || c.length == "z" || c.length == "t")
         return isSigned ? Print(out, spec + "ld", va_arg(args, long))

@@ -117,7 +117,8 @@ void CXmlElement::DeleteChildren()
     // A deep tree from a hostile file must not exhaust the stack: every
     // descendant is detached into a work list and deleted childless.
     std::vector<CXmlElement*> doomed;
-    auto detachChildren = [&doomed](CXmlElement& element) {
+    auto detachChildren = [&doomed](CXmlElement& element)
+    {
         while (!element.m_children.IsEmpty())
             doomed.push_back(element.m_children.Detach(element.m_children.GetFirst()));
         element.m_cursor = nullptr;
@@ -325,7 +326,8 @@ bool CXmlParser::WriteElement(CXmlElement* element, CWTLString& output)
     };
     std::vector<Open> stack;
     std::u16string out;
-    auto openElement = [&](CXmlElement* e) {
+    auto openElement = [&](CXmlElement* e)
+    {
         ++m_depth;
         AppendTabs(out, m_depth);
         out += u'<';

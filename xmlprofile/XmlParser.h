@@ -6,7 +6,7 @@
 
 class CXmlElement
 {
-public:
+  public:
     using ChildList = CLinkedList<CXmlElement>;
 
     CXmlElement() = default;
@@ -31,7 +31,7 @@ public:
 
 class CXmlParser
 {
-public:
+  public:
     CXmlParser();
     CXmlParser(const CXmlParser&) = delete;
     CXmlParser& operator=(const CXmlParser&) = delete;
@@ -59,7 +59,7 @@ public:
     // 1); true only when the file was written whole.
     bool SaveFile(const char16_t* fileName, int encoding);
 
-private:
+  private:
     void ParseTag(const CWTLString& tag);
 
     int m_depth = -1;

@@ -50,8 +50,8 @@ ProfileSection::~ProfileSection()
 }
 
 CXmlProfile::CXmlProfile()
-    : m_strProfileTag(u"profile"), m_strSectionTag(u"section"), m_strKeyTag(u"key"), m_strNameAttribute(u"name"),
-      m_strValueAttribute(u"value"), m_strReadOnlyAttribute(u"readonly")
+    : m_strProfileTag(u"profile"), m_strSectionTag(u"section"), m_strKeyTag(u"key"),
+      m_strNameAttribute(u"name"), m_strValueAttribute(u"value"), m_strReadOnlyAttribute(u"readonly")
 {
 }
 
@@ -127,7 +127,8 @@ void CXmlProfile::LoadSection(CXmlParser& parser, CXmlElement* element, bool& re
         return;
     }
     ProfileSection* section = nullptr;
-    for (CXmlElement* child = parser.GetFirstChild(element); child != nullptr; child = parser.GetNextChild(element))
+    for (CXmlElement* child = parser.GetFirstChild(element); child != nullptr;
+         child = parser.GetNextChild(element))
     {
         if (child->m_strName.Compare(m_strKeyTag) != 0)
             continue;
@@ -237,8 +238,8 @@ CWTLString CXmlProfile::GetProfileString(const char16_t* lpszSection, const char
     return GetKeyValue(lpszSection, lpszEntry, lpszDefault);
 }
 
-ProfileKey* CXmlProfile::WriteKey(const char16_t* lpszSection, const char16_t* lpszEntry, const char16_t* lpszValue,
-                                  int32_t readOnly)
+ProfileKey* CXmlProfile::WriteKey(const char16_t* lpszSection, const char16_t* lpszEntry,
+                                  const char16_t* lpszValue, int32_t readOnly)
 {
     if (IsNullOrEmpty(lpszSection))
         return nullptr;
@@ -325,8 +326,8 @@ bool CXmlProfile::GetProfileBinary(const char16_t* lpszSection, const char16_t* 
     return true;
 }
 
-bool CXmlProfile::WriteProfileBinary(const char16_t* lpszSection, const char16_t* lpszEntry, const uint8_t* pData,
-                                     uint32_t nBytes)
+bool CXmlProfile::WriteProfileBinary(const char16_t* lpszSection, const char16_t* lpszEntry,
+                                     const uint8_t* pData, uint32_t nBytes)
 {
     if (lpszSection == nullptr || lpszEntry == nullptr || pData == nullptr || nBytes == 0)
         return false;
@@ -377,8 +378,10 @@ int CXmlProfile::GetSectionKeys(const char16_t* lpszSection, std::unique_ptr<SKe
         return 0;
     auto array = std::make_unique<SKey[]>(static_cast<std::size_t>(count));
     int i = 0;
-    for (auto* node = FindSection(lpszSection)->keys.GetFirst(); !KeyList::IsEnd(node); node = node->next, ++i)
-        array[static_cast<std::size_t>(i)] = SKey{node->element->name, node->element->value, node->element->readOnly};
+    for (auto* node = FindSection(lpszSection)->keys.GetFirst(); !KeyList::IsEnd(node);
+         node = node->next, ++i)
+        array[static_cast<std::size_t>(i)] =
+            SKey{node->element->name, node->element->value, node->element->readOnly};
     *ppKeyArray = std::move(array);
     return count;
 }
@@ -389,7 +392,8 @@ bool CXmlProfile::WriteSectionKeys(const char16_t* lpszSectionName, const SKey* 
         return false;
     bool written = false;
     for (int i = 0; i < nKeys; ++i)
-        written = WriteKey(lpszSectionName, pKeyArray[i].name, pKeyArray[i].value, pKeyArray[i].readOnly) != nullptr ||
+        written = WriteKey(lpszSectionName, pKeyArray[i].name, pKeyArray[i].value, pKeyArray[i].readOnly) !=
+                      nullptr ||
                   written;
     return written;
 }
@@ -488,8 +492,11 @@ int CXmlProfile::ExportIni(const char16_t* lpszFileName, int encoding) const
 
 uint32_t CXmlProfile::GetFileSize(const char16_t* lpszFileName)
 {
-    struct stat st{};
-    if (lpszFileName == nullptr || ::stat(wtl::ToUtf8(lpszFileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st
+    {
+    };
+    if (lpszFileName == nullptr || ::stat(wtl::ToUtf8(lpszFileName).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return 0;
     return static_cast<uint32_t>(st.st_size);
 }

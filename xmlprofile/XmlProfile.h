@@ -45,7 +45,7 @@ struct SKey
 
 class CXmlProfile
 {
-public:
+  public:
     CXmlProfile();
     CXmlProfile(const CXmlProfile&) = delete;
     CXmlProfile& operator=(const CXmlProfile&) = delete;
@@ -61,19 +61,22 @@ public:
     int Flush(int encoding);
     void Close(bool save);
 
-    CWTLString GetProfileString(const char16_t* lpszSection, const char16_t* lpszEntry, const char16_t* lpszDefault);
-    bool WriteProfileString(const char16_t* lpszSection, const char16_t* lpszEntry, const char16_t* lpszValue);
+    CWTLString GetProfileString(const char16_t* lpszSection, const char16_t* lpszEntry,
+                                const char16_t* lpszDefault);
+    bool WriteProfileString(const char16_t* lpszSection, const char16_t* lpszEntry,
+                            const char16_t* lpszValue);
     int32_t GetProfileInt(const char16_t* lpszSection, const char16_t* lpszEntry, int32_t nDefault);
     bool WriteProfileInt(const char16_t* lpszSection, const char16_t* lpszEntry, int32_t nValue);
-    bool GetProfileBinary(const char16_t* lpszSection, const char16_t* lpszEntry, std::unique_ptr<uint8_t[]>* ppData,
-                          uint32_t* pBytes);
+    bool GetProfileBinary(const char16_t* lpszSection, const char16_t* lpszEntry,
+                          std::unique_ptr<uint8_t[]>* ppData, uint32_t* pBytes);
     bool WriteProfileBinary(const char16_t* lpszSection, const char16_t* lpszEntry, const uint8_t* pData,
                             uint32_t nBytes);
 
     ProfileSection* FindSection(const char16_t* lpszSection) const;
     ProfileKey* FindKey(const ProfileSection* section, const char16_t* lpszEntry) const;
     ProfileKey* FindKey(const char16_t* lpszSection, const char16_t* lpszEntry) const;
-    CWTLString GetKeyValue(const char16_t* lpszSection, const char16_t* lpszEntry, const char16_t* lpszDefault) const;
+    CWTLString GetKeyValue(const char16_t* lpszSection, const char16_t* lpszEntry,
+                           const char16_t* lpszDefault) const;
     ProfileKey* WriteKey(const char16_t* lpszSection, const char16_t* lpszEntry, const char16_t* lpszValue,
                          int32_t readOnly);
 
@@ -87,7 +90,10 @@ public:
     {
         return FindKey(lpszSection, lpszEntry) != nullptr;
     }
-    static bool GetSectionReadOnly(const ProfileSection* section) { return section && section->readOnly != 0; }
+    static bool GetSectionReadOnly(const ProfileSection* section)
+    {
+        return section && section->readOnly != 0;
+    }
     void SetSectionReadOnly(ProfileSection* section, bool readOnly);
     static bool GetKeyReadOnly(const ProfileKey* key) { return key && key->readOnly != 0; }
     void SetKeyReadOnly(ProfileKey* key, bool readOnly);
@@ -106,7 +112,7 @@ public:
     CWTLString m_strSectionTag;
     CWTLString m_strKeyTag;
 
-private:
+  private:
     ProfileSection* AddSection(const char16_t* name, int32_t readOnly);
     void DeleteSection(ProfileSection* section);
     void LoadSection(CXmlParser& parser, CXmlElement* element, bool& repeated);

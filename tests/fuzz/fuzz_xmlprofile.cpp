@@ -37,7 +37,8 @@ void Walk(CXmlParser& parser, CXmlElement* element, int depth)
     element->GetAttribute(u"name");
     element->GetAttribute(u"value");
     element->GetAttribute(u"readonly");
-    for (CXmlElement* child = parser.GetFirstChild(element); child != nullptr; child = parser.GetNextChild(element))
+    for (CXmlElement* child = parser.GetFirstChild(element); child != nullptr;
+         child = parser.GetNextChild(element))
         Walk(parser, child, depth + 1);
 }
 

@@ -14,6 +14,8 @@
 namespace
 {
 
+using testfiles::PrintTo;
+
 using testfiles::ReadAll;
 using testfiles::Utf16le;
 using testfiles::WriteAll;
@@ -23,7 +25,8 @@ using Keys = std::vector<std::pair<std::u16string, std::u16string>>;
 // A "Settings.xml" in the layout the program writes.
 std::string SettingsFile(const Keys& keys)
 {
-    std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<profile>\r\n\t<section name=\"Quarrow\">\r\n";
+    std::u16string text =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<profile>\r\n\t<section name=\"Quarrow\">\r\n";
     for (const auto& [name, value] : keys)
         text += u"\t\t<key name=\"" + name + u"\" value=\"" + value + u"\"/>\r\n";
     text += u"\t</section>\r\n</profile>\r\n";
@@ -52,7 +55,7 @@ const Keys kDefaultKeys = {
 
 class AppSettingsFile : public testing::Test
 {
-protected:
+  protected:
     std::string Path() const { return dir.File("Settings.xml"); }
 
     testfiles::TempDir dir;
@@ -160,47 +163,17 @@ struct LoadCase
     int expected;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-int Port(const AppSettings& s)
-{
-    return s.bacnet_port;
-}
-int CommPort(const AppSettings& s)
-{
-    return s.iMSTPCommPort;
-}
-int Ip(const AppSettings& s)
-{
-    return s.bEnabledBACnetIP;
-}
-int Eth(const AppSettings& s)
-{
-    return s.bEnabledBACnetEth;
-}
-int Mstp(const AppSettings& s)
-{
-    return s.bEnabledBACnetMSTP;
-}
-int MaxMaster(const AppSettings& s)
-{
-    return s.mstpTiming[5];
-}
-int Station(const AppSettings& s)
-{
-    return s.iMSTPMacAddress;
-}
-int Baud(const AppSettings& s)
-{
-    return s.iMSTPBaudRate;
-}
-int UpdateTime(const AppSettings& s)
-{
-    return s.autoUpdateTime;
-}
+// clang-format off
+constexpr auto Port = [](const AppSettings& s) -> int { return s.bacnet_port; };
+constexpr auto CommPort = [](const AppSettings& s) -> int { return s.iMSTPCommPort; };
+constexpr auto Ip = [](const AppSettings& s) -> int { return s.bEnabledBACnetIP; };
+constexpr auto Eth = [](const AppSettings& s) -> int { return s.bEnabledBACnetEth; };
+constexpr auto Mstp = [](const AppSettings& s) -> int { return s.bEnabledBACnetMSTP; };
+constexpr auto MaxMaster = [](const AppSettings& s) -> int { return s.mstpTiming[5]; };
+constexpr auto Station = [](const AppSettings& s) -> int { return s.iMSTPMacAddress; };
+constexpr auto Baud = [](const AppSettings& s) -> int { return s.iMSTPBaudRate; };
+constexpr auto UpdateTime = [](const AppSettings& s) -> int { return s.autoUpdateTime; };
+// clang-format on
 
 class AppSettingsLoad : public testing::TestWithParam<LoadCase>
 {
@@ -242,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"baud_zero_defaults", u"iMSTPBaudRate", u"0", Baud, 38400},
                     LoadCase{"baud_negative_defaults", u"iMSTPBaudRate", u"-9600", Baud, 38400},
                     LoadCase{"baud_kept", u"iMSTPBaudRate", u"76800", Baud, 76800},
-                    LoadCase{"huge_number_saturates", u"autoUpdateTime", u"99999999999", UpdateTime, INT_MAX}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    LoadCase{"huge_number_saturates", u"autoUpdateTime", u"99999999999", UpdateTime,
+                             INT_MAX}),
+    testfiles::CaseName());
 
 TEST_F(AppSettingsFile, AdapterTextsThatDoNotFitLeaveTheMember)
 {
@@ -264,11 +238,12 @@ TEST_F(AppSettingsFile, AdapterTextsThatDoNotFitLeaveTheMember)
 
 TEST_F(AppSettingsFile, TwoQuarrowSectionsFailAndTheNextSaveDropsTheSecond)
 {
-    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<profile>\r\n"
-                                u"\t<section name=\"Quarrow\">\r\n\t\t<key name=\"bacnet_port\" value=\"1\"/>\r\n"
-                                u"\t</section>\r\n"
-                                u"\t<section name=\"QUARROW\">\r\n\t\t<key name=\"other\" value=\"2\"/>\r\n"
-                                u"\t</section>\r\n</profile>\r\n";
+    const std::u16string text =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<profile>\r\n"
+        u"\t<section name=\"Quarrow\">\r\n\t\t<key name=\"bacnet_port\" value=\"1\"/>\r\n"
+        u"\t</section>\r\n"
+        u"\t<section name=\"QUARROW\">\r\n\t\t<key name=\"other\" value=\"2\"/>\r\n"
+        u"\t</section>\r\n</profile>\r\n";
     WriteAll(Path(), Utf16le(text));
     EXPECT_FALSE(settings.LoadSettings(Path().c_str()));
     EXPECT_EQ(settings.bacnet_port, 47808);

@@ -15,6 +15,8 @@
 namespace
 {
 
+using testfiles::PrintTo;
+
 using testfiles::ReadAll;
 
 // 2026-03-04 05:06:07 UTC.
@@ -27,7 +29,7 @@ const std::string kStamp = "[03/04/26 05:06:07] ";
 
 class DebugLog : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ::setenv("TZ", "UTC", 1);
@@ -46,20 +48,20 @@ TEST_F(DebugLog, EntriesStartANewLineWithTheTimeStamp)
 {
     EXPECT_EQ(GetDebugLogPath(), dir.File("logs") + "/Debuglog.txt");
     WriteDebugLog("Starting up...");
-    WriteDebugLog("100% of %d %s done");                 // no arguments: written as it is
+    WriteDebugLog("100% of %d %s done"); // no arguments: written as it is
     WriteDebugLog("Err #%03d. %s", 1, "Message can not be decoded.");
     WriteDebugLog("two\nlines\n");
-    EXPECT_EQ(Log(), "\r\n" + kStamp + "Starting up..." +
-                         "\r\n" + kStamp + "100% of %d %s done" +
-                         "\r\n" + kStamp + "Err #001. Message can not be decoded." +
-                         "\r\n" + kStamp + "two\r\nlines\r\n");
+    EXPECT_EQ(Log(), "\r\n" + kStamp + "Starting up..." + "\r\n" + kStamp + "100% of %d %s done" + "\r\n" +
+                         kStamp + "Err #001. Message can not be decoded." + "\r\n" + kStamp +
+                         "two\r\nlines\r\n");
 }
 
 TEST_F(DebugLog, TimeStampUsesTheLocalClock)
 {
     SetDebugLogClock(nullptr);
     WriteDebugLog("now");
-    EXPECT_TRUE(std::regex_match(Log(), std::regex("\r\n\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] now")));
+    EXPECT_TRUE(
+        std::regex_match(Log(), std::regex("\r\n\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] now")));
 }
 
 struct DumpCase
@@ -68,11 +70,6 @@ struct DumpCase
     int count;
     std::string rows;
 };
-
-void PrintTo(const DumpCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DebugLogDump : public DebugLog, public testing::WithParamInterface<DumpCase>
 {
@@ -84,20 +81,20 @@ TEST_P(DebugLogDump, WritesRowsOfEightWithOffsets)
     for (int i = 1; i <= GetParam().count; ++i)
         octets.push_back(static_cast<uint8_t>(i));
     DumpMemoryToDebugLog(octets.data(), GetParam().count);
-    EXPECT_EQ(Log(), "\r\n" + kStamp + "Dumping memory, Size=[" + std::to_string(GetParam().count) + "]\r\nHEX:\r\n" +
-                         std::string(40, '-') + "\r\n" + GetParam().rows + "\r\n\r\n");
+    EXPECT_EQ(Log(), "\r\n" + kStamp + "Dumping memory, Size=[" + std::to_string(GetParam().count) +
+                         "]\r\nHEX:\r\n" + std::string(40, '-') + "\r\n" + GetParam().rows + "\r\n\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DebugLogDump,
-                         testing::Values(DumpCase{"empty", 0, "000 | "},
-                                         DumpCase{"one", 1, "000 | 01 "},
+                         testing::Values(DumpCase{"empty", 0, "000 | "}, DumpCase{"one", 1, "000 | 01 "},
                                          DumpCase{"eight", 8, "000 | 01 02 03 04 05 06 07 08 \r\n008 | "},
-                                         DumpCase{"ten", 10, "000 | 01 02 03 04 05 06 07 08 \r\n008 | 09 0A "},
+                                         DumpCase{"ten", 10,
+                                                  "000 | 01 02 03 04 05 06 07 08 \r\n008 | 09 0A "},
                                          DumpCase{"seventeen", 17,
                                                   "000 | 01 02 03 04 05 06 07 08 \r\n"
                                                   "008 | 09 0A 0B 0C 0D 0E 0F 10 \r\n"
                                                   "016 | 11 "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testfiles::CaseName());
 
 TEST_F(DebugLog, FileCopyWritesTheTextOfAUtf16File)
 {
@@ -128,22 +125,25 @@ TEST_F(DebugLog, EntriesOfManyThreadsStayWhole)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([t, &payload] {
-            const uint8_t octets[12] = {0xDE, 0xAD, 0xBE, 0xEF};
-            for (int i = 0; i < kEntries; ++i)
+        threads.emplace_back(
+            [t, &payload]
             {
-                WriteDebugLog("thread %d entry %d %s", t, i, payload.c_str());
-                if (i % 10 == 0)
-                    DumpMemoryToDebugLog(octets, 12);
-            }
-        });
+                const uint8_t octets[12] = {0xDE, 0xAD, 0xBE, 0xEF};
+                for (int i = 0; i < kEntries; ++i)
+                {
+                    WriteDebugLog("thread %d entry %d %s", t, i, payload.c_str());
+                    if (i % 10 == 0)
+                        DumpMemoryToDebugLog(octets, 12);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
 
     const std::string log = Log();
     const std::string entry = "\r\n" + kStamp + "thread ";
-    const std::string dump = "\r\n" + kStamp + "Dumping memory, Size=[12]\r\nHEX:\r\n" + std::string(40, '-') +
+    const std::string dump = "\r\n" + kStamp + "Dumping memory, Size=[12]\r\nHEX:\r\n" +
+                             std::string(40, '-') +
                              "\r\n000 | DE AD BE EF 00 00 00 00 \r\n008 | 00 00 00 00 \r\n\r\n";
     int entries = 0;
     int dumps = 0;

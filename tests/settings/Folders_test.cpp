@@ -14,7 +14,7 @@ namespace
 
 class Folders : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ::setenv("HOME", (dir.Path() / "home").c_str(), 1);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -14,7 +15,7 @@ namespace testfiles
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-test-XXXXXX").string();
@@ -32,7 +33,7 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     std::string File(std::string_view name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -59,5 +60,22 @@ inline std::string Utf16le(std::u16string_view text, bool withMark = true)
     }
     return bytes;
 }
+
+// Parameterised cases carry a name: it names the test and stands for the
+// case in failure output (bring PrintTo in with a using-declaration).
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct CaseName
+{
+    template <typename Info> std::string operator()(const Info& info) const { return info.param.name; }
+};
 
 } // namespace testfiles

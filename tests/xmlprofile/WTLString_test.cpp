@@ -2,12 +2,16 @@
 #include "xmlprofile/LinkedList.h"
 #include "xmlprofile/WTLString.h"
 
+#include "tests/xmlprofile/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace
 {
+
+using testfiles::PrintTo;
 
 std::u16string Text(const CWTLString& s)
 {
@@ -90,11 +94,6 @@ struct ReplaceCase
     int count;
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WTLStringReplace : public testing::TestWithParam<ReplaceCase>
 {
 };
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WTLStringReplace,
                                          ReplaceCase{"none", u"abc", u"z", u"y", u"abc", 0},
                                          ReplaceCase{"empty_pattern", u"abc", u"", u"y", u"abc", 0},
                                          ReplaceCase{"overlap", u"aaa", u"aa", u"b", u"ba", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testfiles::CaseName());
 
 TEST(WTLString, ReplaceCharacterCountsAndLeavesEqualPairs)
 {
@@ -225,7 +224,8 @@ TEST(LinkedList, RemovingEveryElementLeavesTheSentinel)
     for (int i = 0; i < 3; ++i)
         list.AddTail(new Item(&deletions));
     int count = 0;
-    for (auto* node = list.GetFirst(); !CLinkedList<Item>::IsEnd(node); node = CLinkedList<Item>::GetNext(node))
+    for (auto* node = list.GetFirst(); !CLinkedList<Item>::IsEnd(node);
+         node = CLinkedList<Item>::GetNext(node))
         ++count;
     EXPECT_EQ(count, 3);
     for (auto* node = list.GetFirst(); !CLinkedList<Item>::IsEnd(node);)

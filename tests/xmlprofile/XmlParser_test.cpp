@@ -11,6 +11,8 @@
 namespace
 {
 
+using testfiles::PrintTo;
+
 std::u16string Text(const CWTLString& s)
 {
     return std::u16string(s, static_cast<std::size_t>(s.GetLength()));
@@ -41,11 +43,6 @@ struct GrammarCase
     const char16_t* tree;
 };
 
-void PrintTo(const GrammarCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class XmlGrammar : public testing::TestWithParam<GrammarCase>
 {
 };
@@ -59,24 +56,24 @@ TEST_P(XmlGrammar, BuildsTheTree)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlGrammar,
-    testing::Values(
-        GrammarCase{"value_set_at_each_tag", u"<a>x<b/>y</a>", u"a=y(b)"},
-        GrammarCase{"text_before_root", u"lead<a>", u"a=lead"},
-        GrammarCase{"text_before_second_tag", u"lead<a><b/>", u"a(b)"},
-        GrammarCase{"declaration_skipped", u"<?xml version=\"1.0\"?>\r\n<profile>\r\n</profile>\r\n",
-                    u"profile"},
-        GrammarCase{"comment_then_blank", u"<r><!-- note --> <key name=\"a\"/></r>", u"r({key name=\"a\"})"},
-        GrammarCase{"comment_no_blank", u"<r><!-- note --><key/></r>", u"r(key)"},
-        GrammarCase{"end_tags_unmatched", u"<r><a></b><c/></r></r><d/>", u"r(a,c,d)"},
-        GrammarCase{"second_top_level", u"<r/><s/>", u"r(s)"},
-        GrammarCase{"gt_in_attribute", u"<r><k v=\"a>b\"/></r>", u"r(k{v=\"a}(=b\"/))"},
-        GrammarCase{"lt_in_tag_dropped", u"<r><k v=\"a<b\"/></r>", u"r(k{v=\"ab\"})"},
-        GrammarCase{"tab_and_newline_split", u"<r><key\tname=\"a\"/><key\r\nname=\"b\"/></r>",
-                    u"r(key{name=\"a\"},key{name=\"b\"})"},
-        GrammarCase{"empty_end_tag", u"<r></>x", u"r()"},
-        GrammarCase{"no_tags", u"only text", u""},
-        GrammarCase{"unterminated", u"<r><a name=\"x", u"r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(GrammarCase{"value_set_at_each_tag", u"<a>x<b/>y</a>", u"a=y(b)"},
+                    GrammarCase{"text_before_root", u"lead<a>", u"a=lead"},
+                    GrammarCase{"text_before_second_tag", u"lead<a><b/>", u"a(b)"},
+                    GrammarCase{"declaration_skipped",
+                                u"<?xml version=\"1.0\"?>\r\n<profile>\r\n</profile>\r\n", u"profile"},
+                    GrammarCase{"comment_then_blank", u"<r><!-- note --> <key name=\"a\"/></r>",
+                                u"r({key name=\"a\"})"},
+                    GrammarCase{"comment_no_blank", u"<r><!-- note --><key/></r>", u"r(key)"},
+                    GrammarCase{"end_tags_unmatched", u"<r><a></b><c/></r></r><d/>", u"r(a,c,d)"},
+                    GrammarCase{"second_top_level", u"<r/><s/>", u"r(s)"},
+                    GrammarCase{"gt_in_attribute", u"<r><k v=\"a>b\"/></r>", u"r(k{v=\"a}(=b\"/))"},
+                    GrammarCase{"lt_in_tag_dropped", u"<r><k v=\"a<b\"/></r>", u"r(k{v=\"ab\"})"},
+                    GrammarCase{"tab_and_newline_split", u"<r><key\tname=\"a\"/><key\r\nname=\"b\"/></r>",
+                                u"r(key{name=\"a\"},key{name=\"b\"})"},
+                    GrammarCase{"empty_end_tag", u"<r></>x", u"r()"},
+                    GrammarCase{"no_tags", u"only text", u""},
+                    GrammarCase{"unterminated", u"<r><a name=\"x", u"r"}),
+    testfiles::CaseName());
 
 struct AttributeCase
 {
@@ -85,11 +82,6 @@ struct AttributeCase
     const char16_t* wanted;
     const char16_t* value;
 };
-
-void PrintTo(const AttributeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class XmlAttribute : public testing::TestWithParam<AttributeCase>
 {
@@ -117,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AttributeCase{"value_at_end", u"name=", u"name", u""},
                     AttributeCase{"word_without_equals", u"checked name=\"n\"", u"name", u"n"},
                     AttributeCase{"empty_name", u"=\"x\"", u"", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testfiles::CaseName());
 
 TEST(XmlParser, FindsChildrenByNameIgnoringCase)
 {
@@ -189,11 +181,6 @@ struct FileCase
     const char16_t* tree;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class XmlParseFile : public testing::TestWithParam<FileCase>
 {
 };
@@ -220,10 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"utf16_odd_length", testfiles::Utf16le(u"<r>x</r") + "\x3E", 0, true, u"r=x"},
                     FileCase{"utf16_nul_ends_text", testfiles::Utf16le(std::u16string(u"<r/>\0<s/>", 9)), 0,
                              true, u"r"},
-                    FileCase{"empty", "", 0, false, u""},
-                    FileCase{"mark_only", "\xFF\xFE", 0, false, u""},
+                    FileCase{"empty", "", 0, false, u""}, FileCase{"mark_only", "\xFF\xFE", 0, false, u""},
                     FileCase{"nul_only", std::string(4, '\0'), 0, false, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testfiles::CaseName());
 
 TEST(XmlParser, MissingFileFailsWithAnEmptyTree)
 {

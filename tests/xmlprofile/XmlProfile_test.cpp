@@ -10,6 +10,8 @@
 namespace
 {
 
+using testfiles::PrintTo;
+
 using testfiles::ReadAll;
 using testfiles::Utf16le;
 using testfiles::WriteAll;
@@ -26,22 +28,23 @@ std::u16string Wide(const std::string& path)
 
 // A profile file as the store writes it: UTF-16LE after FF FE, CR LF, TABs,
 // a read-only section and key, escaped and non-ASCII texts.
-const std::u16string kProfileText = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
-                                    u"<profile>\r\n"
-                                    u"\t<section name=\"Quarrow\">\r\n"
-                                    u"\t\t<key name=\"bacnet_port\" value=\"47808\"/>\r\n"
-                                    u"\t\t<key name=\"csSelectedDeviceName\" value=\"caf\u00e9 \U0001F600\"/>\r\n"
-                                    u"\t\t<key name=\"a&amp;b\" value=\"&lt;&quot;x&quot;&gt;\"/>\r\n"
-                                    u"\t\t<key name=\"locked\" value=\"1\" readonly=\"1\"/>\r\n"
-                                    u"\t</section>\r\n"
-                                    u"\t<section name=\"Other\" readonly=\"1\">\r\n"
-                                    u"\t\t<key name=\"k\" value=\"v\"/>\r\n"
-                                    u"\t</section>\r\n"
-                                    u"</profile>\r\n";
+const std::u16string kProfileText =
+    u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+    u"<profile>\r\n"
+    u"\t<section name=\"Quarrow\">\r\n"
+    u"\t\t<key name=\"bacnet_port\" value=\"47808\"/>\r\n"
+    u"\t\t<key name=\"csSelectedDeviceName\" value=\"caf\u00e9 \U0001F600\"/>\r\n"
+    u"\t\t<key name=\"a&amp;b\" value=\"&lt;&quot;x&quot;&gt;\"/>\r\n"
+    u"\t\t<key name=\"locked\" value=\"1\" readonly=\"1\"/>\r\n"
+    u"\t</section>\r\n"
+    u"\t<section name=\"Other\" readonly=\"1\">\r\n"
+    u"\t\t<key name=\"k\" value=\"v\"/>\r\n"
+    u"\t</section>\r\n"
+    u"</profile>\r\n";
 
 class XmlProfileFile : public testing::Test
 {
-protected:
+  protected:
     std::u16string PathOf(const char* name) const { return Wide(dir.File(name)); }
     std::string Bytes(const char* name) const { return ReadAll(dir.File(name)); }
     void Write(const char* name, std::string_view bytes) const { WriteAll(dir.File(name), bytes); }
@@ -63,7 +66,8 @@ TEST_F(XmlProfileFile, LoadReadsUnescapedValuesAndFlags)
 {
     Write("in.xml", Utf16le(kProfileText));
     ASSERT_TRUE(profile.Load(PathOf("in.xml").c_str(), 0));
-    EXPECT_EQ(Text(profile.GetProfileString(u"quarrow", u"CSSELECTEDDEVICENAME", u"")), u"caf\u00e9 \U0001F600");
+    EXPECT_EQ(Text(profile.GetProfileString(u"quarrow", u"CSSELECTEDDEVICENAME", u"")),
+              u"caf\u00e9 \U0001F600");
     EXPECT_EQ(Text(profile.GetProfileString(u"Quarrow", u"a&b", u"")), u"<\"x\">");
     EXPECT_EQ(profile.GetProfileInt(u"Quarrow", u"bacnet_port", 0), 47808);
     EXPECT_EQ(Text(profile.GetProfileString(u"Quarrow", u"missing", u"dflt")), u"dflt");
@@ -97,8 +101,8 @@ TEST_F(XmlProfileFile, SavesTheLayoutInBothEncodings)
                                 u"\t</section>\r\n"
                                 u"</profile>\r\n";
     EXPECT_EQ(Bytes("u16.xml"), Utf16le(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body));
-    EXPECT_EQ(Bytes("ansi.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" +
-                                     std::string(body.begin(), body.end()));
+    EXPECT_EQ(Bytes("ansi.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + std::string(body.begin(), body.end()));
 
     // The key with an empty value is gone after the next load.
     ASSERT_TRUE(profile.Load(PathOf("ansi.xml").c_str(), 0));
@@ -127,11 +131,6 @@ struct LoadCase
     bool result;
     const char16_t* sections; // "name:key=value,...;" for every section, in order
 };
-
-void PrintTo(const LoadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::u16string Describe(const CXmlProfile& profile)
 {
@@ -179,32 +178,36 @@ INSTANTIATE_TEST_SUITE_P(
                      u"<section name=\"quarrow\"><key name=\"b\" value=\"2\"/></section>"
                      u"<section name=\"Later\"><key name=\"c\" value=\"3\"/></section></profile>"),
                  0, false, u"Quarrow:a=1;"},
-        LoadCase{"root_of_another_case", Doc(u"<Profile><section name=\"Q\"><key name=\"a\" value=\"1\"/></section>"
-                                             u"</Profile>"),
+        LoadCase{"root_of_another_case",
+                 Doc(u"<Profile><section name=\"Q\"><key name=\"a\" value=\"1\"/></section>"
+                     u"</Profile>"),
                  0, true, u""},
-        LoadCase{"dropped_keys_and_elements",
-                 Doc(u"<profile><section name=\"Q\"><key name=\"\" value=\"1\"/><key name=\"e\" value=\"\"/>"
-                     u"<key name=\"a\" value=\"1\"/><KEY name=\"b\" value=\"2\"/><key name=\"A\" value=\"3\"/>"
-                     u"</section><Section name=\"R\"><key name=\"x\" value=\"1\"/></Section>"
-                     u"<section><key name=\"y\" value=\"1\"/></section></profile>"),
-                 0, true, u"Q:a=1;"},
+        LoadCase{
+            "dropped_keys_and_elements",
+            Doc(u"<profile><section name=\"Q\"><key name=\"\" value=\"1\"/><key name=\"e\" value=\"\"/>"
+                u"<key name=\"a\" value=\"1\"/><KEY name=\"b\" value=\"2\"/><key name=\"A\" value=\"3\"/>"
+                u"</section><Section name=\"R\"><key name=\"x\" value=\"1\"/></Section>"
+                u"<section><key name=\"y\" value=\"1\"/></section></profile>"),
+            0, true, u"Q:a=1;"},
         LoadCase{"section_without_kept_keys_is_no_repeat",
                  Doc(u"<profile><section name=\"Q\"><key name=\"e\" value=\"\"/></section>"
                      u"<section name=\"Q\"><key name=\"a\" value=\"1\"/></section></profile>"),
                  0, true, u"Q:a=1;"},
-        LoadCase{"ansi_file", "<profile><section name=\"Q\"><key name=\"a\" value=\"\xC3\xA9\"/></section></profile>",
-                 0, true, u"Q:a=\u00e9;"},
+        LoadCase{"ansi_file",
+                 "<profile><section name=\"Q\"><key name=\"a\" value=\"\xC3\xA9\"/></section></profile>", 0,
+                 true, u"Q:a=\u00e9;"},
         LoadCase{"ansi_forced_loses_the_mark",
-                 "\xFF\xFE<profile><section name=\"Q\"><key name=\"a\" value=\"1\"/></section></profile>", 1, true,
-                 u"Q:a=1;"},
-        LoadCase{"utf16_read_as_ansi", Doc(u"<profile><section name=\"Q\"></section></profile>").substr(2), 1, true,
-                 u""},
-        LoadCase{"truncated", Doc(u"<profile><section name=\"Q\"><key name=\"a\" value=\"1\"/><key name=\"b\" val"),
-                 0, true, u"Q:a=1;"},
+                 "\xFF\xFE<profile><section name=\"Q\"><key name=\"a\" value=\"1\"/></section></profile>", 1,
+                 true, u"Q:a=1;"},
+        LoadCase{"utf16_read_as_ansi", Doc(u"<profile><section name=\"Q\"></section></profile>").substr(2), 1,
+                 true, u""},
+        LoadCase{"truncated",
+                 Doc(u"<profile><section name=\"Q\"><key name=\"a\" value=\"1\"/><key name=\"b\" val"), 0,
+                 true, u"Q:a=1;"},
         LoadCase{"nul_first", std::string("\0<profile>", 10), 0, false, u""},
         LoadCase{"garbage", std::string("\x01<<>>\"\"=&&;\xFF<profile\0rest", 23), 0, true, u""},
         LoadCase{"empty_file", "", 0, false, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testfiles::CaseName());
 
 TEST_F(XmlProfileFile, MissingFileGivesAnEmptyProfile)
 {
