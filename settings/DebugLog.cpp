@@ -54,6 +54,14 @@ void AppendLocked(const std::string& text)
     std::fclose(file);
 }
 
+// Writes one entry and what follows it (a dump) whole, stamped under the lock
+// so that the entries of all threads stand in time order.
+void AppendEntry(const std::string& text, const std::string& tail = {})
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    AppendLocked(Entry(text) + tail);
+}
+
 std::string FormatText(const char* format, va_list args)
 {
     va_list measure;
@@ -94,9 +102,7 @@ std::string GetDebugLogPath()
 
 void WriteDebugLog(const char* text)
 {
-    const std::string entry = Entry(text != nullptr ? text : "");
-    const std::lock_guard<std::mutex> lock(g_logLock);
-    AppendLocked(entry);
+    AppendEntry(text != nullptr ? text : "");
 }
 
 void WriteDebugLogFormat(const char* format, ...)
@@ -105,18 +111,16 @@ void WriteDebugLogFormat(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    const std::string entry = Entry(FormatText(format, args));
+    const std::string text = FormatText(format, args);
     va_end(args);
-    const std::lock_guard<std::mutex> lock(g_logLock);
-    AppendLocked(entry);
+    AppendEntry(text);
 }
 
 void DumpMemoryToDebugLog(const uint8_t* octets, int count)
 {
     if (octets == nullptr || count < 0)
         count = 0;
-    std::string dump = Entry(Printf("Dumping memory, Size=[%d]", count));
-    dump += "\nHEX:\n" + std::string(40, '-') + "\n" + Printf("%03d | ", 0);
+    std::string dump = "\nHEX:\n" + std::string(40, '-') + "\n" + Printf("%03d | ", 0);
     for (int i = 0; i < count; ++i)
     {
         char hex[4];
@@ -126,8 +130,7 @@ void DumpMemoryToDebugLog(const uint8_t* octets, int count)
             dump += Printf("\n%03d | ", i + 1);
     }
     dump += "\n\n";
-    const std::lock_guard<std::mutex> lock(g_logLock);
-    AppendLocked(dump);
+    AppendEntry(Printf("Dumping memory, Size=[%d]", count), dump);
 }
 
 void DumpFileToLog(const std::string& path)
@@ -135,18 +138,17 @@ void DumpFileToLog(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return;
-    std::string dump = Entry("Dumpping file \"" + path + "\" \n");
+    std::string text;
     char block[1024];
     std::size_t n;
     while ((n = std::fread(block, 1, sizeof block, file)) > 0)
     {
         for (std::size_t i = 0; i < n; i += 2)
             if (block[i] != '\r')
-                dump += block[i];
+                text += block[i];
     }
     std::fclose(file);
-    const std::lock_guard<std::mutex> lock(g_logLock);
-    AppendLocked(dump);
+    AppendEntry("Dumpping file \"" + path + "\" \n", text);
 }
 
 void SetDebugLogClock(DebugLogClock clock)
