@@ -9,7 +9,7 @@ namespace wtl
 {
 
 // Files of the XML library are small; anything larger is refused as unreadable.
-constexpr std::size_t kMaxFileSize = 4 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
 // Reads the whole file. False when it cannot be opened or read, is empty or
 // is larger than maxSize.

@@ -23,7 +23,7 @@ char16_t* EmptyText()
     return g_emptyBlock.header.data();
 }
 
-// A pointer below 65536 names a string resource on the original platform;
+// A pointer below 65536 is a string-resource number by the framework's convention;
 // there are none here, so it reads as an empty text.
 bool IsText(const char16_t* text)
 {

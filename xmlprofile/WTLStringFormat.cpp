@@ -1,4 +1,4 @@
-// CWTLString::Format: printf-style formatting with the wide-string conventions of the stored files' origin.
+// CWTLString::Format: printf-style formatting with the wide conventions ("%s" wide text, "%S" narrow text).
 #include "xmlprofile/WTLString.h"
 
 #include "xmlprofile/WideText.h"
