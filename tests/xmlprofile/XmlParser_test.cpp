@@ -1,6 +1,8 @@
 // Tests of CXmlParser and CXmlElement: the lenient grammar, attribute reads, writing and file reading.
 #include "xmlprofile/XmlParser.h"
 
+#include "xmlprofile/FileBytes.h"
+
 #include "tests/xmlprofile/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,20 @@ TEST(XmlParser, MissingFileFailsWithAnEmptyTree)
     EXPECT_FALSE(parser.ParseFile(u"/nonexistent/quarrow/none.xml", 0));
     EXPECT_FALSE(parser.ParseFile(nullptr, 0));
     EXPECT_TRUE(parser.GetRoot()->m_strName.IsEmpty());
+}
+
+TEST(XmlParser, FilesOverTheSizeLimitAreRefused)
+{
+    testfiles::TempDir dir;
+    const std::string path = dir.File("big.xml");
+    const std::u16string widePath(path.begin(), path.end());
+    std::string bytes = "<r/>";
+    bytes.resize(wtl::kMaxFileSize, ' ');
+    testfiles::WriteAll(path, bytes);
+    CXmlParser parser;
+    EXPECT_TRUE(parser.ParseFile(widePath.c_str(), 1));
+    testfiles::WriteAll(path, bytes + " ");
+    EXPECT_FALSE(parser.ParseFile(widePath.c_str(), 1));
 }
 
 TEST(XmlParser, SaveFileReportsFailureAndWritesUtf16)
