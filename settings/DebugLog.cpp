@@ -1,0 +1,157 @@
+// The debug log "Debuglog.txt": time-stamped entries, memory dumps and file copies, safe from any thread.
+#include "settings/DebugLog.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+
+// One lock for the whole log: every entry and dump is composed and written
+// whole under it, whichever thread writes.
+std::mutex g_logLock;
+std::string g_logPath; // guarded by g_logLock
+std::atomic<DebugLogClock> g_clock{nullptr};
+
+const char kLogName[] = "Debuglog.txt";
+
+std::string PathLocked()
+{
+    return g_logPath.empty() ? std::string(kLogName) : g_logPath;
+}
+
+// "\n[MM/DD/YY HH:MM:SS] " and the text.
+std::string Entry(const std::string& text)
+{
+    const DebugLogClock clock = g_clock.load();
+    const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
+    return "\n[" + std::string(stamp) + "] " + text;
+}
+
+// Appends the text to the log, each line feed stored as CR LF as the log
+// always was; nothing is written when the log cannot be opened.
+void AppendLocked(const std::string& text)
+{
+    std::FILE* file = std::fopen(PathLocked().c_str(), "ab");
+    if (file == nullptr)
+        return;
+    std::string stored;
+    stored.reserve(text.size() + text.size() / 16);
+    for (const char c : text)
+    {
+        if (c == '\n')
+            stored += '\r';
+        stored += c;
+    }
+    std::fwrite(stored.data(), 1, stored.size(), file);
+    std::fclose(file);
+}
+
+// Writes one entry and what follows it (a dump) whole, stamped under the lock
+// so that the entries of all threads stand in time order.
+void AppendEntry(const std::string& text, const std::string& tail = {})
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    AppendLocked(Entry(text) + tail);
+}
+
+std::string FormatText(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string Printf(const char* format, int value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+} // namespace
+
+bool SetDebugLogFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directory(folder, ignored);
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    g_logPath = (std::filesystem::path(folder) / kLogName).string();
+    return true;
+}
+
+std::string GetDebugLogPath()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    return PathLocked();
+}
+
+void WriteDebugLog(const char* text)
+{
+    AppendEntry(text != nullptr ? text : "");
+}
+
+void WriteDebugLogFormat(const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatText(format, args);
+    va_end(args);
+    AppendEntry(text);
+}
+
+void DumpMemoryToDebugLog(const uint8_t* octets, int count)
+{
+    if (octets == nullptr || count < 0)
+        count = 0;
+    std::string dump = "\nHEX:\n" + std::string(40, '-') + "\n" + Printf("%03d | ", 0);
+    for (int i = 0; i < count; ++i)
+    {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", octets[i]);
+        dump += hex;
+        if ((i + 1) % 8 == 0)
+            dump += Printf("\n%03d | ", i + 1);
+    }
+    dump += "\n\n";
+    AppendEntry(Printf("Dumping memory, Size=[%d]", count), dump);
+}
+
+void DumpFileToLog(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::string text;
+    char block[1024];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+    {
+        for (std::size_t i = 0; i < n; i += 2)
+            if (block[i] != '\r')
+                text += block[i];
+    }
+    std::fclose(file);
+    AppendEntry("Dumpping file \"" + path + "\" \n", text);
+}
+
+void SetDebugLogClock(DebugLogClock clock)
+{
+    g_clock.store(clock);
+}

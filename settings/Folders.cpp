@@ -1,0 +1,126 @@
+// The program's folders: the install (current) folder and the documents folder that holds its files.
+#include "settings/Folders.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+
+std::string WithSeparator(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::optional<std::string> ComposeInstallFolder()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error || current.empty())
+        return std::nullopt;
+    return WithSeparator(current.string());
+}
+
+std::optional<std::string> ComposeProductFolder()
+{
+    const std::optional<std::string> documents = GetSpecialFolder(kSpecialFolderDocuments);
+    if (!documents)
+        return std::nullopt;
+    return WithSeparator(*documents) + "Quarrow/";
+}
+
+// A folder path found once per run.
+struct FolderCache
+{
+    std::optional<std::string> (*compose)();
+    bool set = false;
+    std::string path;
+};
+
+std::mutex g_cacheLock;
+FolderCache g_installCache{ComposeInstallFolder, false, {}};
+FolderCache g_settingsCache{ComposeProductFolder, false, {}};
+FolderCache g_documentsCache{ComposeProductFolder, false, {}};
+
+// Fills the cache when unset (unless the path would not fit a given buffer)
+// and copies the cached path out.
+bool FromCache(FolderCache& cache, char* buffer, std::size_t size, std::string* folder)
+{
+    const std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (!cache.set)
+    {
+        const std::optional<std::string> path = cache.compose();
+        if (!path || (buffer != nullptr && path->size() + 1 > size))
+            return false;
+        cache.path = *path;
+        cache.set = true;
+    }
+    if (folder != nullptr)
+    {
+        *folder = cache.path;
+        return true;
+    }
+    if (buffer == nullptr || cache.path.size() + 1 > size)
+        return false;
+    std::memcpy(buffer, cache.path.c_str(), cache.path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> GetSpecialFolder(int folderId)
+{
+    if (folderId != kSpecialFolderDocuments)
+        return std::nullopt;
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    if (documents != nullptr && documents[0] == '/')
+        return std::string(documents);
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == 0)
+        return std::nullopt;
+    return WithSeparator(home) + "Documents";
+}
+
+bool GetInstallFolder(char* buffer, uint16_t size)
+{
+    return FromCache(g_installCache, buffer, size, nullptr);
+}
+
+bool GetSettingsFolder(char* buffer, uint16_t size)
+{
+    return FromCache(g_settingsCache, buffer, size, nullptr);
+}
+
+bool GetDocumentsFolder(char* buffer, uint16_t size)
+{
+    return FromCache(g_documentsCache, buffer, size, nullptr);
+}
+
+bool GetInstallFolder(std::string& folder)
+{
+    return FromCache(g_installCache, nullptr, 0, &folder);
+}
+
+bool GetSettingsFolder(std::string& folder)
+{
+    return FromCache(g_settingsCache, nullptr, 0, &folder);
+}
+
+bool GetDocumentsFolder(std::string& folder)
+{
+    return FromCache(g_documentsCache, nullptr, 0, &folder);
+}
+
+void ResetFolderCaches()
+{
+    const std::lock_guard<std::mutex> lock(g_cacheLock);
+    for (FolderCache* cache : {&g_installCache, &g_settingsCache, &g_documentsCache})
+    {
+        cache->set = false;
+        cache->path.clear();
+    }
+}

@@ -1,0 +1,30 @@
+// The program's folders: the install (current) folder and the documents folder that holds its files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Identifier of the user's documents folder for GetSpecialFolder.
+constexpr int kSpecialFolderDocuments = 5;
+
+// The path of a special folder, or nothing when it cannot be found. The
+// documents folder is $XDG_DOCUMENTS_DIR when that is an absolute path, else
+// $HOME/Documents; no other folder is known.
+std::optional<std::string> GetSpecialFolder(int folderId);
+
+// Each fills the buffer (size in characters, NUL included) with its folder
+// followed by "/": the current directory, or the documents folder's
+// "Quarrow/". The path is found once per run and cached; a call whose buffer
+// is too small fails, and a first call that fails leaves the cache unset.
+bool GetInstallFolder(char* buffer, uint16_t size);
+bool GetSettingsFolder(char* buffer, uint16_t size);
+bool GetDocumentsFolder(char* buffer, uint16_t size);
+
+// The same folders as strings, without a size limit.
+bool GetInstallFolder(std::string& folder);
+bool GetSettingsFolder(std::string& folder);
+bool GetDocumentsFolder(std::string& folder);
+
+// Forgets the cached folders, so that the next call looks them up again (tests).
+void ResetFolderCaches();
