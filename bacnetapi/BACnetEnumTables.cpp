@@ -1,8 +1,11 @@
 // Value-name tables of the smaller BACnet enumerations, rows in stored order.
 #include "bacnetapi/BACnetEnumTables.h"
 
-namespace HCWBACnetAPI {
+namespace HCWBACnetAPI
+{
 
+// One row per line, in stored order, so each table can be checked row by row.
+// clang-format off
 // "Other" is both the first and the last row.
 constexpr BACnetEnumRow kAbortReasonRows[] = {
     {0, "Other"},
@@ -630,5 +633,6 @@ constexpr BACnetEnumRow kVTClassRows[] = {
     {0, nullptr},
 };
 constinit const BACnetEnumTable BACnetVTClassNames{"vt_class", kVTClassRows};
+// clang-format on
 
-}  // namespace HCWBACnetAPI
+} // namespace HCWBACnetAPI
