@@ -129,11 +129,21 @@ void CMSTPStack::Restart()
     ResetSilenceTimer();
 }
 
+namespace {
+constexpr int kIdleWaitMicroseconds = 500;
+}
+
 void CMSTPStack::ThreadProc()
 {
     while (running) {
+        const int stateBefore = MasterState;
         Poll();
-        std::this_thread::yield();
+        // A step that left the master state as it was is waiting for an octet
+        // or a time-out: sleep until the next octet arrives, or for the timers'
+        // resolution at most (every MS/TP time-out is whole milliseconds), so
+        // that an idle node keeps no processor busy.
+        if (running && MasterState == stateBefore && m_port->BytesWaiting() == 0)
+            m_port->WaitForInput(kIdleWaitMicroseconds);
     }
 }
 

@@ -90,6 +90,15 @@ int CSerialPort::BytesWaiting()
     return waiting > 0 ? waiting : 0;
 }
 
+void CSerialPort::WaitForInput(int microseconds)
+{
+    if (!m_open || microseconds <= 0)
+        return;
+    pollfd pfd{m_fd, POLLIN, 0};
+    timespec wait{0, static_cast<long>(microseconds) * 1000L};
+    ::ppoll(&pfd, 1, &wait, nullptr);
+}
+
 int CSerialPort::Read(uint8_t* buffer, int largest)
 {
     if (!m_open || buffer == nullptr || largest <= 0)

@@ -21,6 +21,9 @@ public:
     virtual void FlushInput() = 0;
     // True once a read failed or the line hung up since it was opened.
     virtual bool HasFailed() const = 0;
+    // Waits until an octet arrives or the time is up, so that an idle node
+    // does not keep a processor busy. The default only yields.
+    virtual void WaitForInput(int /*microseconds*/) {}
 };
 
 class CSerialPort : public ISerialPort {
@@ -41,6 +44,7 @@ public:
     int Write(const uint8_t* data, int count) override;
     void FlushInput() override;
     bool HasFailed() const override { return m_failed; }
+    void WaitForInput(int microseconds) override;
     // Writes one octet; 1 when written.
     int WriteByte(uint8_t octet);
 
