@@ -6,7 +6,8 @@
 
 #include "bacnetapi/BACnetEnumTables.h"
 
-namespace HCWBACnetAPI {
+namespace HCWBACnetAPI
+{
 
 // The text of a value that has no row in its table.
 inline constexpr const char* kBACnetUndefinedValueText = "Not an ASHRAE defined value";
@@ -107,4 +108,4 @@ uint16_t BACnetPropertyIdentifierFromString(const char* text);
 // null or when len is 5 or less.
 int BACnetPropertyIdentifierToString(uint16_t propertyId, char* buf, uint32_t len);
 
-}  // namespace HCWBACnetAPI
+} // namespace HCWBACnetAPI

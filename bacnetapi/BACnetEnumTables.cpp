@@ -1,8 +1,11 @@
 // Value-name tables of the smaller BACnet enumerations, rows in stored order.
 #include "bacnetapi/BACnetEnumTables.h"
 
-namespace HCWBACnetAPI {
+namespace HCWBACnetAPI
+{
 
+// One row per line, in stored order, so each table can be checked row by row.
+// clang-format off
 // "Other" is both the first and the last row.
 constexpr BACnetEnumRow kAbortReasonRows[] = {
     {0, "Other"},
@@ -126,42 +129,8 @@ constexpr BACnetEnumRow kDeviceStatusRows[] = {
 };
 constinit const BACnetEnumTable BACnetDeviceStatusNames{"device_status", kDeviceStatusRows};
 
-// The confirmed service of a failed request: the same rows as the confirmed
-// service choices.
-constexpr BACnetEnumRow kErrorChoiceRows[] = {
-    {0, "acknowledgeAlarm"},
-    {1, "confirmedCOVNotification"},
-    {2, "confirmedEventNotification"},
-    {3, "getAlarmSummary"},
-    {4, "getEnrollmentSummary"},
-    {29, "getEventInformation"},
-    {5, "subscribeCOV"},
-    {28, "subscribeCOVProperty"},
-    {27, "lifeSafetyOperation"},
-    {6, "atomicReadFile"},
-    {7, "atomicWriteFile"},
-    {8, "addListElement"},
-    {9, "removeListElement"},
-    {10, "createObject"},
-    {11, "deleteObject"},
-    {12, "readProperty"},
-    {13, "readPropertyConditional"},
-    {14, "readPropertyMultiple"},
-    {26, "readRange"},
-    {15, "writeProperty"},
-    {16, "writePropertyMultiple"},
-    {17, "deviceCommunicationControl"},
-    {18, "confirmedPrivateTransfer"},
-    {19, "confirmedTextMessage"},
-    {20, "reinitializeDevice"},
-    {21, "vtOpen"},
-    {22, "vtClose"},
-    {23, "vtData"},
-    {24, "authenticate"},
-    {25, "requestKey"},
-    {0, nullptr},
-};
-constinit const BACnetEnumTable BACnetErrorChoiceNames{"error_choice", kErrorChoiceRows};
+// The confirmed service of a failed request: the rows of the confirmed service choices.
+constinit const BACnetEnumTable BACnetErrorChoiceNames{"error_choice", kConfirmedServiceChoiceRows};
 
 constexpr BACnetEnumRow kErrorClassRows[] = {
     {0, "device"},
@@ -630,5 +599,6 @@ constexpr BACnetEnumRow kVTClassRows[] = {
     {0, nullptr},
 };
 constinit const BACnetEnumTable BACnetVTClassNames{"vt_class", kVTClassRows};
+// clang-format on
 
-}  // namespace HCWBACnetAPI
+} // namespace HCWBACnetAPI

@@ -1,8 +1,11 @@
 // Value-name table of the BACnet property identifiers, rows in stored order.
 #include "bacnetapi/BACnetEnumTables.h"
 
-namespace HCWBACnetAPI {
+namespace HCWBACnetAPI
+{
 
+// One row per line, in stored order, so each table can be checked row by row.
+// clang-format off
 // Broadly alphabetical. 17, 133 and 171 have two rows each (the first names
 // the value); eight names end in one blank and are matched with it.
 constexpr BACnetEnumRow kPropertyIdentifierRows[] = {
@@ -223,5 +226,6 @@ constexpr BACnetEnumRow kPropertyIdentifierRows[] = {
     {0, nullptr},
 };
 constinit const BACnetEnumTable BACnetPropertyIdentifierNames{"property_identifier", kPropertyIdentifierRows};
+// clang-format on
 
-}  // namespace HCWBACnetAPI
+} // namespace HCWBACnetAPI

@@ -1,8 +1,11 @@
 // Value-name table of the BACnet engineering units, rows in stored order.
 #include "bacnetapi/BACnetEnumTables.h"
 
-namespace HCWBACnetAPI {
+namespace HCWBACnetAPI
+{
 
+// One row per line, in stored order, so each table can be checked row by row.
+// clang-format off
 // Grouped by physical quantity, not by value; no row for 82.
 // 45 carries the name ANSI/ASHRAE 135 gives it in BACnetEngineeringUnits
 // (pounds-mass-per-minute).
@@ -199,5 +202,6 @@ constexpr BACnetEnumRow kEngineeringUnitsRows[] = {
     {0, nullptr},
 };
 constinit const BACnetEnumTable BACnetEngineeringUnitsNames{"engineering_units", kEngineeringUnitsRows};
+// clang-format on
 
-}  // namespace HCWBACnetAPI
+} // namespace HCWBACnetAPI

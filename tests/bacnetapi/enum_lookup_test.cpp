@@ -7,20 +7,29 @@
 
 #include "bacnetapi/BACnetEnumLookup.h"
 
-namespace HCWBACnetAPI {
-namespace {
+namespace HCWBACnetAPI
+{
+namespace
+{
 
 // ---- name to value -------------------------------------------------------------
 
-struct FromCase {
-  const char* label;
-  uint32_t (*convert)(const char*);
-  const char* text;
-  uint32_t expected;
+struct FromCase
+{
+    const char* label;
+    uint32_t (*convert)(const char*);
+    const char* text;
+    uint32_t expected;
 };
 
-uint32_t ObjectTypeFrom(const char* text) { return BACnetObjectTypeFromString(text); }
-uint32_t PropertyFrom(const char* text) { return BACnetPropertyIdentifierFromString(text); }
+uint32_t ObjectTypeFrom(const char* text)
+{
+    return BACnetObjectTypeFromString(text);
+}
+uint32_t PropertyFrom(const char* text)
+{
+    return BACnetPropertyIdentifierFromString(text);
+}
 
 const FromCase kFromCases[] = {
     // The longest row name the text begins with wins over earlier, shorter names in it.
@@ -67,10 +76,13 @@ const FromCase kFromCases[] = {
     {"PropertyNull", PropertyFrom, nullptr, 0},
 };
 
-class EnumFromStringTest : public ::testing::TestWithParam<FromCase> {};
+class EnumFromStringTest : public ::testing::TestWithParam<FromCase>
+{
+};
 
-TEST_P(EnumFromStringTest, GivesValue) {
-  EXPECT_EQ(GetParam().convert(GetParam().text), GetParam().expected);
+TEST_P(EnumFromStringTest, GivesValue)
+{
+    EXPECT_EQ(GetParam().convert(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnumFromStringTest, ::testing::ValuesIn(kFromCases),
@@ -78,20 +90,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnumFromStringTest, ::testing::ValuesIn(kFromCas
 
 // ---- value to name -------------------------------------------------------------
 
-struct ToCase {
-  const char* label;
-  int (*convert)(uint32_t, char*, int);
-  uint32_t value;
-  const char* expected;  // null: nothing written
-  int result;
+struct ToCase
+{
+    const char* label;
+    int (*convert)(uint32_t, char*, int);
+    uint32_t value;
+    const char* expected; // null: nothing written
+    int result;
 };
 
-int ObjectTypeTo(uint32_t v, char* b, int l) { return BACnetObjectTypeToString(v, b, l); }
-int PropertyTo(uint32_t v, char* b, int l) {
-  return BACnetPropertyIdentifierToString(static_cast<uint16_t>(v), b, static_cast<uint32_t>(l));
+int ObjectTypeTo(uint32_t v, char* b, int l)
+{
+    return BACnetObjectTypeToString(v, b, l);
 }
-int UnconfirmedTo(uint32_t v, char* b, int l) {
-  return BACnetUnconfirmedServiceChoiceToString(static_cast<uint8_t>(v), b, l);
+int PropertyTo(uint32_t v, char* b, int l)
+{
+    return BACnetPropertyIdentifierToString(static_cast<uint16_t>(v), b, static_cast<uint32_t>(l));
+}
+int UnconfirmedTo(uint32_t v, char* b, int l)
+{
+    return BACnetUnconfirmedServiceChoiceToString(static_cast<uint8_t>(v), b, l);
 }
 
 const ToCase kToCases[] = {
@@ -125,18 +143,24 @@ const ToCase kToCases[] = {
     {"VTClass", BACnetVTClassToString, 7, "Not an ASHRAE defined value", 27},
 };
 
-class EnumToStringTest : public ::testing::TestWithParam<ToCase> {};
+class EnumToStringTest : public ::testing::TestWithParam<ToCase>
+{
+};
 
-TEST_P(EnumToStringTest, WritesName) {
-  char buf[100];
-  std::memset(buf, 'x', sizeof buf);
-  buf[sizeof buf - 1] = 0;
-  EXPECT_EQ(GetParam().convert(GetParam().value, buf, sizeof buf), GetParam().result);
-  if (GetParam().expected != nullptr) {
-    EXPECT_STREQ(buf, GetParam().expected);
-  } else {
-    EXPECT_EQ(buf[0], 'x');
-  }
+TEST_P(EnumToStringTest, WritesName)
+{
+    char buf[100];
+    std::memset(buf, 'x', sizeof buf);
+    buf[sizeof buf - 1] = 0;
+    EXPECT_EQ(GetParam().convert(GetParam().value, buf, sizeof buf), GetParam().result);
+    if (GetParam().expected != nullptr)
+    {
+        EXPECT_STREQ(buf, GetParam().expected);
+    }
+    else
+    {
+        EXPECT_EQ(buf[0], 'x');
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnumToStringTest, ::testing::ValuesIn(kToCases),
@@ -144,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnumToStringTest, ::testing::ValuesIn(kToCases),
 
 // ---- bit names -----------------------------------------------------------------
 
-struct BitCase {
-  const char* label;
-  int (*convert)(uint16_t, char*, int);
-  uint16_t bit;
-  const char* expected;
+struct BitCase
+{
+    const char* label;
+    int (*convert)(uint16_t, char*, int);
+    uint16_t bit;
+    const char* expected;
 };
 
 const BitCase kBitCases[] = {
@@ -166,12 +191,16 @@ const BitCase kBitCases[] = {
     {"ServicesForty", BACnetServicesSupportedBitToString, 40, "Not an ASHRAE defined value"},
 };
 
-class EnumBitToStringTest : public ::testing::TestWithParam<BitCase> {};
+class EnumBitToStringTest : public ::testing::TestWithParam<BitCase>
+{
+};
 
-TEST_P(EnumBitToStringTest, WritesBitName) {
-  char buf[100];
-  EXPECT_EQ(GetParam().convert(GetParam().bit, buf, sizeof buf), static_cast<int>(std::strlen(GetParam().expected)));
-  EXPECT_STREQ(buf, GetParam().expected);
+TEST_P(EnumBitToStringTest, WritesBitName)
+{
+    char buf[100];
+    EXPECT_EQ(GetParam().convert(GetParam().bit, buf, sizeof buf),
+              static_cast<int>(std::strlen(GetParam().expected)));
+    EXPECT_STREQ(buf, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnumBitToStringTest, ::testing::ValuesIn(kBitCases),
@@ -179,65 +208,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnumBitToStringTest, ::testing::ValuesIn(kBitCas
 
 // ---- buffer limits -------------------------------------------------------------
 
-TEST(EnumLookupBufferTest, NullBufferOrZeroLengthGivesZero) {
-  char buf[8] = "keep";
-  EXPECT_EQ(BACnetEventStateToString(1, nullptr, 10), 0);
-  EXPECT_EQ(BACnetEventStateToString(1, buf, 0), 0);
-  EXPECT_EQ(BACnetObjectTypeToString(1, nullptr, 10), 0);
-  EXPECT_EQ(BACnetObjectTypeToString(1, buf, 0), 0);
-  EXPECT_EQ(BACnetStatusFlagsBitToString(1, nullptr, 10), 0);
-  EXPECT_EQ(BACnetStatusFlagsBitToString(1, buf, 0), 0);
-  EXPECT_EQ(BACnetPropertyIdentifierToString(85, nullptr, 100), 0);
-  EXPECT_STREQ(buf, "keep");
+TEST(EnumLookupBufferTest, NullBufferOrZeroLengthGivesZero)
+{
+    char buf[8] = "keep";
+    EXPECT_EQ(BACnetEventStateToString(1, nullptr, 10), 0);
+    EXPECT_EQ(BACnetEventStateToString(1, buf, 0), 0);
+    EXPECT_EQ(BACnetObjectTypeToString(1, nullptr, 10), 0);
+    EXPECT_EQ(BACnetObjectTypeToString(1, buf, 0), 0);
+    EXPECT_EQ(BACnetStatusFlagsBitToString(1, nullptr, 10), 0);
+    EXPECT_EQ(BACnetStatusFlagsBitToString(1, buf, 0), 0);
+    EXPECT_EQ(BACnetPropertyIdentifierToString(85, nullptr, 100), 0);
+    EXPECT_STREQ(buf, "keep");
 }
 
-TEST(EnumLookupBufferTest, NameThatDoesNotFitIsCutAndGivesMinusOne) {
-  char buf[9];
-  EXPECT_EQ(BACnetEventStateToString(5, buf, 8), -1);  // lifeSafetyAlarm
-  EXPECT_STREQ(buf, "lifeSaf");
-  EXPECT_EQ(BACnetEventStateToString(4, buf, 9), 8);  // lowLimit and its terminator fill 9
-  EXPECT_EQ(BACnetEventStateToString(4, buf, 8), -1);
-  EXPECT_EQ(BACnetObjectTypeToString(500, buf, 8), -1);
-  EXPECT_STREQ(buf, "(500) N");
-  EXPECT_EQ(BACnetPropertyIdentifierToString(85, buf, 8), -1);  // present_value
-  EXPECT_STREQ(buf, "present");
+TEST(EnumLookupBufferTest, NameThatDoesNotFitIsCutAndGivesMinusOne)
+{
+    char buf[9];
+    EXPECT_EQ(BACnetEventStateToString(5, buf, 8), -1); // lifeSafetyAlarm
+    EXPECT_STREQ(buf, "lifeSaf");
+    EXPECT_EQ(BACnetEventStateToString(4, buf, 9), 8); // lowLimit and its terminator fill 9
+    EXPECT_EQ(BACnetEventStateToString(4, buf, 8), -1);
+    EXPECT_EQ(BACnetObjectTypeToString(500, buf, 8), -1);
+    EXPECT_STREQ(buf, "(500) N");
+    EXPECT_EQ(BACnetPropertyIdentifierToString(85, buf, 8), -1); // present_value
+    EXPECT_STREQ(buf, "present");
 }
 
-TEST(EnumLookupBufferTest, PropertyIdentifierNeedsMoreThanFiveCharacters) {
-  char buf[16] = "keep";
-  EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 5), 0);  // "action"
-  EXPECT_STREQ(buf, "keep");
-  EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 6), -1);
-  EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 7), 6);
-  EXPECT_STREQ(buf, "action");
+TEST(EnumLookupBufferTest, PropertyIdentifierNeedsMoreThanFiveCharacters)
+{
+    char buf[16] = "keep";
+    EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 5), 0); // "action"
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 6), -1);
+    EXPECT_EQ(BACnetPropertyIdentifierToString(2, buf, 7), 6);
+    EXPECT_STREQ(buf, "action");
 }
 
-TEST(EnumLookupBufferTest, BitNameThatDoesNotFitIsNotWritten) {
-  char buf[9] = "keep";
-  EXPECT_EQ(BACnetStatusFlagsBitToString(0, buf, 8), 0);  // in_alarm needs 9
-  EXPECT_STREQ(buf, "keep");
-  EXPECT_EQ(BACnetStatusFlagsBitToString(0, buf, 9), 8);
-  EXPECT_STREQ(buf, "in_alarm");
+TEST(EnumLookupBufferTest, BitNameThatDoesNotFitIsNotWritten)
+{
+    char buf[9] = "keep";
+    EXPECT_EQ(BACnetStatusFlagsBitToString(0, buf, 8), 0); // in_alarm needs 9
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(BACnetStatusFlagsBitToString(0, buf, 9), 8);
+    EXPECT_STREQ(buf, "in_alarm");
 }
 
-TEST(EnumLookupTest, EveryRowNameReadsBackToAValueWithThatName) {
-  // Over whole tables: each name, given alone, converts to a value that converts back
-  // to the same name (the first row with that value).
-  for (const BACnetEnumTable* table : {&BACnetEngineeringUnitsNames, &BACnetObjectTypeNames,
-                                       &BACnetLifeSafetyStateNames, &BACnetErrorCodeNames,
-                                       &BACnetServicesSupportedNames, &BACnetConfirmedServiceChoiceNames}) {
-    for (const BACnetEnumRow& row : table->Rows()) {
-      char buf[100];
-      ASSERT_GT(BACnetEnumToString(*table, BACnetEnumFromString(*table, row.name), buf, sizeof buf), 0);
-      EXPECT_STREQ(buf, row.name);
+TEST(EnumLookupTest, EveryRowNameReadsBackToAValueWithThatName)
+{
+    // Over whole tables: each name, given alone, converts to a value that converts back
+    // to the same name (the first row with that value).
+    for (const BACnetEnumTable* table :
+         {&BACnetEngineeringUnitsNames, &BACnetObjectTypeNames, &BACnetLifeSafetyStateNames,
+          &BACnetErrorCodeNames, &BACnetServicesSupportedNames, &BACnetConfirmedServiceChoiceNames})
+    {
+        for (const BACnetEnumRow& row : table->Rows())
+        {
+            char buf[100];
+            ASSERT_GT(BACnetEnumToString(*table, BACnetEnumFromString(*table, row.name), buf, sizeof buf), 0);
+            EXPECT_STREQ(buf, row.name);
+        }
     }
-  }
-  for (const BACnetEnumRow& row : BACnetPropertyIdentifierNames.Rows()) {
-    char buf[100];
-    ASSERT_GT(BACnetPropertyIdentifierToString(BACnetPropertyIdentifierFromString(row.name), buf, sizeof buf), 0);
-    EXPECT_EQ(BACnetPropertyIdentifierFromString(buf), row.value) << row.name;
-  }
+    for (const BACnetEnumRow& row : BACnetPropertyIdentifierNames.Rows())
+    {
+        char buf[100];
+        ASSERT_GT(
+            BACnetPropertyIdentifierToString(BACnetPropertyIdentifierFromString(row.name), buf, sizeof buf),
+            0);
+        EXPECT_EQ(BACnetPropertyIdentifierFromString(buf), row.value) << row.name;
+    }
 }
 
-}  // namespace
-}  // namespace HCWBACnetAPI
+} // namespace
+} // namespace HCWBACnetAPI
