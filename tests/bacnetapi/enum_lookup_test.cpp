@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPrimitiveBase.h"
 
 namespace HCWBACnetAPI
 {
@@ -275,6 +276,18 @@ TEST(EnumLookupTest, EveryRowNameReadsBackToAValueWithThatName)
             BACnetPropertyIdentifierToString(BACnetPropertyIdentifierFromString(row.name), buf, sizeof buf),
             0);
         EXPECT_EQ(BACnetPropertyIdentifierFromString(buf), row.value) << row.name;
+    }
+}
+
+TEST(EnumLookupTest, ApplicationTagXmlTypeNames)
+{
+    char buf[64];
+    EXPECT_EQ(BACnetApplicationTagToXMLTypeName(16, buf, sizeof buf), 30);
+    EXPECT_STREQ(buf, "primitive_abstract_syntax_type");
+    for (uint8_t tag : {13, 14, 15})
+    {
+        EXPECT_EQ(BACnetApplicationTagToXMLTypeName(tag, buf, sizeof buf), 27);
+        EXPECT_STREQ(buf, "Not an ASHRAE defined value");
     }
 }
 
