@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeRow{"TrailingOctetsLeftAlone", "3E 21 07 3F 21 08", 4, "2", "7", "3E 21 07 3F"},
                     DecodeRow{"ExtendedTagNumber", "FE 20 21 07 FF 20", 6, "2", "7", "3E 21 07 3F"},
                     DecodeRow{"DeepNestingAccepted", "3E " + Nested(32, "21 01") + " 3F", 68, "16", "1", ""},
+                    // A length of 6 or 7 in the extended form is a length, not an opening or closing tag.
+                    DecodeRow{"ContextExtendedLengthSix", "3E 0D 06 01 02 03 04 05 06 21 07 3F", 12, "2", "7",
+                              "3E 21 07 3F"},
+                    DecodeRow{"OwnNumberNests", "3E 3E 21 01 3F 3F", 6, "16", "1", ""},
                     // Failures.
                     DecodeRow{"FirstTagApplication", "21 07", 0, "", "", ""},
                     DecodeRow{"FirstTagClosing", "3F", 0, "", "", ""},
