@@ -155,7 +155,7 @@ int Edit::Length() const
 void Edit::SetWindowText(const std::string& text)
 {
     SetTextSilently(text);
-    m_selStart = m_selEnd = 0;
+    m_selStart = m_selEnd = m_anchor = m_caret = 0;
     Notify({ChangeKind::Text});
 }
 
@@ -163,8 +163,10 @@ void Edit::TakeNativeText(const std::string& text, int selStart, int selEnd)
 {
     SetTextSilently(text);
     const int len = Length();
-    m_selStart = std::clamp(std::min(selStart, selEnd), 0, len);
-    m_selEnd = std::clamp(std::max(selStart, selEnd), 0, len);
+    m_anchor = std::clamp(selStart, 0, len);
+    m_caret = std::clamp(selEnd, 0, len);
+    m_selStart = std::min(m_anchor, m_caret);
+    m_selEnd = std::max(m_anchor, m_caret);
 }
 
 void Edit::SetSel(int start, int end)
@@ -172,11 +174,10 @@ void Edit::SetSel(int start, int end)
     const int len = Length();
     if (start < 0) start = len;
     if (end < 0) end = len;
-    start = std::min(start, len);
-    end = std::min(end, len);
-    if (start > end) std::swap(start, end);
-    m_selStart = start;
-    m_selEnd = end;
+    m_anchor = std::min(start, len);
+    m_caret = std::min(end, len);
+    m_selStart = std::min(m_anchor, m_caret);
+    m_selEnd = std::max(m_anchor, m_caret);
     Notify({ChangeKind::Selection});
 }
 
@@ -259,14 +260,15 @@ void Edit::DefaultKeyDown(unsigned key, unsigned modifiers)
     const bool shift = (modifiers & KM_SHIFT) != 0;
     const bool ctrl = (modifiers & KM_CONTROL) != 0;
     const int len = Length();
+    const bool collapsed = m_selStart == m_selEnd;
     auto moveCaret = [&](int to) {
         to = std::clamp(to, 0, len);
-        if (shift) SetSel(m_selStart, to);
+        if (shift) SetSel(m_anchor, to);
         else SetSel(to, to);
     };
     switch (key) {
-    case VK_LEFT: moveCaret(shift || m_selStart == m_selEnd ? m_selEnd - 1 : m_selStart); break;
-    case VK_RIGHT: moveCaret(m_selEnd + 1); break;
+    case VK_LEFT: moveCaret(shift || collapsed ? m_caret - 1 : m_selStart); break;
+    case VK_RIGHT: moveCaret(shift || collapsed ? m_caret + 1 : m_selEnd); break;
     case VK_HOME: moveCaret(0); break;
     case VK_END: moveCaret(len); break;
     case VK_DELETE:

@@ -247,6 +247,8 @@ private:
     Style m_style;
     int m_selStart = 0;
     int m_selEnd = 0;
+    int m_anchor = 0;  // the end that stays when Shift moves the caret
+    int m_caret = 0;
     EditKeyHook* m_hook = nullptr;
 };
 
