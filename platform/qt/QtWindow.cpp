@@ -529,7 +529,15 @@ void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
     switch (control.Kind()) {
     case ui::ControlKind::Static: static_cast<QLabel*>(widget)->setText(text); break;
     case ui::ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
-    case ui::ControlKind::Button: static_cast<QPushButton*>(widget)->setText(text); break;
+    case ui::ControlKind::Button: {
+        auto* button = static_cast<QPushButton*>(widget);
+        const QPixmap picture = QtImage(static_cast<ui::Button&>(control).GetImage());
+        button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+        button->setIconSize(picture.size());
+        button->setText(picture.isNull() ? text : QString());
+        button->setToolTip(picture.isNull() ? QString() : text);
+        break;
+    }
     case ui::ControlKind::CheckBox: {
         auto* box = static_cast<QCheckBox*>(widget);
         box->setText(text);

@@ -39,6 +39,8 @@ public:
     bool PumpMessages();
     // Nothing to dispatch: lets the back end wait for input or the next timer.
     void Idle();
+    // Repaints the windows now, dispatching nothing (the keep-alive of long operations).
+    void Repaint() { m_backend.Poll(); }
     // Runs a dialog's modal loop until it ends; returns its result.
     int RunModal(Dialog& dialog);
     // Ends every running modal loop with IDCANCEL (a test that stalled).

@@ -47,6 +47,13 @@ void Control::SetWindowText(const std::string& text)
     Notify({ChangeKind::Text});
 }
 
+void Button::SetImage(int image)
+{
+    if (image == m_image) return;
+    m_image = image;
+    Notify({ChangeKind::Value});
+}
+
 void CheckBox::SetCheck(int state)
 {
     if (state < 0 || state > 2 || state == m_check) return;

@@ -123,9 +123,13 @@ public:
     Button(Window& owner, int id, Rect rect, std::string text, bool isDefault = false)
         : Control(owner, id, ControlKind::Button, rect, std::move(text)), m_default(isDefault) {}
     bool IsDefault() const { return m_default; }
+    // A picture button shows image number `image` (0: its text).
+    int GetImage() const { return m_image; }
+    void SetImage(int image);
 
 private:
     bool m_default;
+    int m_image = 0;
 };
 
 class CheckBox : public Control {

@@ -132,11 +132,12 @@ public:
 
     void OnOK() override;
     void OnCancel() override;
+    // Called by a data exchange that refused a value; UpdateData then returns false.
+    void DataExchangeFailed() { m_ddxFailed = true; }
 
 protected:
-    // Derived dialogs exchange their fields here; call DataExchangeFailed on a bad value.
+    // Derived dialogs exchange their fields here (see DataExchange.h).
     virtual void DoDataExchange(bool /*save*/) {}
-    void DataExchangeFailed() { m_ddxFailed = true; }
 
 private:
     friend class Context;

@@ -25,6 +25,11 @@ struct Case {
     std::optional<std::string> expClip;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void PostKeys(ui::HeadlessBackend& h, ui::Window& w, const std::string& keys)
 {
     static const struct {

@@ -61,6 +61,11 @@ struct QuitWay {
     std::function<void(ui::HeadlessBackend&, ui::Dialog&)> quit;
 };
 
+void PrintTo(const QuitWay& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
 class QuitTest : public QuarrowDlgTest, public ::testing::WithParamInterface<QuitWay> {};
 
 TEST_P(QuitTest, EveryWayOutShutsDownAndEmptiesTheTree)
