@@ -57,31 +57,34 @@ bool DDX_Unsigned(Dialog& dlg, bool save, int id, uint32_t& value)
     return true;
 }
 
+namespace {
+
+// One control value read with `get` or written with `set`.
+template <class T, class Get, class Set>
+bool Exchange(Dialog& dlg, bool save, int id, int& value, Get get, Set set)
+{
+    T* control = Find<T>(dlg, id);
+    if (!control) return false;
+    if (save) value = (control->*get)();
+    else (control->*set)(value);
+    return true;
+}
+
+} // namespace
+
 bool DDX_Check(Dialog& dlg, bool save, int id, int& value)
 {
-    auto* box = Find<CheckBox>(dlg, id);
-    if (!box) return false;
-    if (save) value = box->GetCheck();
-    else box->SetCheck(value);
-    return true;
+    return Exchange<CheckBox>(dlg, save, id, value, &CheckBox::GetCheck, &CheckBox::SetCheck);
 }
 
 bool DDX_Radio(Dialog& dlg, bool save, int firstId, int& value)
 {
-    auto* group = Find<RadioGroup>(dlg, firstId);
-    if (!group) return false;
-    if (save) value = group->GetSelected();
-    else group->SetSelected(value);
-    return true;
+    return Exchange<RadioGroup>(dlg, save, firstId, value, &RadioGroup::GetSelected, &RadioGroup::SetSelected);
 }
 
 bool DDX_CBIndex(Dialog& dlg, bool save, int id, int& value)
 {
-    auto* combo = Find<ComboBox>(dlg, id);
-    if (!combo) return false;
-    if (save) value = combo->GetCurSel();
-    else combo->SetCurSel(value);
-    return true;
+    return Exchange<ComboBox>(dlg, save, id, value, &ComboBox::GetCurSel, &ComboBox::SetCurSel);
 }
 
 bool DDX_IPAddress(Dialog& dlg, bool save, int id, std::array<uint8_t, 4>& value)
