@@ -169,7 +169,8 @@ void HeadlessBackend::RunFor(Millis span)
             if (*next > m_clock.Now()) m_clock.Set(*next);
             continue;
         }
-        m_clock.Set(target);
+        // A nested loop may have moved the clock past the target already.
+        if (target > m_clock.Now()) m_clock.Set(target);
         break;
     }
 }

@@ -151,3 +151,28 @@ TEST_F(ContextTest, ReplaceableClock)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModalLoopTest, TimersOfOtherWindowsRunWhileAModalDialogIsOpen)
+{
+    ui::HeadlessBackend h;
+    std::vector<std::string> log;
+    Recorder main(h.GetContext(), log, "main");
+    Recorder box(h.GetContext(), log, "box");
+    main.SetTimer(5, 100);
+    main.onCommand = [&](int id) {
+        if (id == 1) log.push_back("box returned " + std::to_string(box.DoModal()));
+    };
+    h.ExpectDialog("box", [&](ui::Dialog& d) {
+        h.RunFor(ui::Millis(250));  // the operator reads the box for a while
+        d.EndDialog(ui::IDOK);
+    });
+    main.PostCommand(1);
+    h.RunFor(ui::Millis(50));
+    EXPECT_EQ(log, (std::vector<std::string>{"main:cmd1", "main:timer5@100", "main:timer5@200", "box returned 1"}));
+    EXPECT_EQ(h.GetClock().Now(), ui::Millis(250));  // time never runs backwards
+    EXPECT_TRUE(h.Failures().empty());
+}
+
+} // namespace
