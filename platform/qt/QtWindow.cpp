@@ -197,7 +197,8 @@ QtWindow::QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient)
     : m_backend(backend), m_model(model)
 {
     if (model.GetParent() && parentClient) {
-        m_top = m_client = new ClientArea(*this, parentClient);
+        m_client = new ClientArea(*this, parentClient);
+        m_top = m_client;
         m_client->move(model.ChildOrigin().x, model.ChildOrigin().y);
     } else {
         m_main = new TopLevel(*this, parentClient);
@@ -218,8 +219,7 @@ QtWindow::~QtWindow()
 {
     for (const auto& control : m_model.Controls()) control->SetObserver(nullptr);
     // A page's widget may already have gone with its sheet.
-    QPointer<QWidget> top(m_top);
-    delete top.data();
+    delete m_top.data();
 }
 
 ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id) const

@@ -6,6 +6,7 @@
 #include "platform/ui/TreeControl.h"
 #include "platform/ui/Window.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -25,7 +26,7 @@ public:
 
     ui::Window& Model() const { return m_model; }
     // The top-level widget (or the child widget of a page).
-    QWidget* Widget() const { return m_top; }
+    QWidget* Widget() const { return m_top.data(); }
     // The widget whose area is the model's client area.
     QWidget* Client() const { return m_client; }
     QMainWindow* MainWindow() const { return m_main; }
@@ -64,7 +65,7 @@ private:
 
     QtBackend& m_backend;
     ui::Window& m_model;
-    QWidget* m_top = nullptr;
+    QPointer<QWidget> m_top;
     QMainWindow* m_main = nullptr;
     QWidget* m_client = nullptr;
     std::map<const ui::Control*, QWidget*> m_widgets;

@@ -138,6 +138,14 @@ Window* Context::Find(WindowId id) const
     return it == m_windows.end() ? nullptr : it->second;
 }
 
+std::vector<Window*> Context::ChildrenOf(const Window& parent) const
+{
+    std::vector<Window*> out;
+    for (const auto& [id, window] : m_windows)
+        if (window->GetParent() == &parent) out.push_back(window);
+    return out;
+}
+
 int Context::MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type)
 {
     return m_backend.MessageBox(owner, text, caption, type);

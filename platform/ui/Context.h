@@ -58,6 +58,8 @@ public:
     WindowId Register(Window& window);
     void Unregister(Window& window);
     Window* Find(WindowId id) const;
+    // The windows placed inside `parent` (pages of a sheet).
+    std::vector<Window*> ChildrenOf(const Window& parent) const;
 
     // ---- services ----
     int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type);

@@ -47,6 +47,8 @@ bool Window::Create()
 void Window::DestroyWindow()
 {
     if (!m_created) return;
+    // Child windows live inside this one: they go first.
+    for (Window* child : m_context.ChildrenOf(*this)) child->DestroyWindow();
     m_context.KillTimers(*this);
     if (m_visible) {
         m_visible = false;

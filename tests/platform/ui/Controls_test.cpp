@@ -250,3 +250,21 @@ TEST_F(ControlsTest, PropertySheetOpensOnTheChosenPageAndTellsThePagesShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowTest, DestroyingAWindowDestroysTheWindowsInsideIt)
+{
+    ui::HeadlessBackend h;
+    ui::Dialog sheet(h.GetContext(), "Settings", {400, 300});
+    ui::Dialog page(h.GetContext(), "Network", {200, 200});
+    page.SetParent(&sheet, {160, 8});
+    sheet.Create();
+    page.Create();
+    page.SetTimer(1, 100);
+    sheet.DestroyWindow();
+    EXPECT_FALSE(page.IsCreated());
+    EXPECT_FALSE(h.GetContext().HasTimer(page, 1));
+}
+
+} // namespace
