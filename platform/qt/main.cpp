@@ -1,8 +1,33 @@
-// Quarrow program entry point (placeholder until the main window exists).
-#include <cstdio>
+// Quarrow program entry: the Qt application, the widget layer on its Qt back end, and the application object.
+#include "app/QuarrowApp.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Context.h"
 
-int main()
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
 {
-    std::puts("Quarrow 2.01: the BACnet stack is being built; the program window is not there yet.");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Quarrow");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ui::SteadyClock clock;
+    QtBackend backend;
+    ui::Context context(backend, clock);
+    backend.Attach(context);
+
+    // Test hook only: the start-up test names a folder for its artifacts here.
+    if (const char* folder = std::getenv("QUARROW_TEST_HOOK"); folder && *folder) {
+        const char* delay = std::getenv("QUARROW_TEST_HOOK_DELAY_MS");
+        backend.EnableTestHook(folder, delay ? std::atoi(delay) : 1500);
+    }
+
+    CQuarrowApp theApp(context);
+    theApp.InitInstance();
+    backend.FinishTestHook(0);
     return 0;
 }

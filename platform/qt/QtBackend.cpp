@@ -1,0 +1,271 @@
+// Qt 6 back end: windows, prompts, clipboard, the wait for input, and the test hook.
+#include "platform/qt/QtBackend.h"
+
+#include "platform/qt/QtMenus.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/ui/Window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// "Text files (*.txt)|*.txt|All (*.*)|*.*||" -> "Text files (*.txt);;All (*.*)"
+QString QtFilter(const std::string& filter)
+{
+    const QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) out << parts[i];
+    return out.join(";;");
+}
+
+} // namespace
+
+QtBackend::QtBackend() = default;
+
+QtBackend::~QtBackend() = default;
+
+QtWindow* QtBackend::Find(const ui::Window& window) const
+{
+    const auto it = m_windows.find(window.Id());
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
+{
+    if (owner)
+        if (QtWindow* w = Find(*owner)) return w->Widget()->window();
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return nullptr;
+}
+
+void QtBackend::WindowCreated(ui::Window& window)
+{
+    QWidget* parent = nullptr;
+    if (window.GetParent()) {
+        if (QtWindow* p = Find(*window.GetParent())) parent = p->Client();
+    } else if (!m_windows.empty()) {
+        // Dialogs stay above the window that was open first (the main window).
+        for (const auto& [id, w] : m_windows)
+            if (w->MainWindow() && w->Widget()->isVisible()) {
+                parent = w->Widget();
+                break;
+            }
+    }
+    m_windows[window.Id()] = std::make_unique<QtWindow>(*this, window, parent);
+}
+
+void QtBackend::WindowDestroyed(ui::Window& window)
+{
+    m_windows.erase(window.Id());
+}
+
+void QtBackend::WindowShown(ui::Window& window, bool shown)
+{
+    QtWindow* w = Find(window);
+    if (!w) return;
+    w->Show(shown);
+    if (shown && m_hookArmed && window.GetMenu()) {
+        m_hookArmed = false;
+        const ui::WindowId id = window.Id();
+        QTimer::singleShot(m_hookDelayMs, [this, id] {
+            const auto it = m_windows.find(id);
+            if (it != m_windows.end()) RunTestHook(*it->second);
+        });
+    }
+}
+
+void QtBackend::WindowChanged(ui::Window& window, ui::WindowChange change)
+{
+    QtWindow* w = Find(window);
+    if (!w) return;
+    switch (change) {
+    case ui::WindowChange::Caption: w->UpdateCaption(); break;
+    case ui::WindowChange::ClientSize: w->UpdateClientSize(); break;
+    case ui::WindowChange::MinTrackSize: w->UpdateMinTrackSize(); break;
+    case ui::WindowChange::Menu: w->RebuildMenuBar(); break;
+    }
+}
+
+void QtBackend::ControlAdded(ui::Window& window, ui::Control& control)
+{
+    if (QtWindow* w = Find(window)) w->AddControl(control);
+}
+
+void QtBackend::ModalStarted(ui::Dialog&) {}
+
+void QtBackend::ModalEnded(ui::Dialog&) {}
+
+void QtBackend::Poll()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtBackend::Wait(std::optional<ui::Millis> deadline)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    if (deadline) {
+        const auto left = *deadline - m_context->GetClock().Now();
+        if (left.count() <= 0) {
+            Poll();
+            return;
+        }
+        wake.start(static_cast<int>(std::min<long long>(left.count(), 60000)));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std::string& caption, unsigned type)
+{
+    QMessageBox box(OwnerWidget(owner));
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (type & ui::MB_ICONMASK) {
+    case ui::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case ui::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case ui::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case ui::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (type & ui::MB_TYPEMASK) {
+    case ui::MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case ui::MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case ui::MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    bool done = false;
+    QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });
+    box.open();
+    // The layer's own loop keeps the timers of the windows running meanwhile.
+    while (!done) {
+        if (!m_context->PumpMessages()) m_context->Idle();
+    }
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return ui::IDOK;
+    case QMessageBox::Yes: return ui::IDYES;
+    case QMessageBox::No: return ui::IDNO;
+    default: return (type & ui::MB_TYPEMASK) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
+    }
+}
+
+std::optional<std::string> QtBackend::FileDialog(ui::Window* owner, const ui::FileDialogRequest& request)
+{
+    QFileDialog dialog(OwnerWidget(owner), Q(request.title));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.defaultExtension.empty() && request.defaultExtension.find('*') == std::string::npos)
+        dialog.setDefaultSuffix(Q(request.defaultExtension));
+    if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
+    if (!request.filter.empty()) dialog.setNameFilter(QtFilter(request.filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+int QtBackend::TrackPopupMenu(ui::Window& owner, const ui::Menu& menu, ui::Point screen)
+{
+    QtWindow* w = Find(owner);
+    QMenu popup(w ? w->Widget() : nullptr);
+    FillQMenu(popup, menu, [](int) { return true; });
+    QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+bool QtBackend::SetClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(Q(text));
+    return true;
+}
+
+std::optional<std::string> QtBackend::GetClipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return std::nullopt;
+    return data->text().toStdString();
+}
+
+ui::Point QtBackend::GetCursorPos()
+{
+    const QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+void QtBackend::EnableTestHook(const std::string& folder, int delayMs)
+{
+    m_hookFolder = folder;
+    m_hookDelayMs = delayMs;
+    m_hookArmed = true;
+}
+
+namespace {
+
+void AppendState(const std::string& folder, const QString& text)
+{
+    QFile state(Q(folder + "/quarrow-state.txt"));
+    if (state.open(QIODevice::Append | QIODevice::Text)) state.write(text.toUtf8());
+}
+
+} // namespace
+
+void QtBackend::RunTestHook(QtWindow& window)
+{
+    QMainWindow* main = window.MainWindow();
+    QStringList menus;
+    for (QAction* top : main->menuBar()->actions()) menus << top->text().remove('&');
+    QFile::remove(Q(m_hookFolder + "/quarrow-state.txt"));
+    AppendState(m_hookFolder, QString("title=%1\nvisible=%2\ntree_items=%3\nstatus=%4\nmenus=%5\nsize=%6x%7\ntree=%8\n")
+                                  .arg(main->windowTitle())
+                                  .arg(main->isVisible() ? 1 : 0)
+                                  .arg(window.TreeItemCount())
+                                  .arg(window.StatusText())
+                                  .arg(menus.join(','))
+                                  .arg(main->width())
+                                  .arg(main->height())
+                                  .arg(window.TreeGeometry()));
+    main->grab().save(Q(m_hookFolder + "/quarrow-main-window.png"));
+
+    // Then the window is made larger: the tree must follow its edges.
+    main->resize(main->width() + 200, main->height() + 100);
+    const ui::WindowId id = window.Model().Id();
+    QTimer::singleShot(m_hookDelayMs / 2 + 200, [this, id] {
+        const auto it = m_windows.find(id);
+        if (it == m_windows.end()) return;
+        QtWindow& w = *it->second;
+        QMainWindow* m = w.MainWindow();
+        AppendState(m_hookFolder, QString("resized=%1x%2\nresized_tree=%3\n").arg(m->width()).arg(m->height()).arg(w.TreeGeometry()));
+        m->grab().save(Q(m_hookFolder + "/quarrow-main-window-resized.png"));
+        // Quit the way the operator does: File > Quit.
+        for (QAction* top : m->menuBar()->actions()) {
+            if (top->text().remove('&') != "File" || !top->menu()) continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == "Quit") action->trigger();
+        }
+    });
+}
+
+void QtBackend::FinishTestHook(int exitCode)
+{
+    if (m_hookFolder.empty()) return;
+    AppendState(m_hookFolder, QString("exit=%1\n").arg(exitCode));
+}

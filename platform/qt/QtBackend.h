@@ -1,0 +1,57 @@
+// Qt 6 back end of the widget layer: native windows mirror the models, and Qt's
+// input becomes events of the layer's queue.
+#pragma once
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/Context.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QtWindow;
+class QWidget;
+
+class QtBackend final : public ui::Backend {
+public:
+    QtBackend();
+    ~QtBackend() override;
+
+    void Attach(ui::Context& context) { m_context = &context; }
+    ui::Context& GetContext() const { return *m_context; }
+    void Post(const ui::Event& event) { m_context->Post(event); }
+
+    // Test hook: with QUARROW_TEST_HOOK naming a folder, the first main window is
+    // described and photographed there a moment after it appears, then quit
+    // through its File > Quit menu item.
+    void EnableTestHook(const std::string& folder, int delayMs);
+    void FinishTestHook(int exitCode);
+
+    // ui::Backend
+    void WindowCreated(ui::Window& window) override;
+    void WindowDestroyed(ui::Window& window) override;
+    void WindowShown(ui::Window& window, bool shown) override;
+    void WindowChanged(ui::Window& window, ui::WindowChange change) override;
+    void ControlAdded(ui::Window& window, ui::Control& control) override;
+    void ModalStarted(ui::Dialog& dialog) override;
+    void ModalEnded(ui::Dialog& dialog) override;
+    void Poll() override;
+    void Wait(std::optional<ui::Millis> deadline) override;
+    int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
+    std::optional<std::string> FileDialog(ui::Window* owner, const ui::FileDialogRequest& request) override;
+    int TrackPopupMenu(ui::Window& owner, const ui::Menu& menu, ui::Point screen) override;
+    bool SetClipboardText(const std::string& text) override;
+    std::optional<std::string> GetClipboardText() override;
+    ui::Point GetCursorPos() override;
+
+private:
+    QtWindow* Find(const ui::Window& window) const;
+    QWidget* OwnerWidget(ui::Window* owner) const;
+    void RunTestHook(QtWindow& window);
+
+    ui::Context* m_context = nullptr;
+    std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
+    std::string m_hookFolder;
+    int m_hookDelayMs = 0;
+    bool m_hookArmed = false;
+};

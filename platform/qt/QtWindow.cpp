@@ -1,0 +1,729 @@
+// Native Qt window mirroring a window model: top-level or page widget, client area,
+// menu bar, and one native widget per control.
+#include "platform/qt/QtWindow.h"
+
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtMenus.h"
+#include "platform/ui/ListControl.h"
+#include "platform/ui/TreeControl.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSizeGrip>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+quint64 KeyOf(ui::TreeItem item)
+{
+    return (static_cast<quint64>(item.slot) << 32) | item.generation;
+}
+
+ui::TreeItem ItemOf(quint64 key)
+{
+    return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key & 0xFFFFFFFFu)};
+}
+
+ui::TreeItem ItemOf(const QTreeWidgetItem* item)
+{
+    return item ? ItemOf(item->data(0, Qt::UserRole).toULongLong()) : ui::TreeItem{};
+}
+
+class TopLevel final : public QMainWindow {
+public:
+    TopLevel(QtWindow& owner, QWidget* parent)
+        : QMainWindow(parent, parent ? Qt::Dialog : Qt::Window), m_owner(owner) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        m_owner.CloseRequested();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) m_owner.WindowKey(ui::VK_ESCAPE);
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) m_owner.WindowKey(ui::VK_RETURN);
+        else QMainWindow::keyPressEvent(event);
+    }
+
+private:
+    QtWindow& m_owner;
+};
+
+class ClientArea final : public QWidget {
+public:
+    ClientArea(QtWindow& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_owner.ClientResized(width(), height());
+    }
+
+private:
+    QtWindow& m_owner;
+};
+
+class ClickLabel final : public QLabel {
+public:
+    ClickLabel(const ui::Control& control, std::function<void()> clicked, QWidget* parent)
+        : QLabel(parent), m_control(control), m_clicked(std::move(clicked)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (m_control.NotifiesClicks()) m_clicked();
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    const ui::Control& m_control;
+    std::function<void()> m_clicked;
+};
+
+// A line edit whose keys go through the layer's queue while the model has a key hook.
+class HookedLineEdit final : public QLineEdit {
+public:
+    HookedLineEdit(ui::Edit& model, std::function<void(const ui::Event&)> post, QWidget* parent)
+        : QLineEdit(parent), m_model(model), m_post(std::move(post)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_model.HasKeyHook() || !Translate(event, true)) QLineEdit::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (!m_model.HasKeyHook() || !Translate(event, false)) QLineEdit::keyReleaseEvent(event);
+    }
+
+private:
+    static unsigned VirtualKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Delete: return ui::VK_DELETE;
+        case Qt::Key_Insert: return ui::VK_INSERT;
+        case Qt::Key_Left: return ui::VK_LEFT;
+        case Qt::Key_Right: return ui::VK_RIGHT;
+        case Qt::Key_Home: return ui::VK_HOME;
+        case Qt::Key_End: return ui::VK_END;
+        case Qt::Key_Control: return ui::VK_CONTROL;
+        case Qt::Key_X: return ui::VK_KEY_X;
+        case Qt::Key_C: return ui::VK_KEY_C;
+        case Qt::Key_V: return ui::VK_KEY_V;
+        default: return 0;
+        }
+    }
+
+    // True when the key was handed to the queue.
+    bool Translate(QKeyEvent* event, bool press)
+    {
+        const int key = event->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
+            key == Qt::Key_Escape)
+            return false;
+        ui::Event ev;
+        ev.id = m_model.Id();
+        ev.modifiers = (event->modifiers() & Qt::ShiftModifier ? ui::KM_SHIFT : 0u) |
+                       (event->modifiers() & Qt::ControlModifier ? ui::KM_CONTROL : 0u);
+        const bool ctrl = (ev.modifiers & ui::KM_CONTROL) != 0;
+        const unsigned vk = VirtualKey(key);
+        const bool letterKey = vk == ui::VK_KEY_X || vk == ui::VK_KEY_C || vk == ui::VK_KEY_V;
+        if (vk != 0 && (!letterKey || ctrl)) {
+            ev.kind = press ? ui::EventKind::KeyDown : ui::EventKind::KeyUp;
+            ev.key = vk;
+            m_post(ev);
+            return true;
+        }
+        if (!press) return true;
+        if (key == Qt::Key_Backspace) {
+            ev.kind = ui::EventKind::Char;
+            ev.ch = 8;
+            m_post(ev);
+            return true;
+        }
+        if (ctrl) return true;
+        for (char32_t ch : event->text().toStdU32String()) {
+            if (ch < 0x20) continue;
+            ev.kind = ui::EventKind::Char;
+            ev.ch = ch;
+            m_post(ev);
+        }
+        return true;
+    }
+
+    ui::Edit& m_model;
+    std::function<void(const ui::Event&)> m_post;
+};
+
+// Scope guard for changes we make to native widgets.
+struct Updating {
+    explicit Updating(int& n) : count(n) { ++count; }
+    ~Updating() { --count; }
+    int& count;
+};
+
+} // namespace
+
+QtWindow::QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient)
+    : m_backend(backend), m_model(model)
+{
+    if (model.GetParent() && parentClient) {
+        m_client = new ClientArea(*this, parentClient);
+        m_top = m_client;
+        m_client->move(model.ChildOrigin().x, model.ChildOrigin().y);
+    } else {
+        m_main = new TopLevel(*this, parentClient);
+        m_top = m_main;
+        m_client = new ClientArea(*this, m_main);
+        m_main->setCentralWidget(m_client);
+        auto* dialog = dynamic_cast<ui::Dialog*>(&model);
+        if (dialog && dialog->IsModal()) m_main->setWindowModality(Qt::ApplicationModal);
+    }
+    UpdateCaption();
+    RebuildMenuBar();
+    for (const auto& control : model.Controls()) AddControl(*control);
+    UpdateMinTrackSize();
+    UpdateClientSize();
+}
+
+QtWindow::~QtWindow()
+{
+    for (const auto& control : m_model.Controls()) control->SetObserver(nullptr);
+    // A page's widget may already have gone with its sheet.
+    delete m_top.data();
+}
+
+ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id) const
+{
+    ui::Event ev;
+    ev.kind = kind;
+    ev.window = m_model.Id();
+    ev.id = id;
+    const QPoint p = QCursor::pos();
+    ev.cursor = {p.x(), p.y()};
+    return ev;
+}
+
+void QtWindow::PostNotify(int id, ui::Notify code, ui::TreeItem item, int row)
+{
+    ui::Event ev = MakeEvent(ui::EventKind::Notify, id);
+    ev.notify = code;
+    ev.item = item;
+    ev.row = row;
+    m_backend.Post(ev);
+}
+
+void QtWindow::UpdateCaption()
+{
+    m_top->setWindowTitle(Q(m_model.GetWindowText()));
+}
+
+void QtWindow::UpdateClientSize()
+{
+    const ui::Rect r = m_model.GetClientRect();
+    if (!m_main) {
+        m_client->resize(r.Width(), r.Height());
+        return;
+    }
+    const int extra = m_main->menuWidget() && m_model.GetMenu() ? m_main->menuBar()->sizeHint().height() : 0;
+    if (m_model.IsResizable()) m_main->resize(r.Width(), r.Height() + extra);
+    else m_main->setFixedSize(r.Width(), r.Height() + extra);
+}
+
+void QtWindow::UpdateMinTrackSize()
+{
+    const ui::Point min = m_model.GetMinTrackSize();
+    m_client->setMinimumSize(min.x, min.y);
+}
+
+void QtWindow::RebuildMenuBar()
+{
+    if (!m_main || !m_model.GetMenu()) return;
+    QMenuBar* bar = m_main->menuBar();
+    bar->clear();
+    ui::Window& model = m_model;
+    QtBackend& backend = m_backend;
+    const ui::WindowId id = model.Id();
+    for (const ui::Menu::Item& item : m_model.GetMenu()->Items()) {
+        if (!item.submenu) continue;
+        QMenu* menu = bar->addMenu(Q(item.text));
+        FillQMenu(*menu, *item.submenu, [&model](int command) { return model.IsMenuCommandEnabled(command); });
+        // Commands may gain handlers later: the state is read again each time the menu opens.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &model] {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && !action->menu())
+                    action->setEnabled(model.IsMenuCommandEnabled(action->data().toInt()));
+        });
+        QObject::connect(menu, &QMenu::triggered, menu, [&backend, id](QAction* action) {
+            ui::Event ev;
+            ev.kind = ui::EventKind::Command;
+            ev.window = id;
+            ev.id = action->data().toInt();
+            backend.Post(ev);
+        });
+    }
+}
+
+void QtWindow::Show(bool shown)
+{
+    if (shown) {
+        m_model.SetScreenOrigin({m_client->mapToGlobal(QPoint(0, 0)).x(), m_client->mapToGlobal(QPoint(0, 0)).y()});
+        m_top->show();
+        if (m_main) {
+            m_main->raise();
+            m_main->activateWindow();
+        }
+    } else {
+        m_top->hide();
+    }
+}
+
+void QtWindow::ClientResized(int width, int height)
+{
+    const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
+    m_model.SetScreenOrigin({origin.x(), origin.y()});
+    ui::Event ev = MakeEvent(ui::EventKind::Size, 0);
+    ev.size = {width, height};
+    m_backend.Post(ev);
+}
+
+void QtWindow::CloseRequested()
+{
+    m_backend.Post(MakeEvent(ui::EventKind::Close, 0));
+}
+
+void QtWindow::WindowKey(unsigned key)
+{
+    ui::Event ev = MakeEvent(ui::EventKind::KeyDown, 0);
+    ev.key = key;
+    m_backend.Post(ev);
+}
+
+void QtWindow::AddControl(ui::Control& control)
+{
+    QWidget* widget = CreateWidget(control);
+    m_widgets[&control] = widget;
+    control.SetObserver(this);
+    ApplyCommon(control, widget);
+    SyncValue(control, widget);
+    if (control.Kind() == ui::ControlKind::GroupBox) widget->lower();
+}
+
+void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
+{
+    const ui::Rect r = control.GetRect();
+    widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+    widget->setHidden(!control.IsVisible());
+    widget->setEnabled(control.IsEnabled());
+    // A control enabled again takes the focus when nothing in the window has it.
+    if (control.IsEnabled() && control.IsVisible() && (widget->focusPolicy() & Qt::TabFocus) &&
+        !m_top->focusWidget())
+        widget->setFocus();
+}
+
+QWidget* QtWindow::CreateWidget(ui::Control& control)
+{
+    const int id = control.Id();
+    auto post = [this](const ui::Event& ev) {
+        ui::Event e = ev;
+        e.window = m_model.Id();
+        m_backend.Post(e);
+    };
+    switch (control.Kind()) {
+    case ui::ControlKind::Static:
+    case ui::ControlKind::Image: {
+        auto* label = new ClickLabel(control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
+        label->setWordWrap(control.Kind() == ui::ControlKind::Static && control.GetRect().Height() > 24);
+        return label;
+    }
+    case ui::ControlKind::GroupBox: return new QGroupBox(m_client);
+    case ui::ControlKind::SizeGrip: return new QSizeGrip(m_client);
+    case ui::ControlKind::Button: {
+        auto* button = new QPushButton(m_client);
+        button->setAutoDefault(false);
+        button->setDefault(static_cast<ui::Button&>(control).IsDefault());
+        QObject::connect(button, &QPushButton::clicked, button, [this, id] { PostNotify(id, ui::Notify::Click); });
+        return button;
+    }
+    case ui::ControlKind::CheckBox: {
+        auto* box = new QCheckBox(m_client);
+        QObject::connect(box, &QCheckBox::clicked, box, [this, id] { PostNotify(id, ui::Notify::Click); });
+        return box;
+    }
+    case ui::ControlKind::RadioGroup: {
+        // The group's widget is a transparent holder; the buttons sit on the client.
+        auto* holder = new QWidget(m_client);
+        holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* group = new QButtonGroup(holder);
+        for (const auto& option : static_cast<ui::RadioGroup&>(control).Options()) {
+            auto* radio = new QRadioButton(Q(option.text), m_client);
+            radio->setGeometry(option.rect.left, option.rect.top, option.rect.Width(), option.rect.Height());
+            group->addButton(radio, option.id);
+            const int optionId = option.id;
+            QObject::connect(radio, &QRadioButton::clicked, radio,
+                             [this, optionId] { PostNotify(optionId, ui::Notify::Click); });
+        }
+        return holder;
+    }
+    case ui::ControlKind::IpAddress: {
+        auto* line = new QLineEdit(m_client);
+        line->setInputMask("000.000.000.000;_");
+        auto& field = static_cast<ui::IpAddressField&>(control);
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, &field](const QString& text) {
+            Updating guard(m_updating);
+            QString compact = text;
+            compact.remove('_');
+            field.SetFromText(S(compact));
+        });
+        return line;
+    }
+    case ui::ControlKind::Edit: {
+        auto& edit = static_cast<ui::Edit&>(control);
+        if (edit.GetStyle().multiLine) {
+            auto* text = new QPlainTextEdit(m_client);
+            QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text, &edit] {
+                if (m_updating) return;
+                edit.TakeNativeText(S(text->toPlainText()), 0, 0);
+            });
+            return text;
+        }
+        auto* line = new HookedLineEdit(edit, post, m_client);
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, line, &edit, id](const QString& text) {
+            if (m_updating) return;
+            const int caret = line->cursorPosition();
+            edit.TakeNativeText(S(text), caret, caret);
+            PostNotify(id, ui::Notify::TextChanged);
+        });
+        QObject::connect(line, &QLineEdit::selectionChanged, line, [this, line, &edit] {
+            if (m_updating) return;
+            const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            edit.TakeNativeText(edit.GetWindowText(), start, start + static_cast<int>(line->selectedText().size()));
+        });
+        QObject::connect(line, &QLineEdit::cursorPositionChanged, line, [this, line, &edit](int, int now) {
+            if (m_updating || line->hasSelectedText()) return;
+            edit.TakeNativeText(edit.GetWindowText(), now, now);
+        });
+        return line;
+    }
+    case ui::ControlKind::Combo: {
+        auto* combo = new QComboBox(m_client);
+        combo->setEditable(!static_cast<ui::ComboBox&>(control).GetStyle().dropList);
+        QObject::connect(combo, &QComboBox::activated, combo,
+                         [this, id](int index) { PostNotify(id, ui::Notify::SelChange, {}, index); });
+        return combo;
+    }
+    case ui::ControlKind::Tree: {
+        auto* tree = new QTreeWidget(m_client);
+        tree->setHeaderHidden(true);
+        tree->setColumnCount(1);
+        tree->setUniformRowHeights(true);
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id](QTreeWidgetItem* now, QTreeWidgetItem*) {
+            if (!m_updating && now) PostNotify(id, ui::Notify::SelChange, ItemOf(now));
+        });
+        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this, id](QTreeWidgetItem* item) {
+            if (!m_updating) PostNotify(id, ui::Notify::ItemExpanded, ItemOf(item));
+        });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, id](QTreeWidgetItem* item) {
+            if (!m_updating) PostNotify(id, ui::Notify::ItemCollapsed, ItemOf(item));
+        });
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, id](QTreeWidgetItem* item, int) {
+            PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
+        });
+        QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
+            PostNotify(id, ui::Notify::RightClick, ItemOf(tree->itemAt(pos)));
+        });
+        auto& model = static_cast<ui::TreeControl&>(control);
+        for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
+        return tree;
+    }
+    case ui::ControlKind::List: {
+        auto* table = new QTableWidget(m_client);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setVisible(false);
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto& list = static_cast<ui::ListControl&>(control);
+        QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [this, table, &list, id] {
+            if (m_updating) return;
+            std::vector<int> rows;
+            for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.push_back(index.row());
+            list.TakeNativeSelection(rows);
+            PostNotify(id, ui::Notify::SelChange, {}, rows.empty() ? -1 : rows.front());
+        });
+        QObject::connect(table, &QTableWidget::itemChanged, table, [this, &list](QTableWidgetItem* item) {
+            if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
+                list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
+        });
+        QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
+                         [this, id](int row, int) { PostNotify(id, ui::Notify::DoubleClick, {}, row); });
+        QObject::connect(table, &QTableWidget::customContextMenuRequested, table, [this, table, id](const QPoint& pos) {
+            PostNotify(id, ui::Notify::RightClick, {}, table->rowAt(pos.y()));
+        });
+        return table;
+    }
+    }
+    return new QWidget(m_client);
+}
+
+void QtWindow::SyncEdit(ui::Edit& edit, QWidget* widget)
+{
+    Updating guard(m_updating);
+    int s = 0;
+    int e = 0;
+    edit.GetSel(s, e);
+    if (auto* text = dynamic_cast<QPlainTextEdit*>(widget)) {
+        if (text->toPlainText() != Q(edit.GetWindowText())) text->setPlainText(Q(edit.GetWindowText()));
+        text->setReadOnly(edit.GetStyle().readOnly);
+        return;
+    }
+    auto* line = static_cast<QLineEdit*>(widget);
+    if (line->text() != Q(edit.GetWindowText())) line->setText(Q(edit.GetWindowText()));
+    if (line->isReadOnly() != edit.GetStyle().readOnly) {
+        // Read-only fields (the status line) look like panels and take focus only by click.
+        line->setReadOnly(edit.GetStyle().readOnly);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Base, edit.GetStyle().readOnly ? palette.color(QPalette::Window)
+                                                                  : QApplication::palette().color(QPalette::Base));
+        line->setPalette(palette);
+        line->setFocusPolicy(edit.GetStyle().readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    }
+    line->setContextMenuPolicy(edit.HasKeyHook() ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    line->setAcceptDrops(!edit.HasKeyHook());
+    if (s == e) line->setCursorPosition(s);
+    else line->setSelection(s, e - s);
+}
+
+void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
+{
+    Updating guard(m_updating);
+    const QString text = Q(control.GetWindowText());
+    switch (control.Kind()) {
+    case ui::ControlKind::Static: static_cast<QLabel*>(widget)->setText(text); break;
+    case ui::ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
+    case ui::ControlKind::Button: {
+        auto* button = static_cast<QPushButton*>(widget);
+        const QPixmap picture = QtImage(static_cast<ui::Button&>(control).GetImage());
+        button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+        button->setIconSize(picture.size());
+        button->setText(picture.isNull() ? text : QString());
+        button->setToolTip(picture.isNull() ? QString() : text);
+        break;
+    }
+    case ui::ControlKind::CheckBox: {
+        auto* box = static_cast<QCheckBox*>(widget);
+        box->setText(text);
+        const int state = static_cast<ui::CheckBox&>(control).GetCheck();
+        box->setCheckState(state == 0 ? Qt::Unchecked : state == 1 ? Qt::Checked : Qt::PartiallyChecked);
+        break;
+    }
+    case ui::ControlKind::RadioGroup: {
+        auto& group = static_cast<ui::RadioGroup&>(control);
+        if (auto* buttons = widget->findChild<QButtonGroup*>()) {
+            buttons->setExclusive(false);
+            for (QAbstractButton* b : buttons->buttons()) {
+                b->setChecked(group.IndexOfId(buttons->id(b)) == group.GetSelected());
+                b->setEnabled(control.IsEnabled());
+                b->setHidden(!control.IsVisible());
+            }
+            buttons->setExclusive(true);
+        }
+        break;
+    }
+    case ui::ControlKind::Image:
+        static_cast<QLabel*>(widget)->setPixmap(QtImage(static_cast<ui::Image&>(control).GetImage()));
+        break;
+    case ui::ControlKind::IpAddress: {
+        auto* line = static_cast<QLineEdit*>(widget);
+        std::array<uint8_t, 4> o{};
+        auto& field = static_cast<ui::IpAddressField&>(control);
+        if (field.GetAddress(o) == 0) line->clear();
+        else line->setText(QString("%1.%2.%3.%4").arg(o[0], 3).arg(o[1], 3).arg(o[2], 3).arg(o[3], 3));
+        break;
+    }
+    case ui::ControlKind::Edit: SyncEdit(static_cast<ui::Edit&>(control), widget); break;
+    case ui::ControlKind::Combo: {
+        auto& model = static_cast<ui::ComboBox&>(control);
+        auto* combo = static_cast<QComboBox*>(widget);
+        combo->clear();
+        for (int i = 0; i < model.GetCount(); ++i) combo->addItem(Q(model.GetLBText(i)));
+        combo->setCurrentIndex(model.GetCurSel());
+        if (combo->isEditable() && model.GetCurSel() < 0) combo->setEditText(text);
+        break;
+    }
+    case ui::ControlKind::List: RebuildTable(static_cast<ui::ListControl&>(control), static_cast<QTableWidget*>(widget)); break;
+    case ui::ControlKind::Tree:
+    case ui::ControlKind::SizeGrip: break;
+    }
+}
+
+void QtWindow::InsertTreeItem(ui::TreeControl& tree, QTreeWidget* widget, ui::TreeItem item)
+{
+    const ui::TreeItem parent = tree.GetParentItem(item);
+    auto* node = new QTreeWidgetItem(QStringList{Q(tree.GetItemText(item))});
+    node->setData(0, Qt::UserRole, KeyOf(item));
+    const auto it = parent.IsNull() ? m_treeItems.end() : m_treeItems.find(KeyOf(parent));
+    if (it != m_treeItems.end()) it->second->addChild(node);
+    else widget->addTopLevelItem(node);
+    m_treeItems[KeyOf(item)] = node;
+}
+
+void QtWindow::SyncTreeChange(ui::TreeControl& tree, QTreeWidget* widget, const ui::Change& change)
+{
+    Updating guard(m_updating);
+    const auto it = m_treeItems.find(KeyOf(change.item));
+    QTreeWidgetItem* node = it == m_treeItems.end() ? nullptr : it->second;
+    switch (change.kind) {
+    case ui::ChangeKind::ItemInserted: InsertTreeItem(tree, widget, change.item); break;
+    case ui::ChangeKind::ItemDeleted:
+        if (node) {
+            std::vector<QTreeWidgetItem*> stack{node};
+            while (!stack.empty()) {
+                QTreeWidgetItem* n = stack.back();
+                stack.pop_back();
+                m_treeItems.erase(n->data(0, Qt::UserRole).toULongLong());
+                for (int i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+            }
+            delete node;
+        }
+        break;
+    case ui::ChangeKind::ItemText:
+        if (node) node->setText(0, Q(tree.GetItemText(change.item)));
+        break;
+    case ui::ChangeKind::Selection: widget->setCurrentItem(node); break;
+    case ui::ChangeKind::ItemExpanded:
+        if (node) node->setExpanded(tree.IsExpanded(change.item));
+        break;
+    case ui::ChangeKind::Cleared:
+        widget->clear();
+        m_treeItems.clear();
+        break;
+    default: break;
+    }
+}
+
+void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
+{
+    Updating guard(m_updating);
+    const auto& style = list.GetStyle();
+    table->setSelectionBehavior(style.fullRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    table->setSelectionMode(style.singleSelection ? QAbstractItemView::SingleSelection
+                                                  : QAbstractItemView::ExtendedSelection);
+    table->setShowGrid(style.gridLines);
+    table->clear();
+    table->setColumnCount(list.GetColumnCount());
+    table->setRowCount(list.GetItemCount());
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+        const auto* column = list.GetColumn(c);
+        table->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(column->heading)));
+        table->setColumnHidden(c, column->width == 0);
+        if (column->width > 0) table->setColumnWidth(c, column->width);
+    }
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+        for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c) {
+            auto* cell = new QTableWidgetItem(Q(list.GetItemText(r, c)));
+            if (c == 0 && style.checkBoxes) {
+                cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
+                cell->setCheckState(list.GetCheck(r) ? Qt::Checked : Qt::Unchecked);
+            }
+            table->setItem(r, c, cell);
+        }
+        if (list.IsSelected(r)) table->selectRow(r);
+    }
+}
+
+void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
+{
+    const auto it = m_widgets.find(&control);
+    if (it == m_widgets.end()) return;
+    QWidget* widget = it->second;
+    switch (change.kind) {
+    case ui::ChangeKind::Geometry:
+    case ui::ChangeKind::Visible:
+    case ui::ChangeKind::Enabled:
+        ApplyCommon(control, widget);
+        if (control.Kind() == ui::ControlKind::Edit || control.Kind() == ui::ControlKind::RadioGroup)
+            SyncValue(control, widget);
+        return;
+    default: break;
+    }
+    if (control.Kind() == ui::ControlKind::Tree) {
+        SyncTreeChange(static_cast<ui::TreeControl&>(control), static_cast<QTreeWidget*>(widget), change);
+        return;
+    }
+    if (control.Kind() == ui::ControlKind::List && change.kind == ui::ChangeKind::ItemText) {
+        Updating guard(m_updating);
+        auto& list = static_cast<ui::ListControl&>(control);
+        auto* table = static_cast<QTableWidget*>(widget);
+        if (QTableWidgetItem* cell = table->item(change.row, change.column)) {
+            cell->setText(Q(list.GetItemText(change.row, change.column)));
+            return;
+        }
+    }
+    SyncValue(control, widget);
+}
+
+int QtWindow::TreeItemCount() const
+{
+    for (const auto& [control, widget] : m_widgets) {
+        if (auto* tree = dynamic_cast<QTreeWidget*>(widget)) {
+            int count = 0;
+            std::vector<QTreeWidgetItem*> stack;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) stack.push_back(tree->topLevelItem(i));
+            while (!stack.empty()) {
+                QTreeWidgetItem* n = stack.back();
+                stack.pop_back();
+                ++count;
+                for (int i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+            }
+            return count;
+        }
+    }
+    return -1;
+}
+
+QString QtWindow::StatusText() const
+{
+    for (const auto& [control, widget] : m_widgets)
+        if (auto* line = dynamic_cast<QLineEdit*>(widget); line && line->isReadOnly()) return line->text();
+    return {};
+}
+
+QString QtWindow::TreeGeometry() const
+{
+    for (const auto& [control, widget] : m_widgets) {
+        if (dynamic_cast<QTreeWidget*>(widget)) {
+            const QRect g = widget->geometry();
+            return QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+        }
+    }
+    return {};
+}

@@ -1,0 +1,74 @@
+// One native Qt window mirroring a window model of the widget layer and its controls.
+#pragma once
+
+#include "platform/ui/Control.h"
+#include "platform/ui/ListControl.h"
+#include "platform/ui/TreeControl.h"
+#include "platform/ui/Window.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class QtBackend;
+class QMainWindow;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QTableWidget;
+
+class QtWindow final : public ui::ControlObserver {
+public:
+    QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient);
+    ~QtWindow() override;
+
+    ui::Window& Model() const { return m_model; }
+    // The top-level widget (or the child widget of a page).
+    QWidget* Widget() const { return m_top.data(); }
+    // The widget whose area is the model's client area.
+    QWidget* Client() const { return m_client; }
+    QMainWindow* MainWindow() const { return m_main; }
+
+    void AddControl(ui::Control& control);
+    void Show(bool shown);
+    void UpdateCaption();
+    void UpdateClientSize();
+    void UpdateMinTrackSize();
+    void RebuildMenuBar();
+    void SetModal(bool modal);
+
+    // Reported by the native widgets.
+    void ClientResized(int width, int height);
+    void CloseRequested();
+    void WindowKey(unsigned key);
+
+    void ControlChanged(ui::Control& control, const ui::Change& change) override;
+
+    // For the test hook: the native tree's item count, or -1 without a tree.
+    int TreeItemCount() const;
+    QString StatusText() const;
+    // For the test hook: the native tree's geometry as "x,y,width,height".
+    QString TreeGeometry() const;
+
+private:
+    ui::Event MakeEvent(ui::EventKind kind, int id) const;
+    void PostNotify(int id, ui::Notify code, ui::TreeItem item = {}, int row = -1);
+    QWidget* CreateWidget(ui::Control& control);
+    void ApplyCommon(ui::Control& control, QWidget* widget);
+    void SyncValue(ui::Control& control, QWidget* widget);
+    void SyncEdit(ui::Edit& edit, QWidget* widget);
+    void SyncTreeChange(ui::TreeControl& tree, QTreeWidget* widget, const ui::Change& change);
+    void InsertTreeItem(ui::TreeControl& tree, QTreeWidget* widget, ui::TreeItem item);
+    void RebuildTable(ui::ListControl& list, QTableWidget* table);
+
+    QtBackend& m_backend;
+    ui::Window& m_model;
+    QPointer<QWidget> m_top;
+    QMainWindow* m_main = nullptr;
+    QWidget* m_client = nullptr;
+    std::map<const ui::Control*, QWidget*> m_widgets;
+    std::map<uint64_t, QTreeWidgetItem*> m_treeItems;
+    int m_updating = 0;  // native changes made by us are not reported back
+};

@@ -1,0 +1,151 @@
+// The program's start-up and exit through the headless back end: the main window,
+// its timers, the start-up routine and every way to quit.
+#include "app/QuarrowApp.h"
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+#include "platform/ui/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QuarrowDlgTest : public ::testing::Test {
+protected:
+    ui::HeadlessBackend h;
+    CQuarrowApp app{h.GetContext()};
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
+        EXPECT_TRUE(h.ScriptDone());
+        EXPECT_EQ(theMainDialog, nullptr);
+    }
+    static CQuarrowDlg& Main(ui::Dialog& d) { return static_cast<CQuarrowDlg&>(d); }
+    static std::string Status(ui::Dialog& d) { return d.GetItem<ui::Edit>(IDC_STATUS)->GetWindowText(); }
+};
+
+TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
+{
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        CQuarrowDlg& main = Main(d);
+        EXPECT_EQ(theMainDialog, &main);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_EQ(main.Tree().GetCount(), 0);
+        EXPECT_TRUE(main.AllowInsert());
+        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStartup));
+        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
+        EXPECT_EQ(Status(d), "");
+
+        h.RunFor(ui::Millis(1));  // timer 1 fires once
+        EXPECT_FALSE(h.GetContext().HasTimer(d, kTimerStartup));
+        EXPECT_EQ(main.VersionText(), "2.01aB");
+        EXPECT_EQ(Status(d), "Ready...");
+        EXPECT_FALSE(main.IsBusy());
+        EXPECT_TRUE(main.Tree().IsEnabled());
+
+        h.RunFor(ui::Millis(3000));  // timer 5 ticks; nothing else starts
+        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
+        EXPECT_FALSE(h.GetContext().HasTimer(d, kTimerPoll));
+        EXPECT_EQ(main.Tree().GetCount(), 0);
+
+        h.Command(d, ID_MENU_EXIT);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(g_bShuttingDown);
+    EXPECT_TRUE(h.TranscriptHas("dialog \"Quarrow\" closed -> 1"));
+    EXPECT_TRUE(h.TranscriptHas("window \"Quarrow\" destroyed"));
+}
+
+struct QuitWay {
+    const char* name;
+    std::function<void(ui::HeadlessBackend&, ui::Dialog&)> quit;
+};
+
+void PrintTo(const QuitWay& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+class QuitTest : public QuarrowDlgTest, public ::testing::WithParamInterface<QuitWay> {};
+
+TEST_P(QuitTest, EveryWayOutShutsDownAndEmptiesTheTree)
+{
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        h.RunFor(ui::Millis(10));
+        CQuarrowDlg& main = Main(d);
+        const auto ip = main.Tree().InsertItem("BACnet IP");
+        main.Tree().InsertItem("Network: 0 - Local area network", ip);
+        GetParam().quit(h, d);
+        h.RunPending();
+        EXPECT_TRUE(main.EndRequested());
+        EXPECT_EQ(main.Tree().GetCount(), 0);
+        EXPECT_FALSE(main.Tree().IsEnabled());
+        EXPECT_EQ(Status(d), "Shutting down, please wait....");
+        // Once shutting down, the timers do nothing even if they are due.
+        h.RunFor(ui::Millis(2000));
+        EXPECT_EQ(Status(d), "Shutting down, please wait....");
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QuitTest,
+    ::testing::Values(QuitWay{"FileQuit", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Command(d, ID_MENU_EXIT); }},
+                      QuitWay{"CloseBox", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Close(d); }},
+                      QuitWay{"Escape", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.KeyDown(d, 0, ui::VK_ESCAPE); }}),
+    [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });
+
+TEST_F(QuarrowDlgTest, EnterDoesNotCloseTheWindow)
+{
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        h.RunFor(ui::Millis(10));
+        h.KeyDown(d, 0, ui::VK_RETURN);
+        h.RunPending();
+        EXPECT_FALSE(Main(d).EndRequested());
+        EXPECT_EQ(Status(d), "Ready...");
+        h.Command(d, ID_MENU_EXIT);
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
+TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
+{
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        ASSERT_NE(d.GetMenu(), nullptr);
+        EXPECT_EQ(d.GetMenu()->Describe(),
+                  "&File > (Settings | Save profile | Load profile | Clear tree | Quit) | "
+                  "&Advanced > (Who Is | Read Property | Read Property Index | Write) | "
+                  "&Diagnostics > (MSTP Network Status | View debug log  | Network stats | [Debug]) | "
+                  "&Help > (About | Check for updates... | [Online manual])");
+        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
+        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
+        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
+        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        h.Command(d, ID_DIAGNOSTICS_DEBUG);
+        h.RunPending();
+        EXPECT_FALSE(Main(d).EndRequested());
+        h.Command(d, ID_MENU_EXIT);
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
+TEST_F(QuarrowDlgTest, TreeFillsTheWindowAndTheStatusLineKeepsToTheBottom)
+{
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        const ui::Rect client = d.GetClientRect();
+        const ui::Rect tree = d.GetDlgItem(IDC_TREE)->GetRect();
+        const ui::Rect status = d.GetDlgItem(IDC_STATUS)->GetRect();
+        EXPECT_EQ(d.GetMinTrackSize(), (ui::Point{client.Width(), client.Height()}));
+        h.SetCursorPos({client.right + 5, client.bottom + 5});
+        h.Resize(d, client.Width() + 120, client.Height() + 80);
+        h.RunPending();
+        const ui::Rect tree2 = d.GetDlgItem(IDC_TREE)->GetRect();
+        const ui::Rect status2 = d.GetDlgItem(IDC_STATUS)->GetRect();
+        EXPECT_EQ(tree2, (ui::Rect{tree.left, tree.top, tree.right + 120, tree.bottom + 80}));
+        EXPECT_EQ(status2, (ui::Rect{status.left, status.top + 80, status.right + 120, status.bottom + 80}));
+        h.Command(d, ID_MENU_EXIT);
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
+} // namespace
