@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev libcurl4-openssl-dev libtinyxml-dev qt6-base-dev
-  xvfb xauth tshark iproute2 libcap2-bin util-linux
+  xvfb xauth x11-utils tshark iproute2 libcap2-bin util-linux
 )
 
 install_missing() {
