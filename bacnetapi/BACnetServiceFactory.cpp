@@ -1,0 +1,138 @@
+// Service choice -> service object tables of the confirmed, unconfirmed and complex-acknowledgement PDUs.
+#include "bacnetapi/BACnetServiceFactory.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "bacnetapi/BACnetTrace.h"
+
+namespace HCWBACnetAPI
+{
+
+namespace
+{
+
+using Body = BACnetServiceBody;
+
+// Confirmed service choices (clause 21, BACnetConfirmedServiceChoice). A null maker stands for a
+// service whose class the stack does not have yet.
+constexpr BACnetServiceRow kConfirmedRequests[] = {
+    {0, Body::Required, nullptr},  // acknowledgeAlarm
+    {1, Body::Required, nullptr},  // confirmedCOVNotification
+    {2, Body::Required, nullptr},  // confirmedEventNotification
+    {3, Body::None, nullptr},      // getAlarmSummary
+    {4, Body::Required, nullptr},  // getEnrollmentSummary
+    {5, Body::Required, nullptr},  // subscribeCOV
+    {6, Body::Required, nullptr},  // atomicReadFile
+    {7, Body::Required, nullptr},  // atomicWriteFile
+    {8, Body::Required, nullptr},  // addListElement
+    {9, Body::Required, nullptr},  // removeListElement
+    {10, Body::Required, nullptr}, // createObject
+    {11, Body::Required, nullptr}, // deleteObject
+    {12, Body::Required, nullptr}, // readProperty
+    {13, Body::Required, nullptr}, // readPropertyConditional
+    {14, Body::Required, nullptr}, // readPropertyMultiple
+    {15, Body::Required, nullptr}, // writeProperty
+    {16, Body::Required, nullptr}, // writePropertyMultiple
+    {17, Body::Required, nullptr}, // deviceCommunicationControl
+    {18, Body::Required, nullptr}, // confirmedPrivateTransfer
+    {19, Body::Required, nullptr}, // confirmedTextMessage
+    {20, Body::Required, nullptr}, // reinitializeDevice
+    {21, Body::Required, nullptr}, // vtOpen
+    {22, Body::Required, nullptr}, // vtClose
+    {23, Body::Required, nullptr}, // vtData
+    {24, Body::Required, nullptr}, // authenticate
+    {25, Body::Required, nullptr}, // requestKey
+    {26, Body::Required, nullptr}, // readRange
+    {27, Body::Required, nullptr}, // lifeSafetyOperation
+    {28, Body::Required, nullptr}, // subscribeCOVProperty
+    {29, Body::Optional, nullptr}, // getEventInformation
+};
+
+// Unconfirmed service choices: every body is optional (a Who-Is without limits has none).
+constexpr BACnetServiceRow kUnconfirmedRequests[] = {
+    {0, Body::Optional, nullptr}, // i_Am
+    {1, Body::Optional, nullptr}, // i_Have
+    {2, Body::Optional, nullptr}, // unconfirmedCOVNotification
+    {3, Body::Optional, nullptr}, // unconfirmedEventNotification
+    {4, Body::Optional, nullptr}, // unconfirmedPrivateTransfer
+    {5, Body::Optional, nullptr}, // unconfirmedTextMessage
+    {6, Body::Optional, nullptr}, // timeSynchronization
+    {7, Body::Optional, nullptr}, // who_Has
+    {8, Body::Optional, nullptr}, // who_Is
+};
+
+// Service acknowledgements of the complex ACK.
+constexpr BACnetServiceRow kComplexAcks[] = {
+    {3, Body::Required, nullptr},  // getAlarmSummary
+    {4, Body::Required, nullptr},  // getEnrollmentSummary
+    {12, Body::Required, nullptr}, // readProperty
+    {13, Body::Required, nullptr}, // readPropertyConditional
+    {14, Body::Required, nullptr}, // readPropertyMultiple: answered with the conditional acknowledgement
+    {26, Body::Required, nullptr}, // readRange
+    {29, Body::Required, nullptr}, // getEventInformation
+};
+
+template <size_t N> constexpr bool SortedUnique(const BACnetServiceRow (&rows)[N])
+{
+    for (size_t i = 1; i < N; ++i)
+        if (rows[i - 1].choice >= rows[i].choice)
+            return false;
+    return true;
+}
+static_assert(SortedUnique(kConfirmedRequests) && SortedUnique(kUnconfirmedRequests) && SortedUnique(kComplexAcks));
+
+template <size_t N> const BACnetServiceRow* Find(const BACnetServiceRow (&rows)[N], uint8_t choice)
+{
+    const auto* row = std::lower_bound(std::begin(rows), std::end(rows), choice,
+                                       [](const BACnetServiceRow& r, uint8_t c) { return r.choice < c; });
+    return row != std::end(rows) && row->choice == choice ? row : nullptr;
+}
+
+} // namespace
+
+const BACnetServiceRow* FindConfirmedRequestService(uint8_t choice)
+{
+    return Find(kConfirmedRequests, choice);
+}
+
+const BACnetServiceRow* FindUnconfirmedRequestService(uint8_t choice)
+{
+    return Find(kUnconfirmedRequests, choice);
+}
+
+const BACnetServiceRow* FindComplexAckService(uint8_t choice)
+{
+    return Find(kComplexAcks, choice);
+}
+
+bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_t len, uint16_t* pos,
+                       BACnetDataTypesBase** out)
+{
+    *out = nullptr;
+    const bool bodyFollows = *pos < len;
+    if (row.body == Body::None)
+    {
+        if (bodyFollows)
+            BACnetTrace("DecodeServiceBody - octets after a service without parameters");
+        return !bodyFollows;
+    }
+    if (!bodyFollows && row.body == Body::Optional)
+        return true;
+    if (row.make == nullptr)
+        return true;
+    BACnetDataTypesBase* service = row.make();
+    const uint16_t rest = static_cast<uint16_t>(len - *pos);
+    const uint16_t used = service->Decode(data + *pos, rest);
+    if (used == 0 || used > rest)
+    {
+        delete service;
+        BACnetTrace("DecodeServiceBody - service parameters do not decode");
+        return false;
+    }
+    *pos = static_cast<uint16_t>(*pos + used);
+    *out = service;
+    return true;
+}
+
+} // namespace HCWBACnetAPI

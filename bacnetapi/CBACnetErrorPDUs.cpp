@@ -1,0 +1,117 @@
+// Error, Reject and Abort PDUs: header codec and XML dump.
+#include "bacnetapi/CBACnetErrorPDUs.h"
+
+#include "bacnetapi/BACnetTrace.h"
+
+namespace HCWBACnetAPI
+{
+
+// ---- Reject -------------------------------------------------------------------------------------
+
+void CBACnetRejectPDU::Clear()
+{
+    original_invoke_id = 0;
+    reject_reason = 0;
+    valid = false;
+    pduType = kPDUReject;
+}
+
+int CBACnetRejectPDU::GetTypeName(char* buf, int len) const
+{
+    return WritePDUTypeName(buf, len, "reject_pdu");
+}
+
+uint16_t CBACnetRejectPDU::Decode(const uint8_t* data, uint16_t len)
+{
+    if (data == nullptr || len < 3)
+        return 0;
+    Clear();
+    PDUFirstOctet first;
+    const uint16_t used = ReadFixedPDU(data, len, first, {&original_invoke_id, &reject_reason});
+    if (used == 0)
+    {
+        Clear();
+        return 0;
+    }
+    pduType = first.type;
+    valid = true;
+    return used;
+}
+
+uint16_t CBACnetRejectPDU::Encode(uint8_t* buf, uint16_t len)
+{
+    return WriteFixedPDU(buf, len, pduType, 0, {original_invoke_id, reject_reason});
+}
+
+int CBACnetRejectPDU::ToXML(char* buf, int len, const char* elementName)
+{
+    char typeName[100];
+    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
+        return 0;
+    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+        out.AddRequired(FormatText(out.Cursor(), out.Left(),
+                                   "<reject_pdu original_invoke_id='%02X' reject_reason='%02X' />",
+                                   original_invoke_id, reject_reason));
+    });
+}
+
+// ---- Abort --------------------------------------------------------------------------------------
+
+void CBACnetAbortPDU::Clear()
+{
+    valid = false;
+    Set(0, 0, 0);
+    valid = false;
+}
+
+bool CBACnetAbortPDU::Set(int32_t serverFlag, uint8_t originalInvokeId, uint8_t abortReason)
+{
+    server = serverFlag;
+    original_invoke_id = originalInvokeId;
+    abort_reason = abortReason;
+    pduType = kPDUAbort;
+    valid = true;
+    return true;
+}
+
+int CBACnetAbortPDU::GetTypeName(char* buf, int len) const
+{
+    return WritePDUTypeName(buf, len, "abort_pdu");
+}
+
+uint16_t CBACnetAbortPDU::Decode(const uint8_t* data, uint16_t len)
+{
+    if (data == nullptr || len < 3)
+        return 0;
+    Clear();
+    PDUFirstOctet first;
+    uint8_t invokeId = 0, reason = 0;
+    const uint16_t used = ReadFixedPDU(data, len, first, {&invokeId, &reason});
+    if (used == 0)
+        return 0;
+    // The low bits of the first octet are the server flag (only bit 0 in a well-formed Abort).
+    Set(first.lvt, invokeId, reason);
+    return used;
+}
+
+uint16_t CBACnetAbortPDU::Encode(uint8_t* buf, uint16_t len)
+{
+    if (buf == nullptr || len < 3)
+        return 0;
+    pduType = kPDUAbort;
+    return WriteFixedPDU(buf, len, pduType, static_cast<uint32_t>(server), {original_invoke_id, abort_reason});
+}
+
+int CBACnetAbortPDU::ToXML(char* buf, int len, const char* elementName)
+{
+    char typeName[100];
+    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
+        return 0;
+    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+        out.AddRequired(FormatText(out.Cursor(), out.Left(),
+                                   "<abort_pdu server='%02X' original_invoke_id='%02X' abort_reason='%02X' />",
+                                   server, original_invoke_id, abort_reason));
+    });
+}
+
+} // namespace HCWBACnetAPI
