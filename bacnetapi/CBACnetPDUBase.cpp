@@ -2,11 +2,44 @@
 #include "bacnetapi/CBACnetPDUBase.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "bacnetapi/BACnetTag.h"
+#include "bacnetapi/CBACnetAckPDUs.h"
+#include "bacnetapi/CBACnetErrorPDUs.h"
+#include "bacnetapi/CBACnetRequestPDUs.h"
 
 namespace HCWBACnetAPI
 {
+
+namespace
+{
+
+template <class T> CBACnetPDUBase* MakePDU()
+{
+    return new T();
+}
+
+// The PDU class of each APDU type, indexed by the type.
+constexpr CBACnetPDUBase* (*kPDUMakers[])() = {
+    MakePDU<CBACnetConfirmedRequestPDU>, // 0
+    MakePDU<CBACnetUnconfirmedRequestPDU>, // 1
+    MakePDU<CBACnetSimpleAckPDU>,        // 2
+    MakePDU<CBACnetComplexAckPDU>,       // 3
+    MakePDU<CBACnetSegmentAckPDU>,       // 4
+    nullptr,                             // 5 error: the class comes with the error value
+    MakePDU<CBACnetRejectPDU>,           // 6
+    MakePDU<CBACnetAbortPDU>,            // 7
+};
+
+} // namespace
+
+CBACnetPDUBase* CreateBACnetPDU(uint8_t type)
+{
+    if (type >= std::size(kPDUMakers) || kPDUMakers[type] == nullptr)
+        return nullptr;
+    return kPDUMakers[type]();
+}
 
 bool ReadPDUFirstOctet(ByteReader& in, PDUFirstOctet& out)
 {

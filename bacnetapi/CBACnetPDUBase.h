@@ -48,6 +48,9 @@ public:
     uint8_t pduType = 0;
 };
 
+// A new, cleared PDU of the class that an APDU type names; null for types 8 and above.
+CBACnetPDUBase* CreateBACnetPDU(uint8_t type);
+
 // The first APDU octet read as a tag header: type in the tag number, bit 3 in the class bit, bits 2-0
 // in the L/V/T. An L/V/T of 5 announces an extended length, whose octets are read (and bounded) as well.
 struct PDUFirstOctet
