@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include "bacnetapi/BACnetPrimitiveDateTime.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 
 using namespace HCWBACnetAPI;
 
@@ -44,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const uint16_t len = static_cast<uint16_t>(size - 1 > 0xFFFF ? 0xFFFF : size - 1);
-    auto octets = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
+    auto input = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
     if (len > 0)
-        std::memcpy(octets.get(), data + 1, len);
-    const uint8_t* p = len == 0 ? nullptr : octets.get();
+        std::memcpy(input.get(), data + 1, len);
+    const uint8_t* p = len == 0 ? nullptr : input.get();
 
     BACnetPrimitiveNULL null;
     BACnetPrimitiveBOOL boolean;
@@ -56,7 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetPrimitiveREAL real;
     BACnetPrimitiveDOUBLE dbl;
     BACnetPrimitiveENUM enumerated;
-    BACnetPrimitiveBase* values[] = {&null, &boolean, &uint, &sint, &real, &dbl, &enumerated};
+    // The string values are large; keep them off the stack.
+    auto octets = std::make_unique<BACnetPrimitiveOctSTRING>();
+    auto chars = std::make_unique<BACnetPrimitiveCharSTRING>();
+    auto bits = std::make_unique<BACnetPrimitiveBitSTRING>();
+    BACnetPrimitiveDATE date;
+    BACnetPrimitiveTIME time;
+    BACnetPrimitiveObjectIdentifier object;
+    BACnetPrimitiveBase* values[] = {&null,         &boolean,     &uint,       &sint, &real, &dbl,
+                                     &enumerated,   octets.get(), chars.get(), bits.get(),   &date,
+                                     &time,         &object};
     for (BACnetPrimitiveBase* value : values)
         Exercise(*value, p, len, selector);
     return 0;

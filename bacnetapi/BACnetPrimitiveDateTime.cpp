@@ -1,0 +1,177 @@
+// Date and Time values: set with limits, four-octet wire form, text form.
+#include "bacnetapi/BACnetPrimitiveDateTime.h"
+
+#include "bacnetapi/BACnetXMLWriter.h"
+
+namespace HCWBACnetAPI
+{
+
+namespace
+{
+
+uint32_t Pack(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
+{
+    return (uint32_t{a} << 24) | (uint32_t{b} << 16) | (uint32_t{c} << 8) | d;
+}
+
+uint8_t OctetOf(uint64_t packed, unsigned index)
+{
+    return static_cast<uint8_t>(packed >> (8 * (3 - index)));
+}
+
+auto FourOctets(uint32_t packed)
+{
+    return [packed](OctetSink& out) { out.PutBigEndian(packed, 4); };
+}
+
+constexpr BACnetPrimitiveBase::DecodeTexts kDateDecode = {
+    "BACnetPrimitiveDATE::Decode - Invalid prameters",
+    "BACnetPrimitiveDATE::Decode - Could not extract BACnet Tag",
+    "BACnetPrimitiveDATE::Decode - Length is not 4",
+    "BACnetPrimitiveDATE::Decode - Not enugh BYTES left in buffer",
+};
+constexpr BACnetPrimitiveBase::EncodeTexts kDateEncode = {
+    "BACnetPrimitiveDATE::Encode - Invalid prameters",
+    "BACnetPrimitiveDATE::Encode - Could not encode BACnet tag",
+    "BACnetPrimitiveDATE::Encode - Not enugh BYTES left in buffer",
+};
+constexpr BACnetPrimitiveBase::DecodeTexts kTimeDecode = {
+    "BACnetPrimitiveTIME::Decode - Invalid prameters",
+    "BACnetPrimitiveTIME::Decode - Could not extract BACnet Tag",
+    "BACnetPrimitiveTIME::Decode - Length is not 4",
+    "BACnetPrimitiveTIME::Decode - Not enugh BYTES left in buffer",
+};
+constexpr BACnetPrimitiveBase::EncodeTexts kTimeEncode = {
+    "BACnetPrimitiveTIME::Encode - Invalid prameters",
+    "BACnetPrimitiveTIME::Encode - Could not encode BACnet tag",
+    "BACnetPrimitiveTIME::Encode - Not enugh BYTES left in buffer",
+};
+
+} // namespace
+
+// Date
+
+BACnetPrimitiveDATE::BACnetPrimitiveDATE(uint8_t newYear, uint8_t newMonth, uint8_t newDay, uint8_t newWeekday)
+{
+    BACnetPrimitiveDATE::Reset();
+    Set(newYear, newMonth, newDay, newWeekday);
+}
+
+void BACnetPrimitiveDATE::Reset()
+{
+    Set(0, 0, 0, 0);
+    BACnetPrimitiveBase::Reset();
+    SetApplicationType(kAppTagDate);
+}
+
+bool BACnetPrimitiveDATE::Set(uint8_t newYear, uint8_t newMonth, uint8_t newDay, uint8_t newWeekday)
+{
+    if (newMonth > 12 || newDay > 31 || newWeekday > 7)
+        return false;
+    year = newYear;
+    month = newMonth;
+    day = newDay;
+    weekday = newWeekday;
+    valid = true;
+    return true;
+}
+
+bool BACnetPrimitiveDATE::Assign(const BACnetPrimitiveDATE* source)
+{
+    if (source == nullptr)
+        return false;
+    *this = *source;
+    return true;
+}
+
+uint16_t BACnetPrimitiveDATE::Decode(const uint8_t* data, uint16_t len)
+{
+    Reset();
+    uint64_t raw = 0;
+    size_t octets = 0;
+    const uint16_t used = DecodeNumberContent(data, len, 5, 4, 4, kDateDecode, raw, octets);
+    if (used == 0)
+        return 0;
+    year = OctetOf(raw, 0);
+    month = OctetOf(raw, 1);
+    day = OctetOf(raw, 2);
+    weekday = OctetOf(raw, 3);
+    valid = true;
+    return used;
+}
+
+uint16_t BACnetPrimitiveDATE::Encode(uint8_t* buf, uint16_t len)
+{
+    return EncodeValue(buf, len, kDateEncode, FourOctets(Pack(year, month, day, weekday)));
+}
+
+int BACnetPrimitiveDATE::ToString(char* buf, int len)
+{
+    return valid ? FormatText(buf, len, "%04d-%02d-%02d", year + 1900, month, day) : 0;
+}
+
+// Time
+
+BACnetPrimitiveTIME::BACnetPrimitiveTIME(uint8_t newHour, uint8_t newMinute, uint8_t newSecond,
+                                         uint8_t newHundredths)
+{
+    BACnetPrimitiveTIME::Reset();
+    Set(newHour, newMinute, newSecond, newHundredths);
+}
+
+void BACnetPrimitiveTIME::Reset()
+{
+    Set(0, 0, 0, 0);
+    BACnetPrimitiveBase::Reset();
+    SetApplicationType(kAppTagTime);
+}
+
+bool BACnetPrimitiveTIME::Set(uint8_t newHour, uint8_t newMinute, uint8_t newSecond, uint8_t newHundredths)
+{
+    if (newHour > 24 || newMinute > 59 || newSecond > 59)
+        return false;
+    hour = newHour;
+    minute = newMinute;
+    second = newSecond;
+    hundredths = newHundredths;
+    valid = true;
+    return true;
+}
+
+bool BACnetPrimitiveTIME::Assign(const BACnetPrimitiveTIME* source)
+{
+    if (source == nullptr)
+        return false;
+    *this = *source;
+    return true;
+}
+
+uint16_t BACnetPrimitiveTIME::Decode(const uint8_t* data, uint16_t len)
+{
+    Reset();
+    uint64_t raw = 0;
+    size_t octets = 0;
+    const uint16_t used = DecodeNumberContent(data, len, 5, 4, 4, kTimeDecode, raw, octets);
+    if (used == 0)
+        return 0;
+    hour = OctetOf(raw, 0);
+    minute = OctetOf(raw, 1);
+    second = OctetOf(raw, 2);
+    hundredths = OctetOf(raw, 3);
+    valid = true;
+    return used;
+}
+
+uint16_t BACnetPrimitiveTIME::Encode(uint8_t* buf, uint16_t len)
+{
+    if (!valid || len <= 5)
+        return Fail(kTimeEncode.invalidParameters);
+    return EncodeValue(buf, len, kTimeEncode, FourOctets(Pack(hour, minute, second, hundredths)));
+}
+
+int BACnetPrimitiveTIME::ToString(char* buf, int len)
+{
+    return valid ? FormatText(buf, len, "%02d:%02d:%02d.%02d", hour, minute, second, hundredths) : 0;
+}
+
+} // namespace HCWBACnetAPI
