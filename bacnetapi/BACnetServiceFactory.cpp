@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
@@ -51,15 +52,15 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
 
 // Unconfirmed service choices: every body is optional (a Who-Is without limits has none).
 constexpr BACnetServiceRow kUnconfirmedRequests[] = {
-    {0, Body::Optional, nullptr}, // i_Am
-    {1, Body::Optional, nullptr}, // i_Have
+    {0, Body::Optional, MakeBACnetService<BACnetIAmRequest>},    // i_Am
+    {1, Body::Optional, MakeBACnetService<BACnetIHaveRequest>},  // i_Have
     {2, Body::Optional, nullptr}, // unconfirmedCOVNotification
     {3, Body::Optional, nullptr}, // unconfirmedEventNotification
     {4, Body::Optional, nullptr}, // unconfirmedPrivateTransfer
     {5, Body::Optional, nullptr}, // unconfirmedTextMessage
     {6, Body::Optional, nullptr}, // timeSynchronization
-    {7, Body::Optional, nullptr}, // who_Has
-    {8, Body::Optional, nullptr}, // who_Is
+    {7, Body::Optional, MakeBACnetService<BACnetWhoHasRequest>}, // who_Has
+    {8, Body::Optional, MakeBACnetService<BACnetWhoIsRequest>},  // who_Is
 };
 
 // Service acknowledgements of the complex ACK.
@@ -119,6 +120,11 @@ bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_
     }
     if (!bodyFollows && row.body == Body::Optional)
         return true;
+    if (!bodyFollows)
+    {
+        BACnetTrace("DecodeServiceBody - service parameters missing");
+        return false;
+    }
     if (row.make == nullptr)
         return true;
     BACnetDataTypesBase* service = row.make();

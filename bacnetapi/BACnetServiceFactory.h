@@ -24,7 +24,8 @@ enum class BACnetServiceBody : uint8_t
 };
 
 // One service choice the stack understands. A null maker means there is no service object for the
-// choice: the PDU decodes its header and leaves the parameters unread.
+// choice: the PDU decodes its header and leaves the parameters that follow it unread (a caller
+// that demands the whole message be consumed refuses it).
 struct BACnetServiceRow
 {
     uint8_t choice;
