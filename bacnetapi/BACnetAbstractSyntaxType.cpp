@@ -1,0 +1,425 @@
+// Any-value container: decode from between tags, encode back, text and XML forms, typed access.
+#include "bacnetapi/BACnetAbstractSyntaxType.h"
+
+#include <climits>
+#include <new>
+
+#include "bacnetapi/BACnetEnumLookup.h"
+
+namespace HCWBACnetAPI
+{
+
+namespace
+{
+
+constexpr const char* kTypeName = "abstract_syntax_type";
+constexpr uint8_t kOpeningTag = 6;
+constexpr uint8_t kClosingTag = 7;
+
+template <class T> BACnetPrimitiveBase* Make()
+{
+    return new (std::nothrow) T();
+}
+
+// The class of each application tag number, by number.
+using PrimitiveFactory = BACnetPrimitiveBase* (*)();
+constexpr PrimitiveFactory kPrimitiveFactories[] = {
+    Make<BACnetPrimitiveNULL>,
+    Make<BACnetPrimitiveBOOL>,
+    Make<BACnetPrimitiveUINT>,
+    Make<BACnetPrimitiveINT>,
+    Make<BACnetPrimitiveREAL>,
+    Make<BACnetPrimitiveDOUBLE>,
+    Make<BACnetPrimitiveOctSTRING>,
+    Make<BACnetPrimitiveCharSTRING>,
+    Make<BACnetPrimitiveBitSTRING>,
+    Make<BACnetPrimitiveENUM>,
+    Make<BACnetPrimitiveDATE>,
+    Make<BACnetPrimitiveTIME>,
+    Make<BACnetPrimitiveObjectIdentifier>,
+};
+static_assert(sizeof kPrimitiveFactories / sizeof kPrimitiveFactories[0] == kAppTagObjectIdentifier + 1);
+
+// How the value of a property is named: its bit string's bits, or its enumerated value.
+struct PropertyNaming
+{
+    uint16_t propertyId;
+    int (*bitNames)(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+    int (*valueName)(uint32_t value, char* buf, int len);
+};
+
+constexpr PropertyNaming kPropertyNamings[] = {
+    {35, nullptr /*BACnetEventTransitionBitsBitsToString*/, nullptr},  // event_enable
+    {52, nullptr /*BACnetLimitEnableBitsToString*/, nullptr},          // limit_enable
+    {96, nullptr /*BACnetObjectTypesSupportedBitsToString*/, nullptr}, // protocol_object_types_supported
+    {97, nullptr /*BACnetServicesSupportedBitsToString*/, nullptr},    // protocol_services_supported
+    {111, nullptr /*BACnetStatusFlagsBitsToString*/, nullptr},         // status_flags
+    {36, nullptr, BACnetEventStateToString},                           // event_state
+    {37, nullptr, BACnetEventTypeToString},                            // event_type
+    {79, nullptr, BACnetObjectTypeToString},                           // object_type
+    {100, nullptr, BACnetProgramErrorToString},                        // reason_for_halt
+    {103, nullptr, BACnetReliabilityToString},                         // reliability
+    {112, nullptr, BACnetDeviceStatusToString},                        // system_status
+    {117, nullptr, BACnetEngineeringUnitsToString},                    // units
+    {122, nullptr, BACnetVTClassToString},                             // vt_classes_supported
+    {158, nullptr, BACnetMaintenanceToString},                         // maintenance_required
+    {160, nullptr, BACnetLifeSafetyModeToString},                      // mode
+    {161, nullptr, BACnetLifeSafetyOperationToString},                 // operation_expected
+    {163, nullptr, BACnetSilencedStateToString},                       // silenced
+};
+
+const PropertyNaming* FindNaming(uint16_t propertyId)
+{
+    for (const PropertyNaming& row : kPropertyNamings)
+        if (row.propertyId == propertyId)
+            return &row;
+    return nullptr;
+}
+
+bool IsPairedTag(const TagHeader& tag, uint8_t lvt)
+{
+    return tag.contextSpecific && !tag.extendedLength && tag.lengthValueType == lvt;
+}
+
+} // namespace
+
+void BACnetAbstractSyntaxType::ElementList::push_back(const linked_ptr<Record>& record)
+{
+    if (!first)
+        first = record;
+    else
+        rest.push_back(record);
+}
+
+void BACnetAbstractSyntaxType::ElementList::clear()
+{
+    first.reset();
+    rest.clear();
+}
+
+BACnetAbstractSyntaxType::BACnetAbstractSyntaxType(BACnetPrimitiveBase* value, uint8_t dataType)
+{
+    BACnetAbstractSyntaxType::Reset();
+    if (value != nullptr)
+        Insert(value, dataType);
+}
+
+BACnetAbstractSyntaxType::BACnetAbstractSyntaxType(const BACnetAbstractSyntaxType& other)
+    : BACnetPrimitiveBase(other), elements(other.elements)
+{
+}
+
+BACnetAbstractSyntaxType& BACnetAbstractSyntaxType::operator=(const BACnetAbstractSyntaxType& other)
+{
+    Assign(&other);
+    return *this;
+}
+
+void BACnetAbstractSyntaxType::Reset()
+{
+    BACnetPrimitiveBase::Reset();
+    elements.clear();
+}
+
+bool BACnetAbstractSyntaxType::IsValueValid() const
+{
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const BACnetPrimitiveBase* value = elements[i]->value.get();
+        if (value == nullptr || !value->IsValid())
+            return false;
+    }
+    return true;
+}
+
+bool BACnetAbstractSyntaxType::Insert(BACnetPrimitiveBase* value, uint8_t dataType)
+{
+    linked_ptr<BACnetPrimitiveBase> owned(value);
+    if (value == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Insert - Invalid prameters");
+    if (elements.size() >= UINT16_MAX)
+        return Fail("BACnetAbstractSyntaxType::Insert - Too many elements");
+    linked_ptr<Record> record(new (std::nothrow) Record);
+    if (!record)
+        return Fail("BACnetAbstractSyntaxType::Insert - Out of memory");
+    record->value = std::move(owned);
+    record->dataType = dataType;
+    elements.push_back(record);
+    return true;
+}
+
+bool BACnetAbstractSyntaxType::Set(BACnetPrimitiveBase* value, uint16_t index)
+{
+    if (value == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Insert - Invalid prameters");
+    // A nested container is recorded as one, never under its own application type 0 (NULL).
+    const uint8_t dataType = dynamic_cast<const BACnetAbstractSyntaxType*>(value) != nullptr
+                                 ? static_cast<uint8_t>(kAppTagAbstractSyntax)
+                                 : value->GetApplicationType();
+    if (elements.size() == 0 && index == 0)
+        return Insert(value, dataType);
+    if (index >= elements.size())
+    {
+        delete value;
+        return Fail("BACnetAbstractSyntaxType::Set - Out of range");
+    }
+    Record& record = *elements[index];
+    record.dataType = dataType;
+    if (record.value.get() != value)
+        record.value.reset(value);
+    return true;
+}
+
+bool BACnetAbstractSyntaxType::Set(const BACnetAbstractSyntaxType* source)
+{
+    if (source == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Set - Invalid prameters.");
+    // Taken before the reset, which may release the last holder of source itself (a nested element of this).
+    ElementList shared = source->elements;
+    Reset();
+    elements = std::move(shared);
+    return true;
+}
+
+bool BACnetAbstractSyntaxType::Assign(const BACnetAbstractSyntaxType* source)
+{
+    if (source == nullptr || !BACnetPrimitiveBase::Assign(source))
+        return false;
+    ElementList shared = source->elements;
+    elements = std::move(shared);
+    return true;
+}
+
+const BACnetAbstractSyntaxType::Record* BACnetAbstractSyntaxType::ValidRecord(uint16_t index) const
+{
+    if (index >= elements.size())
+        return nullptr;
+    const Record* record = elements[index].get();
+    if (!record->value || !record->value->IsValid())
+        return nullptr;
+    return record;
+}
+
+uint8_t BACnetAbstractSyntaxType::GetDataType(uint16_t index) const
+{
+    const Record* record = ValidRecord(index);
+    return record == nullptr ? 0 : record->dataType;
+}
+
+bool BACnetAbstractSyntaxType::IsDataType(uint8_t dataType, uint16_t index) const
+{
+    const Record* record = ValidRecord(index);
+    return record != nullptr && record->dataType == dataType;
+}
+
+int BACnetAbstractSyntaxType::GetTypeName(char* buf, int len) const
+{
+    return FormatText(buf, len, "%s", kTypeName);
+}
+
+uint16_t BACnetAbstractSyntaxType::Decode(const uint8_t* data, uint16_t len)
+{
+    return DecodeNested(data, len, 0);
+}
+
+uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t len, int depth)
+{
+    if (data == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Decode - Invalid prameters.");
+    Reset();
+    ByteReader in(data, len);
+    TagHeader opening;
+    if (!ReadTagHeader(in, opening))
+        return Fail("BACnetAbstractSyntaxType::Decode - Could not extract BACnet Tag");
+    if (!IsPairedTag(opening, kOpeningTag))
+        return Fail("BACnetAbstractSyntaxType::Decode - Could not decode opening tag");
+
+    while (in.Remaining() > 0)
+    {
+        const uint16_t pos = static_cast<uint16_t>(in.Consumed());
+        ByteReader ahead = in;
+        TagHeader tag;
+        if (!ReadTagHeader(ahead, tag))
+            break; // the value ends where no tag can be read
+        uint16_t used = 0;
+        if (IsPairedTag(tag, kClosingTag))
+        {
+            if (tag.tagNumber != opening.tagNumber)
+                return Fail("BACnetAbstractSyntaxType::Decode - Closing tag does not match the opening tag");
+            in = ahead;
+            break;
+        }
+        if (IsPairedTag(tag, kOpeningTag))
+        {
+            used = DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth);
+        }
+        else if (tag.contextSpecific)
+        {
+            // Context-tagged data inside a value is dropped, but never skipped past the octets given.
+            if (!ahead.Skip(tag.lengthValueType))
+                return Fail("BACnetAbstractSyntaxType::Decode - Context tag runs past the end of the data");
+            in = ahead;
+            continue;
+        }
+        else
+        {
+            used = DecodeElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber);
+        }
+        if (used == 0 || !in.Skip(used))
+            return 0;
+    }
+    valid = true;
+    return static_cast<uint16_t>(in.Consumed());
+}
+
+uint16_t BACnetAbstractSyntaxType::DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber)
+{
+    if (tagNumber > kAppTagObjectIdentifier)
+        return Fail("BACnetAbstractSyntaxType::Decode - Unknown data type");
+    BACnetPrimitiveBase* value = kPrimitiveFactories[tagNumber]();
+    if (value == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Decode - Out of memory ");
+    const uint16_t used = value->Decode(data, len);
+    if (used == 0 || used > len)
+    {
+        delete value;
+        return Fail("BACnetAbstractSyntaxType::Decode - Could not decode property data type");
+    }
+    return Insert(value, tagNumber) ? used : 0;
+}
+
+uint16_t BACnetAbstractSyntaxType::DecodeNestedElement(const uint8_t* data, uint16_t len, uint8_t tagNumber,
+                                                       int depth)
+{
+    if (depth >= kMaxNesting)
+        return Fail("BACnetAbstractSyntaxType::Decode - Constructed value nested too deeply");
+    auto* nested = new (std::nothrow) BACnetAbstractSyntaxType;
+    if (nested == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Decode - Can not create BACnetAbstractSyntaxType sub object.");
+    const uint16_t used = nested->DecodeNested(data, len, depth + 1);
+    if (used == 0 || used > len)
+    {
+        delete nested;
+        return Fail("BACnetAbstractSyntaxType::Decode - Can not decode BACnetAbstractSyntaxType sub object.");
+    }
+    // The nested value keeps the tag it came with, so the whole value encodes back as it was received.
+    nested->SetTag(1, tagNumber);
+    return Insert(nested, kAppTagAbstractSyntax) ? used : 0;
+}
+
+uint16_t BACnetAbstractSyntaxType::Encode(uint8_t* buf, uint16_t len)
+{
+    if (buf == nullptr || len == 0)
+        return Fail("BACnetAbstractSyntaxType::Encode - Invalid prameters ");
+    if (elements.size() == 0)
+        return Fail("BACnetAbstractSyntaxType::Encode - No data to encode");
+    if (tagClass == 0)
+        return Fail(
+            "BACnetAbstractSyntaxType::Encode - Varaible data types can not be of class application ");
+    uint16_t pos = EncodeTagHeader(buf, len, tagNumber, true, kOpeningTag, false);
+    if (pos == 0)
+        return Fail("BACnetAbstractSyntaxType::Encode - Could not Encode BACnet Tag, Opening tag");
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        BACnetPrimitiveBase* value = elements[i]->value.get();
+        if (value == nullptr)
+            continue;
+        const uint16_t written = value->Encode(buf + pos, static_cast<uint16_t>(len - pos));
+        if (written == 0 || written > len - pos)
+            return Fail("BACnetAbstractSyntaxType::Encode - Could not Encode data type");
+        pos = static_cast<uint16_t>(pos + written);
+    }
+    const uint16_t closing =
+        EncodeTagHeader(buf + pos, static_cast<uint16_t>(len - pos), tagNumber, true, kClosingTag, false);
+    if (closing == 0)
+        return Fail("BACnetAbstractSyntaxType::Encode - Could not Encode BACnet Tag, Closing tag");
+    return static_cast<uint16_t>(pos + closing);
+}
+
+int BACnetAbstractSyntaxType::ToString(char* buf, int len)
+{
+    const size_t count = elements.size();
+    if (!IsValueValid() || buf == nullptr || len <= 0 || count == 0)
+        return 0;
+    int used = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int written = elements[i]->value->ToString(buf + used, len - used);
+        if (written < 0 || written >= len - used)
+        {
+            buf[len - 1] = '\0';
+            return -1;
+        }
+        used += written;
+        if (i + 1 < count)
+        {
+            if (len - used < 2)
+            {
+                buf[used] = '\0';
+                return -1;
+            }
+            buf[used++] = ',';
+        }
+    }
+    buf[used] = '\0';
+    return used;
+}
+
+int BACnetAbstractSyntaxType::ToEnumeratedString(char* buf, int len, uint16_t propertyId)
+{
+    if (!IsValueValid() || buf == nullptr || len <= 0)
+        return 0;
+    if (elements.size() == 0)
+        return FormatText(buf, len, "%s", "NULL {Empty}");
+    const PropertyNaming* naming = FindNaming(propertyId);
+    if (const BACnetPrimitiveBitSTRING* bits = GetPrimitiveBitSTRING(0);
+        bits != nullptr && naming != nullptr && naming->bitNames != nullptr)
+        return naming->bitNames(bits, buf, len);
+    if (const BACnetPrimitiveENUM* enumerated = GetPrimitiveENUM(0); enumerated != nullptr)
+    {
+        if (naming != nullptr && naming->valueName != nullptr)
+        {
+            const int name = naming->valueName(enumerated->value, buf, len);
+            if (name > 0)
+            {
+                const int number = FormatText(buf + name, len - name, " (0x%X)", enumerated->value);
+                if (number > 0)
+                    return name + number;
+            }
+        }
+        else
+        {
+            BACnetTrace("BACnetAbstractSyntaxType::ToEnumeratedString - Undefined enumerated type.");
+        }
+    }
+    return ToString(buf, len);
+}
+
+int BACnetAbstractSyntaxType::ToXML(char* buf, uint32_t len, const char* elementName)
+{
+    if (buf == nullptr || len == 0)
+        return 0;
+    char typeName[100];
+    if (GetTypeName(typeName, sizeof typeName) <= 0)
+        return 0;
+    const int cap = len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
+    if (!IsValueValid())
+    {
+        const int n = WriteXMLEmptyElement(buf, cap, elementName, typeName);
+        return n < 0 ? 0 : n;
+    }
+    XMLDumpBuilder xml(buf, cap);
+    xml.Open(elementName);
+    xml.Open(typeName);
+    for (size_t i = 0; i < elements.size() && xml.Ok(); ++i)
+    {
+        BACnetPrimitiveBase* value = elements[i]->value.get();
+        if (value != nullptr)
+            xml.AddRequired(value->ToXML(xml.Cursor(), static_cast<uint32_t>(xml.Left()), nullptr));
+    }
+    xml.Close(typeName);
+    xml.Close(elementName);
+    return xml.Result();
+}
+
+} // namespace HCWBACnetAPI
