@@ -1,41 +1,14 @@
 // Who-Is, I-Am, Who-Has and I-Have parameters: known vectors, decode walks, bounds and dumps.
 #include <gtest/gtest.h>
 
-#include "CodecTestSupport.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
 
 namespace
 {
-
-template <class T> uint16_t DecodeHex(T& value, const std::string& hex)
-{
-    const Octets octets = Hex(hex);
-    auto exact = ExactCopy(octets, octets.size());
-    return value.Decode(exact.get(), static_cast<uint16_t>(octets.size()));
-}
-
-template <class T> std::string EncodeHex(T& value, uint16_t len = 256)
-{
-    std::vector<uint8_t> buf(len);
-    return ToHex(buf.data(), value.Encode(buf.data(), len));
-}
-
-// Members may be missing, so a prefix may decode: it then takes exactly its own octets, and nothing
-// beyond it is read.
-template <class T> void ExpectPrefixesBounded(const std::string& hex)
-{
-    const Octets octets = Hex(hex);
-    for (size_t n = 0; n < octets.size(); ++n)
-    {
-        auto prefix = ExactCopy(octets, n);
-        T value;
-        const uint16_t used = value.Decode(prefix.get(), static_cast<uint16_t>(n));
-        EXPECT_TRUE(used == 0 || used == n) << "prefix of " << n;
-    }
-}
 
 // ---- Who-Is ----
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
+#include "bacnetapi/BACnetReadProperty.h"
 
 using namespace HCWBACnetAPI;
 
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetIAmRequest iAm;
     BACnetWhoHasRequest whoHas;
     BACnetIHaveRequest iHave;
-    BACnetDataTypesBase* services[] = {&whoIs, &iAm, &whoHas, &iHave};
+    BACnetReadPropertyRequest readProperty;
+    BACnetReadPropertyAck readPropertyAck;
+    BACnetDataTypesBase* services[] = {&whoIs, &iAm, &whoHas, &iHave, &readProperty, &readPropertyAck};
     for (BACnetDataTypesBase* service : services)
         Exercise(*service, octets.get(), len, selector);
     return 0;
