@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
+#include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
@@ -30,7 +31,7 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
     {9, Body::Required, nullptr},  // removeListElement
     {10, Body::Required, nullptr}, // createObject
     {11, Body::Required, nullptr}, // deleteObject
-    {12, Body::Required, nullptr}, // readProperty
+    {12, Body::Required, MakeBACnetService<BACnetReadPropertyRequest>}, // readProperty
     {13, Body::Required, nullptr}, // readPropertyConditional
     {14, Body::Required, nullptr}, // readPropertyMultiple
     {15, Body::Required, nullptr}, // writeProperty
@@ -67,7 +68,7 @@ constexpr BACnetServiceRow kUnconfirmedRequests[] = {
 constexpr BACnetServiceRow kComplexAcks[] = {
     {3, Body::Required, nullptr},  // getAlarmSummary
     {4, Body::Required, nullptr},  // getEnrollmentSummary
-    {12, Body::Required, nullptr}, // readProperty
+    {12, Body::Required, MakeBACnetService<BACnetReadPropertyAck>}, // readProperty
     {13, Body::Required, nullptr}, // readPropertyConditional
     {14, Body::Required, nullptr}, // readPropertyMultiple: answered with the conditional acknowledgement
     {26, Body::Required, nullptr}, // readRange

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ApduTestSupport.h"
+#include "bacnetapi/BACnetReadProperty.h"
 
 using namespace QuarrowTest;
 using namespace HCWBACnetAPI;
@@ -70,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"ConfirmedReservedBitReadAsExtendedLength", "05 02 05 07 03", 5,
                   "confirmed seg=0 mor=0 sa=1 segs=0 apdu=5 invoke=7 seq=0 win=0 choice=3 obj=0"},
         DecodeRow{"ConfirmedExtendedLengthPastTheEnd", "05 02 05 07", 0, ""},
+        DecodeRow{"ConfirmedReadProperty", "00 05 07 0C 0C 00 00 00 01 19 55", 11,
+                  "confirmed seg=0 mor=0 sa=0 segs=0 apdu=5 invoke=7 seq=0 win=0 choice=12 obj=1"},
+        DecodeRow{"ConfirmedReadPropertyBodyFails", "00 05 07 0C 3C 00 00 00 01", 0, ""},
+        DecodeRow{"ConfirmedReadPropertyWithoutBody", "00 05 07 0C", 0, ""},
         DecodeRow{"ConfirmedChoice30", "00 05 07 1E", 0, ""},
         DecodeRow{"ConfirmedThreeOctets", "00 05 07", 0, ""},
         DecodeRow{"UnconfirmedWhoIsWithoutLimits", "10 08", 2, "unconfirmed choice=8 obj=0"},
@@ -81,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"SimpleAckExtendedLengthInside", "25 01 07 0F", 4, "simple invoke=7 choice=15"},
         DecodeRow{"SimpleAckExtendedLengthPastTheEnd", "25 01 07", 0, ""},
         DecodeRow{"SimpleAckFourOctetLengthPastTheEnd", "25 FF 00", 0, ""},
+        DecodeRow{"ComplexAckReadProperty", "30 07 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F", 17,
+                  "complex seg=0 mor=0 invoke=7 seq=0 win=0 choice=12 obj=1"},
+        DecodeRow{"ComplexAckSegmented", "38 07 00 04 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F", 19,
+                  "complex seg=1 mor=0 invoke=7 seq=0 win=4 choice=12 obj=1"},
+        DecodeRow{"ComplexAckBodyFails", "30 07 0C 0C 00 00", 0, ""},
         DecodeRow{"ComplexAckUnknownChoice", "30 07 06 00", 0, ""},
         DecodeRow{"ComplexAckChoice15", "30 07 0F 00", 0, ""},
         DecodeRow{"ComplexAckCutBeforeChoice", "38 07 00 04", 0, ""},
@@ -235,6 +245,18 @@ TEST(PDUOwnership, SetTakesTheServiceAndClearDeletesIt)
     const Octets alarm = Hex("00 05 07 03");
     EXPECT_EQ(pdu.Decode(alarm.data(), 4), 4);
     EXPECT_EQ(pdu.service_request, nullptr);
+    // A failed decode holds no service object afterwards.
+    const Octets badBody = Hex("00 05 07 0C 0C 00 00");
+    EXPECT_TRUE(pdu.Set(7, 12, new StubService()));
+    EXPECT_EQ(pdu.Decode(badBody.data(), static_cast<uint16_t>(badBody.size())), 0);
+    EXPECT_EQ(pdu.service_request, nullptr);
+    const Octets readProperty = Hex("00 05 07 0C 0C 00 00 00 01 19 55");
+    EXPECT_EQ(pdu.Decode(readProperty.data(), static_cast<uint16_t>(readProperty.size())), readProperty.size());
+    EXPECT_NE(dynamic_cast<BACnetReadPropertyRequest*>(pdu.service_request), nullptr);
+    CBACnetComplexAckPDU ack;
+    const Octets ackOctets = Hex("30 07 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F");
+    EXPECT_EQ(ack.Decode(ackOctets.data(), static_cast<uint16_t>(ackOctets.size())), ackOctets.size());
+    EXPECT_NE(dynamic_cast<BACnetReadPropertyAck*>(ack.service_ack), nullptr);
     // The destructors of the other owners delete what they hold (the leak checker watches).
     CBACnetUnconfirmedRequestPDU unconfirmed;
     unconfirmed.service_request = new StubService();
