@@ -10,7 +10,7 @@ namespace HCWBACnetAPI
 
 class BACnetDataTypesBase : public CBACnetBase
 {
-public:
+  public:
     BACnetDataTypesBase() { BACnetDataTypesBase::Reset(); }
     BACnetDataTypesBase(const BACnetDataTypesBase&) = default;
     BACnetDataTypesBase& operator=(const BACnetDataTypesBase&) = default;
@@ -55,5 +55,15 @@ public:
     int32_t tagClass = 0;
     uint8_t tagNumber = 0;
 };
+
+// The Assign of a class whose copy assignment copies all it holds (validity, encoding tag, value):
+// false and nothing changed for a null source.
+template <class T> bool AssignFrom(T& target, const T* source)
+{
+    if (source == nullptr)
+        return false;
+    target = *source;
+    return true;
+}
 
 } // namespace HCWBACnetAPI

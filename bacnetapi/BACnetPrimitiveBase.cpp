@@ -73,8 +73,8 @@ bool BACnetPrimitiveBase::PrepareEncodingTag()
     return tagNumber <= 15;
 }
 
-bool BACnetPrimitiveBase::ReadTagged(const uint8_t* data, uint16_t len, TagHeader& header, ByteReader& content,
-                                     uint16_t& consumed)
+bool BACnetPrimitiveBase::ReadTagged(const uint8_t* data, uint16_t len, TagHeader& header,
+                                     ByteReader& content, uint16_t& consumed)
 {
     ByteReader in(data, len);
     if (!ReadTagHeader(in, header) || !in.Sub(header.lengthValueType, content))
@@ -84,8 +84,8 @@ bool BACnetPrimitiveBase::ReadTagged(const uint8_t* data, uint16_t len, TagHeade
 }
 
 uint16_t BACnetPrimitiveBase::DecodeNumberContent(const uint8_t* data, uint16_t len, uint16_t minLen,
-                                                  size_t minOctets, size_t maxOctets, const DecodeTexts& texts,
-                                                  uint64_t& raw, size_t& octets)
+                                                  size_t minOctets, size_t maxOctets,
+                                                  const DecodeTexts& texts, uint64_t& raw, size_t& octets)
 {
     if (data == nullptr || len < minLen)
         return Fail(texts.invalidParameters);
@@ -99,6 +99,21 @@ uint16_t BACnetPrimitiveBase::DecodeNumberContent(const uint8_t* data, uint16_t 
     if (!in.GetBigEndian(raw, octets))
         return Fail(texts.tooShort);
     return static_cast<uint16_t>(in.Consumed());
+}
+
+uint16_t BACnetPrimitiveBase::DecodeFourOctets(const uint8_t* data, uint16_t len, const DecodeTexts& texts,
+                                               uint8_t* const (&fields)[4])
+{
+    Reset();
+    uint64_t raw = 0;
+    size_t octets = 0;
+    const uint16_t used = DecodeNumberContent(data, len, 5, 4, 4, texts, raw, octets);
+    if (used == 0)
+        return 0;
+    for (unsigned i = 0; i < 4; ++i)
+        *fields[i] = static_cast<uint8_t>(raw >> (8 * (3 - i)));
+    valid = true;
+    return used;
 }
 
 } // namespace HCWBACnetAPI

@@ -39,7 +39,7 @@ int BACnetApplicationTagToXMLTypeName(uint8_t tag, char* buf, int len);
 
 class BACnetPrimitiveBase : public BACnetDataTypesBase
 {
-public:
+  public:
     BACnetPrimitiveBase() { BACnetPrimitiveBase::Reset(); }
     BACnetPrimitiveBase(const BACnetPrimitiveBase&) = default;
     BACnetPrimitiveBase& operator=(const BACnetPrimitiveBase&) = default;
@@ -91,7 +91,8 @@ public:
         const char* badTag;
         const char* noSpace;
     };
-protected:
+
+  protected:
     // Settles the encoding tag before an Encode: application class takes the application type.
     // False when the tag number cannot be written (above 15).
     bool PrepareEncodingTag();
@@ -137,6 +138,11 @@ protected:
         valid = true;
         return written;
     }
+
+    // Decode (after the virtual Reset) of a value of exactly four content octets, stored as received
+    // into fields; the object becomes valid. Header + 4, or 0 on failure.
+    uint16_t DecodeFourOctets(const uint8_t* data, uint16_t len, const DecodeTexts& texts,
+                              uint8_t* const (&fields)[4]);
 
     // Hands text to the trace hook and gives the failure result.
     static uint16_t Fail(const char* text)

@@ -14,11 +14,6 @@ uint32_t Pack(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
     return (uint32_t{a} << 24) | (uint32_t{b} << 16) | (uint32_t{c} << 8) | d;
 }
 
-uint8_t OctetOf(uint64_t packed, unsigned index)
-{
-    return static_cast<uint8_t>(packed >> (8 * (3 - index)));
-}
-
 auto FourOctets(uint32_t packed)
 {
     return [packed](OctetSink& out) { out.PutBigEndian(packed, 4); };
@@ -51,7 +46,8 @@ constexpr BACnetPrimitiveBase::EncodeTexts kTimeEncode = {
 
 // Date
 
-BACnetPrimitiveDATE::BACnetPrimitiveDATE(uint8_t newYear, uint8_t newMonth, uint8_t newDay, uint8_t newWeekday)
+BACnetPrimitiveDATE::BACnetPrimitiveDATE(uint8_t newYear, uint8_t newMonth, uint8_t newDay,
+                                         uint8_t newWeekday)
 {
     BACnetPrimitiveDATE::Reset();
     Set(newYear, newMonth, newDay, newWeekday);
@@ -78,26 +74,12 @@ bool BACnetPrimitiveDATE::Set(uint8_t newYear, uint8_t newMonth, uint8_t newDay,
 
 bool BACnetPrimitiveDATE::Assign(const BACnetPrimitiveDATE* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveDATE::Decode(const uint8_t* data, uint16_t len)
 {
-    Reset();
-    uint64_t raw = 0;
-    size_t octets = 0;
-    const uint16_t used = DecodeNumberContent(data, len, 5, 4, 4, kDateDecode, raw, octets);
-    if (used == 0)
-        return 0;
-    year = OctetOf(raw, 0);
-    month = OctetOf(raw, 1);
-    day = OctetOf(raw, 2);
-    weekday = OctetOf(raw, 3);
-    valid = true;
-    return used;
+    return DecodeFourOctets(data, len, kDateDecode, {&year, &month, &day, &weekday});
 }
 
 uint16_t BACnetPrimitiveDATE::Encode(uint8_t* buf, uint16_t len)
@@ -140,26 +122,12 @@ bool BACnetPrimitiveTIME::Set(uint8_t newHour, uint8_t newMinute, uint8_t newSec
 
 bool BACnetPrimitiveTIME::Assign(const BACnetPrimitiveTIME* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveTIME::Decode(const uint8_t* data, uint16_t len)
 {
-    Reset();
-    uint64_t raw = 0;
-    size_t octets = 0;
-    const uint16_t used = DecodeNumberContent(data, len, 5, 4, 4, kTimeDecode, raw, octets);
-    if (used == 0)
-        return 0;
-    hour = OctetOf(raw, 0);
-    minute = OctetOf(raw, 1);
-    second = OctetOf(raw, 2);
-    hundredths = OctetOf(raw, 3);
-    valid = true;
-    return used;
+    return DecodeFourOctets(data, len, kTimeDecode, {&hour, &minute, &second, &hundredths});
 }
 
 uint16_t BACnetPrimitiveTIME::Encode(uint8_t* buf, uint16_t len)

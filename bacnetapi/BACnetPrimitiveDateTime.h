@@ -10,7 +10,7 @@ namespace HCWBACnetAPI
 
 class BACnetPrimitiveDATE : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveDATE() { BACnetPrimitiveDATE::Reset(); }
     // year counts from 1900; weekday 1 = Monday .. 7 = Sunday.
     BACnetPrimitiveDATE(uint8_t newYear, uint8_t newMonth, uint8_t newDay, uint8_t newWeekday);
@@ -37,7 +37,7 @@ public:
 
 class BACnetPrimitiveTIME : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveTIME() { BACnetPrimitiveTIME::Reset(); }
     BACnetPrimitiveTIME(uint8_t newHour, uint8_t newMinute, uint8_t newSecond, uint8_t newHundredths);
     BACnetPrimitiveTIME(const BACnetPrimitiveTIME&) = default;

@@ -225,11 +225,13 @@ int BACnetPrimitiveENUM::ToString(char* buf, int len)
 
 uint16_t BACnetPrimitiveINT::Decode(const uint8_t* data, uint16_t len)
 {
-    return DecodeValue(data, len, 2, 1, 4, kIntDecode, [](uint64_t raw, size_t octets) {
-        // Sign-extend from the top bit of the first content octet.
-        const unsigned shift = static_cast<unsigned>(64 - 8 * octets);
-        return static_cast<int32_t>(static_cast<int64_t>(raw << shift) >> shift);
-    });
+    return DecodeValue(data, len, 2, 1, 4, kIntDecode,
+                       [](uint64_t raw, size_t octets)
+                       {
+                           // Sign-extend from the top bit of the first content octet.
+                           const unsigned shift = static_cast<unsigned>(64 - 8 * octets);
+                           return static_cast<int32_t>(static_cast<int64_t>(raw << shift) >> shift);
+                       });
 }
 
 uint16_t BACnetPrimitiveINT::Encode(uint8_t* buf, uint16_t len)

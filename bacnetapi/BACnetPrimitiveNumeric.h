@@ -1,4 +1,4 @@
-// Numeric primitive values: NULL, BOOLEAN, Unsigned, Signed, REAL, Double and ENUMERATED (ASHRAE 135 clause 20.2.2-20.2.7, 20.2.11).
+// Numeric primitive values: NULL, BOOLEAN, Unsigned, Signed, REAL, Double, ENUMERATED (clause 20.2.2-7, 20.2.11).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace HCWBACnetAPI
 // The parts every numeric value class shares: one public value, Set, Reset and Assign.
 template <class T, uint8_t AppType> class BACnetPrimitiveScalar : public BACnetPrimitiveBase
 {
-public:
+  public:
     using ValueType = T;
 
     BACnetPrimitiveScalar() { BACnetPrimitiveScalar::Reset(); }
@@ -34,27 +34,22 @@ public:
         return true;
     }
 
-    bool Assign(const BACnetPrimitiveScalar* source)
-    {
-        if (!BACnetPrimitiveBase::Assign(source))
-            return false;
-        value = source->value;
-        return true;
-    }
+    bool Assign(const BACnetPrimitiveScalar* source) { return AssignFrom(*this, source); }
 
     T value{};
 
-protected:
+  protected:
     // Decode (after the virtual Reset) of a value whose content is minOctets..maxOctets octets;
     // convert(raw, octets) gives the value.
     template <class Convert>
-    uint16_t DecodeValue(const uint8_t* data, uint16_t len, uint16_t minLen, size_t minOctets, size_t maxOctets,
-                         const DecodeTexts& texts, Convert&& convert)
+    uint16_t DecodeValue(const uint8_t* data, uint16_t len, uint16_t minLen, size_t minOctets,
+                         size_t maxOctets, const DecodeTexts& texts, Convert&& convert)
     {
         this->Reset();
         uint64_t raw = 0;
         size_t octets = 0;
-        const uint16_t used = DecodeNumberContent(data, len, minLen, minOctets, maxOctets, texts, raw, octets);
+        const uint16_t used =
+            DecodeNumberContent(data, len, minLen, minOctets, maxOctets, texts, raw, octets);
         if (used == 0)
             return 0;
         value = convert(raw, octets);
@@ -65,7 +60,7 @@ protected:
 
 class BACnetPrimitiveNULL : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveNULL() { BACnetPrimitiveNULL::Reset(); }
     BACnetPrimitiveNULL(const BACnetPrimitiveNULL&) = default;
     BACnetPrimitiveNULL& operator=(const BACnetPrimitiveNULL&) = default;
@@ -82,13 +77,13 @@ public:
     // "NULL", valid or not.
     int ToString(char* buf, int len) override;
 
-    bool Assign(const BACnetPrimitiveNULL* source) { return BACnetPrimitiveBase::Assign(source); }
+    bool Assign(const BACnetPrimitiveNULL* source) { return AssignFrom(*this, source); }
 };
 
 // 0 is false, any other value true; it is always written as 0 or 1.
 class BACnetPrimitiveBOOL : public BACnetPrimitiveScalar<int32_t, kAppTagBoolean>
 {
-public:
+  public:
     BACnetPrimitiveBOOL() = default;
     explicit BACnetPrimitiveBOOL(int32_t newValue) { Set(newValue); }
 
@@ -99,7 +94,7 @@ public:
 
 class BACnetPrimitiveUINT : public BACnetPrimitiveScalar<uint32_t, kAppTagUnsigned>
 {
-public:
+  public:
     BACnetPrimitiveUINT() = default;
     explicit BACnetPrimitiveUINT(uint32_t newValue) { Set(newValue); }
 
@@ -111,7 +106,7 @@ public:
 
 class BACnetPrimitiveINT : public BACnetPrimitiveScalar<int32_t, kAppTagSigned>
 {
-public:
+  public:
     BACnetPrimitiveINT() = default;
     explicit BACnetPrimitiveINT(int32_t newValue) { Set(newValue); }
 
@@ -122,7 +117,7 @@ public:
 
 class BACnetPrimitiveREAL : public BACnetPrimitiveScalar<float, kAppTagReal>
 {
-public:
+  public:
     BACnetPrimitiveREAL() = default;
     explicit BACnetPrimitiveREAL(float newValue) { Set(newValue); }
 
@@ -133,7 +128,7 @@ public:
 
 class BACnetPrimitiveDOUBLE : public BACnetPrimitiveScalar<double, kAppTagDouble>
 {
-public:
+  public:
     BACnetPrimitiveDOUBLE() = default;
     explicit BACnetPrimitiveDOUBLE(double newValue) { Set(newValue); }
 
@@ -145,7 +140,7 @@ public:
 // Base of the enumerated classes; encodes like an Unsigned, also when not valid.
 class BACnetPrimitiveENUM : public BACnetPrimitiveScalar<uint32_t, kAppTagEnumerated>
 {
-public:
+  public:
     BACnetPrimitiveENUM() = default;
     explicit BACnetPrimitiveENUM(uint32_t newValue) { Set(newValue); }
 

@@ -19,12 +19,30 @@ constexpr unsigned kTypeShift = 22;
 
 // Display names of the object types, by type number (capitals and underscores as shown to the operator).
 constexpr const char* kObjectTypeText[] = {
-    "Analog_input",       "Analog output",      "Analog value",       "Binary input",
-    "Binary_output",      "Binary value",       "Calendar",           "Command",
-    "Device",             "Event enrollment",   "File",               "Group",
-    "Loop",               "Multi state input",  "Multi state output", "Notification class",
-    "Program",            "Schedule",           "Averaging",          "Multi state value",
-    "Trend_log",          "Life safety point",  "Life safety zone",   "Accumulator",
+    "Analog_input",
+    "Analog output",
+    "Analog value",
+    "Binary input",
+    "Binary_output",
+    "Binary value",
+    "Calendar",
+    "Command",
+    "Device",
+    "Event enrollment",
+    "File",
+    "Group",
+    "Loop",
+    "Multi state input",
+    "Multi state output",
+    "Notification class",
+    "Program",
+    "Schedule",
+    "Averaging",
+    "Multi state value",
+    "Trend_log",
+    "Life safety point",
+    "Life safety zone",
+    "Accumulator",
     "Pulse converter",
 };
 
@@ -61,10 +79,7 @@ bool BACnetPrimitiveObjectIdentifier::Set(uint32_t newObjectType, uint32_t newIn
 
 bool BACnetPrimitiveObjectIdentifier::Assign(const BACnetPrimitiveObjectIdentifier* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveObjectIdentifier::Decode(const uint8_t* data, uint16_t len)

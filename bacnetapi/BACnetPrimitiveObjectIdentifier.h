@@ -10,7 +10,7 @@ namespace HCWBACnetAPI
 
 class BACnetPrimitiveObjectIdentifier : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveObjectIdentifier() { BACnetPrimitiveObjectIdentifier::Reset(); }
     BACnetPrimitiveObjectIdentifier(uint32_t newObjectType, uint32_t newInstance);
     BACnetPrimitiveObjectIdentifier(const BACnetPrimitiveObjectIdentifier&) = default;

@@ -84,10 +84,7 @@ bool BACnetPrimitiveOctSTRING::Set(const uint8_t* source, uint16_t count)
 
 bool BACnetPrimitiveOctSTRING::Assign(const BACnetPrimitiveOctSTRING* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveOctSTRING::Decode(const uint8_t* octets, uint16_t len)
@@ -153,10 +150,7 @@ bool BACnetPrimitiveCharSTRING::Set(const char* source, uint16_t count)
 
 bool BACnetPrimitiveCharSTRING::Assign(const BACnetPrimitiveCharSTRING* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveCharSTRING::Decode(const uint8_t* octets, uint16_t len)
@@ -196,10 +190,12 @@ uint16_t BACnetPrimitiveCharSTRING::Encode(uint8_t* buf, uint16_t len)
     const uint16_t characters = CharactersToEncode();
     if (characters == 0 || characters > kBACnetStringCapacity)
         return Fail(kCharEncode.invalidParameters);
-    return EncodeValue(buf, len, kCharEncode, [this, characters](OctetSink& out) {
-        out.Put(characterSet);
-        out.Put(reinterpret_cast<const uint8_t*>(text), characters);
-    });
+    return EncodeValue(buf, len, kCharEncode,
+                       [this, characters](OctetSink& out)
+                       {
+                           out.Put(characterSet);
+                           out.Put(reinterpret_cast<const uint8_t*>(text), characters);
+                       });
 }
 
 int BACnetPrimitiveCharSTRING::ToString(char* buf, int len)
@@ -217,7 +213,8 @@ int BACnetPrimitiveCharSTRING::ToXML(char* buf, uint32_t len, const char* elemen
     FormatText(opening, sizeof opening, "<primitive_char_string length='%d'>", length);
     const bool showable = valid && length <= kBACnetStringCapacity;
     return WriteValueXML(buf, len, elementName, "primitive_char_string", showable, opening,
-                         [this](char* out, int left) { return WriteXMLEscapedText(out, left, text, length); });
+                         [this](char* out, int left)
+                         { return WriteXMLEscapedText(out, left, text, length); });
 }
 
 // Bit String
@@ -245,10 +242,7 @@ bool BACnetPrimitiveBitSTRING::Set(const int32_t* source, uint16_t bitCount)
 
 bool BACnetPrimitiveBitSTRING::Assign(const BACnetPrimitiveBitSTRING* source)
 {
-    if (source == nullptr)
-        return false;
-    *this = *source;
-    return true;
+    return AssignFrom(*this, source);
 }
 
 uint16_t BACnetPrimitiveBitSTRING::Decode(const uint8_t* octets, uint16_t len)
@@ -281,18 +275,20 @@ uint16_t BACnetPrimitiveBitSTRING::Encode(uint8_t* buf, uint16_t len)
 {
     if (count == 0 || count > kBACnetStringCapacity)
         return Fail(kBitEncode.invalidParameters);
-    return EncodeValue(buf, len, kBitEncode, [this](OctetSink& out) {
-        const unsigned octets = (count + 7u) / 8u;
-        out.Put(static_cast<uint8_t>(octets * 8 - count));
-        for (unsigned o = 0; o < octets; ++o)
-        {
-            uint8_t octet = 0;
-            for (unsigned b = 0; b < 8 && o * 8 + b < count; ++b)
-                if (bits[o * 8 + b] != 0)
-                    octet |= static_cast<uint8_t>(0x80u >> b);
-            out.Put(octet);
-        }
-    });
+    return EncodeValue(buf, len, kBitEncode,
+                       [this](OctetSink& out)
+                       {
+                           const unsigned octets = (count + 7u) / 8u;
+                           out.Put(static_cast<uint8_t>(octets * 8 - count));
+                           for (unsigned o = 0; o < octets; ++o)
+                           {
+                               uint8_t octet = 0;
+                               for (unsigned b = 0; b < 8 && o * 8 + b < count; ++b)
+                                   if (bits[o * 8 + b] != 0)
+                                       octet |= static_cast<uint8_t>(0x80u >> b);
+                               out.Put(octet);
+                           }
+                       });
 }
 
 int BACnetPrimitiveBitSTRING::ToString(char* buf, int len)

@@ -1,4 +1,4 @@
-// String-like primitive values: Octet String, Character String and Bit String (ASHRAE 135 clause 20.2.8-20.2.10).
+// String-like primitive values: Octet String, Character String, Bit String (ASHRAE 135 clause 20.2.8-20.2.10).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ constexpr uint16_t kBACnetStringCapacity = 1024;
 
 class BACnetPrimitiveOctSTRING : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveOctSTRING() { BACnetPrimitiveOctSTRING::Reset(); }
     BACnetPrimitiveOctSTRING(const uint8_t* source, uint16_t count);
     BACnetPrimitiveOctSTRING(const BACnetPrimitiveOctSTRING&) = default;
@@ -36,7 +36,7 @@ public:
 
 class BACnetPrimitiveCharSTRING : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveCharSTRING() { BACnetPrimitiveCharSTRING::Reset(); }
     BACnetPrimitiveCharSTRING(const char* source, uint16_t count);
     BACnetPrimitiveCharSTRING(const BACnetPrimitiveCharSTRING&) = default;
@@ -60,7 +60,7 @@ public:
     uint8_t characterSet = 0;
     uint16_t length = 0;
 
-private:
+  private:
     // The characters an encoding carries: the held length, or the text up to its first zero
     // character when that is longer (text written directly into the field).
     uint16_t CharactersToEncode() const;
@@ -68,7 +68,7 @@ private:
 
 class BACnetPrimitiveBitSTRING : public BACnetPrimitiveBase
 {
-public:
+  public:
     BACnetPrimitiveBitSTRING() { BACnetPrimitiveBitSTRING::Reset(); }
     BACnetPrimitiveBitSTRING(const int32_t* source, uint16_t bitCount);
     BACnetPrimitiveBitSTRING(const BACnetPrimitiveBitSTRING&) = default;

@@ -14,7 +14,7 @@ namespace HCWBACnetAPI
 // their fixed header octets as well (type in tagNumber, bit 3 in tagClass, bits 2-0 in the L/V/T).
 class BACnetTag : public CBACnetBase
 {
-public:
+  public:
     BACnetTag() { Clear(); }
     BACnetTag(uint8_t number, int cls, uint16_t lvt);
     ~BACnetTag() { valid = false; }
@@ -36,7 +36,7 @@ public:
     uint16_t lengthValueType = 0;
     int32_t tagClass = 1;
 
-private:
+  private:
     // The length came in the extended form, so an L/V/T of 6 or 7 is a length, not a paired tag.
     bool extendedLength = false;
 };

@@ -1,4 +1,4 @@
-// XML element writers from which every XML dump of the stack is built, and the bounded text formatting they share.
+// XML element writers from which every XML dump of the stack is built, and their bounded text formatting.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ int WriteXMLEscapedText(char* buf, int len, const char* text, int count);
 // that is left; a piece that does not fit (negative count) fails the whole dump.
 class XMLDumpBuilder
 {
-public:
+  public:
     XMLDumpBuilder(char* buf, int len) : out(buf), capacity(len) {}
 
     char* Cursor() const { return out + used; }
@@ -41,7 +41,7 @@ public:
     // Characters written, or 0 when a piece failed.
     int Result() const { return ok ? used : 0; }
 
-private:
+  private:
     char* out;
     int capacity;
     int used = 0;

@@ -11,7 +11,7 @@ namespace HCWBACnetAPI
 
 class ByteReader
 {
-public:
+  public:
     ByteReader(const uint8_t* data, size_t len) : octets(data, data == nullptr ? 0 : len) {}
     explicit ByteReader(std::span<const uint8_t> data) : octets(data) {}
 
@@ -67,7 +67,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const uint8_t> octets;
     size_t pos = 0;
 };

@@ -6,7 +6,7 @@ namespace HCWBACnetAPI
 
 class CBACnetBase
 {
-public:
+  public:
     CBACnetBase() = default;
     CBACnetBase(const CBACnetBase&) = default;
     CBACnetBase& operator=(const CBACnetBase&) = default;

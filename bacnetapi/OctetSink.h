@@ -1,5 +1,4 @@
-// Destination of every encoder: writes into a bounded buffer, or only counts when it has none,
-// so that the size and the octets of an encoding come from the same code.
+// Destination of every encoder: a bounded buffer, or a counter, so that size and octets come from one code path.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +10,7 @@ namespace HCWBACnetAPI
 
 class OctetSink
 {
-public:
+  public:
     // A counting sink: nothing is written, Size() tells how much would be.
     OctetSink() = default;
     // A sink over buf of cap octets; nothing is ever written at or beyond cap.
@@ -43,7 +42,7 @@ public:
     // True when something did not fit into the buffer.
     bool Overflow() const { return !counting && (out == nullptr || pos > capacity); }
 
-private:
+  private:
     uint8_t* out = nullptr;
     size_t capacity = 0;
     bool counting = true;

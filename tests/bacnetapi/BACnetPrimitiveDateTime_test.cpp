@@ -22,42 +22,23 @@ TEST_P(FourOctetValueTest, EncodesKnownAnswerAndDecodesBack)
 
 INSTANTIATE_TEST_SUITE_P(
     FourOctets, FourOctetValueTest,
-    testing::Values(Row<BACnetPrimitiveDATE>("Date20240315", "A4 7C 03 0F 05", "2024-03-15", 124, 3, 15, 5),
-                    Row<BACnetPrimitiveDATE>("DateContext0", "0C 7C 03 0F 05", "2024-03-15", 124, 3, 15, 5)
-                        .Tagged(0),
-                    Row<BACnetPrimitiveTIME>("Time134530", "B4 0D 2D 1E 19", "13:45:30.25", 13, 45, 30, 25),
-                    Row<BACnetPrimitiveTIME>("TimeHour24", "B4 18 00 00 00", "24:00:00.00", 24, 0, 0, 0),
-                    Row<BACnetPrimitiveObjectIdentifier>("ObjectDevice1234", "C4 02 00 04 D2", "Device (1234)",
-                                                         8u, 1234u),
-                    Row<BACnetPrimitiveObjectIdentifier>("ObjectDeviceContext0", "0C 02 00 04 D2", "Device (1234)",
-                                                         8u, 1234u)
-                        .Tagged(0),
-                    Row<BACnetPrimitiveObjectIdentifier>("ObjectAnalogInput0", "C4 00 00 00 00", "Analog_input (0)",
-                                                         0u, 0u),
-                    Row<BACnetPrimitiveObjectIdentifier>("ObjectType25", "C4 06 40 00 07",
-                                                         "Not an ASHRAE defined value (7)", 25u, 7u),
-                    Row<BACnetPrimitiveObjectIdentifier>("ObjectLargest", "C4 FF FF FF FE",
-                                                         "Not an ASHRAE defined value (4194302)", 1023u, 4194302u)),
+    testing::Values(
+        Row<BACnetPrimitiveDATE>("Date20240315", "A4 7C 03 0F 05", "2024-03-15", 124, 3, 15, 5),
+        Row<BACnetPrimitiveDATE>("DateContext0", "0C 7C 03 0F 05", "2024-03-15", 124, 3, 15, 5).Tagged(0),
+        Row<BACnetPrimitiveTIME>("Time134530", "B4 0D 2D 1E 19", "13:45:30.25", 13, 45, 30, 25),
+        Row<BACnetPrimitiveTIME>("TimeHour24", "B4 18 00 00 00", "24:00:00.00", 24, 0, 0, 0),
+        Row<BACnetPrimitiveObjectIdentifier>("ObjectDevice1234", "C4 02 00 04 D2", "Device (1234)", 8u,
+                                             1234u),
+        Row<BACnetPrimitiveObjectIdentifier>("ObjectDeviceContext0", "0C 02 00 04 D2", "Device (1234)", 8u,
+                                             1234u)
+            .Tagged(0),
+        Row<BACnetPrimitiveObjectIdentifier>("ObjectAnalogInput0", "C4 00 00 00 00", "Analog_input (0)", 0u,
+                                             0u),
+        Row<BACnetPrimitiveObjectIdentifier>("ObjectType25", "C4 06 40 00 07",
+                                             "Not an ASHRAE defined value (7)", 25u, 7u),
+        Row<BACnetPrimitiveObjectIdentifier>("ObjectLargest", "C4 FF FF FF FE",
+                                             "Not an ASHRAE defined value (4194302)", 1023u, 4194302u)),
     RowName);
-
-struct DecodeRow
-{
-    const char* name;
-    const char* hex;
-    std::function<std::unique_ptr<BACnetPrimitiveBase>()> blank;
-    uint16_t consumed;
-    const char* text;
-};
-
-void PrintTo(const DecodeRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-template <class T> std::function<std::unique_ptr<BACnetPrimitiveBase>()> Blank()
-{
-    return [] { return std::make_unique<T>(); };
-}
 
 class FourOctetDecodeTest : public testing::TestWithParam<DecodeRow>
 {
@@ -65,34 +46,24 @@ class FourOctetDecodeTest : public testing::TestWithParam<DecodeRow>
 
 TEST_P(FourOctetDecodeTest, DecodesWithinLength)
 {
-    const DecodeRow& row = GetParam();
-    const Octets data = Hex(row.hex);
-    auto exact = ExactCopy(data, data.size());
-    auto value = row.blank();
-    EXPECT_EQ(value->Decode(exact.get(), static_cast<uint16_t>(data.size())), row.consumed);
-    EXPECT_EQ(value->IsValid(), row.consumed != 0);
-    if (row.consumed != 0)
-    {
-        EXPECT_EQ(Text(*value), row.text);
-    }
+    CheckDecodeRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FourOctets, FourOctetDecodeTest,
-    testing::Values(DecodeRow{"DateUnspecified", "A4 FF FF FF FF", Blank<BACnetPrimitiveDATE>(), 5, "2155-255-255"},
-                    DecodeRow{"DateLength3", "A3 7C 03 0F 05", Blank<BACnetPrimitiveDATE>(), 0, ""},
-                    DecodeRow{"DateBufferOf4", "A4 7C 03 0F", Blank<BACnetPrimitiveDATE>(), 0, ""},
-                    DecodeRow{"DateExtendedLength4CutOff", "A5 04 7C 03 0F", Blank<BACnetPrimitiveDATE>(), 0, ""},
-                    DecodeRow{"TimeAnyOctets", "B4 FF 3C 3C 63", Blank<BACnetPrimitiveTIME>(), 5, "255:60:60.99"},
-                    DecodeRow{"TimeLength5", "B5 05 01 02 03 04 05", Blank<BACnetPrimitiveTIME>(), 0, ""},
-                    DecodeRow{"ObjectInstance4194303", "C4 02 3F FF FF", Blank<BACnetPrimitiveObjectIdentifier>(), 5,
-                              "Device (4194303)"},
-                    DecodeRow{"ObjectFromOneOctetUnsigned", "21 05", Blank<BACnetPrimitiveObjectIdentifier>(), 2,
-                              "Analog_input (5)"},
-                    DecodeRow{"ObjectLength0", "C0", Blank<BACnetPrimitiveObjectIdentifier>(), 0, ""},
-                    DecodeRow{"ObjectLength5", "C5 05 00 00 00 00 01", Blank<BACnetPrimitiveObjectIdentifier>(), 0,
-                              ""}),
-    [](const testing::TestParamInfo<DecodeRow>& info) { return info.param.name; });
+    testing::Values(Decodes<BACnetPrimitiveDATE>("DateUnspecified", "A4 FF FF FF FF", 5, "2155-255-255"),
+                    Decodes<BACnetPrimitiveDATE>("DateLength3", "A3 7C 03 0F 05", 0),
+                    Decodes<BACnetPrimitiveDATE>("DateBufferOf4", "A4 7C 03 0F", 0),
+                    Decodes<BACnetPrimitiveDATE>("DateExtendedLength4CutOff", "A5 04 7C 03 0F", 0),
+                    Decodes<BACnetPrimitiveTIME>("TimeAnyOctets", "B4 FF 3C 3C 63", 5, "255:60:60.99"),
+                    Decodes<BACnetPrimitiveTIME>("TimeLength5", "B5 05 01 02 03 04 05", 0),
+                    Decodes<BACnetPrimitiveObjectIdentifier>("ObjectInstance4194303", "C4 02 3F FF FF", 5,
+                                                             "Device (4194303)"),
+                    Decodes<BACnetPrimitiveObjectIdentifier>("ObjectFromOneOctetUnsigned", "21 05", 2,
+                                                             "Analog_input (5)"),
+                    Decodes<BACnetPrimitiveObjectIdentifier>("ObjectLength0", "C0", 0),
+                    Decodes<BACnetPrimitiveObjectIdentifier>("ObjectLength5", "C5 05 00 00 00 00 01", 0)),
+    DecodeRowName);
 
 TEST(DateTimeValues, SetLimits)
 {
@@ -137,7 +108,8 @@ TEST(DateTimeValues, EncodeOfValuesNotValidAndSmallBuffers)
 TEST(DateTimeValues, XMLDumps)
 {
     BACnetPrimitiveDATE date(124, 3, 15, 5);
-    EXPECT_EQ(Xml(date, "local_date"), "<local_date><primitive_date>2024-03-15</primitive_date></local_date>");
+    EXPECT_EQ(Xml(date, "local_date"),
+              "<local_date><primitive_date>2024-03-15</primitive_date></local_date>");
     BACnetPrimitiveTIME time(13, 45, 30, 25);
     EXPECT_EQ(Xml(time, nullptr), "<primitive_time>13:45:30.25</primitive_time>");
     BACnetPrimitiveTIME notValid;
@@ -152,15 +124,32 @@ TEST(ObjectIdentifierValues, SetLimitsAndTextForm)
     EXPECT_EQ(object.objectType, 8u);
     EXPECT_EQ(object.instance, 1234u);
 
-    const char* expected[] = {"Analog_input (1)",       "Analog output (1)",      "Analog value (1)",
-                              "Binary input (1)",       "Binary_output (1)",      "Binary value (1)",
-                              "Calendar (1)",           "Command (1)",            "Device (1)",
-                              "Event enrollment (1)",   "File (1)",               "Group (1)",
-                              "Loop (1)",               "Multi state input (1)",  "Multi state output (1)",
-                              "Notification class (1)", "Program (1)",            "Schedule (1)",
-                              "Averaging (1)",          "Multi state value (1)",  "Trend_log (1)",
-                              "Life safety point (1)",  "Life safety zone (1)",   "Accumulator (1)",
-                              "Pulse converter (1)",    "Not an ASHRAE defined value (1)"};
+    const char* expected[] = {"Analog_input (1)",
+                              "Analog output (1)",
+                              "Analog value (1)",
+                              "Binary input (1)",
+                              "Binary_output (1)",
+                              "Binary value (1)",
+                              "Calendar (1)",
+                              "Command (1)",
+                              "Device (1)",
+                              "Event enrollment (1)",
+                              "File (1)",
+                              "Group (1)",
+                              "Loop (1)",
+                              "Multi state input (1)",
+                              "Multi state output (1)",
+                              "Notification class (1)",
+                              "Program (1)",
+                              "Schedule (1)",
+                              "Averaging (1)",
+                              "Multi state value (1)",
+                              "Trend_log (1)",
+                              "Life safety point (1)",
+                              "Life safety zone (1)",
+                              "Accumulator (1)",
+                              "Pulse converter (1)",
+                              "Not an ASHRAE defined value (1)"};
     for (uint32_t type = 0; type < std::size(expected); ++type)
     {
         BACnetPrimitiveObjectIdentifier id(type, 1);

@@ -53,64 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
     RowName);
 
 // Decodes that fail or that read a form the encoder never writes.
-struct NumericDecodeRow
-{
-    const char* name;
-    const char* hex;
-    std::function<std::unique_ptr<BACnetPrimitiveBase>()> blank;
-    uint16_t consumed; // 0: fails
-    const char* text;
-};
-
-template <class T> std::function<std::unique_ptr<BACnetPrimitiveBase>()> Blank()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-void PrintTo(const NumericDecodeRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class NumericDecodeTest : public testing::TestWithParam<NumericDecodeRow>
+class NumericDecodeTest : public testing::TestWithParam<DecodeRow>
 {
 };
 
 TEST_P(NumericDecodeTest, DecodesWithinLength)
 {
-    const NumericDecodeRow& row = GetParam();
-    const Octets data = Hex(row.hex);
-    auto exact = ExactCopy(data, data.size());
-    auto value = row.blank();
-    EXPECT_EQ(value->Decode(exact.get(), static_cast<uint16_t>(data.size())), row.consumed);
-    EXPECT_EQ(value->IsValid(), row.consumed != 0);
-    if (row.consumed != 0)
-    {
-        EXPECT_EQ(Text(*value), row.text);
-    }
+    CheckDecodeRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Numeric, NumericDecodeTest,
-    testing::Values(NumericDecodeRow{"UintLength0", "20", Blank<BACnetPrimitiveUINT>(), 0, ""},
-                    NumericDecodeRow{"UintLength5", "25 05 01 02 03 04 05", Blank<BACnetPrimitiveUINT>(), 0, ""},
-                    NumericDecodeRow{"UintBufferShort", "22 01", Blank<BACnetPrimitiveUINT>(), 0, ""},
-                    NumericDecodeRow{"UintLeavesTrailing", "22 01 00 44", Blank<BACnetPrimitiveUINT>(), 3, "256"},
-                    NumericDecodeRow{"UintAnyTagNumber", "C1 07", Blank<BACnetPrimitiveUINT>(), 2, "7"},
-                    NumericDecodeRow{"UintExtendedLengthCutOff", "25", Blank<BACnetPrimitiveUINT>(), 0, ""},
-                    NumericDecodeRow{"UintExtendedTagCutOff", "F9", Blank<BACnetPrimitiveUINT>(), 0, ""},
-                    NumericDecodeRow{"EnumLength0", "90", Blank<BACnetPrimitiveENUM>(), 0, ""},
-                    NumericDecodeRow{"IntPositive255", "32 00 FF", Blank<BACnetPrimitiveINT>(), 3, "255"},
-                    NumericDecodeRow{"IntOneOctetBuffer", "31", Blank<BACnetPrimitiveINT>(), 0, ""},
-                    NumericDecodeRow{"IntLength5", "35 05 00 00 00 00 01", Blank<BACnetPrimitiveINT>(), 0, ""},
-                    NumericDecodeRow{"RealLength2", "42 00 00 00 00", Blank<BACnetPrimitiveREAL>(), 0, ""},
-                    NumericDecodeRow{"DoubleLength4", "54 3F F0 00 00", Blank<BACnetPrimitiveDOUBLE>(), 0, ""},
-                    NumericDecodeRow{"BoolApplicationValueIsLvt", "11", Blank<BACnetPrimitiveBOOL>(), 1, "True"},
-                    NumericDecodeRow{"BoolContextLength2", "2A 00 01", Blank<BACnetPrimitiveBOOL>(), 0, ""},
-                    NumericDecodeRow{"BoolContextMissingOctet", "29", Blank<BACnetPrimitiveBOOL>(), 0, ""},
-                    NumericDecodeRow{"NullContextTag", "08", Blank<BACnetPrimitiveNULL>(), 0, ""},
-                    NumericDecodeRow{"NullApplication", "00 21", Blank<BACnetPrimitiveNULL>(), 1, "NULL"}),
-    [](const testing::TestParamInfo<NumericDecodeRow>& info) { return info.param.name; });
+    testing::Values(Decodes<BACnetPrimitiveUINT>("UintLength0", "20", 0),
+                    Decodes<BACnetPrimitiveUINT>("UintLength5", "25 05 01 02 03 04 05", 0),
+                    Decodes<BACnetPrimitiveUINT>("UintBufferShort", "22 01", 0),
+                    Decodes<BACnetPrimitiveUINT>("UintLeavesTrailing", "22 01 00 44", 3, "256"),
+                    Decodes<BACnetPrimitiveUINT>("UintAnyTagNumber", "C1 07", 2, "7"),
+                    Decodes<BACnetPrimitiveUINT>("UintExtendedLengthCutOff", "25", 0),
+                    Decodes<BACnetPrimitiveUINT>("UintExtendedTagCutOff", "F9", 0),
+                    Decodes<BACnetPrimitiveENUM>("EnumLength0", "90", 0),
+                    Decodes<BACnetPrimitiveINT>("IntPositive255", "32 00 FF", 3, "255"),
+                    Decodes<BACnetPrimitiveINT>("IntOneOctetBuffer", "31", 0),
+                    Decodes<BACnetPrimitiveINT>("IntLength5", "35 05 00 00 00 00 01", 0),
+                    Decodes<BACnetPrimitiveREAL>("RealLength2", "42 00 00 00 00", 0),
+                    Decodes<BACnetPrimitiveDOUBLE>("DoubleLength4", "54 3F F0 00 00", 0),
+                    Decodes<BACnetPrimitiveBOOL>("BoolApplicationValueIsLvt", "11", 1, "True"),
+                    Decodes<BACnetPrimitiveBOOL>("BoolContextLength2", "2A 00 01", 0),
+                    Decodes<BACnetPrimitiveBOOL>("BoolContextMissingOctet", "29", 0),
+                    Decodes<BACnetPrimitiveNULL>("NullContextTag", "08", 0),
+                    Decodes<BACnetPrimitiveNULL>("NullApplication", "00 21", 1, "NULL")),
+    DecodeRowName);
 
 TEST(NumericValues, NullBufferOrZeroLengthFails)
 {
@@ -227,7 +199,8 @@ TEST(NumericValues, XMLDumps)
     BACnetPrimitiveNULL null; // not valid: the empty element
     EXPECT_EQ(Xml(null, "x"), "<x/>");
     BACnetPrimitiveBOOL flag(0);
-    EXPECT_EQ(Xml(flag, "out_of_service"), "<out_of_service><primitive_bool>False</primitive_bool></out_of_service>");
+    EXPECT_EQ(Xml(flag, "out_of_service"),
+              "<out_of_service><primitive_bool>False</primitive_bool></out_of_service>");
     BACnetPrimitiveDOUBLE d(-0.5);
     EXPECT_EQ(Xml(d, nullptr), "<primitive_double>-0.500</primitive_double>");
     char out[8];
@@ -237,10 +210,18 @@ TEST(NumericValues, XMLDumps)
 
 TEST(NumericValues, ApplicationTagTypeNames)
 {
-    const char* expected[] = {"primitive_null",        "primitive_bool",       "primitive_uint",
-                              "primitive_int",         "primitive_real",       "primitive_double",
-                              "primitive_oct_string",  "primitive_char_string", "primitive_bit_string",
-                              "primitive_enum",        "primitive_date",       "primitive_time",
+    const char* expected[] = {"primitive_null",
+                              "primitive_bool",
+                              "primitive_uint",
+                              "primitive_int",
+                              "primitive_real",
+                              "primitive_double",
+                              "primitive_oct_string",
+                              "primitive_char_string",
+                              "primitive_bit_string",
+                              "primitive_enum",
+                              "primitive_date",
+                              "primitive_time",
                               "primitive_object_identifier"};
     char buf[100];
     for (uint8_t tag = 0; tag < 13; ++tag)

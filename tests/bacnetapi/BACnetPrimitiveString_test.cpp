@@ -39,71 +39,44 @@ INSTANTIATE_TEST_SUITE_P(
         Row<BACnetPrimitiveCharSTRING>("CharRoom", "75 05 00 52 6F 6F 6D", "Room", "Room", uint16_t{4}),
         Row<BACnetPrimitiveCharSTRING>("CharContext1", "1C 00 61 62 63", "abc", "abc", uint16_t{3}).Tagged(1),
         Row<BACnetPrimitiveBitSTRING>("Bits101", "82 05 A0", "T.F.T.", kOneZeroOne, uint16_t{3}),
-        Row<BACnetPrimitiveBitSTRING>("BitsTenSet", "83 06 FF C0", "T.T.T.T.T.T.T.T.T.T.", kTenSet, uint16_t{10}),
-        Row<BACnetPrimitiveBitSTRING>("BitsFortyFirstSet", "85 06 00 80 00 00 00 00",
-                                      "T.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F."
-                                      "F.",
-                                      kFortyFirstSet, uint16_t{40}),
-        Row<BACnetPrimitiveBitSTRING>("BitsNonZeroWordsAreSet", "83 07 A0 80", "T.F.T.F.F.F.F.F.T.", kNonZeroWords,
-                                      uint16_t{9})),
+        Row<BACnetPrimitiveBitSTRING>("BitsTenSet", "83 06 FF C0", "T.T.T.T.T.T.T.T.T.T.", kTenSet,
+                                      uint16_t{10}),
+        Row<BACnetPrimitiveBitSTRING>(
+            "BitsFortyFirstSet", "85 06 00 80 00 00 00 00",
+            "T.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F.F."
+            "F.",
+            kFortyFirstSet, uint16_t{40}),
+        Row<BACnetPrimitiveBitSTRING>("BitsNonZeroWordsAreSet", "83 07 A0 80", "T.F.T.F.F.F.F.F.T.",
+                                      kNonZeroWords, uint16_t{9})),
     RowName);
 
-struct StringDecodeRow
-{
-    const char* name;
-    const char* hex;
-    std::function<std::unique_ptr<BACnetPrimitiveBase>()> blank;
-    uint16_t consumed; // 0: fails
-    const char* text;
-};
-
-void PrintTo(const StringDecodeRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-template <class T> std::function<std::unique_ptr<BACnetPrimitiveBase>()> Blank()
-{
-    return [] { return std::make_unique<T>(); };
-}
-
-class StringDecodeTest : public testing::TestWithParam<StringDecodeRow>
+class StringDecodeTest : public testing::TestWithParam<DecodeRow>
 {
 };
 
 TEST_P(StringDecodeTest, DecodesWithinLength)
 {
-    const StringDecodeRow& row = GetParam();
-    const Octets data = Hex(row.hex);
-    auto exact = ExactCopy(data, data.size());
-    auto value = row.blank();
-    EXPECT_EQ(value->Decode(exact.get(), static_cast<uint16_t>(data.size())), row.consumed);
-    EXPECT_EQ(value->IsValid(), row.consumed != 0);
-    if (row.consumed != 0)
-    {
-        EXPECT_EQ(Text(*value), row.text);
-    }
+    CheckDecodeRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, StringDecodeTest,
-    testing::Values(
-        StringDecodeRow{"OctLengthBeyondBuffer", "64 01 02 03", Blank<BACnetPrimitiveOctSTRING>(), 0, ""},
-        StringDecodeRow{"OctTooLong", "65 FE 04 01", Blank<BACnetPrimitiveOctSTRING>(), 0, ""},
-        StringDecodeRow{"OctLeavesTrailing", "62 AA BB CC", Blank<BACnetPrimitiveOctSTRING>(), 3, "AA,BB,"},
-        // The announced length is checked against the octets at hand before copying.
-        StringDecodeRow{"CharLengthBeyondBuffer", "75 10 00 41 42", Blank<BACnetPrimitiveCharSTRING>(), 0, ""},
-        StringDecodeRow{"CharLengthZero", "70", Blank<BACnetPrimitiveCharSTRING>(), 0, ""},
-        StringDecodeRow{"CharOnlyCharacterSet", "71 00", Blank<BACnetPrimitiveCharSTRING>(), 2, ""},
-        StringDecodeRow{"CharTooLong", "75 FE 04 02 00", Blank<BACnetPrimitiveCharSTRING>(), 0, ""},
-        StringDecodeRow{"CharExtendedLengthCutOff", "75", Blank<BACnetPrimitiveCharSTRING>(), 0, ""},
-        StringDecodeRow{"BitsOneSet", "82 07 80", Blank<BACnetPrimitiveBitSTRING>(), 3, "T."},
-        StringDecodeRow{"BitsNone", "81 00", Blank<BACnetPrimitiveBitSTRING>(), 0, ""},
-        StringDecodeRow{"BitsNoUnusedOctet", "80", Blank<BACnetPrimitiveBitSTRING>(), 0, ""},
-        StringDecodeRow{"BitsMoreUnusedThanBits", "82 09 FF", Blank<BACnetPrimitiveBitSTRING>(), 0, ""},
-        StringDecodeRow{"BitsAbove1024", "85 FE 00 82 00", Blank<BACnetPrimitiveBitSTRING>(), 0, ""},
-        StringDecodeRow{"BitsBeyondBuffer", "83 00 FF", Blank<BACnetPrimitiveBitSTRING>(), 0, ""}),
-    [](const testing::TestParamInfo<StringDecodeRow>& info) { return info.param.name; });
+    testing::Values(Decodes<BACnetPrimitiveOctSTRING>("OctLengthBeyondBuffer", "64 01 02 03", 0),
+                    Decodes<BACnetPrimitiveOctSTRING>("OctTooLong", "65 FE 04 01", 0),
+                    Decodes<BACnetPrimitiveOctSTRING>("OctLeavesTrailing", "62 AA BB CC", 3, "AA,BB,"),
+                    // The announced length is checked against the octets at hand before copying.
+                    Decodes<BACnetPrimitiveCharSTRING>("CharLengthBeyondBuffer", "75 10 00 41 42", 0),
+                    Decodes<BACnetPrimitiveCharSTRING>("CharLengthZero", "70", 0),
+                    Decodes<BACnetPrimitiveCharSTRING>("CharOnlyCharacterSet", "71 00", 2),
+                    Decodes<BACnetPrimitiveCharSTRING>("CharTooLong", "75 FE 04 02 00", 0),
+                    Decodes<BACnetPrimitiveCharSTRING>("CharExtendedLengthCutOff", "75", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsOneSet", "82 07 80", 3, "T."),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsNone", "81 00", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsNoUnusedOctet", "80", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsMoreUnusedThanBits", "82 09 FF", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsAbove1024", "85 FE 00 82 00", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsBeyondBuffer", "83 00 FF", 0)),
+    DecodeRowName);
 
 TEST(StringValues, SetRefusesTooLongOrNullSource)
 {

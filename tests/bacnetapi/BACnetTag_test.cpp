@@ -205,7 +205,8 @@ TEST_P(DecodeExtendedLengthTest, ReadsWithinLength)
     auto exact = ExactCopy(data, data.size());
     int ok = -1;
     uint16_t extra = 99;
-    const uint16_t length = DecodeExtendedLength(exact.get(), static_cast<uint32_t>(data.size()), &ok, &extra);
+    const uint16_t length =
+        DecodeExtendedLength(exact.get(), static_cast<uint32_t>(data.size()), &ok, &extra);
     EXPECT_EQ(ok, row.ok);
     if (row.ok)
     {

@@ -70,10 +70,12 @@ template <class Decoder> void ExpectEveryPrefixFails(const Octets& encoding, Dec
 
 template <class T> void ExpectEveryPrefixFails(const Octets& encoding)
 {
-    ExpectEveryPrefixFails(encoding, [](const uint8_t* data, uint16_t n) {
-        T value;
-        return value.Decode(data, n);
-    });
+    ExpectEveryPrefixFails(encoding,
+                           [](const uint8_t* data, uint16_t n)
+                           {
+                               T value;
+                               return value.Decode(data, n);
+                           });
 }
 
 inline std::string Text(HCWBACnetAPI::BACnetPrimitiveBase& value)
@@ -113,9 +115,10 @@ struct PrimitiveRow
     std::string name;
     std::string hex;
     std::string text;
-    std::function<std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>()> make;  // the value to encode
-    std::function<std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>()> blank; // a fresh object to decode into
-    int contextTag = -1;                                                        // -1: application tag
+    std::function<std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>()> make; // the value to encode
+    std::function<std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>()>
+        blank;           // a fresh object to decode into
+    int contextTag = -1; // -1: application tag
 
     PrimitiveRow Tagged(int tag) const
     {
@@ -129,7 +132,8 @@ template <class T, class... Args>
 PrimitiveRow Row(std::string name, std::string hex, std::string text, Args... args)
 {
     return {std::move(name), std::move(hex), std::move(text),
-            [=]() -> std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase> { return std::make_unique<T>(args...); },
+            [=]() -> std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>
+            { return std::make_unique<T>(args...); },
             []() -> std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase> { return std::make_unique<T>(); }};
 }
 
@@ -166,7 +170,50 @@ inline void CheckPrimitiveRow(const PrimitiveRow& row)
     EXPECT_TRUE(decoded->IsValid());
     EXPECT_EQ(Text(*decoded), row.text);
 
-    ExpectEveryPrefixFails(expected, [&row](const uint8_t* data, uint16_t n) { return row.blank()->Decode(data, n); });
+    ExpectEveryPrefixFails(expected,
+                           [&row](const uint8_t* data, uint16_t n) { return row.blank()->Decode(data, n); });
+}
+
+// One row of a decode table: octets that decode (to the given text) or fail (consumed 0).
+struct DecodeRow
+{
+    std::string name;
+    std::string hex;
+    std::function<std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase>()> blank;
+    uint16_t consumed;
+    std::string text;
+};
+
+template <class T>
+DecodeRow Decodes(std::string name, std::string hex, uint16_t consumed, std::string text = "")
+{
+    return {std::move(name), std::move(hex),
+            []() -> std::unique_ptr<HCWBACnetAPI::BACnetPrimitiveBase> { return std::make_unique<T>(); },
+            consumed, std::move(text)};
+}
+
+inline void PrintTo(const DecodeRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+inline std::string DecodeRowName(const testing::TestParamInfo<DecodeRow>& info)
+{
+    return info.param.name;
+}
+
+// Decodes the row's octets from an exact-size buffer: the octets consumed, validity and text.
+inline void CheckDecodeRow(const DecodeRow& row)
+{
+    const Octets data = Hex(row.hex);
+    auto exact = ExactCopy(data, data.size());
+    auto value = row.blank();
+    EXPECT_EQ(value->Decode(exact.get(), static_cast<uint16_t>(data.size())), row.consumed);
+    EXPECT_EQ(value->IsValid(), row.consumed != 0);
+    if (row.consumed != 0)
+    {
+        EXPECT_EQ(Text(*value), row.text);
+    }
 }
 
 } // namespace QuarrowTest

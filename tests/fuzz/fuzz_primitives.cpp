@@ -1,5 +1,4 @@
-// Fuzz target: every primitive value decoder given arbitrary octets; what decodes is re-encoded,
-// printed and dumped as XML into small buffers.
+// Fuzz target: every primitive decoder on arbitrary octets; what decodes is re-encoded, printed and dumped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetPrimitiveDATE date;
     BACnetPrimitiveTIME time;
     BACnetPrimitiveObjectIdentifier object;
-    BACnetPrimitiveBase* values[] = {&null,         &boolean,     &uint,       &sint, &real, &dbl,
-                                     &enumerated,   octets.get(), chars.get(), bits.get(),   &date,
-                                     &time,         &object};
+    BACnetPrimitiveBase* values[] = {&null,        &boolean,    &uint,      &sint, &real, &dbl,   &enumerated,
+                                     octets.get(), chars.get(), bits.get(), &date, &time, &object};
     for (BACnetPrimitiveBase* value : values)
         Exercise(*value, p, len, selector);
     return 0;
