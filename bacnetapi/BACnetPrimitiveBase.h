@@ -113,7 +113,8 @@ class BACnetPrimitiveBase : public BACnetDataTypesBase
     }
 
     // Reads the tag header at data and cuts a reader over exactly the content it announces.
-    // consumed = header + content octets. False when the header or the content runs past len.
+    // consumed = header + content octets. False for null data, or when the header or the content runs
+    // past len.
     static bool ReadTagged(const uint8_t* data, uint16_t len, TagHeader& header, ByteReader& content,
                            uint16_t& consumed);
 

@@ -1,4 +1,4 @@
-// Numeric primitive values: NULL, BOOLEAN, Unsigned, Signed, REAL, Double, ENUMERATED (clause 20.2.2-7, 20.2.11).
+// Numeric primitive values: NULL, BOOLEAN, Unsigned, Signed, REAL, Double and ENUMERATED.
 #pragma once
 
 #include <cstdint>

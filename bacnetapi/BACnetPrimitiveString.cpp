@@ -26,21 +26,6 @@ bool SetStorage(Element (&storage)[Capacity], uint16_t& stored, const Element* s
     return true;
 }
 
-// Reads the tag header at data and a reader over the content it announces (within len).
-bool ReadStringContent(const uint8_t* data, uint16_t len, uint32_t& contentLength, ByteReader& content,
-                       uint16_t& consumed)
-{
-    if (data == nullptr || len == 0)
-        return false;
-    ByteReader in(data, len);
-    TagHeader header;
-    if (!ReadTagHeader(in, header) || !in.Sub(header.lengthValueType, content))
-        return false;
-    contentLength = header.lengthValueType;
-    consumed = static_cast<uint16_t>(in.Consumed());
-    return true;
-}
-
 constexpr BACnetPrimitiveBase::EncodeTexts kOctEncode = {
     "BACnetPrimitiveOctSTRING::Encode - Invalid prameters",
     "BACnetPrimitiveOctSTRING::Encode - Could not encode BACnet tag",
@@ -90,14 +75,14 @@ bool BACnetPrimitiveOctSTRING::Assign(const BACnetPrimitiveOctSTRING* source)
 uint16_t BACnetPrimitiveOctSTRING::Decode(const uint8_t* octets, uint16_t len)
 {
     Reset();
-    uint32_t contentLength = 0;
+    TagHeader header;
     uint16_t consumed = 0;
     ByteReader content(nullptr, 0);
-    if (!ReadStringContent(octets, len, contentLength, content, consumed))
+    if (!ReadTagged(octets, len, header, content, consumed))
         return Fail("BACnetPrimitiveOctSTRING::Decode - Message is too large or too small");
-    if (contentLength > kBACnetStringCapacity)
+    if (header.lengthValueType > kBACnetStringCapacity)
         return Fail("BACnetPrimitiveOctSTRING::Decode - Out of range");
-    length = static_cast<uint16_t>(contentLength);
+    length = static_cast<uint16_t>(header.lengthValueType);
     content.Copy(data, length);
     valid = true;
     return consumed;
@@ -156,13 +141,13 @@ bool BACnetPrimitiveCharSTRING::Assign(const BACnetPrimitiveCharSTRING* source)
 uint16_t BACnetPrimitiveCharSTRING::Decode(const uint8_t* octets, uint16_t len)
 {
     Reset();
-    uint32_t contentLength = 0;
+    TagHeader header;
     uint16_t consumed = 0;
     ByteReader content(nullptr, 0);
     // The announced length is checked against the octets at hand before anything is copied.
-    if (!ReadStringContent(octets, len, contentLength, content, consumed))
+    if (!ReadTagged(octets, len, header, content, consumed))
         return Fail("BACnetPrimitiveCharSTRING::Decode - Invalid prameters ");
-    if (contentLength < 1 || contentLength > kBACnetStringCapacity)
+    if (header.lengthValueType < 1 || header.lengthValueType > kBACnetStringCapacity)
         return Fail("BACnetPrimitiveCharSTRING::Decode - Message is too large or too small  ");
     content.Get(characterSet);
     if (characterSet != 0)
@@ -173,7 +158,7 @@ uint16_t BACnetPrimitiveCharSTRING::Decode(const uint8_t* octets, uint16_t len)
                    characterSet);
         BACnetTrace(trace);
     }
-    length = static_cast<uint16_t>(contentLength - 1);
+    length = static_cast<uint16_t>(header.lengthValueType - 1);
     content.Copy(text, length);
     valid = true;
     return consumed;
@@ -248,15 +233,15 @@ bool BACnetPrimitiveBitSTRING::Assign(const BACnetPrimitiveBitSTRING* source)
 uint16_t BACnetPrimitiveBitSTRING::Decode(const uint8_t* octets, uint16_t len)
 {
     Reset();
-    uint32_t contentLength = 0;
+    TagHeader header;
     uint16_t consumed = 0;
     ByteReader content(nullptr, 0);
-    if (!ReadStringContent(octets, len, contentLength, content, consumed))
+    if (!ReadTagged(octets, len, header, content, consumed))
         return Fail("BACnetPrimitiveBitSTRING::Decode - Message is too large or too small");
     uint8_t unused = 0;
     if (!content.Get(unused))
         return Fail("BACnetPrimitiveBitSTRING::Decode - No unused-bits octet");
-    const int64_t bitCount = static_cast<int64_t>(contentLength - 1) * 8 - unused;
+    const int64_t bitCount = static_cast<int64_t>(header.lengthValueType - 1) * 8 - unused;
     if (bitCount <= 0 || bitCount > kBACnetStringCapacity)
         return Fail("BACnetPrimitiveBitSTRING::Decode - Out of range");
     uint8_t octet = 0;

@@ -1,4 +1,4 @@
-// String-like primitive values: Octet String, Character String, Bit String (ASHRAE 135 clause 20.2.8-20.2.10).
+// String-like primitive values: Octet String, Character String and Bit String.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Destination of every encoder: a bounded buffer, or a counter, so that size and octets come from one code path.
+// Destination of every encoder: a bounded buffer or a counter, so size and octets come from one path.
 #pragma once
 
 #include <cstddef>

@@ -40,7 +40,7 @@ TEST_P(EncodeTagHeaderTest, WritesKnownHeader)
     EXPECT_EQ(ToHex(buf, EncodeTagHeader(buf, sizeof buf, row.tagNumber, row.context, row.lvt, row.isLength)),
               row.hex);
     // One octet short is refused and nothing lands beyond the shorter buffer.
-    auto shortBuf = std::make_unique<uint8_t[]>(expected.size());
+    auto shortBuf = std::make_unique<uint8_t[]>(expected.size() > 1 ? expected.size() - 1 : 1);
     EXPECT_EQ(EncodeTagHeader(shortBuf.get(), static_cast<uint16_t>(expected.size() - 1), row.tagNumber,
                               row.context, row.lvt, row.isLength),
               0);

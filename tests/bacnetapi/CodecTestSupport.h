@@ -161,7 +161,7 @@ inline void CheckPrimitiveRow(const PrimitiveRow& row)
     EXPECT_EQ(ToHex(buf, written), row.hex);
 
     // One octet short: refused, and nothing written beyond the shorter buffer.
-    auto shortBuf = std::make_unique<uint8_t[]>(expected.size());
+    auto shortBuf = std::make_unique<uint8_t[]>(expected.size() > 1 ? expected.size() - 1 : 1);
     EXPECT_EQ(value->Encode(shortBuf.get(), static_cast<uint16_t>(expected.size() - 1)), 0);
 
     auto decoded = row.blank();

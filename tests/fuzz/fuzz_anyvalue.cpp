@@ -14,7 +14,8 @@ namespace
 {
 
 // The properties whose values are shown with names, and one that is not.
-constexpr uint16_t kProperties[] = {35, 52, 96, 97, 111, 36, 37, 79, 100, 103, 112, 117, 122, 158, 160, 161, 163, 85};
+constexpr uint16_t kProperties[] = {35,  52,  96,  97,  111, 36,  37,  79,  100,
+                                    103, 112, 117, 122, 158, 160, 161, 163, 85};
 
 void Exercise(BACnetAbstractSyntaxType& value, uint8_t selector)
 {

@@ -8,6 +8,7 @@
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultiple.h"
 
 using namespace HCWBACnetAPI;
 
@@ -45,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetIHaveRequest iHave;
     BACnetReadPropertyRequest readProperty;
     BACnetReadPropertyAck readPropertyAck;
-    BACnetDataTypesBase* services[] = {&whoIs, &iAm, &whoHas, &iHave, &readProperty, &readPropertyAck};
+    BACnetReadPropertyMultipleRequest readPropertyMultiple;
+    BACnetDataTypesBase* services[] = {
+        &whoIs, &iAm, &whoHas, &iHave, &readProperty, &readPropertyAck, &readPropertyMultiple};
     for (BACnetDataTypesBase* service : services)
         Exercise(*service, octets.get(), len, selector);
     return 0;
