@@ -79,6 +79,8 @@ int16_t CBACnetAPIResponce::GetInvokeID()
         return InvokeIdOf(GetPDUComplexAck());
     case kPDUSegmentAck:
         return InvokeIdOf(GetPDUSegmentAck());
+    case kPDUError:
+        return InvokeIdOf(GetPDUError());
     case kPDUReject:
         return InvokeIdOf(GetPDUReject());
     case kPDUAbort:
@@ -104,7 +106,13 @@ const char* CBACnetAPIResponce::GetDescription()
     };
     description[0] = 0;
     const int len = static_cast<int>(sizeof description);
-    if (pduType == kPDUReject && GetPDUReject() != nullptr)
+    const CBACnetErrorPDU* error = pduType == kPDUError ? GetPDUError() : nullptr;
+    if (error != nullptr && error->error != nullptr)
+        FormatText(description, len, "ErrorPDU->error_choice[%d], error_class[%d], error_code[%d]", error->error_choice,
+                   static_cast<int>(error->error->error_class.value), static_cast<int>(error->error->error_code.value));
+    else if (error != nullptr)
+        FormatText(description, len, "ErrorPDU->error_choice[%d]", error->error_choice);
+    else if (pduType == kPDUReject && GetPDUReject() != nullptr)
         FormatText(description, len, "BACnet_Reject_PDU->reject_reason = [%d]", GetPDUReject()->reject_reason);
     else if (pduType < std::size(kFixed))
         FormatText(description, len, "%s", kFixed[pduType]);

@@ -41,6 +41,7 @@ public:
     CBACnetSimpleAckPDU* GetPDUSimpleAck() { return Typed<CBACnetSimpleAckPDU>(kPDUSimpleAck); }
     CBACnetComplexAckPDU* GetPDUComplexAck() { return Typed<CBACnetComplexAckPDU>(kPDUComplexAck); }
     CBACnetSegmentAckPDU* GetPDUSegmentAck() { return Typed<CBACnetSegmentAckPDU>(kPDUSegmentAck); }
+    CBACnetErrorPDU* GetPDUError() { return Typed<CBACnetErrorPDU>(kPDUError); }
     CBACnetRejectPDU* GetPDUReject() { return Typed<CBACnetRejectPDU>(kPDUReject); }
     CBACnetAbortPDU* GetPDUAbort() { return Typed<CBACnetAbortPDU>(kPDUAbort); }
 

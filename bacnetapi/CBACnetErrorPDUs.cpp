@@ -6,6 +6,75 @@
 namespace HCWBACnetAPI
 {
 
+// ---- Error --------------------------------------------------------------------------------------
+
+void CBACnetErrorPDU::Clear()
+{
+    original_invoke_id = 0;
+    error_choice = 0;
+    delete error;
+    error = nullptr;
+    valid = false;
+    pduType = kPDUError;
+}
+
+int CBACnetErrorPDU::GetTypeName(char* buf, int len) const
+{
+    return WritePDUTypeName(buf, len, "error_pdu");
+}
+
+uint16_t CBACnetErrorPDU::Decode(const uint8_t* data, uint16_t len)
+{
+    if (data == nullptr || len < 3)
+        return 0;
+    Clear();
+    PDUFirstOctet first;
+    const uint16_t head = ReadFixedPDU(data, len, first, {&original_invoke_id, &error_choice});
+    if (head == 0)
+    {
+        Clear();
+        return 0;
+    }
+    error = new BACnetError();
+    const uint16_t rest = static_cast<uint16_t>(len - head);
+    const uint16_t used = error->Decode(data + head, rest);
+    if (used == 0 || used > rest)
+    {
+        BACnetTrace("CBACnetErrorPDU::Decode - error does not decode");
+        Clear();
+        return 0;
+    }
+    pduType = first.type;
+    valid = true;
+    return static_cast<uint16_t>(head + used);
+}
+
+uint16_t CBACnetErrorPDU::Encode(uint8_t* buf, uint16_t len)
+{
+    if (buf == nullptr || len < 3 || error == nullptr)
+        return 0;
+    OctetSink out(buf, len);
+    if (!WritePDUFirstOctet(out, pduType, false, 0))
+        return 0;
+    out.Put(original_invoke_id);
+    out.Put(error_choice);
+    return EncodeHeaderAndBody(buf, len, out, error);
+}
+
+int CBACnetErrorPDU::ToXML(char* buf, int len, const char* elementName)
+{
+    char typeName[100];
+    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
+        return 0;
+    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+        out.AddRequired(FormatText(out.Cursor(), out.Left(), "<error_pdu original_invoke_id='%02X' error_choice='%02X'>",
+                                   original_invoke_id, error_choice));
+        if (error != nullptr && out.Ok())
+            out.AddRequired(error->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
+        out.Close(typeName);
+    });
+}
+
 // ---- Reject -------------------------------------------------------------------------------------
 
 void CBACnetRejectPDU::Clear()

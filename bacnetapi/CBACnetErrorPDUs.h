@@ -3,10 +3,32 @@
 
 #include <cstdint>
 
+#include "bacnetapi/BACnetConstructedTypes.h"
 #include "bacnetapi/CBACnetPDUBase.h"
 
 namespace HCWBACnetAPI
 {
+
+class CBACnetErrorPDU : public CBACnetPDUBase
+{
+public:
+    CBACnetErrorPDU() { Clear(); }
+    ~CBACnetErrorPDU() override { Clear(); }
+
+    uint16_t Decode(const uint8_t* data, uint16_t len) override;
+    uint16_t Encode(uint8_t* buf, uint16_t len) override;
+    int ToXML(char* buf, int len, const char* elementName) override;
+
+    // Fields 0, not valid, type 5; a held error is deleted.
+    void Clear();
+    int GetTypeName(char* buf, int len) const;
+    // Copies the validity flag alone; false for a null source.
+    bool Assign(const CBACnetErrorPDU* source) { return CBACnetBase::Assign(source); }
+
+    uint8_t original_invoke_id = 0;
+    uint8_t error_choice = 0;
+    BACnetError* error = nullptr;
+};
 
 class CBACnetRejectPDU : public CBACnetPDUBase
 {

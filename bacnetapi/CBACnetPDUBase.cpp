@@ -27,7 +27,7 @@ constexpr CBACnetPDUBase* (*kPDUMakers[])() = {
     MakePDU<CBACnetSimpleAckPDU>,        // 2
     MakePDU<CBACnetComplexAckPDU>,       // 3
     MakePDU<CBACnetSegmentAckPDU>,       // 4
-    nullptr,                             // 5 error: the class comes with the error value
+    MakePDU<CBACnetErrorPDU>,            // 5
     MakePDU<CBACnetRejectPDU>,           // 6
     MakePDU<CBACnetAbortPDU>,            // 7
 };

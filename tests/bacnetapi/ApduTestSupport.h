@@ -63,6 +63,10 @@ inline std::string Describe(CBACnetPDUBase& pdu)
     else if (auto* p = dynamic_cast<CBACnetSegmentAckPDU*>(&pdu))
         std::snprintf(text, sizeof text, "segment nak=%d srv=%d invoke=%d seq=%d win=%d", p->negative_ack, p->server,
                       p->original_invoke_id, p->sequence_number, p->actual_window_size);
+    else if (auto* p = dynamic_cast<CBACnetErrorPDU*>(&pdu))
+        std::snprintf(text, sizeof text, "error invoke=%d choice=%d class=%d code=%d", p->original_invoke_id,
+                      p->error_choice, p->error ? static_cast<int>(p->error->error_class.value) : -1,
+                      p->error ? static_cast<int>(p->error->error_code.value) : -1);
     else if (auto* p = dynamic_cast<CBACnetRejectPDU*>(&pdu))
         std::snprintf(text, sizeof text, "reject invoke=%d reason=%d", p->original_invoke_id, p->reject_reason);
     else if (auto* p = dynamic_cast<CBACnetAbortPDU*>(&pdu))

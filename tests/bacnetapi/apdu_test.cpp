@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"SegmentAck", "43 07 02 04", 4, "segment nak=1 srv=1 invoke=7 seq=2 win=4"},
         DecodeRow{"SegmentAckExtendedLengthPastTheEnd", "45 03 07 02", 0, ""},
         DecodeRow{"SegmentAckTwoOctetLengthPastTheEnd", "45 FE 07 02", 0, ""},
+        DecodeRow{"Error", "50 07 0C 91 02 91 20", 7, "error invoke=7 choice=12 class=2 code=32"},
+        DecodeRow{"ErrorCutInsideTheError", "50 07 0C 91", 0, ""},
+        DecodeRow{"ErrorExtendedLengthPastTheEnd", "55 01 07 0C", 0, ""},
         DecodeRow{"Reject", "60 07 09", 3, "reject invoke=7 reason=9"},
         DecodeRow{"RejectTwoOctets", "60 07", 0, ""},
         DecodeRow{"RejectExtendedLengthPastTheEnd", "65 01 07", 0, ""},
@@ -201,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Make<CBACnetSegmentAckPDU>([](CBACnetSegmentAckPDU& p) {
                       p.negative_ack = 1; p.original_invoke_id = 7; p.sequence_number = 2; p.actual_window_size = 4; }),
                   "42 07 02 04"},
+        EncodeRow{"Error",
+                  Make<CBACnetErrorPDU>([](CBACnetErrorPDU& p) {
+                      p.original_invoke_id = 7; p.error_choice = 12; p.error = new BACnetError(2, 32); }),
+                  "50 07 0C 91 02 91 20"},
+        EncodeRow{"ErrorWithoutError", Make<CBACnetErrorPDU>([](CBACnetErrorPDU&) {}), ""},
         EncodeRow{"Reject",
                   Make<CBACnetRejectPDU>([](CBACnetRejectPDU& p) { p.original_invoke_id = 7; p.reject_reason = 9; }),
                   "60 07 09"},
@@ -282,7 +290,13 @@ TEST(PDUState, ClearGivesTheDefaultsAndType)
     EXPECT_TRUE(reject.IsValid());
     EXPECT_EQ(reject.reject_reason, 0); // only the flag is copied
 
-    const uint8_t type[] = {0, 1, 2, 3, 4, 6, 7};
+    CBACnetErrorPDU error;
+    error.error = new BACnetError(2, 32);
+    const Octets cut = Hex("50 07 0C 91");
+    EXPECT_EQ(error.Decode(cut.data(), 4), 0);
+    EXPECT_EQ(error.error, nullptr);
+
+    const uint8_t type[] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (uint8_t t : type)
     {
         std::unique_ptr<CBACnetPDUBase> pdu(CreateBACnetPDU(t));
@@ -326,6 +340,13 @@ TEST(PDUXml, ElementsOfValidPDUs)
     EXPECT_EQ(PDUXml(complex, nullptr),
               "<complex_ack_pdu segmented_message='0' more_follows='0' original_invoke_id='7' sequence_number='0' "
               "proposed_window_size='0' service_ack_choice='12' ><stub/></complex_ack_pdu>");
+
+    CBACnetErrorPDU error;
+    const Octets errorOctets = Hex("50 07 0C 91 02 91 20");
+    error.Decode(errorOctets.data(), 7);
+    const std::string errorXml = PDUXml(error, nullptr);
+    EXPECT_EQ(errorXml.rfind("<error_pdu original_invoke_id='07' error_choice='0C'><error>", 0), 0u) << errorXml;
+    EXPECT_EQ(errorXml.substr(errorXml.size() - 20), "</error></error_pdu>");
 
     CBACnetUnconfirmedRequestPDU whoIs;
     const Octets whoIsOctets = Hex("10 08");

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"ReadPropertyRequest", "01 04 00 05 07 0C 0C 00 00 00 01 19 55", 13, 0, -1,
                    "BACnet_Confirmed_Request_PDU", true},
         MessageRow{"SegmentAck", "01 00 43 09 02 04", 6, 4, 9, "BACnet_SegmentACK_PDU", true},
+        MessageRow{"Error", "01 00 50 07 0C 91 02 91 20", 9, 5, 7,
+                   "ErrorPDU->error_choice[12], error_class[2], error_code[32]", true},
         MessageRow{"Reject", "01 00 60 03 09", 5, 6, 3, "BACnet_Reject_PDU->reject_reason = [9]", true},
         MessageRow{"Abort", "01 00 71 07 04", 5, 7, 7, "BACnet_Abort_PDU", true},
         MessageRow{"GetAlarmSummaryRequest", "01 04 00 05 07 03", 6, 0, -1, "BACnet_Confirmed_Request_PDU", true},
@@ -93,6 +95,7 @@ TEST(MessageGetters, OnlyTheGetterOfTheTypeAnswers)
     EXPECT_EQ(message.GetPDUUnconfirmedRequest(), nullptr);
     EXPECT_EQ(message.GetPDUComplexAck(), nullptr);
     EXPECT_EQ(message.GetPDUSegmentAck(), nullptr);
+    EXPECT_EQ(message.GetPDUError(), nullptr);
     EXPECT_EQ(message.GetPDUReject(), nullptr);
     EXPECT_EQ(message.GetPDUAbort(), nullptr);
 
