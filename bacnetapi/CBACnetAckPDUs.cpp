@@ -34,19 +34,8 @@ int CBACnetSimpleAckPDU::GetTypeName(char* buf, int len) const
 
 uint16_t CBACnetSimpleAckPDU::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len < 3)
-        return 0;
-    Clear();
     PDUFirstOctet first;
-    const uint16_t used = ReadFixedPDU(data, len, first, {&original_invoke_id, &service_ack_choice});
-    if (used == 0)
-    {
-        Clear();
-        return 0;
-    }
-    pduType = first.type;
-    valid = true;
-    return used;
+    return DecodeFixedPDU(*this, data, len, 3, first, {&original_invoke_id, &service_ack_choice});
 }
 
 uint16_t CBACnetSimpleAckPDU::Encode(uint8_t* buf, uint16_t len)
@@ -56,15 +45,12 @@ uint16_t CBACnetSimpleAckPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetSimpleAckPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
     if (buf == nullptr)
     {
         BACnetTrace("CBACnetSimpleAckPDU::ToXML -> Invalid prameters");
         return 0;
     }
-    if (GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
         if (!out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                         "<simple_ack_pdu original_invoke_id='%02X' service_ack_choice='%02X' />",
                                         original_invoke_id, service_ack_choice)))
@@ -138,10 +124,7 @@ uint16_t CBACnetComplexAckPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetComplexAckPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
         out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                    "<%s segmented_message='%d' more_follows='%d' original_invoke_id='%d' "
                                    "sequence_number='%d' proposed_window_size='%d' service_ack_choice='%d' >",
@@ -173,21 +156,13 @@ int CBACnetSegmentAckPDU::GetTypeName(char* buf, int len) const
 
 uint16_t CBACnetSegmentAckPDU::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len < 4)
-        return 0;
-    Clear();
     PDUFirstOctet first;
     const uint16_t used =
-        ReadFixedPDU(data, len, first, {&original_invoke_id, &sequence_number, &actual_window_size});
+        DecodeFixedPDU(*this, data, len, 4, first, {&original_invoke_id, &sequence_number, &actual_window_size});
     if (used == 0)
-    {
-        Clear();
         return 0;
-    }
-    pduType = first.type;
     negative_ack = IsBitSet(first.lvt, kNegativeAckBit) ? 1 : 0;
     server = IsBitSet(first.lvt, kServerBit) ? 1 : 0;
-    valid = true;
     return used;
 }
 
@@ -200,10 +175,7 @@ uint16_t CBACnetSegmentAckPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetSegmentAckPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
         if (!out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                         "<segment_ack_pdu negative_ack='%d' server='%d' original_invoke_id='%02X' "
                                         "sequence_number='%02X' actual_window_size='%02X' />",

@@ -25,16 +25,11 @@ int CBACnetErrorPDU::GetTypeName(char* buf, int len) const
 
 uint16_t CBACnetErrorPDU::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len < 3)
-        return 0;
-    Clear();
     PDUFirstOctet first;
-    const uint16_t head = ReadFixedPDU(data, len, first, {&original_invoke_id, &error_choice});
+    const uint16_t head = DecodeFixedPDU(*this, data, len, 3, first, {&original_invoke_id, &error_choice});
     if (head == 0)
-    {
-        Clear();
         return 0;
-    }
+    valid = false;
     error = new BACnetError();
     const uint16_t rest = static_cast<uint16_t>(len - head);
     const uint16_t used = error->Decode(data + head, rest);
@@ -44,7 +39,6 @@ uint16_t CBACnetErrorPDU::Decode(const uint8_t* data, uint16_t len)
         Clear();
         return 0;
     }
-    pduType = first.type;
     valid = true;
     return static_cast<uint16_t>(head + used);
 }
@@ -63,10 +57,7 @@ uint16_t CBACnetErrorPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetErrorPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
         out.AddRequired(FormatText(out.Cursor(), out.Left(), "<error_pdu original_invoke_id='%02X' error_choice='%02X'>",
                                    original_invoke_id, error_choice));
         if (error != nullptr && out.Ok())
@@ -92,19 +83,8 @@ int CBACnetRejectPDU::GetTypeName(char* buf, int len) const
 
 uint16_t CBACnetRejectPDU::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len < 3)
-        return 0;
-    Clear();
     PDUFirstOctet first;
-    const uint16_t used = ReadFixedPDU(data, len, first, {&original_invoke_id, &reject_reason});
-    if (used == 0)
-    {
-        Clear();
-        return 0;
-    }
-    pduType = first.type;
-    valid = true;
-    return used;
+    return DecodeFixedPDU(*this, data, len, 3, first, {&original_invoke_id, &reject_reason});
 }
 
 uint16_t CBACnetRejectPDU::Encode(uint8_t* buf, uint16_t len)
@@ -114,10 +94,7 @@ uint16_t CBACnetRejectPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetRejectPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
         out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                    "<reject_pdu original_invoke_id='%02X' reject_reason='%02X' />",
                                    original_invoke_id, reject_reason));
@@ -173,10 +150,7 @@ uint16_t CBACnetAbortPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetAbortPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
         out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                    "<abort_pdu server='%02X' original_invoke_id='%02X' abort_reason='%02X' />",
                                    server, original_invoke_id, abort_reason));

@@ -69,6 +69,26 @@ uint16_t EncodedSize(const OctetSink& out);
 // Reads the first octet and then one octet into each field; the octets consumed, 0 when they run out.
 // An extended length announced by the first octet moves the fields on, inside the given octets.
 uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first, std::initializer_list<uint8_t*> fields);
+// The decode of a PDU made of fixed octets: fewer than minLen octets are refused with the PDU untouched;
+// otherwise the PDU is cleared, the first octet and the fields are read, and the PDU takes the type read
+// and becomes valid. The octets read, 0 (the PDU cleared) when they run out.
+template <class PDU>
+uint16_t DecodeFixedPDU(PDU& pdu, const uint8_t* data, uint16_t len, uint16_t minLen, PDUFirstOctet& first,
+                        std::initializer_list<uint8_t*> fields)
+{
+    if (data == nullptr || len < minLen)
+        return 0;
+    pdu.Clear();
+    const uint16_t used = ReadFixedPDU(data, len, first, fields);
+    if (used == 0)
+    {
+        pdu.Clear();
+        return 0;
+    }
+    pdu.pduType = first.type;
+    pdu.valid = true;
+    return used;
+}
 // Writes the first octet and the fields; the octets written, 0 when they do not fit or the type is above 15.
 uint16_t WriteFixedPDU(uint8_t* buf, uint16_t len, uint8_t type, uint32_t lvt, std::initializer_list<uint8_t> fields);
 // Writes body (when not null) behind the header octets the sink wrote into buf; the octets of both,
@@ -77,15 +97,17 @@ uint16_t EncodeHeaderAndBody(uint8_t* buf, uint16_t len, const OctetSink& header
 // Writes the name into buf (at most len - 1 characters and a zero); the characters written.
 int WritePDUTypeName(char* buf, int len, const char* name);
 
-// The XML dump shared by every PDU: 0 for a null buffer; the empty element (element name, else type
-// name) when the PDU is not valid; otherwise the element name opens, body writes the PDU element and
-// its content, and the element name closes. Any piece that does not fit makes the result 0.
-template <class Body>
-int WritePDUXML(char* buf, int len, const char* elementName, const char* typeName, bool isValid, Body&& body)
+// The XML dump shared by every PDU: 0 for a null buffer or a type name that cannot be had; the empty
+// element (element name, else type name) when the PDU is not valid; otherwise the element name opens,
+// body(out, typeName) writes the PDU element and its content, and the element name closes. Any piece
+// that does not fit makes the result 0.
+template <class PDU, class Body>
+int WritePDUXML(const PDU& pdu, char* buf, int len, const char* elementName, Body&& body)
 {
-    if (buf == nullptr || len <= 0 || typeName == nullptr || typeName[0] == 0)
+    char typeName[100];
+    if (buf == nullptr || len <= 0 || pdu.GetTypeName(typeName, sizeof typeName) <= 0)
         return 0;
-    if (!isValid)
+    if (!pdu.IsValid())
     {
         const int n = WriteXMLEmptyElement(buf, len, elementName, typeName);
         return n > 0 && n < len ? n : 0;
@@ -93,7 +115,7 @@ int WritePDUXML(char* buf, int len, const char* elementName, const char* typeNam
     XMLDumpBuilder out(buf, len);
     out.Open(elementName);
     if (out.Ok())
-        body(out);
+        body(out, typeName);
     out.Close(elementName);
     return out.Result();
 }

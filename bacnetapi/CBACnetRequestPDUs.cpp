@@ -108,10 +108,7 @@ uint16_t CBACnetConfirmedRequestPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetConfirmedRequestPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
         out.AddRequired(FormatText(out.Cursor(), out.Left(),
                                    "<confirmed_request_pdu segmented_message='%d' more_follows='%d' "
                                    "segmented_response_accepted='%d' max_segments_accepted='%02X' "
@@ -187,10 +184,7 @@ uint16_t CBACnetUnconfirmedRequestPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetUnconfirmedRequestPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    char typeName[100];
-    if (buf == nullptr || GetTypeName(typeName, sizeof typeName) <= 0)
-        return 0;
-    return WritePDUXML(buf, len, elementName, typeName, valid, [&](XMLDumpBuilder& out) {
+    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
         out.AddRequired(
             FormatText(out.Cursor(), out.Left(), "<unconfirmed_request_pdu service_choice='%02X' >", service_choice));
         if (service_request != nullptr && out.Ok())
