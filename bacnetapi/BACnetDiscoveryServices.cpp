@@ -71,8 +71,8 @@ int BACnetWhoIsRequest::ToXML(char* buf, uint32_t len, const char* elementName)
         buf, len, elementName, "who_is_request", valid,
         [this](XMLDumpBuilder& xml)
         {
-            DumpMember(xml, device_instance_range_low_limit, "device_instance_range_low_limit");
-            DumpMember(xml, device_instance_range_high_limit, "device_instance_range_high_limit");
+            AddMemberXML(xml, device_instance_range_low_limit, "device_instance_range_low_limit");
+            AddMemberXML(xml, device_instance_range_high_limit, "device_instance_range_high_limit");
         });
 }
 
@@ -105,10 +105,10 @@ uint16_t BACnetWhoIsRequest::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetWhoIsRequest::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
+    MemberWriter out(buf, len);
     if (device_instance_range_low_limit.IsValid())
-        out.Context(device_instance_range_low_limit, 0);
-    out.Context(device_instance_range_high_limit, 1);
+        out.ContextMember(device_instance_range_low_limit, 0);
+    out.ContextMember(device_instance_range_high_limit, 1);
     return out.Result();
 }
 
@@ -142,10 +142,10 @@ int BACnetIAmRequest::ToXML(char* buf, uint32_t len, const char* elementName)
     return WriteConstructedXML(buf, len, elementName, "i_am_request", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   DumpMember(xml, i_am_device_identifier, "i_am_device_identifier");
-                                   DumpMember(xml, max_apdu_length_accepted, "max_apdu_length_accepted");
-                                   DumpMember(xml, segmentation_supported, "segmentation_supported");
-                                   DumpMember(xml, vendor_id, "vendor_id");
+                                   AddMemberXML(xml, i_am_device_identifier, "i_am_device_identifier");
+                                   AddMemberXML(xml, max_apdu_length_accepted, "max_apdu_length_accepted");
+                                   AddMemberXML(xml, segmentation_supported, "segmentation_supported");
+                                   AddMemberXML(xml, vendor_id, "vendor_id");
                                });
 }
 
@@ -174,11 +174,11 @@ uint16_t BACnetIAmRequest::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetIAmRequest::Encode(uint8_t* buf, uint16_t len)
 {
-    ServiceEncoder out(buf, len);
-    out.Application(i_am_device_identifier, kAppTagObjectIdentifier);
-    out.Application(max_apdu_length_accepted, kAppTagUnsigned);
-    out.Application(segmentation_supported, kAppTagEnumerated);
-    out.Application(vendor_id, kAppTagUnsigned);
+    MemberWriter out(buf, len);
+    ApplicationMember(out, i_am_device_identifier, kAppTagObjectIdentifier);
+    ApplicationMember(out, max_apdu_length_accepted, kAppTagUnsigned);
+    ApplicationMember(out, segmentation_supported, kAppTagEnumerated);
+    ApplicationMember(out, vendor_id, kAppTagUnsigned);
     return out.Result();
 }
 
@@ -214,13 +214,13 @@ int BACnetWhoHasRequest::ToXML(char* buf, uint32_t len, const char* elementName)
         {
             if (device_instance_range_low_limit.IsValid() && device_instance_range_high_limit.IsValid())
             {
-                DumpMember(xml, device_instance_range_low_limit, "device_instance_range_low_limit");
-                DumpMember(xml, device_instance_range_high_limit, "device_instance_range_high_limit");
+                AddMemberXML(xml, device_instance_range_low_limit, "device_instance_range_low_limit");
+                AddMemberXML(xml, device_instance_range_high_limit, "device_instance_range_high_limit");
             }
             if (object_identifier.IsValid())
-                DumpMember(xml, object_identifier, "object_identifier");
+                AddMemberXML(xml, object_identifier, "object_identifier");
             else if (object_name.IsValid())
-                DumpMember(xml, object_name, "object_name");
+                AddMemberXML(xml, object_name, "object_name");
             else
                 xml.AddRequired(0); // a Who-Has names an object
         });
@@ -253,16 +253,16 @@ uint16_t BACnetWhoHasRequest::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetWhoHasRequest::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
+    MemberWriter out(buf, len);
     if (device_instance_range_low_limit.IsValid() && device_instance_range_high_limit.IsValid())
     {
-        out.Context(device_instance_range_low_limit, 0);
-        out.Context(device_instance_range_high_limit, 1);
+        out.ContextMember(device_instance_range_low_limit, 0);
+        out.ContextMember(device_instance_range_high_limit, 1);
     }
     if (object_identifier.IsValid())
-        out.Context(object_identifier, 2);
+        out.ContextMember(object_identifier, 2);
     else if (object_name.IsValid())
-        out.Context(object_name, 3);
+        out.ContextMember(object_name, 3);
     return out.Result();
 }
 
@@ -292,9 +292,9 @@ int BACnetIHaveRequest::ToXML(char* buf, uint32_t len, const char* elementName)
     return WriteConstructedXML(buf, len, elementName, "i_have_request", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   DumpMember(xml, device_identifier, "device_identifier");
-                                   DumpMember(xml, object_identifier, "object_identifier");
-                                   DumpMember(xml, object_name, "object_name");
+                                   AddMemberXML(xml, device_identifier, "device_identifier");
+                                   AddMemberXML(xml, object_identifier, "object_identifier");
+                                   AddMemberXML(xml, object_name, "object_name");
                                });
 }
 
@@ -317,10 +317,10 @@ uint16_t BACnetIHaveRequest::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetIHaveRequest::Encode(uint8_t* buf, uint16_t len)
 {
-    ServiceEncoder out(buf, len);
-    out.Application(device_identifier, kAppTagObjectIdentifier);
-    out.Application(object_identifier, kAppTagObjectIdentifier);
-    out.Application(object_name, kAppTagCharacterString);
+    MemberWriter out(buf, len);
+    ApplicationMember(out, device_identifier, kAppTagObjectIdentifier);
+    ApplicationMember(out, object_identifier, kAppTagObjectIdentifier);
+    ApplicationMember(out, object_name, kAppTagCharacterString);
     return out.Result();
 }
 

@@ -53,10 +53,10 @@ int BACnetReadPropertyRequest::ToXML(char* buf, uint32_t len, const char* elemen
     return WriteConstructedXML(buf, len, elementName, "read_property_request", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   DumpMember(xml, objectIdentifier, "object_identifier");
-                                   DumpMember(xml, propertyIdentifier, "property_identifier");
+                                   AddMemberXML(xml, objectIdentifier, "object_identifier");
+                                   AddMemberXML(xml, propertyIdentifier, "property_identifier");
                                    if (propertyArrayIndex.IsValid())
-                                       DumpMember(xml, propertyArrayIndex, "property_array_index");
+                                       AddMemberXML(xml, propertyArrayIndex, "property_array_index");
                                });
 }
 
@@ -85,11 +85,11 @@ uint16_t BACnetReadPropertyRequest::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetReadPropertyRequest::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
-    out.Context(objectIdentifier, kObjectTag);
-    out.Context(propertyIdentifier, kPropertyTag);
+    MemberWriter out(buf, len);
+    out.ContextMember(objectIdentifier, kObjectTag);
+    out.ContextMember(propertyIdentifier, kPropertyTag);
     if (propertyArrayIndex.IsValid())
-        out.Context(propertyArrayIndex, kArrayIndexTag);
+        out.ContextMember(propertyArrayIndex, kArrayIndexTag);
     return out.Result();
 }
 
@@ -122,10 +122,10 @@ int BACnetReadPropertyAck::ToXML(char* buf, uint32_t len, const char* elementNam
     return WriteConstructedXML(buf, len, elementName, "read_property_ack", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   DumpMember(xml, objectIdentifier, "object_identifier");
-                                   DumpMember(xml, propertyIdentifier, nullptr);
-                                   DumpMember(xml, propertyArrayIndex, "property_array_index");
-                                   DumpMember(xml, propertyValue, "property_value");
+                                   AddMemberXML(xml, objectIdentifier, "object_identifier");
+                                   AddMemberXML(xml, propertyIdentifier, nullptr);
+                                   AddMemberXML(xml, propertyArrayIndex, "property_array_index");
+                                   AddMemberXML(xml, propertyValue, "property_value");
                                });
 }
 
@@ -164,12 +164,12 @@ uint16_t BACnetReadPropertyAck::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetReadPropertyAck::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
-    out.Context(objectIdentifier, kObjectTag);
-    out.Context(propertyIdentifier, kPropertyTag);
+    MemberWriter out(buf, len);
+    out.ContextMember(objectIdentifier, kObjectTag);
+    out.ContextMember(propertyIdentifier, kPropertyTag);
     if (propertyArrayIndex.IsValid())
-        out.Context(propertyArrayIndex, kArrayIndexTag);
-    out.Context(propertyValue, kValueTag);
+        out.ContextMember(propertyArrayIndex, kArrayIndexTag);
+    out.ContextMember(propertyValue, kValueTag);
     return out.Result();
 }
 

@@ -39,7 +39,8 @@ int BACnetPropertyReference::GetTypeName(char* buf, int len) const
 int BACnetPropertyReference::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     return WriteConstructedXML(buf, len, elementName, "property_reference", valid,
-                               [this](XMLDumpBuilder& xml) { DumpMember(xml, propertyIdentifier, nullptr); });
+                               [this](XMLDumpBuilder& xml)
+                               { AddMemberXML(xml, propertyIdentifier, nullptr); });
 }
 
 uint16_t BACnetPropertyReference::Decode(const uint8_t* data, uint16_t len)
@@ -63,10 +64,10 @@ uint16_t BACnetPropertyReference::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetPropertyReference::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
-    out.Context(propertyIdentifier, kReferencePropertyTag);
+    MemberWriter out(buf, len);
+    out.ContextMember(propertyIdentifier, kReferencePropertyTag);
     if (propertyArrayIndex.IsValid())
-        out.Context(propertyArrayIndex, kReferenceIndexTag);
+        out.ContextMember(propertyArrayIndex, kReferenceIndexTag);
     return out.Result();
 }
 
@@ -113,9 +114,9 @@ int BACnetReadAccessSpecification::ToXML(char* buf, uint32_t len, const char* el
     return WriteConstructedXML(buf, len, elementName, "read_access_specification", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   DumpMember(xml, objectIdentifier, "object_identifier");
+                                   AddMemberXML(xml, objectIdentifier, "object_identifier");
                                    for (BACnetPropertyReference& reference : listOfPropertyReferences)
-                                       DumpMember(xml, reference, nullptr);
+                                       AddMemberXML(xml, reference, nullptr);
                                });
 }
 
@@ -170,12 +171,12 @@ uint16_t BACnetReadAccessSpecification::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0 || listOfPropertyReferences.empty())
         return ServiceFail("BACnetReadAccessSpecification::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
-    out.Context(objectIdentifier, kObjectTag);
-    out.Opening(kListTag);
+    MemberWriter out(buf, len);
+    out.ContextMember(objectIdentifier, kObjectTag);
+    out.OpeningTag(kListTag);
     for (BACnetPropertyReference& reference : listOfPropertyReferences)
-        out.Put(reference);
-    out.Closing(kListTag);
+        out.Member(reference);
+    out.ClosingTag(kListTag);
     return out.Result();
 }
 
@@ -223,7 +224,7 @@ int BACnetReadPropertyMultipleRequest::ToXML(char* buf, uint32_t len, const char
         xml.AddRequired(
             FormatText(xml.Cursor(), xml.Left(), "<read_property_multiple_request count='%d' >", count));
     for (BACnetReadAccessSpecification& spec : listOfReadAccessSpecs)
-        DumpMember(xml, spec, "list_of_read_access_specs");
+        AddMemberXML(xml, spec, "list_of_read_access_specs");
     xml.Close("read_property_multiple_request");
     xml.Close(elementName);
     return xml.Result();
@@ -252,9 +253,9 @@ uint16_t BACnetReadPropertyMultipleRequest::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0 || listOfReadAccessSpecs.empty())
         return ServiceFail("BACnetReadPropertyMultipleRequest::Encode - Invalid prameters");
-    ServiceEncoder out(buf, len);
+    MemberWriter out(buf, len);
     for (BACnetReadAccessSpecification& spec : listOfReadAccessSpecs)
-        out.Put(spec);
+        out.Member(spec);
     return out.Result();
 }
 
