@@ -6,6 +6,7 @@
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultiple.h"
 #include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
@@ -33,7 +34,7 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
     {11, Body::Required, nullptr}, // deleteObject
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyRequest>}, // readProperty
     {13, Body::Required, nullptr}, // readPropertyConditional
-    {14, Body::Required, nullptr}, // readPropertyMultiple
+    {14, Body::Required, MakeBACnetService<BACnetReadPropertyMultipleRequest>}, // readPropertyMultiple
     {15, Body::Required, nullptr}, // writeProperty
     {16, Body::Required, nullptr}, // writePropertyMultiple
     {17, Body::Required, nullptr}, // deviceCommunicationControl

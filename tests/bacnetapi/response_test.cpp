@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "BACnet_ComplexACK_PDU", true},
         MessageRow{"ReadPropertyRequest", "01 04 00 05 07 0C 0C 00 00 00 01 19 55", 13, 0, -1,
                    "BACnet_Confirmed_Request_PDU", true},
+        MessageRow{"ReadPropertyMultipleRequest", "01 04 00 05 07 0E 0C 02 00 04 D2 1E 09 08 1F", 15, 0, -1,
+                   "BACnet_Confirmed_Request_PDU", true},
         MessageRow{"SegmentAck", "01 00 43 09 02 04", 6, 4, 9, "BACnet_SegmentACK_PDU", true},
         MessageRow{"Error", "01 00 50 07 0C 91 02 91 20", 9, 5, 7,
                    "ErrorPDU->error_choice[12], error_class[2], error_code[32]", true},

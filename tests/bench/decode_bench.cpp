@@ -11,6 +11,7 @@
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultiple.h"
 #include "bacnetapi/CBACnetAPINPDU.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "bacnetapi/CBACnetRequestPDUs.h"
@@ -154,6 +155,21 @@ uint16_t EncodeReadProperty(uint8_t* buf, uint16_t len)
     return static_cast<uint16_t>(head + pdu.Encode(buf + head, static_cast<uint16_t>(len - head)));
 }
 
+uint16_t EncodeReadPropertyMultiple(uint8_t* buf, uint16_t len)
+{
+    CBACnetAPINPDU header;
+    header.version = 1;
+    header.SetControlBits(0x04);
+    const uint16_t head = header.Encode(buf, len);
+    auto* request = new BACnetReadPropertyMultipleRequest();
+    const BACnetPrimitiveObjectIdentifier object(8, 1234);
+    for (uint32_t property : {75u, 77u, 79u, 28u, 112u})
+        request->Add(&object, property);
+    CBACnetConfirmedRequestPDU pdu;
+    pdu.Set(7, 14, request);
+    return static_cast<uint16_t>(head + pdu.Encode(buf + head, static_cast<uint16_t>(len - head)));
+}
+
 uint16_t EncodeWhoIs(uint8_t* buf, uint16_t len)
 {
     CBACnetAPINPDU header;
@@ -203,6 +219,7 @@ int main(int argc, char** argv)
     for (const Message& message : messages)
         benchmark::RegisterBenchmark((std::string("Decode/") + message.name).c_str(), DecodeMessage, message);
     benchmark::RegisterBenchmark("Encode/ReadProperty", EncodeRequest, EncodeReadProperty);
+    benchmark::RegisterBenchmark("Encode/ReadPropertyMultiple-5", EncodeRequest, EncodeReadPropertyMultiple);
     benchmark::RegisterBenchmark("Encode/Who-Is", EncodeRequest, EncodeWhoIs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
