@@ -237,6 +237,25 @@ TEST(PDUEncode, RequestsRoundTripThroughDecode)
     EXPECT_EQ(Describe(got), "confirmed seg=1 mor=0 sa=1 segs=7 apdu=5 invoke=66 seq=3 win=8 choice=3 obj=0");
 }
 
+// The ReadProperty request as the request builder sends it, and back.
+TEST(PDUEncode, ReadPropertyRequestKnownAnswer)
+{
+    auto* request = new BACnetReadPropertyRequest();
+    const BACnetPrimitiveObjectIdentifier object(0, 1);
+    ASSERT_TRUE(request->Set(&object, 85));
+    Confirmed sent;
+    ASSERT_TRUE(sent.Set(7, 12, request));
+    uint8_t buf[32];
+    const uint16_t n = sent.Encode(buf, sizeof buf);
+    EXPECT_EQ(ToHex(buf, n), "00 05 07 0C 0C 00 00 00 01 19 55");
+    EXPECT_EQ(sent.Encode(buf, static_cast<uint16_t>(n - 1)), 0);
+    Confirmed got;
+    ASSERT_EQ(got.Decode(buf, n), n);
+    auto* decoded = dynamic_cast<BACnetReadPropertyRequest*>(got.service_request);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->objectIdentifier.instance, 1u);
+}
+
 TEST(PDUOwnership, SetTakesTheServiceAndClearDeletesIt)
 {
     Confirmed pdu;
