@@ -9,6 +9,7 @@
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
 #include "bacnetapi/BACnetWriteProperty.h"
 #include "bacnetapi/BACnetWritePropertyMultiple.h"
 
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetWritePropertyRequest writeProperty;
     BACnetPropertyValue propertyValue;
     BACnetWritePropertyMultipleRequest writePropertyMultiple;
+    BACnetReadPropertyConditionalAck readPropertyMultipleAck;
     BACnetDataTypesBase* services[] = {&whoIs,
                                        &iAm,
                                        &whoHas,
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        &readPropertyMultiple,
                                        &writeProperty,
                                        &propertyValue,
-                                       &writePropertyMultiple};
+                                       &writePropertyMultiple,
+                                       &readPropertyMultipleAck};
     for (BACnetDataTypesBase* service : services)
         Exercise(*service, octets.get(), len, selector);
     return 0;
