@@ -25,9 +25,9 @@ template <class T> std::string EncodeHex(T& value, uint16_t len = 1024)
     return ToHex(buf.data(), value.Encode(buf.data(), len));
 }
 
-// Where members may be missing a prefix may decode: it then takes exactly its own octets, and nothing
-// beyond it is read.
-template <class T> void ExpectPrefixesBounded(const std::string& hex)
+// Where members may be missing a prefix may decode: it then takes its own octets (up to unread of them
+// may be left over), and nothing beyond it is read.
+template <class T> void ExpectPrefixesBounded(const std::string& hex, size_t unread = 0)
 {
     const Octets octets = Hex(hex);
     for (size_t n = 0; n < octets.size(); ++n)
@@ -35,7 +35,8 @@ template <class T> void ExpectPrefixesBounded(const std::string& hex)
         auto prefix = ExactCopy(octets, n);
         T value;
         const uint16_t used = value.Decode(prefix.get(), static_cast<uint16_t>(n));
-        EXPECT_TRUE(used == 0 || used == n) << "prefix of " << n << " octets took " << used;
+        EXPECT_TRUE(used == 0 || (used <= n && used + unread >= n))
+            << "prefix of " << n << " octets took " << used;
     }
 }
 

@@ -9,6 +9,9 @@
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
+#include "bacnetapi/BACnetWriteProperty.h"
+#include "bacnetapi/BACnetWritePropertyMultiple.h"
 
 using namespace HCWBACnetAPI;
 
@@ -47,8 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetReadPropertyRequest readProperty;
     BACnetReadPropertyAck readPropertyAck;
     BACnetReadPropertyMultipleRequest readPropertyMultiple;
-    BACnetDataTypesBase* services[] = {
-        &whoIs, &iAm, &whoHas, &iHave, &readProperty, &readPropertyAck, &readPropertyMultiple};
+    BACnetWritePropertyRequest writeProperty;
+    BACnetPropertyValue propertyValue;
+    BACnetWritePropertyMultipleRequest writePropertyMultiple;
+    BACnetReadPropertyConditionalAck readPropertyMultipleAck;
+    BACnetDataTypesBase* services[] = {&whoIs,
+                                       &iAm,
+                                       &whoHas,
+                                       &iHave,
+                                       &readProperty,
+                                       &readPropertyAck,
+                                       &readPropertyMultiple,
+                                       &writeProperty,
+                                       &propertyValue,
+                                       &writePropertyMultiple,
+                                       &readPropertyMultipleAck};
     for (BACnetDataTypesBase* service : services)
         Exercise(*service, octets.get(), len, selector);
     return 0;
