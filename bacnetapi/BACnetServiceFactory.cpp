@@ -7,6 +7,9 @@
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
+#include "bacnetapi/BACnetWriteProperty.h"
+#include "bacnetapi/BACnetWritePropertyMultiple.h"
 #include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
@@ -33,10 +36,10 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
     {10, Body::Required, nullptr}, // createObject
     {11, Body::Required, nullptr}, // deleteObject
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyRequest>}, // readProperty
-    {13, Body::Required, nullptr}, // readPropertyConditional
+    {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalRequest>}, // readPropertyConditional
     {14, Body::Required, MakeBACnetService<BACnetReadPropertyMultipleRequest>}, // readPropertyMultiple
-    {15, Body::Required, nullptr}, // writeProperty
-    {16, Body::Required, nullptr}, // writePropertyMultiple
+    {15, Body::Required, MakeBACnetService<BACnetWritePropertyRequest>}, // writeProperty
+    {16, Body::Required, MakeBACnetService<BACnetWritePropertyMultipleRequest>}, // writePropertyMultiple
     {17, Body::Required, nullptr}, // deviceCommunicationControl
     {18, Body::Required, nullptr}, // confirmedPrivateTransfer
     {19, Body::Required, nullptr}, // confirmedTextMessage
@@ -70,8 +73,8 @@ constexpr BACnetServiceRow kComplexAcks[] = {
     {3, Body::Required, nullptr},  // getAlarmSummary
     {4, Body::Required, nullptr},  // getEnrollmentSummary
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyAck>}, // readProperty
-    {13, Body::Required, nullptr}, // readPropertyConditional
-    {14, Body::Required, nullptr}, // readPropertyMultiple: answered with the conditional acknowledgement
+    {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyConditional
+    {14, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyMultiple: the same class
     {26, Body::Required, nullptr}, // readRange
     {29, Body::Required, nullptr}, // getEventInformation
 };

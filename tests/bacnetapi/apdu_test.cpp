@@ -5,6 +5,7 @@
 
 #include "ApduTestSupport.h"
 #include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
 
 using namespace QuarrowTest;
 using namespace HCWBACnetAPI;
@@ -284,6 +285,10 @@ TEST(PDUOwnership, SetTakesTheServiceAndClearDeletesIt)
     const Octets ackOctets = Hex("30 07 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F");
     EXPECT_EQ(ack.Decode(ackOctets.data(), static_cast<uint16_t>(ackOctets.size())), ackOctets.size());
     EXPECT_NE(dynamic_cast<BACnetReadPropertyAck*>(ack.service_ack), nullptr);
+    // ReadPropertyMultiple is answered with the conditional acknowledgement class.
+    const Octets rpmAck = Hex("30 07 0E 0C 00 00 00 01 1E 29 55 4E 44 41 AC 00 00 4F 1F");
+    EXPECT_EQ(ack.Decode(rpmAck.data(), static_cast<uint16_t>(rpmAck.size())), rpmAck.size());
+    EXPECT_NE(dynamic_cast<BACnetReadPropertyConditionalAck*>(ack.service_ack), nullptr);
     // The destructors of the other owners delete what they hold (the leak checker watches).
     CBACnetUnconfirmedRequestPDU unconfirmed;
     unconfirmed.service_request = new StubService();

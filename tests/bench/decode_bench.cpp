@@ -196,6 +196,26 @@ void EncodeRequest(benchmark::State& state, uint16_t (*encode)(uint8_t*, uint16_
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Encoding of a request PDU that already holds its service object (decoded once from known octets).
+void EncodeHeldRequest(benchmark::State& state, const Octets& apdu)
+{
+    CBACnetConfirmedRequestPDU pdu;
+    if (pdu.Decode(apdu.data(), static_cast<uint16_t>(apdu.size())) != apdu.size())
+    {
+        state.SkipWithError("request does not decode");
+        return;
+    }
+    uint8_t buf[1497];
+    for (auto _ : state)
+    {
+        const uint16_t written = pdu.Encode(buf, sizeof buf);
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // The allocation figure of one decode of the 40-property acknowledgement, printed after the runs.
 void ReportRPMAllocations()
 {
@@ -220,6 +240,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Decode/") + message.name).c_str(), DecodeMessage, message);
     benchmark::RegisterBenchmark("Encode/ReadProperty", EncodeRequest, EncodeReadProperty);
     benchmark::RegisterBenchmark("Encode/ReadPropertyMultiple-5", EncodeRequest, EncodeReadPropertyMultiple);
+    benchmark::RegisterBenchmark("Encode/WriteProperty-held", EncodeHeldRequest,
+                                 Hex("00 05 07 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08"));
     benchmark::RegisterBenchmark("Encode/Who-Is", EncodeRequest, EncodeWhoIs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
