@@ -49,23 +49,23 @@ struct PropertyNaming
 };
 
 constexpr PropertyNaming kPropertyNamings[] = {
-    {35, nullptr /*BACnetEventTransitionBitsBitsToString*/, nullptr},  // event_enable
-    {52, nullptr /*BACnetLimitEnableBitsToString*/, nullptr},          // limit_enable
-    {96, nullptr /*BACnetObjectTypesSupportedBitsToString*/, nullptr}, // protocol_object_types_supported
-    {97, nullptr /*BACnetServicesSupportedBitsToString*/, nullptr},    // protocol_services_supported
-    {111, nullptr /*BACnetStatusFlagsBitsToString*/, nullptr},         // status_flags
-    {36, nullptr, BACnetEventStateToString},                           // event_state
-    {37, nullptr, BACnetEventTypeToString},                            // event_type
-    {79, nullptr, BACnetObjectTypeToString},                           // object_type
-    {100, nullptr, BACnetProgramErrorToString},                        // reason_for_halt
-    {103, nullptr, BACnetReliabilityToString},                         // reliability
-    {112, nullptr, BACnetDeviceStatusToString},                        // system_status
-    {117, nullptr, BACnetEngineeringUnitsToString},                    // units
-    {122, nullptr, BACnetVTClassToString},                             // vt_classes_supported
-    {158, nullptr, BACnetMaintenanceToString},                         // maintenance_required
-    {160, nullptr, BACnetLifeSafetyModeToString},                      // mode
-    {161, nullptr, BACnetLifeSafetyOperationToString},                 // operation_expected
-    {163, nullptr, BACnetSilencedStateToString},                       // silenced
+    {35, BACnetEventTransitionBitsBitsToString, nullptr},  // event_enable
+    {52, BACnetLimitEnableBitsToString, nullptr},          // limit_enable
+    {96, BACnetObjectTypesSupportedBitsToString, nullptr}, // protocol_object_types_supported
+    {97, BACnetServicesSupportedBitsToString, nullptr},    // protocol_services_supported
+    {111, BACnetStatusFlagsBitsToString, nullptr},         // status_flags
+    {36, nullptr, BACnetEventStateToString},               // event_state
+    {37, nullptr, BACnetEventTypeToString},                // event_type
+    {79, nullptr, BACnetObjectTypeToString},               // object_type
+    {100, nullptr, BACnetProgramErrorToString},            // reason_for_halt
+    {103, nullptr, BACnetReliabilityToString},             // reliability
+    {112, nullptr, BACnetDeviceStatusToString},            // system_status
+    {117, nullptr, BACnetEngineeringUnitsToString},        // units
+    {122, nullptr, BACnetVTClassToString},                 // vt_classes_supported
+    {158, nullptr, BACnetMaintenanceToString},             // maintenance_required
+    {160, nullptr, BACnetLifeSafetyModeToString},          // mode
+    {161, nullptr, BACnetLifeSafetyOperationToString},     // operation_expected
+    {163, nullptr, BACnetSilencedStateToString},           // silenced
 };
 
 const PropertyNaming* FindNaming(uint16_t propertyId)

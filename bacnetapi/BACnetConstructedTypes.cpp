@@ -2,21 +2,9 @@
 #include "bacnetapi/BACnetConstructedTypes.h"
 
 #include "bacnetapi/BACnetMemberCodec.h"
-#include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
 {
-
-namespace
-{
-
-uint16_t Failed(const char* text)
-{
-    BACnetTrace(text);
-    return 0;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // BACnetAddress
@@ -50,15 +38,15 @@ int BACnetAddress::GetTypeName(char* buf, int len) const
 uint16_t BACnetAddress::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetAddress::Decode - Invalid prameters");
+        return TraceFailure("BACnetAddress::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
     if (!in.SkipOpeningTag())
-        return Failed("BACnetAddress::Decode - Could not decode opening tag");
-    if (!in.Decode(network_number) || !in.Decode(mac_address))
-        return Failed("BACnetAddress::Decode - Could not decode member");
+        return TraceFailure("BACnetAddress::Decode - Could not decode opening tag");
+    if (!in.Decode({&network_number, &mac_address}))
+        return TraceFailure("BACnetAddress::Decode - Could not decode member");
     if (!in.SkipClosingTag())
-        return Failed("BACnetAddress::Decode - Could not decode closing tag");
+        return TraceFailure("BACnetAddress::Decode - Could not decode closing tag");
     valid = true;
     return in.Consumed();
 }
@@ -66,19 +54,14 @@ uint16_t BACnetAddress::Decode(const uint8_t* data, uint16_t len)
 uint16_t BACnetAddress::Encode(uint8_t* buf, uint16_t len)
 {
     MemberWriter out(buf, len);
-    out.Member(network_number);
-    out.Member(mac_address);
+    out.Members({&network_number, &mac_address});
     return out.Result();
 }
 
 int BACnetAddress::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     return WriteConstructedXML(buf, len, elementName, "address", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, network_number, "network_number");
-                                   AddMemberXML(xml, mac_address, "mac_address");
-                               });
+                               {{&network_number, "network_number"}, {&mac_address, "mac_address"}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,11 +87,11 @@ int BACnetDateTime::GetTypeName(char* buf, int len) const
 uint16_t BACnetDateTime::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetDateTime::Decode - Invalid prameters");
+        return TraceFailure("BACnetDateTime::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
-    if (!in.Decode(date) || !in.Decode(time))
-        return Failed("BACnetDateTime::Decode - Could not decode member");
+    if (!in.Decode({&date, &time}))
+        return TraceFailure("BACnetDateTime::Decode - Could not decode member");
     valid = true;
     return in.Consumed();
 }
@@ -116,19 +99,13 @@ uint16_t BACnetDateTime::Decode(const uint8_t* data, uint16_t len)
 uint16_t BACnetDateTime::Encode(uint8_t* buf, uint16_t len)
 {
     MemberWriter out(buf, len);
-    out.Member(date);
-    out.Member(time);
+    out.Members({&date, &time});
     return out.Result();
 }
 
 int BACnetDateTime::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    return WriteConstructedXML(buf, len, elementName, "date_time", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, date, "date");
-                                   AddMemberXML(xml, time, "time");
-                               });
+    return WriteConstructedXML(buf, len, elementName, "date_time", valid, {{&date, "date"}, {&time, "time"}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,7 +137,7 @@ int BACnetDeviceObjectPropertyReference::GetTypeName(char* buf, int len) const
 uint16_t BACnetDeviceObjectPropertyReference::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetDeviceObjectPropertyReference::Decode - Invalid prameters");
+        return TraceFailure("BACnetDeviceObjectPropertyReference::Decode - Invalid prameters");
     Reset();
     BACnetDataTypesBase* const byTag[] = {&object_identifier, &property_identifier, &property_array_index,
                                           &device_identifier};
@@ -169,13 +146,13 @@ uint16_t BACnetDeviceObjectPropertyReference::Decode(const uint8_t* data, uint16
     {
         TagHeader tag;
         if (!in.PeekTag(tag))
-            return Failed("BACnetDeviceObjectPropertyReference::Decode - Could not extract BACnet Tag");
+            return TraceFailure("BACnetDeviceObjectPropertyReference::Decode - Could not extract BACnet Tag");
         if (in.SkipClosingTag())
             break;
         if (!tag.contextSpecific || tag.tagNumber >= sizeof byTag / sizeof byTag[0])
-            return Failed("BACnetDeviceObjectPropertyReference::Decode - Unexpected tag");
+            return TraceFailure("BACnetDeviceObjectPropertyReference::Decode - Unexpected tag");
         if (!in.Decode(*byTag[tag.tagNumber]))
-            return Failed("BACnetDeviceObjectPropertyReference::Decode - Could not decode member");
+            return TraceFailure("BACnetDeviceObjectPropertyReference::Decode - Could not decode member");
     }
     valid = true;
     return in.Consumed();
@@ -240,11 +217,11 @@ uint16_t BACnetError::Decode(const uint8_t* data, uint16_t len)
 {
     // A zero length reaches the members, whose decodes refuse it.
     if (data == nullptr)
-        return Failed("BACnetError::Decode - Invalid prameters");
+        return TraceFailure("BACnetError::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
-    if (!in.Decode(error_class) || !in.Decode(error_code))
-        return Failed("BACnetError::Decode - Could not decode member");
+    if (!in.Decode({&error_class, &error_code}))
+        return TraceFailure("BACnetError::Decode - Could not decode member");
     valid = true;
     return in.Consumed();
 }
@@ -252,19 +229,14 @@ uint16_t BACnetError::Decode(const uint8_t* data, uint16_t len)
 uint16_t BACnetError::Encode(uint8_t* buf, uint16_t len)
 {
     MemberWriter out(buf, len);
-    out.Member(error_class);
-    out.Member(error_code);
+    out.Members({&error_class, &error_code});
     return out.Result();
 }
 
 int BACnetError::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     return WriteConstructedXML(buf, len, elementName, "error", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, error_class, "error_class");
-                                   AddMemberXML(xml, error_code, "error_code");
-                               });
+                               {{&error_class, "error_class"}, {&error_code, "error_code"}});
 }
 
 } // namespace HCWBACnetAPI

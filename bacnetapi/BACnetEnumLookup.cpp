@@ -1,11 +1,14 @@
 // Name conversions of the BACnet enumerations over their value-name tables.
 #include "bacnetapi/BACnetEnumLookup.h"
 
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetXMLWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace HCWBACnetAPI
 {
@@ -87,6 +90,30 @@ int BACnetEnumBitToString(const BACnetEnumTable& table, uint16_t bit, char* buf,
     return static_cast<int>(length);
 }
 
+int BACnetEnumBitsToString(int (*bitName)(uint16_t, char*, int), const BACnetPrimitiveBitSTRING* bits,
+                           char* buf, int len)
+{
+    if (bitName == nullptr || bits == nullptr || buf == nullptr || len <= 0)
+        return 0;
+    // Never past the bit storage, whatever the count says.
+    const std::size_t count = std::min<std::size_t>(bits->count, std::size(bits->bits));
+    int used = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        char name[100] = "";
+        bitName(static_cast<uint16_t>(i), name, sizeof name);
+        char piece[100];
+        const int pieceLength =
+            FormatText(piece, sizeof piece, "%s (%d), ", name, bits->bits[i] != 0 ? 1 : 0);
+        if (pieceLength <= 0 || pieceLength + 1 > len - used)
+            return 0;
+        std::memcpy(buf + used, piece, static_cast<std::size_t>(pieceLength));
+        used += pieceLength;
+    }
+    buf[used] = '\0';
+    return used;
+}
+
 // The families: each is the shared conversion over its own table.
 #define BACNET_NAME_CONVERSIONS(Enum, Table)                                                                 \
     uint32_t Enum##FromString(const char* text)                                                              \
@@ -97,16 +124,25 @@ int BACnetEnumBitToString(const BACnetEnumTable& table, uint16_t bit, char* buf,
     {                                                                                                        \
         return BACnetEnumToString(Table, value, buf, len);                                                   \
     }
+// A bit-name family: the names of single bits, and of every bit of a bit string.
+#define BACNET_BITS_TO_STRING(Enum)                                                                          \
+    int Enum##BitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len)                         \
+    {                                                                                                        \
+        return BACnetEnumBitsToString(Enum##BitToString, bits, buf, len);                                    \
+    }
 #define BACNET_BIT_NAMES(Enum)                                                                               \
     int Enum##BitToString(uint16_t bit, char* buf, int len)                                                  \
     {                                                                                                        \
         return BACnetEnumBitToString(Enum##Names, bit, buf, len);                                            \
-    }
+    }                                                                                                        \
+    BACNET_BITS_TO_STRING(Enum)
+// A family whose bits are named like its values.
 #define BACNET_BIT_NAMES_AS_VALUES(Enum)                                                                     \
     int Enum##BitToString(uint16_t bit, char* buf, int len)                                                  \
     {                                                                                                        \
         return Enum##ToString(bit, buf, len);                                                                \
-    }
+    }                                                                                                        \
+    BACNET_BITS_TO_STRING(Enum)
 
 BACNET_NAME_CONVERSIONS(BACnetAbortReason, BACnetAbortReasonNames)
 BACNET_NAME_CONVERSIONS(BACnetTagClass, BACnetTagClassNames)
@@ -147,6 +183,7 @@ BACNET_NAME_CONVERSIONS(BACnetVTClass, BACnetVTClassNames)
 #undef BACNET_NAME_CONVERSIONS
 #undef BACNET_BIT_NAMES
 #undef BACNET_BIT_NAMES_AS_VALUES
+#undef BACNET_BITS_TO_STRING
 
 uint32_t BACnetPDUTypeFromDisplayString(const char* text)
 {

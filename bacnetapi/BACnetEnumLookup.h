@@ -9,6 +9,8 @@
 namespace HCWBACnetAPI
 {
 
+class BACnetPrimitiveBitSTRING;
+
 // The text of a value that has no row in its table.
 inline constexpr const char* kBACnetUndefinedValueText = "Not an ASHRAE defined value";
 // The name of a bit that has no row in a bit-name table.
@@ -107,5 +109,20 @@ uint16_t BACnetPropertyIdentifierFromString(const char* text);
 // The name of the first row; 0 with nothing written when there is none, when buf is
 // null or when len is 5 or less.
 int BACnetPropertyIdentifierToString(uint16_t propertyId, char* buf, uint32_t len);
+
+// Bit-string texts: for each bit of bits, its name from the family's bit-name function,
+// then " (state), " with the state 0 or 1 (the last piece included). 0 when bits or buf
+// is null, len is 0, a piece cannot be formatted or the text does not fit; a bit string
+// without bits gives the empty text and 0.
+int BACnetEnumBitsToString(int (*bitName)(uint16_t, char*, int), const BACnetPrimitiveBitSTRING* bits,
+                           char* buf, int len);
+int BACnetDaysOfWeekBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetEventTransitionBitsBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetLimitEnableBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetLogStatusBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetObjectTypesSupportedBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetResultFlagsBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetServicesSupportedBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
+int BACnetStatusFlagsBitsToString(const BACnetPrimitiveBitSTRING* bits, char* buf, int len);
 
 } // namespace HCWBACnetAPI

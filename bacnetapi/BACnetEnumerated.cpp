@@ -2,7 +2,7 @@
 // and the operations on plain Enumerated values.
 #include "bacnetapi/BACnetEnumerated.h"
 
-#include <climits>
+#include <cstdint>
 
 #include "bacnetapi/BACnetXMLWriter.h"
 
@@ -25,29 +25,26 @@ int CBACnetEnumeratedBase::ToXML(char* buf, uint32_t len, const char* elementNam
     if (GetTypeName(typeName, sizeof typeName) <= 0 ||
         BACnetApplicationTagToXMLTypeName(kAppTagEnumerated, enumTypeName, sizeof enumTypeName) <= 0)
         return 0;
-    const int cap = len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
-    if (!valid)
-    {
-        const int n = WriteXMLEmptyElement(buf, cap, elementName, typeName);
-        return n < 0 ? 0 : n;
-    }
-    XMLDumpBuilder xml(buf, cap);
-    xml.Open(elementName);
-    xml.Open(typeName);
-    if (xml.Ok())
-    {
-        // The value as a plain Enumerated; its dump writes nothing only when it does not fit.
-        BACnetPrimitiveENUM number(value);
-        xml.AddRequired(number.ToXML(xml.Cursor(), static_cast<uint32_t>(xml.Left()), nullptr));
-    }
-    xml.Open("name");
-    // A value without a name (a property identifier without a row) leaves "name" empty.
-    if (xml.Ok())
-        xml.Add(GetValueName(xml.Cursor(), xml.Left()));
-    xml.Close("name");
-    xml.Close(typeName);
-    xml.Close(elementName);
-    return xml.Result();
+    char opening[104];
+    if (FormatText(opening, sizeof opening, "<%s>", typeName) <= 0)
+        return 0;
+    // Inside the type element: the value as a plain Enumerated, then its name.
+    return WriteValueXML(buf, len, elementName, typeName, valid, opening,
+                         [this](char* out, int left)
+                         {
+                             XMLDumpBuilder xml(out, left);
+                             // The primitive dump writes nothing only when it does not fit.
+                             BACnetPrimitiveENUM number(value);
+                             xml.AddRequired(
+                                 number.ToXML(xml.Cursor(), static_cast<uint32_t>(xml.Left()), nullptr));
+                             xml.Open("name");
+                             // A value without a name (a property identifier without a row) leaves "name"
+                             // empty.
+                             if (xml.Ok())
+                                 xml.Add(GetValueName(xml.Cursor(), xml.Left()));
+                             xml.Close("name");
+                             return xml.Ok() ? xml.Result() : -1;
+                         });
 }
 
 int BACnetPropertyIdentifier::ToString(char* buf, int len)

@@ -39,6 +39,21 @@ bool MemberReader::Decode(BACnetDataTypesBase& member)
     return true;
 }
 
+bool MemberReader::Decode(std::initializer_list<BACnetDataTypesBase*> members)
+{
+    for (BACnetDataTypesBase* member : members)
+        if (!Decode(*member))
+            return false;
+    return true;
+}
+
+bool MemberWriter::Members(std::initializer_list<BACnetDataTypesBase*> members)
+{
+    for (BACnetDataTypesBase* member : members)
+        Member(*member);
+    return ok;
+}
+
 bool MemberWriter::Member(BACnetDataTypesBase& member)
 {
     if (!ok)

@@ -4,10 +4,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetPrimitiveBase.h"
 #include "bacnetapi/BACnetTag.h"
+#include "bacnetapi/BACnetTrace.h"
 #include "bacnetapi/BACnetXMLWriter.h"
 
 namespace HCWBACnetAPI
@@ -26,6 +28,8 @@ class MemberReader
     bool SkipClosingTag() { return SkipPairedTag(kClosing); }
     // Decodes member from the position (its own tag included) and moves past it; false when it fails.
     bool Decode(BACnetDataTypesBase& member);
+    // Decodes the members one behind the other; false at the first that fails.
+    bool Decode(std::initializer_list<BACnetDataTypesBase*> members);
 
     bool AtEnd() const { return position >= length; }
     uint16_t Consumed() const { return position; }
@@ -50,6 +54,8 @@ class MemberWriter
 
     // The member under its own encoding tag.
     bool Member(BACnetDataTypesBase& member);
+    // The members one behind the other, each under its own encoding tag.
+    bool Members(std::initializer_list<BACnetDataTypesBase*> members);
     // The member under context tag number.
     bool ContextMember(BACnetDataTypesBase& member, uint8_t number)
     {
@@ -72,6 +78,13 @@ class MemberWriter
     uint16_t position = 0;
     bool ok;
 };
+
+// Hands text to the trace hook and gives the failure result of a decode or encode.
+inline uint16_t TraceFailure(const char* text)
+{
+    BACnetTrace(text);
+    return 0;
+}
 
 // One member's dump under its element name; a dump that writes nothing fails the whole dump.
 inline void AddMemberXML(XMLDumpBuilder& xml, BACnetDataTypesBase& member, const char* elementName)
@@ -97,6 +110,25 @@ int WriteConstructedXML(char* buf, uint32_t len, const char* elementName, const 
                              members(xml);
                              return xml.Result();
                          });
+}
+
+// A member and the element name of its dump.
+struct MemberXML
+{
+    BACnetDataTypesBase* member;
+    const char* elementName;
+};
+
+// The dump of a constructed value whose members are all written, in the order given.
+inline int WriteConstructedXML(char* buf, uint32_t len, const char* elementName, const char* typeName,
+                               bool isValid, std::initializer_list<MemberXML> members)
+{
+    return WriteConstructedXML(buf, len, elementName, typeName, isValid,
+                               [members](XMLDumpBuilder& xml)
+                               {
+                                   for (const MemberXML& m : members)
+                                       AddMemberXML(xml, *m.member, m.elementName);
+                               });
 }
 
 } // namespace HCWBACnetAPI

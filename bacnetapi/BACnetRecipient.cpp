@@ -2,7 +2,6 @@
 #include "bacnetapi/BACnetRecipient.h"
 
 #include "bacnetapi/BACnetMemberCodec.h"
-#include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
 {
@@ -21,12 +20,6 @@ enum RecipientProcessMember : uint8_t
     kMemberRecipient = 0,
     kMemberProcessIdentifier = 1,
 };
-
-uint16_t Failed(const char* text)
-{
-    BACnetTrace(text);
-    return 0;
-}
 
 } // namespace
 
@@ -54,20 +47,20 @@ int BACnetRecipient::GetTypeName(char* buf, int len) const
 uint16_t BACnetRecipient::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetRecipient::Decode - Invalid prameters");
+        return TraceFailure("BACnetRecipient::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
     if (!in.SkipOpeningTag())
-        return Failed("BACnetRecipient::Decode - Could not decode opening tag");
+        return TraceFailure("BACnetRecipient::Decode - Could not decode opening tag");
     TagHeader tag;
     if (!in.PeekTag(tag))
-        return Failed("BACnetRecipient::Decode - Could not extract BACnet Tag");
+        return TraceFailure("BACnetRecipient::Decode - Could not extract BACnet Tag");
     // Any other choice decodes no member; the closing tag must then follow at once.
     if ((tag.tagNumber == kChoiceDevice && !in.Decode(device)) ||
         (tag.tagNumber == kChoiceAddress && !in.Decode(address)))
-        return Failed("BACnetRecipient::Decode - Could not decode member");
+        return TraceFailure("BACnetRecipient::Decode - Could not decode member");
     if (!in.SkipClosingTag())
-        return Failed("BACnetRecipient::Decode - Could not decode closing tag");
+        return TraceFailure("BACnetRecipient::Decode - Could not decode closing tag");
     valid = true;
     return in.Consumed();
 }
@@ -130,15 +123,15 @@ int BACnetRecipientProcess::GetTypeName(char* buf, int len) const
 uint16_t BACnetRecipientProcess::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetRecipientProcess::Decode - Invalid prameters");
+        return TraceFailure("BACnetRecipientProcess::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
     if (!in.SkipOpeningTag())
-        return Failed("BACnetRecipientProcess::Decode - Could not decode opening tag");
+        return TraceFailure("BACnetRecipientProcess::Decode - Could not decode opening tag");
     if (!in.Decode(recipient) || !in.Decode(process_identifier))
-        return Failed("BACnetRecipientProcess::Decode - Could not decode member");
+        return TraceFailure("BACnetRecipientProcess::Decode - Could not decode member");
     if (!in.SkipClosingTag())
-        return Failed("BACnetRecipientProcess::Decode - Could not decode closing tag");
+        return TraceFailure("BACnetRecipientProcess::Decode - Could not decode closing tag");
     valid = true;
     return in.Consumed();
 }
@@ -156,11 +149,7 @@ uint16_t BACnetRecipientProcess::Encode(uint8_t* buf, uint16_t len)
 int BACnetRecipientProcess::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     return WriteConstructedXML(buf, len, elementName, "recipient_process", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, recipient, "recipient");
-                                   AddMemberXML(xml, process_identifier, "process_identifier");
-                               });
+                               {{&recipient, "recipient"}, {&process_identifier, "process_identifier"}});
 }
 
 } // namespace HCWBACnetAPI

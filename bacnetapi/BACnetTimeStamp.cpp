@@ -2,7 +2,6 @@
 #include "bacnetapi/BACnetTimeStamp.h"
 
 #include "bacnetapi/BACnetMemberCodec.h"
-#include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
 {
@@ -16,12 +15,6 @@ enum TimeStampChoice : uint8_t
     kChoiceSequenceNumber = 1,
     kChoiceDateTime = 2,
 };
-
-uint16_t Failed(const char* text)
-{
-    BACnetTrace(text);
-    return 0;
-}
 
 } // namespace
 
@@ -47,12 +40,12 @@ int BACnetTimeStamp::GetTypeName(char* buf, int len) const
 uint16_t BACnetTimeStamp::Decode(const uint8_t* data, uint16_t len)
 {
     if (data == nullptr || len == 0)
-        return Failed("BACnetTimeStamp::Decode - Invalid prameters");
+        return TraceFailure("BACnetTimeStamp::Decode - Invalid prameters");
     Reset();
     MemberReader in(data, len);
     TagHeader tag;
     if (!in.PeekTag(tag))
-        return Failed("BACnetTimeStamp::Decode - Could not extract BACnet Tag");
+        return TraceFailure("BACnetTimeStamp::Decode - Could not extract BACnet Tag");
     bool decoded = false;
     switch (tag.tagNumber)
     {
@@ -64,16 +57,16 @@ uint16_t BACnetTimeStamp::Decode(const uint8_t* data, uint16_t len)
         break;
     case kChoiceDateTime:
         if (in.SkipOpeningTag() && !in.PeekTag(tag))
-            return Failed("BACnetTimeStamp::Decode - Could not extract BACnet Tag");
+            return TraceFailure("BACnetTimeStamp::Decode - Could not extract BACnet Tag");
         decoded = in.Decode(date_time);
         if (decoded)
             in.SkipClosingTag(); // a missing closing tag is tolerated
         break;
     default:
-        return Failed("BACnetTimeStamp::Decode - Unknown choice");
+        return TraceFailure("BACnetTimeStamp::Decode - Unknown choice");
     }
     if (!decoded)
-        return Failed("BACnetTimeStamp::Decode - Could not decode member");
+        return TraceFailure("BACnetTimeStamp::Decode - Could not decode member");
     valid = true;
     return in.Consumed();
 }

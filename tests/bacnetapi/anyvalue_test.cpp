@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeRow{"TrailingOctetsLeftAlone", "3E 21 07 3F 21 08", 4, "2", "7", "3E 21 07 3F"},
                     DecodeRow{"ExtendedTagNumber", "FE 20 21 07 FF 20", 6, "2", "7", "3E 21 07 3F"},
                     DecodeRow{"DeepNestingAccepted", "3E " + Nested(32, "21 01") + " 3F", 68, "16", "1", ""},
+                    // A length of 6 or 7 in the extended form is a length, not an opening or closing tag.
+                    DecodeRow{"ContextExtendedLengthSix", "3E 0D 06 01 02 03 04 05 06 21 07 3F", 12, "2", "7",
+                              "3E 21 07 3F"},
+                    DecodeRow{"OwnNumberNests", "3E 3E 21 01 3F 3F", 6, "16", "1", ""},
                     // Failures.
                     DecodeRow{"FirstTagApplication", "21 07", 0, "", "", ""},
                     DecodeRow{"FirstTagClosing", "3F", 0, "", "", ""},
@@ -458,6 +462,11 @@ TEST(AnyValue, ToStringJoinsWithCommasAndStaysInsideTheBuffer)
     EXPECT_EQ(Xml(value, "value"), "<value/>");
 }
 
+BACnetPrimitiveBase* Bits(std::initializer_list<int32_t> bits)
+{
+    return new BACnetPrimitiveBitSTRING(std::data(bits), static_cast<uint16_t>(bits.size()));
+}
+
 struct EnumeratedRow
 {
     std::string name;
@@ -498,14 +507,38 @@ INSTANTIATE_TEST_SUITE_P(
                           return reliability;
                       },
                       "no_sensor (0x1)"},
+        EnumeratedRow{"StatusFlags", 111,
+                      [] {
+                          return Bits({0, 0, 0, 0});
+                      },
+                      "in_alarm (0), fault (0), overridden (0), out_of_service (0), "},
+        EnumeratedRow{"EventEnable", 35,
+                      [] {
+                          return Bits({1, 0, 1});
+                      },
+                      "to_offnormal (1), to_fault (0), to_normal (1), "},
+        EnumeratedRow{"LimitEnable", 52,
+                      [] {
+                          return Bits({0, 1});
+                      },
+                      "lowLimitEnable (0), highLimitEnable (1), "},
+        EnumeratedRow{"ServicesSupported", 97,
+                      [] {
+                          return Bits({1, 0});
+                      },
+                      "acknowledgeAlarm (1), confirmedCOVNotification (0), "},
+        EnumeratedRow{"ObjectTypesSupported", 96, [] { return Bits({1}); }, "analog_input (1), "},
+        EnumeratedRow{"StatusFlagsFifthBitUnknown", 111,
+                      [] {
+                          return Bits({1, 0, 0, 0, 1});
+                      },
+                      "in_alarm (1), fault (0), overridden (0), out_of_service (0), unknown (1), "},
         EnumeratedRow{"PresentValueEnumerated", 85, [] { return new BACnetPrimitiveENUM(1); }, "1"},
         EnumeratedRow{"UnitsButUnsigned", 117, [] { return new BACnetPrimitiveUINT(5); }, "5"},
         EnumeratedRow{"StatusFlagsButEnumerated", 111, [] { return new BACnetPrimitiveENUM(2); }, "2"},
         EnumeratedRow{"UnitsButBitString", 117,
-                      []
-                      {
-                          const int32_t bits[] = {1, 0};
-                          return new BACnetPrimitiveBitSTRING(bits, 2);
+                      [] {
+                          return Bits({1, 0});
                       },
                       "T.F."}),
     [](const testing::TestParamInfo<EnumeratedRow>& info) { return info.param.name; });

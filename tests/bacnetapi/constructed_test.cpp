@@ -78,13 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refuses("ReferenceMemberRunsPastEnd", Blank<BACnetDeviceObjectPropertyReference>(), "0C 00 00 00")),
     ConstructedRowName);
 
-std::string Encoded(BACnetDataTypesBase& value)
-{
-    uint8_t buf[256];
-    const uint16_t n = value.Encode(buf, sizeof buf);
-    return n == 0 ? "-" : ToHex(buf, n);
-}
-
 TEST(ConstructedTypes, ErrorFromClassAndCode)
 {
     BACnetError error(2, 32);

@@ -57,6 +57,14 @@ template <class T> std::function<std::unique_ptr<HCWBACnetAPI::BACnetDataTypesBa
     return [] { return std::make_unique<T>(); };
 }
 
+// The encoding of value as hex, or "-" when it does not encode.
+inline std::string Encoded(HCWBACnetAPI::BACnetDataTypesBase& value)
+{
+    uint8_t buf[256];
+    const uint16_t n = value.Encode(buf, sizeof buf);
+    return n == 0 ? "-" : ToHex(buf, n);
+}
+
 inline void CheckConstructedRow(const ConstructedRow& row)
 {
     const Octets octets = Hex(row.hex);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "bacnetapi/BACnetEnumLookup.h"
@@ -22,6 +23,12 @@ struct FromCase
     const char* text;
     uint32_t expected;
 };
+
+// Test names and failure messages show the case label.
+std::ostream& operator<<(std::ostream& out, const FromCase& c)
+{
+    return out << c.label;
+}
 
 uint32_t ObjectTypeFrom(const char* text)
 {
@@ -100,6 +107,12 @@ struct ToCase
     int result;
 };
 
+// Test names and failure messages show the case label.
+std::ostream& operator<<(std::ostream& out, const ToCase& c)
+{
+    return out << c.label;
+}
+
 int ObjectTypeTo(uint32_t v, char* b, int l)
 {
     return BACnetObjectTypeToString(v, b, l);
@@ -176,6 +189,12 @@ struct BitCase
     uint16_t bit;
     const char* expected;
 };
+
+// Test names and failure messages show the case label.
+std::ostream& operator<<(std::ostream& out, const BitCase& c)
+{
+    return out << c.label;
+}
 
 const BitCase kBitCases[] = {
     {"StatusOutOfService", BACnetStatusFlagsBitToString, 3, "out_of_service"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -21,6 +22,12 @@ struct TableCase
     BACnetEnumRow first;
     BACnetEnumRow last;
 };
+
+// Test names and failure messages show the case label.
+std::ostream& operator<<(std::ostream& out, const TableCase& c)
+{
+    return out << c.label;
+}
 
 // clang-format off
 const TableCase kTableCases[] = {

@@ -73,13 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "1E 0E 0C 02 00 00 05 0F 1F")),
     ConstructedRowName);
 
-std::string Encoded(BACnetDataTypesBase& value)
-{
-    uint8_t buf[256];
-    const uint16_t n = value.Encode(buf, sizeof buf);
-    return n == 0 ? "-" : ToHex(buf, n);
-}
-
 TEST(EventParameterTypes, TimeStampWritesItsFirstValidMember)
 {
     BACnetTimeStamp stamp;

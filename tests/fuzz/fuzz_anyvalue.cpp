@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 
 using namespace HCWBACnetAPI;
@@ -48,14 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint16_t len = static_cast<uint16_t>(size - 1 > 0xFFFF ? 0xFFFF : size - 1);
-    auto octets = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
-    if (len > 0)
-        std::memcpy(octets.get(), data + 1, len);
+    const FuzzInput input(data, size);
+    const uint8_t selector = input.selector;
+    const uint16_t len = input.len;
 
     BACnetAbstractSyntaxType value;
-    const uint16_t used = value.Decode(len == 0 ? nullptr : octets.get(), len);
+    const uint16_t used = value.Decode(input.Octets(), len);
     if (used > len)
         std::abort();
     if (value.GetCount() == 0)

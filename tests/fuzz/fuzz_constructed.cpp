@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "bacnetapi/BACnetConstructedTypes.h"
 #include "bacnetapi/BACnetRecipient.h"
 #include "bacnetapi/BACnetTimeStamp.h"
@@ -44,12 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint16_t len = static_cast<uint16_t>(size - 1 > 0xFFFF ? 0xFFFF : size - 1);
-    auto octets = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
-    if (len > 0)
-        std::memcpy(octets.get(), data + 1, len);
-    const uint8_t* p = len == 0 ? nullptr : octets.get();
+    const FuzzInput input(data, size);
+    const uint8_t selector = input.selector;
+    const uint16_t len = input.len;
+    const uint8_t* p = input.Octets();
 
     Exercise<BACnetAddress>(p, len, selector);
     Exercise<BACnetDateTime>(p, len, selector);
