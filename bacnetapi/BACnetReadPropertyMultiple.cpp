@@ -125,46 +125,33 @@ uint16_t BACnetReadAccessSpecification::Decode(const uint8_t* data, uint16_t len
     if (data == nullptr)
         return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid prameters");
     Reset();
-    uint16_t pos = 0;
-    while (pos < len)
-    {
-        BACnetTag tag;
-        const uint16_t header = PeekTag(data, len, pos, tag);
-        if (header == 0 || !IsContextTag(tag))
-            return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid tag");
-        if (tag.tagNumber == kObjectTag)
+    // The first reference is read whatever follows the opening tag, so an empty list fails.
+    const uint16_t used = DecodeObjectAndList(
+        objectIdentifier, data, len, "BACnetReadAccessSpecification::Decode - Invalid tag",
+        [&](uint16_t& pos)
         {
-            if (!DecodeMemberAt(objectIdentifier, data, len, pos))
-                return ServiceFail(
-                    "BACnetReadAccessSpecification::Decode - Could not decode objectIdentifier");
-            continue;
-        }
-        if (tag.tagNumber != kListTag || !tag.IsOpeningTag())
-            return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid tag");
-        pos = static_cast<uint16_t>(pos + header);
-        do
-        {
-            if (count >= kMaxReferences)
+            BACnetTag tag;
+            do
             {
-                BACnetTrace("BACnetReadAccessSpecification::Decode - Error not enugh storage space");
-                break;
-            }
-            BACnetPropertyReference reference;
-            if (!DecodeMemberAt(reference, data, len, pos))
-                return ServiceFail(
-                    "BACnetReadAccessSpecification::Decode - Invalid BACnetPropertyReference tag");
-            listOfPropertyReferences.push_back(reference);
-            ++count;
-        } while (PeekTag(data, len, pos, tag) != 0 && !tag.IsClosingTag());
-        const uint16_t closing = PeekTag(data, len, pos, tag);
-        if (closing == 0 || !tag.IsClosingTag())
-            return ServiceFail("BACnetReadAccessSpecification::Decode - List not closed");
-        pos = static_cast<uint16_t>(pos + closing);
-        valid = true;
-        return pos;
-    }
-    valid = true;
-    return pos;
+                if (count >= kMaxReferences)
+                {
+                    BACnetTrace("BACnetReadAccessSpecification::Decode - Error not enugh storage space");
+                    break;
+                }
+                BACnetPropertyReference reference;
+                if (!DecodeMemberAt(reference, data, len, pos))
+                {
+                    BACnetTrace(
+                        "BACnetReadAccessSpecification::Decode - Invalid BACnetPropertyReference tag");
+                    return false;
+                }
+                listOfPropertyReferences.push_back(reference);
+                ++count;
+            } while (PeekTag(data, len, pos, tag) != 0 && !tag.IsClosingTag());
+            return true;
+        });
+    valid = used != 0;
+    return used;
 }
 
 uint16_t BACnetReadAccessSpecification::Encode(uint8_t* buf, uint16_t len)
