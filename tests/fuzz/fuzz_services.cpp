@@ -53,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetPropertyValue propertyValue;
     BACnetWritePropertyMultipleRequest writePropertyMultiple;
     BACnetReadPropertyConditionalAck readPropertyMultipleAck;
+    BACnetPropertyReference propertyReference;
+    BACnetReadAccessSpecification readAccessSpecification;
+    BACnetReadAccessResult readAccessResult;
+    BACnetWriteAccessSpecification writeAccessSpecification;
+    BACnetReadPropertyConditionalRequest readPropertyConditional;
     BACnetDataTypesBase* services[] = {&whoIs,
                                        &iAm,
                                        &whoHas,
@@ -63,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        &writeProperty,
                                        &propertyValue,
                                        &writePropertyMultiple,
-                                       &readPropertyMultipleAck};
+                                       &readPropertyMultipleAck,
+                                       &propertyReference,
+                                       &readAccessSpecification,
+                                       &readAccessResult,
+                                       &writeAccessSpecification,
+                                       &readPropertyConditional};
     for (BACnetDataTypesBase* service : services)
         Exercise(*service, input.Octets(), len, selector);
     return 0;
