@@ -1,8 +1,15 @@
 // GetEnrollmentSummary from known octets: the request's filter groups and priority filter, the
-// acknowledgement's enrollment list (empty included) and copies of both.
+// acknowledgement's enrollment list (empty included), copies of both, and the service rows of the event services.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "bacnetapi/BACnetAlarmServices.h"
+#include "bacnetapi/BACnetCOVServices.h"
+#include "bacnetapi/BACnetDeviceControlServices.h"
 #include "bacnetapi/BACnetEnrollmentSummary.h"
+#include "bacnetapi/BACnetEventNotification.h"
+#include "bacnetapi/BACnetServiceFactory.h"
 #include "notif_test_support.h"
 #include "service_test_support.h"
 
@@ -93,6 +100,59 @@ TEST(GetEnrollmentSummaryAck, EmptyIsValidAndEmpty)
     EXPECT_TRUE(ack.IsValid());
     EXPECT_TRUE(ack.list_of_enrollment_summaries.empty());
     EXPECT_EQ(Xml(ack, nullptr), "<get_enrollment_summary_ack></get_enrollment_summary_ack>");
+}
+
+} // namespace
+
+namespace
+{
+
+template <class T> bool Makes(const BACnetServiceRow* row)
+{
+    if (row == nullptr || row->make == nullptr)
+        return false;
+    std::unique_ptr<BACnetDataTypesBase> made(row->make());
+    return dynamic_cast<T*>(made.get()) != nullptr;
+}
+
+TEST(EventServiceFactory, EveryChoiceMakesItsClass)
+{
+    EXPECT_TRUE(Makes<BACnetAcknowledgeAlarmRequest>(FindConfirmedRequestService(0)));
+    EXPECT_TRUE(Makes<BACnetConfirmedCOVNotificationRequest>(FindConfirmedRequestService(1)));
+    EXPECT_TRUE(Makes<BACnetConfirmedEventNotificationRequest>(FindConfirmedRequestService(2)));
+    EXPECT_TRUE(Makes<BACnetGetEnrollmentSummaryRequest>(FindConfirmedRequestService(4)));
+    EXPECT_TRUE(Makes<BACnetSubscribeCOVRequest>(FindConfirmedRequestService(5)));
+    EXPECT_TRUE(Makes<BACnetDeviceCommunicationControlRequest>(FindConfirmedRequestService(17)));
+    EXPECT_TRUE(Makes<BACnetReinitializeDeviceRequest>(FindConfirmedRequestService(20)));
+    EXPECT_TRUE(Makes<BACnetLifeSafetyOperationRequest>(FindConfirmedRequestService(27)));
+    EXPECT_TRUE(Makes<BACnetSubscribeCOVPropertyRequest>(FindConfirmedRequestService(28)));
+    EXPECT_TRUE(Makes<BACnetGetEventInformationRequest>(FindConfirmedRequestService(29)));
+    EXPECT_TRUE(Makes<BACnetUnconfirmedCOVNotificationRequest>(FindUnconfirmedRequestService(2)));
+    EXPECT_TRUE(Makes<BACnetUnconfirmedEventNotificationRequest>(FindUnconfirmedRequestService(3)));
+    EXPECT_TRUE(Makes<BACnetTimeSynchronizationRequest>(FindUnconfirmedRequestService(6)));
+    EXPECT_TRUE(Makes<BACnetGetAlarmSummaryAck>(FindComplexAckService(3)));
+    EXPECT_TRUE(Makes<BACnetGetEnrollmentSummaryAck>(FindComplexAckService(4)));
+    EXPECT_TRUE(Makes<BACnetGetEventInformationAck>(FindComplexAckService(29)));
+}
+
+TEST(EventServiceFactory, AcknowledgementsOfNothingAreAccepted)
+{
+    const uint8_t octets[1] = {};
+    for (uint8_t choice : {3, 4})
+    {
+        uint16_t pos = 0;
+        BACnetDataTypesBase* service = nullptr;
+        EXPECT_TRUE(DecodeServiceBody(*FindComplexAckService(choice), octets, 0, &pos, &service)) << int(choice);
+        EXPECT_EQ(service, nullptr);
+    }
+    const Octets one = Hex("C4 00 00 00 01 91 02 82 05 E0");
+    uint16_t pos = 0;
+    BACnetDataTypesBase* service = nullptr;
+    ASSERT_TRUE(DecodeServiceBody(*FindComplexAckService(3), one.data(), 10, &pos, &service));
+    std::unique_ptr<BACnetDataTypesBase> owned(service);
+    EXPECT_EQ(pos, 10);
+    ASSERT_NE(dynamic_cast<BACnetGetAlarmSummaryAck*>(service), nullptr);
+    EXPECT_EQ(static_cast<BACnetGetAlarmSummaryAck*>(service)->list_of_alarm_summaries.size(), 1u);
 }
 
 } // namespace
