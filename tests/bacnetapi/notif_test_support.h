@@ -59,16 +59,16 @@ inline void CheckServiceRow(const ServiceRow& row)
         EXPECT_EQ(xml.find(text), std::string::npos) << text << " in " << xml;
     ExpectDumpBounded(*value, "element");
 
-    for (size_t n = 0; n < static_cast<size_t>(row.consumed); ++n)
-    {
-        auto prefix = ExactCopy(octets, n);
-        const uint16_t used = row.make()->Decode(prefix.get(), static_cast<uint16_t>(n));
-        EXPECT_LE(used, n) << "prefix of " << n;
-        if (row.prefixesFail)
+    const Octets taken(octets.begin(), octets.begin() + row.consumed);
+    const auto decodeFresh = [&row](const uint8_t* data, uint16_t n) { return row.make()->Decode(data, n); };
+    if (row.prefixesFail)
+        ExpectEveryPrefixFails(taken, decodeFresh);
+    else
+        for (size_t n = 0; n < taken.size(); ++n)
         {
-            EXPECT_EQ(used, 0) << "prefix of " << n;
+            auto prefix = ExactCopy(taken, n);
+            EXPECT_LE(decodeFresh(prefix.get(), static_cast<uint16_t>(n)), n) << "prefix of " << n;
         }
-    }
 
     std::vector<uint8_t> buf(2048);
     const uint16_t written = value->Encode(buf.data(), static_cast<uint16_t>(buf.size()));
