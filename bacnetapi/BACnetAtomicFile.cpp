@@ -2,7 +2,7 @@
 // between its opening and closing tag.
 #include "bacnetapi/BACnetAtomicFile.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
+#include "bacnetapi/BACnetApplicationMembers.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -18,13 +18,13 @@ bool IsAccessMethod(int32_t accessMethod)
 
 // The file identifier and the opening tag of the access method, whose number gives accessMethod. Anything
 // else where the opening tag belongs (an application tag too) fails.
-bool ReadFileAccessStart(MemberReader& in, BACnetPrimitiveObjectIdentifier& file, int32_t& accessMethod)
+bool ReadFileAccessStart(DecodeCursor& at, BACnetPrimitiveObjectIdentifier& file, int32_t& accessMethod)
 {
-    TagHeader tag;
-    if (!ReadPlainMember(in, file) || !in.PeekTag(tag) || !IsAccessMethod(tag.tagNumber))
+    BACnetTag tag;
+    if (!DecodeApplicationMember(at, file) || at.Peek(tag) == 0 || !IsAccessMethod(tag.tagNumber))
         return false;
     accessMethod = tag.tagNumber;
-    return IsOpeningTag(tag) && in.SkipOpeningTag();
+    return at.SkipOpening(tag.tagNumber);
 }
 
 // The members of the access method, each under its own application tag, with the enclosing tags.
@@ -78,15 +78,16 @@ uint16_t BACnetAtomicReadFileRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetAtomicReadFileRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadFileAccessStart(in, fileIdentifier, accessMethod))
+    DecodeCursor at{data, len, 0};
+    if (!ReadFileAccessStart(at, fileIdentifier, accessMethod))
         return ServiceFail("BACnetAtomicReadFileRequest::Decode - No access method");
     const bool stream = accessMethod == kFileStreamAccess;
-    if (!ReadPlainMember(in, stream ? fileStartPosition : fileStartRecord) ||
-        !ReadPlainMember(in, stream ? requestedOctetCount : requestedRecordCount) || !in.SkipClosingTag())
+    if (!DecodeApplicationSequence(at, {stream ? &fileStartPosition : &fileStartRecord,
+                                        stream ? &requestedOctetCount : &requestedRecordCount}) ||
+        !at.SkipClosing(static_cast<uint8_t>(accessMethod)))
         return ServiceFail("BACnetAtomicReadFileRequest::Decode - Could not decode the access method");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetAtomicReadFileRequest::Encode(uint8_t* buf, uint16_t len)
@@ -169,31 +170,31 @@ uint16_t BACnetAtomicWriteFileRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetAtomicWriteFileRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadFileAccessStart(in, file_identifier, access_method))
+    DecodeCursor at{data, len, 0};
+    if (!ReadFileAccessStart(at, file_identifier, access_method))
         return ServiceFail("BACnetAtomicWriteFileRequest::Decode - No access method");
     if (access_method == kFileStreamAccess)
     {
-        if (!ReadPlainMember(in, file_start_position) || !ReadPlainMember(in, file_data))
+        if (!DecodeApplicationSequence(at, {&file_start_position, &file_data}))
             return ServiceFail("BACnetAtomicWriteFileRequest::Decode - Could not decode the stream access");
     }
     else
     {
-        if (!ReadPlainMember(in, file_start_record) || !ReadPlainMember(in, requested_record_count))
+        if (!DecodeApplicationSequence(at, {&file_start_record, &requested_record_count}))
             return ServiceFail("BACnetAtomicWriteFileRequest::Decode - Could not decode the record access");
         for (uint32_t i = 0; i < requested_record_count.value; ++i)
         {
             if (file_record_data_count == kMaxRecords)
                 return ServiceFail("BACnetAtomicWriteFileRequest::Decode - More than ten records");
-            if (!ReadPlainMember(in, file_record_data[file_record_data_count]))
+            if (!DecodeApplicationMember(at, file_record_data[file_record_data_count]))
                 return ServiceFail("BACnetAtomicWriteFileRequest::Decode - Could not decode a record");
             ++file_record_data_count;
         }
     }
-    if (!in.SkipClosingTag())
+    if (!at.SkipClosing(static_cast<uint8_t>(access_method)))
         return ServiceFail("BACnetAtomicWriteFileRequest::Decode - Access method not closed");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetAtomicWriteFileRequest::Encode(uint8_t* buf, uint16_t len)

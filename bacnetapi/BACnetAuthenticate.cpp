@@ -1,8 +1,6 @@
 // Authenticate and RequestKey requests: bounded decodes, encodes, dumps with the password masked.
 #include "bacnetapi/BACnetAuthenticate.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
-#include "bacnetapi/BACnetPasswordMask.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -21,9 +19,9 @@ enum AuthenticateTag : uint8_t
 };
 
 // An address as its two bare application values; the address is valid once both are read.
-bool ReadBareAddress(MemberReader& in, BACnetAddress& address)
+bool ReadBareAddress(DecodeCursor& at, BACnetAddress& address)
 {
-    if (!ReadPlainMember(in, address.network_number) || !ReadPlainMember(in, address.mac_address))
+    if (!DecodeApplicationSequence(at, {&address.network_number, &address.mac_address}))
         return false;
     address.valid = true;
     return true;
@@ -39,19 +37,13 @@ void WriteBareAddress(MemberWriter& out, BACnetAddress& address)
 
 // ---- Authenticate ----
 
-void BACnetAuthenticateRequest::Reset()
+std::array<ContextMemberRow, 5> BACnetAuthenticateRequest::Rows()
 {
-    BACnetDataTypesBase::Reset();
-    pseudo_random_number.Reset();
-    expected_invoke_id.Reset();
-    operator_name.Reset();
-    operator_password.Reset();
-    start_snciphered_session.Reset();
-}
-
-int BACnetAuthenticateRequest::GetTypeName(char* buf, int len) const
-{
-    return WriteTypeName(buf, len, "authenticate_request");
+    return {{{kAuRandom, &pseudo_random_number, "pseudo_random_number"},
+             {kAuInvokeId, &expected_invoke_id, "expected_invoke_id", true},
+             {kAuName, &operator_name, "operator_name", true},
+             {kAuPassword, &operator_password, "operator_password", true, MemberForm::Tagged, true},
+             {kAuEnciphered, &start_snciphered_session, "start_snciphered_session", true}}};
 }
 
 bool BACnetAuthenticateRequest::Assign(const BACnetAuthenticateRequest* source)
@@ -60,57 +52,6 @@ bool BACnetAuthenticateRequest::Assign(const BACnetAuthenticateRequest* source)
            expected_invoke_id.Assign(&source->expected_invoke_id) &&
            operator_name.Assign(&source->operator_name) && operator_password.Assign(&source->operator_password) &&
            start_snciphered_session.Assign(&source->start_snciphered_session);
-}
-
-uint16_t BACnetAuthenticateRequest::Decode(const uint8_t* data, uint16_t len)
-{
-    if (data == nullptr || len == 0)
-        return ServiceFail("BACnetAuthenticateRequest::Decode - Invalid prameters");
-    Reset();
-    MemberReader in(data, len);
-    if (!ReadContextMembers(in,
-                            {{kAuRandom, &pseudo_random_number},
-                             {kAuInvokeId, &expected_invoke_id},
-                             {kAuName, &operator_name},
-                             {kAuPassword, &operator_password},
-                             {kAuEnciphered, &start_snciphered_session}},
-                            ClosingTagRule::EndsList) ||
-        in.Consumed() == 0)
-        return ServiceFail("BACnetAuthenticateRequest::Decode - Could not decode");
-    valid = true;
-    return in.Consumed();
-}
-
-uint16_t BACnetAuthenticateRequest::Encode(uint8_t* buf, uint16_t len)
-{
-    if (buf == nullptr || len == 0)
-        return ServiceFail("BACnetAuthenticateRequest::Encode - Invalid prameters");
-    MemberWriter out(buf, len);
-    out.ContextMember(pseudo_random_number, kAuRandom);
-    BACnetPrimitiveBase* const optional[] = {&expected_invoke_id, &operator_name, &operator_password,
-                                             &start_snciphered_session};
-    const uint8_t tags[] = {kAuInvokeId, kAuName, kAuPassword, kAuEnciphered};
-    for (size_t i = 0; i < 4; ++i)
-        if (optional[i]->IsValid())
-            out.ContextMember(*optional[i], tags[i]);
-    return out.Result();
-}
-
-int BACnetAuthenticateRequest::ToXML(char* buf, uint32_t len, const char* elementName)
-{
-    return WriteConstructedXML(buf, len, elementName, "authenticate_request", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, pseudo_random_number, "pseudo_random_number");
-                                   if (expected_invoke_id.IsValid())
-                                       AddMemberXML(xml, expected_invoke_id, "expected_invoke_id");
-                                   if (operator_name.IsValid())
-                                       AddMemberXML(xml, operator_name, "operator_name");
-                                   if (operator_password.IsValid())
-                                       AddMaskedPasswordXML(xml, "operator_password");
-                                   if (start_snciphered_session.IsValid())
-                                       AddMemberXML(xml, start_snciphered_session, "start_snciphered_session");
-                               });
 }
 
 // ---- RequestKey ----
@@ -143,12 +84,12 @@ uint16_t BACnetRequestKeyRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetRequestKeyRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadPlainMember(in, requesting_device_identifier) || !ReadBareAddress(in, requesting_device_address) ||
-        !ReadPlainMember(in, remote_device_identifier) || !ReadBareAddress(in, remote_device_address))
+    DecodeCursor at{data, len, 0};
+    if (!DecodeApplicationMember(at, requesting_device_identifier) || !ReadBareAddress(at, requesting_device_address) ||
+        !DecodeApplicationMember(at, remote_device_identifier) || !ReadBareAddress(at, remote_device_address))
         return ServiceFail("BACnetRequestKeyRequest::Decode - Could not decode member");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetRequestKeyRequest::Encode(uint8_t* buf, uint16_t len)

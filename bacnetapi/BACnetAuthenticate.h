@@ -1,8 +1,10 @@
 // Parameters of the Authenticate and RequestKey services (ASHRAE 135 clauses 24.1, 24.2).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "bacnetapi/BACnetApplicationMembers.h"
 #include "bacnetapi/BACnetConstructedTypes.h"
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
@@ -18,20 +20,19 @@ namespace HCWBACnetAPI
 //     operatorName           [2] CharacterString OPTIONAL,
 //     operatorPassword       [3] CharacterString (SIZE(1..20)) OPTIONAL,
 //     startEncipheredSession [4] BOOLEAN OPTIONAL }
-class BACnetAuthenticateRequest : public BACnetDataTypesBase
+// Context tags 0..4 in any order; a closing tag at this level ends the request in front of it. The
+// password's element holds the mask, never the password.
+class BACnetAuthenticateRequest : public BACnetNonEmptyTableService<BACnetAuthenticateRequest>
 {
   public:
+    static constexpr const char* kTypeName = "authenticate_request";
+    static constexpr const char* kClassName = "BACnetAuthenticateRequest";
+    static constexpr bool kClosingEnds = true;
+
     BACnetAuthenticateRequest() { BACnetAuthenticateRequest::Reset(); }
 
-    void Reset() override;
-    // The password's element holds the mask, never the password.
-    int ToXML(char* buf, uint32_t len, const char* elementName) override;
-    // Context tags 0..4 in any order; a closing tag at this level ends the request in front of it.
-    uint16_t Decode(const uint8_t* data, uint16_t len) override;
-    uint16_t Encode(uint8_t* buf, uint16_t len) override;
-
     bool Assign(const BACnetAuthenticateRequest* source);
-    int GetTypeName(char* buf, int len) const;
+    std::array<ContextMemberRow, 5> Rows();
 
     BACnetPrimitiveUINT pseudo_random_number;
     BACnetPrimitiveUINT expected_invoke_id;

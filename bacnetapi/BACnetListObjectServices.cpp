@@ -1,8 +1,6 @@
 // AddListElement, RemoveListElement, CreateObject and DeleteObject requests: bounded decodes, encodes, dumps.
 #include "bacnetapi/BACnetListObjectServices.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
-#include "bacnetapi/BACnetElementXML.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -27,59 +25,14 @@ enum CreateObjectTag : uint8_t
     kCOObjectIdentifier = 1,
 };
 
-// The members the two list-element requests share, under the names each class gives them.
-struct ListElementMembers
+// The rows of either list-element request, its array index under the name the class gives it.
+template <class Request>
+std::array<ContextMemberRow, 4> ListElementRows(Request& r, BACnetPrimitiveUINT& arrayIndex, const char* indexName)
 {
-    BACnetPrimitiveObjectIdentifier& object;
-    BACnetPropertyIdentifier& property;
-    BACnetPrimitiveUINT& arrayIndex;
-    BACnetAbstractSyntaxType& list;
-};
-
-// Octets consumed (the request then valid), 0 on failure. The caller has reset the request.
-uint16_t DecodeListElement(BACnetDataTypesBase& request, const ListElementMembers& m, const uint8_t* data,
-                           uint16_t len, ClosingTagRule rule, const char* failure)
-{
-    if (data == nullptr || len == 0)
-        return ServiceFail(failure);
-    MemberReader in(data, len);
-    if (!ReadContextMembers(in,
-                            {{kLEObject, &m.object},
-                             {kLEProperty, &m.property},
-                             {kLEArrayIndex, &m.arrayIndex},
-                             {kLEList, &m.list, true}},
-                            rule) ||
-        in.Consumed() == 0)
-        return ServiceFail(failure);
-    request.valid = true;
-    return in.Consumed();
-}
-
-uint16_t EncodeListElement(const ListElementMembers& m, uint8_t* buf, uint16_t len, const char* failure)
-{
-    if (buf == nullptr || len == 0)
-        return ServiceFail(failure);
-    MemberWriter out(buf, len);
-    out.ContextMember(m.object, kLEObject);
-    out.ContextMember(m.property, kLEProperty);
-    if (m.arrayIndex.IsValid())
-        out.ContextMember(m.arrayIndex, kLEArrayIndex);
-    out.ContextMember(m.list, kLEList);
-    return out.Result();
-}
-
-int ListElementXML(const ListElementMembers& m, char* buf, uint32_t len, const char* elementName,
-                   const char* typeName, bool isValid, const char* arrayIndexName)
-{
-    return WriteConstructedXML(buf, len, elementName, typeName, isValid,
-                               [&](XMLDumpBuilder& xml)
-                               {
-                                   AddMemberXML(xml, m.object, "object_identifier");
-                                   AddMemberXML(xml, m.property, "property_identifier");
-                                   if (m.arrayIndex.IsValid())
-                                       AddMemberXML(xml, m.arrayIndex, arrayIndexName);
-                                   AddMemberXML(xml, m.list, "list_of_elements");
-                               });
+    return {{{kLEObject, &r.object_identifier, "object_identifier"},
+             {kLEProperty, &r.property_identifier, "property_identifier"},
+             {kLEArrayIndex, &arrayIndex, indexName, true},
+             {kLEList, &r.list_of_elements, "list_of_elements", false, MemberForm::Enclosing}}};
 }
 
 // The base copy, then each member in declared order; false at the first that fails.
@@ -93,20 +46,11 @@ bool AssignListElement(Request& to, const Request* from, BACnetPrimitiveUINT Req
 
 } // namespace
 
-// ---- AddListElement ----
+// ---- AddListElement and RemoveListElement ----
 
-void BACnetAddListElementRequest::Reset()
+std::array<ContextMemberRow, 4> BACnetAddListElementRequest::Rows()
 {
-    BACnetDataTypesBase::Reset();
-    object_identifier.Reset();
-    property_identifier.Reset();
-    property_arrayIndex.Reset();
-    list_of_elements.Reset();
-}
-
-int BACnetAddListElementRequest::GetTypeName(char* buf, int len) const
-{
-    return WriteTypeName(buf, len, "add_list_element_request");
+    return ListElementRows(*this, property_arrayIndex, "property_arrayIndex");
 }
 
 bool BACnetAddListElementRequest::Assign(const BACnetAddListElementRequest* source)
@@ -114,67 +58,14 @@ bool BACnetAddListElementRequest::Assign(const BACnetAddListElementRequest* sour
     return AssignListElement(*this, source, &BACnetAddListElementRequest::property_arrayIndex);
 }
 
-uint16_t BACnetAddListElementRequest::Decode(const uint8_t* data, uint16_t len)
+std::array<ContextMemberRow, 4> BACnetRemoveListElementRequest::Rows()
 {
-    if (data != nullptr && len != 0)
-        Reset();
-    return DecodeListElement(*this, {object_identifier, property_identifier, property_arrayIndex, list_of_elements},
-                             data, len, ClosingTagRule::Fails,
-                             "BACnetAddListElementRequest::Decode - Could not decode");
-}
-
-uint16_t BACnetAddListElementRequest::Encode(uint8_t* buf, uint16_t len)
-{
-    return EncodeListElement({object_identifier, property_identifier, property_arrayIndex, list_of_elements}, buf,
-                             len, "BACnetAddListElementRequest::Encode - Could not encode");
-}
-
-int BACnetAddListElementRequest::ToXML(char* buf, uint32_t len, const char* elementName)
-{
-    return ListElementXML({object_identifier, property_identifier, property_arrayIndex, list_of_elements}, buf,
-                          len, elementName, "add_list_element_request", valid, "property_arrayIndex");
-}
-
-// ---- RemoveListElement ----
-
-void BACnetRemoveListElementRequest::Reset()
-{
-    BACnetDataTypesBase::Reset();
-    object_identifier.Reset();
-    property_identifier.Reset();
-    propertyArrayIndex.Reset();
-    list_of_elements.Reset();
-}
-
-int BACnetRemoveListElementRequest::GetTypeName(char* buf, int len) const
-{
-    return WriteTypeName(buf, len, "remove_list_element_request");
+    return ListElementRows(*this, propertyArrayIndex, "propertyArrayIndex");
 }
 
 bool BACnetRemoveListElementRequest::Assign(const BACnetRemoveListElementRequest* source)
 {
     return AssignListElement(*this, source, &BACnetRemoveListElementRequest::propertyArrayIndex);
-}
-
-uint16_t BACnetRemoveListElementRequest::Decode(const uint8_t* data, uint16_t len)
-{
-    if (data != nullptr && len != 0)
-        Reset();
-    return DecodeListElement(*this, {object_identifier, property_identifier, propertyArrayIndex, list_of_elements},
-                             data, len, ClosingTagRule::EndsList,
-                             "BACnetRemoveListElementRequest::Decode - Could not decode");
-}
-
-uint16_t BACnetRemoveListElementRequest::Encode(uint8_t* buf, uint16_t len)
-{
-    return EncodeListElement({object_identifier, property_identifier, propertyArrayIndex, list_of_elements}, buf,
-                             len, "BACnetRemoveListElementRequest::Encode - Could not encode");
-}
-
-int BACnetRemoveListElementRequest::ToXML(char* buf, uint32_t len, const char* elementName)
-{
-    return ListElementXML({object_identifier, property_identifier, propertyArrayIndex, list_of_elements}, buf,
-                          len, elementName, "remove_list_element_request", valid, "propertyArrayIndex");
 }
 
 // ---- CreateObject ----
@@ -213,41 +104,44 @@ uint16_t BACnetCreateObjectRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetCreateObjectRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!in.SkipOpeningTag())
+    DecodeCursor at{data, len, 0};
+    if (!at.SkipOpening(kCOSpecifier))
         return ServiceFail("BACnetCreateObjectRequest::Decode - No object specifier");
     // The specifier's closing tag is looked for first: an empty specifier names no object.
-    TagHeader tag;
-    if (!in.PeekTag(tag))
+    BACnetTag tag;
+    if (at.Peek(tag) == 0)
         return ServiceFail("BACnetCreateObjectRequest::Decode - Object specifier cut short");
-    if (!IsClosingTag(tag) && (tag.tagNumber == kCOObjectType || tag.tagNumber == kCOObjectIdentifier))
+    if (!tag.IsClosingTag() && (tag.tagNumber == kCOObjectType || tag.tagNumber == kCOObjectIdentifier))
     {
         const bool byType = tag.tagNumber == kCOObjectType;
-        if (!ReadPlainMember(in, byType ? static_cast<BACnetDataTypesBase&>(object_type) : object_identifier))
+        const ContextMemberRow row = byType ? ContextMemberRow{kCOObjectType, &object_type, "object_type"}
+                                            : ContextMemberRow{kCOObjectIdentifier, &object_identifier,
+                                                               "object_identifier"};
+        if (!DecodeContextRow(row, at))
             return ServiceFail("BACnetCreateObjectRequest::Decode - Could not decode the object specifier");
         object_specifier_choice = byType ? kByObjectType : kByObjectIdentifier;
     }
-    if (!in.SkipClosingTag())
+    if (!at.SkipClosing(kCOSpecifier))
         return ServiceFail("BACnetCreateObjectRequest::Decode - Object specifier not closed");
-    if (!in.AtEnd())
+    if (!at.AtEnd())
     {
-        if (!in.SkipOpeningTag())
+        if (!at.SkipOpening(kCOInitialValues))
             return ServiceFail("BACnetCreateObjectRequest::Decode - Initial values not opened");
-        while (!in.AtEnd() && initial_value_count < kMaxInitialValues)
+        while (!at.AtEnd() && initial_value_count < kMaxInitialValues)
         {
-            if (!in.PeekTag(tag))
+            if (at.Peek(tag) == 0)
                 return ServiceFail("BACnetCreateObjectRequest::Decode - Invalid tag");
-            if (IsClosingTag(tag))
+            if (tag.IsClosingTag())
                 break;
-            if (!in.Decode(list_of_initial_values[initial_value_count]))
+            if (!at.Decode(list_of_initial_values[initial_value_count]))
                 return ServiceFail("BACnetCreateObjectRequest::Decode - Could not decode an initial value");
             ++initial_value_count;
         }
-        if (!in.SkipClosingTag())
+        if (!at.SkipClosing(kCOInitialValues))
             return ServiceFail("BACnetCreateObjectRequest::Decode - Initial values not closed");
     }
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetCreateObjectRequest::Encode(uint8_t* buf, uint16_t len)
@@ -274,9 +168,7 @@ uint16_t BACnetCreateObjectRequest::Encode(uint8_t* buf, uint16_t len)
 int BACnetCreateObjectRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     // An empty specifier and no initial values leave the type element empty.
-    if (!valid || !InitialValueCountValid())
-        return WriteNotValidXML(buf, len, elementName, "create_object_request");
-    return WriteElementXML(buf, len, elementName, "create_object_request",
+    return WriteContainerXML(buf, len, elementName, "create_object_request", valid && InitialValueCountValid(),
                            [this](XMLDumpBuilder& xml)
                            {
                                if (object_specifier_choice == kByObjectType)
@@ -311,11 +203,11 @@ uint16_t BACnetDeleteObjectRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetDeleteObjectRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadPlainMember(in, object_identifier))
+    DecodeCursor at{data, len, 0};
+    if (!DecodeApplicationMember(at, object_identifier))
         return ServiceFail("BACnetDeleteObjectRequest::Decode - Could not decode object identifier");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetDeleteObjectRequest::Encode(uint8_t* buf, uint16_t len)

@@ -2,13 +2,16 @@
 // AddListElement, RemoveListElement, CreateObject and DeleteObject requests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
+#include "bacnetapi/BACnetApplicationMembers.h"
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetEnumerated.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 #include "bacnetapi/BACnetWriteProperty.h"
 
 namespace HCWBACnetAPI
@@ -19,20 +22,19 @@ namespace HCWBACnetAPI
 //     propertyIdentifier [1] BACnetPropertyIdentifier,
 //     propertyArrayIndex [2] Unsigned OPTIONAL,
 //     listOfElements     [3] ABSTRACT-SYNTAX.&Type }
-class BACnetAddListElementRequest : public BACnetDataTypesBase
+// Context tags 0..3 in any order, none required; a closing tag at this level fails.
+class BACnetAddListElementRequest : public BACnetTableService<BACnetAddListElementRequest>
 {
   public:
-    BACnetAddListElementRequest() { BACnetAddListElementRequest::Reset(); }
+    static constexpr const char* kTypeName = "add_list_element_request";
+    static constexpr const char* kClassName = "BACnetAddListElementRequest";
+    static constexpr bool kClosingEnds = false;
 
-    void Reset() override;
-    int ToXML(char* buf, uint32_t len, const char* elementName) override;
-    // Context tags 0..3 in any order, none required; a closing tag at this level fails.
-    uint16_t Decode(const uint8_t* data, uint16_t len) override;
-    uint16_t Encode(uint8_t* buf, uint16_t len) override;
+    BACnetAddListElementRequest() { BACnetAddListElementRequest::Reset(); }
 
     // The list shares the source's elements.
     bool Assign(const BACnetAddListElementRequest* source);
-    int GetTypeName(char* buf, int len) const;
+    std::array<ContextMemberRow, 4> Rows();
 
     BACnetPrimitiveObjectIdentifier object_identifier;
     BACnetPropertyIdentifier property_identifier;
@@ -40,20 +42,19 @@ class BACnetAddListElementRequest : public BACnetDataTypesBase
     BACnetAbstractSyntaxType list_of_elements;
 };
 
-// RemoveListElement-Request: the same sequence as AddListElement-Request.
-class BACnetRemoveListElementRequest : public BACnetDataTypesBase
+// RemoveListElement-Request: the same sequence as AddListElement-Request. A closing tag at this level ends
+// the request in front of it.
+class BACnetRemoveListElementRequest : public BACnetNonEmptyTableService<BACnetRemoveListElementRequest>
 {
   public:
+    static constexpr const char* kTypeName = "remove_list_element_request";
+    static constexpr const char* kClassName = "BACnetRemoveListElementRequest";
+    static constexpr bool kClosingEnds = true;
+
     BACnetRemoveListElementRequest() { BACnetRemoveListElementRequest::Reset(); }
 
-    void Reset() override;
-    int ToXML(char* buf, uint32_t len, const char* elementName) override;
-    // As AddListElement, except that a closing tag at this level ends the request in front of it.
-    uint16_t Decode(const uint8_t* data, uint16_t len) override;
-    uint16_t Encode(uint8_t* buf, uint16_t len) override;
-
     bool Assign(const BACnetRemoveListElementRequest* source);
-    int GetTypeName(char* buf, int len) const;
+    std::array<ContextMemberRow, 4> Rows();
 
     BACnetPrimitiveObjectIdentifier object_identifier;
     BACnetPropertyIdentifier property_identifier;

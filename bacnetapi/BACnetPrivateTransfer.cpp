@@ -1,7 +1,6 @@
 // Confirmed and unconfirmed private transfer requests: bounded decode walk, encode, dump.
 #include "bacnetapi/BACnetPrivateTransfer.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -44,16 +43,15 @@ uint16_t BACnetPrivateTransferParameters::Decode(const uint8_t* data, uint16_t l
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetPrivateTransfer::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadContextMembers(in,
-                            {{kPTVendor, &vendor_id},
-                             {kPTService, &service_number},
-                             {kPTParameters, &service_parameters, true}},
-                            ClosingTagRule::EndsList) ||
-        in.Consumed() == 0)
+    const ContextMemberRow rows[] = {{kPTVendor, &vendor_id, "vendor_id"},
+                                     {kPTService, &service_number, "service_number"},
+                                     {kPTParameters, &service_parameters, "service_parameters", false,
+                                      MemberForm::Enclosing}};
+    DecodeCursor at{data, len, 0};
+    if (!DecodeContextLoop(at, rows) || at.pos == 0)
         return ServiceFail("BACnetPrivateTransfer::Decode - Could not decode");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetPrivateTransferParameters::Encode(uint8_t* buf, uint16_t len)

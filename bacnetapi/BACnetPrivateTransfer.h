@@ -2,11 +2,13 @@
 // unconfirmed private transfer requests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 
 namespace HCWBACnetAPI
 {

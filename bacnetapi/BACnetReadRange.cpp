@@ -1,8 +1,7 @@
 // ReadRange request and acknowledgement: bounded decode walks, the acknowledgement's encode, dumps.
 #include "bacnetapi/BACnetReadRange.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
-#include "bacnetapi/BACnetElementXML.h"
+#include "bacnetapi/BACnetApplicationMembers.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -61,17 +60,17 @@ bool BACnetReadRangeRequest::Assign(const BACnetReadRangeRequest* source)
            reference_time.Assign(&source->reference_time);
 }
 
-bool BACnetReadRangeRequest::ReadRange(MemberReader& in, bool byTime)
+bool BACnetReadRangeRequest::ReadRange(DecodeCursor& at, uint8_t form)
 {
-    if (!in.SkipOpeningTag())
-        return false;
-    if (!ReadPlainMember(in, byTime ? static_cast<BACnetDataTypesBase&>(reference_time) : reference_index))
+    if (!at.SkipOpening(form) ||
+        !DecodeApplicationMember(at, form == kRRByTime ? static_cast<BACnetDataTypesBase&>(reference_time)
+                                                       : reference_index))
         return false;
     // A range without its count ends the request at the closing tag.
-    TagHeader tag;
-    if (in.PeekTag(tag) && IsClosingTag(tag))
+    BACnetTag tag;
+    if (at.Peek(tag) != 0 && tag.IsClosingTag())
         return true;
-    return ReadPlainMember(in, count) && in.SkipClosingTag();
+    return DecodeApplicationMember(at, count) && at.SkipClosing(form);
 }
 
 uint16_t BACnetReadRangeRequest::Decode(const uint8_t* data, uint16_t len)
@@ -79,41 +78,23 @@ uint16_t BACnetReadRangeRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetReadRangeRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    while (!in.AtEnd())
+    const ContextMemberRow rows[] = {{kRRObject, &object_identifier, "object_identifier"},
+                                     {kRRProperty, &property_identifier, "property_identifier"},
+                                     {kRRArrayIndex, &property_array_index, "property_array_index"}};
+    // The three range forms; the earlier by-time forms (tags 4 and 5) have no row, so they fail.
+    const auto range = [this](const BACnetTag& tag, DecodeCursor& cursor)
     {
-        TagHeader tag;
-        if (!in.PeekTag(tag) || !tag.contextSpecific)
-            return ServiceFail("BACnetReadRangeRequest::Decode - Invalid tag");
-        if (IsClosingTag(tag))
-            break;
-        bool ok = false;
-        switch (tag.tagNumber)
-        {
-        case kRRObject:
-            ok = ReadPlainMember(in, object_identifier);
-            break;
-        case kRRProperty:
-            ok = ReadPlainMember(in, property_identifier);
-            break;
-        case kRRArrayIndex:
-            ok = ReadPlainMember(in, property_array_index);
-            break;
-        case kRRByPosition:
-        case kRRBySequenceNumber:
-        case kRRByTime:
-            ok = ReadRange(in, tag.tagNumber == kRRByTime);
-            break;
-        default:
-            break;
-        }
-        if (!ok)
-            return ServiceFail("BACnetReadRangeRequest::Decode - Could not decode member");
-    }
-    if (in.Consumed() == 0)
+        if (tag.tagNumber != kRRByPosition && tag.tagNumber != kRRBySequenceNumber && tag.tagNumber != kRRByTime)
+            return TagOutcome::NotMine;
+        return ReadRange(cursor, tag.tagNumber) ? TagOutcome::Taken : TagOutcome::Failed;
+    };
+    DecodeCursor at{data, len, 0};
+    if (!DecodeContextLoop(at, rows, {}, range))
+        return ServiceFail("BACnetReadRangeRequest::Decode - Could not decode member");
+    if (at.pos == 0)
         return ServiceFail("BACnetReadRangeRequest::Decode - Nothing before the closing tag");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetReadRangeRequest::Encode(uint8_t*, uint16_t)
@@ -155,33 +136,36 @@ bool BACnetReadRangeAck::Assign(const BACnetReadRangeAck* source)
            first_sequence_number.Assign(&source->first_sequence_number);
 }
 
+std::array<ContextMemberRow, 7> BACnetReadRangeAck::Rows()
+{
+    return {{{kRAObject, &object_identifier, "object_identifier"},
+             {kRAProperty, &property_identifier, "property_identifier"},
+             {kRAArrayIndex, &property_array_index, "property_array_index", true},
+             {kRAResultFlags, &result_flags, "result_flags"},
+             {kRAItemCount, &item_count, "item_count"},
+             {kRAItemData, &item_data, "item_data", false, MemberForm::Enclosing},
+             {kRAFirstSequence, &first_sequence_number, "first_sequence_number", true}}};
+}
+
 uint16_t BACnetReadRangeAck::Decode(const uint8_t* data, uint16_t len)
 {
     // No octets are no acknowledgement.
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetReadRangeAck::Decode - Invalid prameters");
     Reset();
-    BACnetDataTypesBase* const members[] = {&object_identifier, &property_identifier, &property_array_index,
-                                            &result_flags,      &item_count,          &item_data,
-                                            &first_sequence_number};
-    MemberReader in(data, len);
-    while (!in.AtEnd())
+    // Closing tags numbered 7 or more are stepped over; any other tag of those numbers fails. A closing tag
+    // of a member's number goes to that member, which refuses it.
+    const auto beyondMembers = [](const BACnetTag& tag, DecodeCursor& cursor)
     {
-        TagHeader tag;
-        if (!in.PeekTag(tag) || !tag.contextSpecific)
-            return ServiceFail("BACnetReadRangeAck::Decode - Invalid tag");
-        if (tag.tagNumber > kRAFirstSequence)
-        {
-            if (!IsClosingTag(tag) || !in.SkipClosingTag())
-                return ServiceFail("BACnetReadRangeAck::Decode - Unknown tag");
-            continue;
-        }
-        const bool enclosed = tag.tagNumber == kRAItemData;
-        if (IsClosingTag(tag) || enclosed != IsOpeningTag(tag) || !in.Decode(*members[tag.tagNumber]))
-            return ServiceFail("BACnetReadRangeAck::Decode - Could not decode member");
-    }
+        if (tag.tagNumber <= kRAFirstSequence)
+            return TagOutcome::NotMine;
+        return tag.IsClosingTag() && cursor.SkipClosing(tag.tagNumber) ? TagOutcome::Taken : TagOutcome::Failed;
+    };
+    DecodeCursor at{data, len, 0};
+    if (!DecodeContextLoop(at, Rows(), {.closingEnds = false}, beyondMembers))
+        return ServiceFail("BACnetReadRangeAck::Decode - Could not decode member");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetReadRangeAck::Encode(uint8_t* buf, uint16_t len)
@@ -189,31 +173,19 @@ uint16_t BACnetReadRangeAck::Encode(uint8_t* buf, uint16_t len)
     if (buf == nullptr || len == 0)
         return ServiceFail("BACnetReadRangeAck::Encode - Invalid prameters");
     MemberWriter out(buf, len);
-    out.ContextMember(object_identifier, kRAObject);
-    out.ContextMember(property_identifier, kRAProperty);
-    if (property_array_index.IsValid())
-        out.ContextMember(property_array_index, kRAArrayIndex);
-    out.ContextMember(result_flags, kRAResultFlags);
-    out.ContextMember(item_count, kRAItemCount);
-    out.ContextMember(item_data, kRAItemData);
-    if (first_sequence_number.IsValid())
-        out.ContextMember(first_sequence_number, kRAFirstSequence);
+    EncodeContextRows(out, Rows());
     return out.Result();
 }
 
 int BACnetReadRangeAck::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    return WriteElementXML(buf, len, elementName, "read_range_ack",
-                           [this](XMLDumpBuilder& xml)
-                           {
-                               AddMemberXML(xml, object_identifier, "object_identifier");
-                               AddMemberXML(xml, property_identifier, "property_identifier");
-                               AddMemberXML(xml, property_array_index, "property_array_index");
-                               AddMemberXML(xml, result_flags, "result_flags");
-                               AddMemberXML(xml, item_count, "item_count");
-                               AddMemberXML(xml, item_data, "item_data");
-                               AddMemberXML(xml, first_sequence_number, "first_sequence_number");
-                           });
+    // Every member, valid or not: members not valid write their empty elements.
+    return WriteElementsXML(buf, len, elementName, "read_range_ack",
+                            [this](XMLDumpBuilder& xml)
+                            {
+                                for (const ContextMemberRow& row : Rows())
+                                    AddMemberXML(xml, *row.member, row.elementName);
+                            });
 }
 
 } // namespace HCWBACnetAPI

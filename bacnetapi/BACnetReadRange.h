@@ -1,13 +1,14 @@
 // Parameters of the ReadRange service (ASHRAE 135 clause 15.8): the request and its acknowledgement.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 #include "bacnetapi/BACnetConstructedTypes.h"
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetEnumerated.h"
-#include "bacnetapi/BACnetMemberCodec.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
@@ -49,7 +50,7 @@ class BACnetReadRangeRequest : public BACnetDataTypesBase
 
   private:
     // The range whose opening tag is at the position; false when it is incomplete or malformed.
-    bool ReadRange(MemberReader& in, bool byTime);
+    bool ReadRange(DecodeCursor& at, uint8_t form);
 };
 
 // ReadRange-ACK ::= SEQUENCE {
@@ -75,6 +76,8 @@ class BACnetReadRangeAck : public BACnetDataTypesBase
 
     // Every member but item_data.
     bool Assign(const BACnetReadRangeAck* source);
+    // The members in wire order, the array index and first sequence number optional.
+    std::array<ContextMemberRow, 7> Rows();
 
     BACnetPrimitiveObjectIdentifier object_identifier;
     BACnetPrimitiveENUM property_identifier;

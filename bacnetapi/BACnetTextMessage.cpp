@@ -1,7 +1,7 @@
 // Confirmed and unconfirmed text messages: bounded decodes, one encoder for both, dumps.
 #include "bacnetapi/BACnetTextMessage.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -20,17 +20,12 @@ enum TextMessageTag : uint8_t
     kTMCharacter = 1,
 };
 
-bool IsOpeningTag(const TagHeader& tag, uint8_t number)
-{
-    return IsOpeningTag(tag) && tag.tagNumber == number;
-}
-
 // The message class from its opening tag 1 (at the position) through its closing tag 1.
-bool ReadMessageClass(MemberReader& in, BACnetPrimitiveUINT& numeric, BACnetPrimitiveCharSTRING& character,
+bool ReadMessageClass(DecodeCursor& at, BACnetPrimitiveUINT& numeric, BACnetPrimitiveCharSTRING& character,
                       int32_t& choice)
 {
-    TagHeader tag;
-    if (!in.SkipOpeningTag() || !in.PeekTag(tag) || !tag.contextSpecific)
+    BACnetTag tag;
+    if (!at.SkipOpening(kTMClass) || at.Peek(tag) == 0)
         return false;
     if (tag.tagNumber == kTMNumeric)
         choice = kTextMessageClassNumeric;
@@ -38,9 +33,10 @@ bool ReadMessageClass(MemberReader& in, BACnetPrimitiveUINT& numeric, BACnetPrim
         choice = kTextMessageClassCharacter;
     else
         return false;
-    return ReadPlainMember(in, choice == kTextMessageClassNumeric ? static_cast<BACnetDataTypesBase&>(numeric)
-                                                                  : character) &&
-           SkipClosingTag(in, kTMClass);
+    const ContextMemberRow row = choice == kTextMessageClassNumeric
+                                     ? ContextMemberRow{kTMNumeric, &numeric, "numeric"}
+                                     : ContextMemberRow{kTMCharacter, &character, "character"};
+    return DecodeContextRow(row, at) && at.SkipClosing(kTMClass);
 }
 
 // The members of either text message, in the order of the wire.
@@ -105,39 +101,24 @@ uint16_t BACnetConfirmedTextMessageRequest::Decode(const uint8_t* data, uint16_t
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetConfirmedTextMessageRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    while (!in.AtEnd())
+    const ContextMemberRow rows[] = {{kTMSource, &text_message_source_device, "text_message_source_device"},
+                                     {kTMPriority, &message_priority, "message_priority"},
+                                     {kTMMessage, &message_str, "message_str"}};
+    DecodeCursor at{data, len, 0};
+    const auto messageClass = [this](const BACnetTag& tag, DecodeCursor& cursor)
     {
-        TagHeader tag;
-        if (!in.PeekTag(tag) || !tag.contextSpecific)
-            return ServiceFail("BACnetConfirmedTextMessageRequest::Decode - Invalid tag");
-        if (IsClosingTag(tag))
-            break;
-        bool ok = false;
-        switch (tag.tagNumber)
-        {
-        case kTMSource:
-            ok = ReadPlainMember(in, text_message_source_device);
-            break;
-        case kTMClass:
-            ok = IsOpeningTag(tag) && ReadMessageClass(in, numeric, character, message_class_choice);
-            break;
-        case kTMPriority:
-            ok = ReadPlainMember(in, message_priority);
-            break;
-        case kTMMessage:
-            ok = ReadPlainMember(in, message_str);
-            break;
-        default:
-            break;
-        }
-        if (!ok)
-            return ServiceFail("BACnetConfirmedTextMessageRequest::Decode - Could not decode member");
-    }
-    if (in.Consumed() == 0)
+        if (tag.tagNumber != kTMClass)
+            return TagOutcome::NotMine;
+        return tag.IsOpeningTag() && ReadMessageClass(cursor, numeric, character, message_class_choice)
+                   ? TagOutcome::Taken
+                   : TagOutcome::Failed;
+    };
+    if (!DecodeContextLoop(at, rows, {}, messageClass))
+        return ServiceFail("BACnetConfirmedTextMessageRequest::Decode - Could not decode member");
+    if (at.pos == 0)
         return ServiceFail("BACnetConfirmedTextMessageRequest::Decode - Nothing before the closing tag");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetConfirmedTextMessageRequest::Encode(uint8_t* buf, uint16_t len)
@@ -185,24 +166,23 @@ uint16_t BACnetUnconfirmedTextMessage::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr)
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadPlainMember(in, textMessageSourceDevice))
+    DecodeCursor at{data, len, 0};
+    if (!DecodeContextRow({kTMSource, &textMessageSourceDevice, "textMessageSourceDevice"}, at))
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Could not decode the source device");
-    TagHeader tag;
-    if (!in.PeekTag(tag))
+    BACnetTag tag;
+    if (at.Peek(tag) == 0)
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Invalid tag");
-    if (IsOpeningTag(tag, kTMClass) && !ReadMessageClass(in, numeric, character, messageClass))
+    if (tag.IsOpeningTag() && tag.tagNumber == kTMClass && !ReadMessageClass(at, numeric, character, messageClass))
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Could not decode the message class");
     // The priority is taken only from its own tag, and only as a value that fits its octet.
     BACnetPrimitiveENUM priority;
-    if (!in.PeekTag(tag) || !tag.contextSpecific || tag.tagNumber != kTMPriority || !ReadPlainMember(in, priority) ||
-        priority.value > 0xFF)
+    if (!DecodeContextRow({kTMPriority, &priority, "messagePriority"}, at) || priority.value > 0xFF)
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Could not decode the priority");
     messagePriority = static_cast<uint8_t>(priority.value);
-    if (!ReadPlainMember(in, messageText))
+    if (!DecodeContextRow({kTMMessage, &messageText, "messageText"}, at))
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Could not decode the message");
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetUnconfirmedTextMessage::Encode(uint8_t* buf, uint16_t len)

@@ -1,7 +1,7 @@
 // VT-Open, VT-Close and VT-Data requests: fixed sequences of application-tagged members.
 #include "bacnetapi/BACnetVTServices.h"
 
-#include "bacnetapi/BACnetContextMemberTable.h"
+#include "bacnetapi/BACnetApplicationMembers.h"
 #include "bacnetapi/BACnetServiceCodec.h"
 
 namespace HCWBACnetAPI
@@ -10,14 +10,18 @@ namespace HCWBACnetAPI
 namespace
 {
 
-// The members one behind the other from the start; octets consumed, 0 when one fails.
-uint16_t ReadSequence(const uint8_t* data, uint16_t len, std::initializer_list<BACnetDataTypesBase*> members)
+// Decode of a request that is the members one behind the other: the request reset first and valid after.
+uint16_t DecodeSequence(BACnetDataTypesBase& request, const uint8_t* data, uint16_t len,
+                        std::initializer_list<BACnetDataTypesBase*> members, const char* failure)
 {
-    MemberReader in(data, len);
-    for (BACnetDataTypesBase* member : members)
-        if (!ReadPlainMember(in, *member))
-            return 0;
-    return in.Consumed();
+    if (data == nullptr || len == 0)
+        return ServiceFail(failure);
+    request.Reset();
+    DecodeCursor at{data, len, 0};
+    if (!DecodeApplicationSequence(at, members))
+        return ServiceFail(failure);
+    request.valid = true;
+    return at.pos;
 }
 
 struct ApplicationMemberRow
@@ -60,14 +64,8 @@ bool BACnetVTOpenRequest::Assign(const BACnetVTOpenRequest* source)
 
 uint16_t BACnetVTOpenRequest::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len == 0)
-        return ServiceFail("BACnetVTOpenRequest::Decode - Invalid prameters");
-    Reset();
-    const uint16_t used = ReadSequence(data, len, {&vt_class, &local_vt_session_identifier});
-    if (used == 0)
-        return ServiceFail("BACnetVTOpenRequest::Decode - Could not decode member");
-    valid = true;
-    return used;
+    return DecodeSequence(*this, data, len, {&vt_class, &local_vt_session_identifier},
+                          "BACnetVTOpenRequest::Decode - Could not decode member");
 }
 
 uint16_t BACnetVTOpenRequest::Encode(uint8_t* buf, uint16_t len)
@@ -114,22 +112,22 @@ uint16_t BACnetVTCloseRequest::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr)
         return ServiceFail("BACnetVTCloseRequest::Decode - Invalid prameters");
     Reset();
-    MemberReader in(data, len);
-    if (!ReadPlainMember(in, list_of_remote_vt_session_identifiers[0]))
+    DecodeCursor at{data, len, 0};
+    if (!DecodeApplicationMember(at, list_of_remote_vt_session_identifiers[0]))
         return ServiceFail("BACnetVTCloseRequest::Decode - Could not decode a session identifier");
     session_count = 1;
     // Every further identifier of the list is kept; the list ends at the first tag that is not one.
-    TagHeader tag;
-    while (in.PeekTag(tag) && !tag.contextSpecific && tag.tagNumber == kAppTagUnsigned)
+    BACnetTag tag;
+    while (at.Peek(tag) != 0 && !IsContextTag(tag) && tag.tagNumber == kAppTagUnsigned)
     {
         if (session_count == kMaxSessions)
             return ServiceFail("BACnetVTCloseRequest::Decode - Too many session identifiers");
-        if (!in.Decode(list_of_remote_vt_session_identifiers[session_count]))
+        if (!at.Decode(list_of_remote_vt_session_identifiers[session_count]))
             return ServiceFail("BACnetVTCloseRequest::Decode - Could not decode a session identifier");
         ++session_count;
     }
     valid = true;
-    return in.Consumed();
+    return at.pos;
 }
 
 uint16_t BACnetVTCloseRequest::Encode(uint8_t* buf, uint16_t len)
@@ -176,14 +174,8 @@ bool BACnetVTDataRequest::Assign(const BACnetVTDataRequest* source)
 
 uint16_t BACnetVTDataRequest::Decode(const uint8_t* data, uint16_t len)
 {
-    if (data == nullptr || len == 0)
-        return ServiceFail("BACnetVTDataRequest::Decode - Invalid prameters");
-    Reset();
-    const uint16_t used = ReadSequence(data, len, {&vt_session_identifier, &vt_new_data, &vt_data_flag});
-    if (used == 0)
-        return ServiceFail("BACnetVTDataRequest::Decode - Could not decode member");
-    valid = true;
-    return used;
+    return DecodeSequence(*this, data, len, {&vt_session_identifier, &vt_new_data, &vt_data_flag},
+                          "BACnetVTDataRequest::Decode - Could not decode member");
 }
 
 uint16_t BACnetVTDataRequest::Encode(uint8_t* buf, uint16_t len)

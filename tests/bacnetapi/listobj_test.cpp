@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetListObjectServices.h"
-#include "service_rows_support.h"
+#include "service_vector_rows.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -15,70 +15,70 @@ constexpr const char* kAddList = "0C 00 00 00 05 19 4C 3E 21 07 3F";
 constexpr const char* kAddListWithIndex = "0C 00 00 00 05 19 4C 29 02 3E 21 07 3F";
 constexpr const char* kPropertyValue = "09 55 2E 44 3F 80 00 00 2F";
 
-class ListObjectRows : public testing::TestWithParam<ServiceRow>
+class ListObjectRows : public testing::TestWithParam<VectorRow>
 {
 };
 
 TEST_P(ListObjectRows, DecodeEncodeDump)
 {
-    CheckServiceRow(GetParam());
+    CheckVectorRow(GetParam());
 }
 
-const auto Add = Make<BACnetAddListElementRequest>();
-const auto Remove = Make<BACnetRemoveListElementRequest>();
-const auto Create = Make<BACnetCreateObjectRequest>();
-const auto Delete = Make<BACnetDeleteObjectRequest>();
+const auto Add = MakeService<BACnetAddListElementRequest>();
+const auto Remove = MakeService<BACnetRemoveListElementRequest>();
+const auto Create = MakeService<BACnetCreateObjectRequest>();
+const auto Delete = MakeService<BACnetDeleteObjectRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, ListObjectRows,
     testing::Values(
-        ServiceRow{"add_known", Add, kAddList, 11, "=",
+        VectorRow{"add_known", Add, kAddList, 11, "=",
                    {"<service><add_list_element_request><object_identifier>", "<list_of_elements>",
                     "<primitive_uint>7</primitive_uint>"},
                    {"property_arrayIndex"}},
-        ServiceRow{"add_with_index", Add, kAddListWithIndex, 13, "=",
+        VectorRow{"add_with_index", Add, kAddListWithIndex, 13, "=",
                    {"<property_arrayIndex><primitive_uint>2</primitive_uint></property_arrayIndex>"}},
-        ServiceRow{"add_any_order", Add, "19 4C 3E 21 07 3F 0C 00 00 00 05", 11, kAddList},
-        ServiceRow{"add_without_object", Add, "19 4C 3E 21 07 3F", 6, ""},
-        ServiceRow{"add_closing_tag_fails", Add, "0C 00 00 00 05 19 4C 3F", 0},
-        ServiceRow{"add_tag_4_fails", Add, "0C 00 00 00 05 49 01", 0},
-        ServiceRow{"add_application_tag_fails", Add, "C4 00 00 00 05", 0},
-        ServiceRow{"add_list_without_opening_tag_fails", Add, "0C 00 00 00 05 39 07", 0},
-        ServiceRow{"add_list_closed_by_the_end_of_octets", Add, "0C 00 00 00 05 19 4C 3E 21 07", 10, kAddList},
-        ServiceRow{"remove_known", Remove, kAddList, 11, "=", {"<remove_list_element_request>"},
+        VectorRow{"add_any_order", Add, "19 4C 3E 21 07 3F 0C 00 00 00 05", 11, kAddList},
+        VectorRow{"add_without_object", Add, "19 4C 3E 21 07 3F", 6, ""},
+        VectorRow{"add_closing_tag_fails", Add, "0C 00 00 00 05 19 4C 3F", 0},
+        VectorRow{"add_tag_4_fails", Add, "0C 00 00 00 05 49 01", 0},
+        VectorRow{"add_application_tag_fails", Add, "C4 00 00 00 05", 0},
+        VectorRow{"add_list_without_opening_tag_fails", Add, "0C 00 00 00 05 39 07", 0},
+        VectorRow{"add_list_closed_by_the_end_of_octets", Add, "0C 00 00 00 05 19 4C 3E 21 07", 10, kAddList},
+        VectorRow{"remove_known", Remove, kAddList, 11, "=", {"<remove_list_element_request>"},
                    {"propertyArrayIndex"}},
-        ServiceRow{"remove_with_index", Remove, kAddListWithIndex, 13, "=",
+        VectorRow{"remove_with_index", Remove, kAddListWithIndex, 13, "=",
                    {"<propertyArrayIndex><primitive_uint>2</primitive_uint></propertyArrayIndex>"}},
-        ServiceRow{"remove_empty_list", Remove, "0C 00 00 00 05 19 4C 3E 3F", 9, "", {"<list_of_elements"}},
-        ServiceRow{"remove_closing_tag_ends", Remove, "0C 00 00 00 05 19 4C 3F", 7, ""},
-        ServiceRow{"remove_closing_tag_first_fails", Remove, "3F", 0},
-        ServiceRow{"remove_tag_4_fails", Remove, "0C 00 00 00 05 49 01", 0},
-        ServiceRow{"remove_list_without_opening_tag_fails", Remove, "0C 00 00 00 05 39 07", 0},
-        ServiceRow{"create_by_type", Create, "0E 09 08 0F", 4, "=",
+        VectorRow{"remove_empty_list", Remove, "0C 00 00 00 05 19 4C 3E 3F", 9, "", {"<list_of_elements"}},
+        VectorRow{"remove_closing_tag_ends", Remove, "0C 00 00 00 05 19 4C 3F", 7, ""},
+        VectorRow{"remove_closing_tag_first_fails", Remove, "3F", 0},
+        VectorRow{"remove_tag_4_fails", Remove, "0C 00 00 00 05 49 01", 0},
+        VectorRow{"remove_list_without_opening_tag_fails", Remove, "0C 00 00 00 05 39 07", 0},
+        VectorRow{"create_by_type", Create, "0E 09 08 0F", 4, "=",
                    {"<service><create_object_request><object_type>"},
                    {"list_of_initial_values", "object_identifier"},
                    true},
-        ServiceRow{"create_by_identifier", Create, "0E 1C 02 00 00 01 0F", 7, "=", {"<object_identifier>"},
+        VectorRow{"create_by_identifier", Create, "0E 1C 02 00 00 01 0F", 7, "=", {"<object_identifier>"},
                    {"<object_type>"}},
-        ServiceRow{"create_empty_specifier", Create, "0E 0F", 2, "=", {"<create_object_request></create_object_request>"},
+        VectorRow{"create_empty_specifier", Create, "0E 0F", 2, "=", {"<create_object_request></create_object_request>"},
                    {"<object_type>", "<object_identifier>"}},
-        ServiceRow{"create_other_specifier_fails", Create, "0E 29 01 0F", 0},
-        ServiceRow{"create_specifier_from_opening_tag_fails", Create, "0E 0E 0F 0F", 0},
-        ServiceRow{"create_with_value", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue + " 1F", 15, "=",
+        VectorRow{"create_other_specifier_fails", Create, "0E 29 01 0F", 0},
+        VectorRow{"create_specifier_from_opening_tag_fails", Create, "0E 0E 0F 0F", 0},
+        VectorRow{"create_with_value", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue + " 1F", 15, "=",
                    {"</object_type><list_of_initial_values><property_value>"}},
-        ServiceRow{"create_with_two_values", Create,
+        VectorRow{"create_with_two_values", Create,
                    std::string("0E 09 08 0F 1E ") + kPropertyValue + " " + kPropertyValue + " 1F", 24, "=",
                    {"</list_of_initial_values><list_of_initial_values>"}},
-        ServiceRow{"create_values_not_closed_fails", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue, 0},
-        ServiceRow{"create_values_not_opened_fails", Create, "0E 09 08 0F 09 55", 0},
-        ServiceRow{"create_specifier_not_closed_fails", Create, "0E 09 08", 0},
-        ServiceRow{"create_no_specifier_fails", Create, "09 08", 0},
-        ServiceRow{"delete_known", Delete, "C4 02 00 00 01", 5, "=",
+        VectorRow{"create_values_not_closed_fails", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue, 0},
+        VectorRow{"create_values_not_opened_fails", Create, "0E 09 08 0F 09 55", 0},
+        VectorRow{"create_specifier_not_closed_fails", Create, "0E 09 08", 0},
+        VectorRow{"create_no_specifier_fails", Create, "09 08", 0},
+        VectorRow{"delete_known", Delete, "C4 02 00 00 01", 5, "=",
                    {"<delete_object_request><object_identifier>"}, {}, true},
-        ServiceRow{"delete_leaves_the_rest", Delete, "C4 02 00 00 01 C4 02 00 00 02", 5},
-        ServiceRow{"delete_opening_tag_fails", Delete, "0E 0F", 0},
-        ServiceRow{"delete_closing_tag_fails", Delete, "0F 00 00 00 00 00 00 00", 0}),
-    ServiceRowName);
+        VectorRow{"delete_leaves_the_rest", Delete, "C4 02 00 00 01 C4 02 00 00 02", 5},
+        VectorRow{"delete_opening_tag_fails", Delete, "0E 0F", 0},
+        VectorRow{"delete_closing_tag_fails", Delete, "0F 00 00 00 00 00 00 00", 0}),
+    VectorRowName);
 
 TEST(AddListElement, MembersAndCopy)
 {

@@ -4,7 +4,7 @@
 
 #include "bacnetapi/BACnetPrivateTransfer.h"
 #include "bacnetapi/BACnetTextMessage.h"
-#include "service_rows_support.h"
+#include "service_vector_rows.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -18,70 +18,70 @@ constexpr const char* kTransferWithParameters = "09 07 19 01 2E 21 05 2F";
 constexpr const char* kText = "0C 02 00 00 01 1E 09 03 1F 29 01 3C 00 61 62 63";
 constexpr const char* kTextWithoutClass = "0C 02 00 00 01 29 01 3C 00 61 62 63";
 
-class PrivateTransferRows : public testing::TestWithParam<ServiceRow>
+class PrivateTransferRows : public testing::TestWithParam<VectorRow>
 {
 };
 
 TEST_P(PrivateTransferRows, DecodeEncodeDump)
 {
-    CheckServiceRow(GetParam());
+    CheckVectorRow(GetParam());
 }
 
-const auto Confirmed = Make<BACnetConfirmedPrivateTransferRequest>();
-const auto Unconfirmed = Make<BACnetUnconfirmedPrivateTransferRequest>();
-const auto ConfirmedText = Make<BACnetConfirmedTextMessageRequest>();
-const auto UnconfirmedText = Make<BACnetUnconfirmedTextMessage>();
+const auto Confirmed = MakeService<BACnetConfirmedPrivateTransferRequest>();
+const auto Unconfirmed = MakeService<BACnetUnconfirmedPrivateTransferRequest>();
+const auto ConfirmedText = MakeService<BACnetConfirmedTextMessageRequest>();
+const auto UnconfirmedText = MakeService<BACnetUnconfirmedTextMessage>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, PrivateTransferRows,
     testing::Values(
-        ServiceRow{"transfer_without_parameters", Confirmed, kTransfer, 4, "=",
+        VectorRow{"transfer_without_parameters", Confirmed, kTransfer, 4, "=",
                    {"<service><confirmed_private_transfer_request><vendor_id><primitive_uint>7</primitive_uint>",
                     "<service_parameters><abstract_syntax_type></abstract_syntax_type></service_parameters>"}},
-        ServiceRow{"transfer_with_parameters", Confirmed, kTransferWithParameters, 8, "=",
+        VectorRow{"transfer_with_parameters", Confirmed, kTransferWithParameters, 8, "=",
                    {"<service_parameters>", "<primitive_uint>5</primitive_uint>"}},
-        ServiceRow{"transfer_empty_parameters", Confirmed, "09 07 19 01 2E 2F", 6, kTransfer,
+        VectorRow{"transfer_empty_parameters", Confirmed, "09 07 19 01 2E 2F", 6, kTransfer,
                    {"<service_parameters"}},
-        ServiceRow{"transfer_closing_tag_ends", Confirmed, "09 07 19 01 2F", 4},
-        ServiceRow{"transfer_closing_tag_first_fails", Confirmed, "2F", 0},
-        ServiceRow{"transfer_tag_3_fails", Confirmed, "09 07 19 01 39 00", 0},
-        ServiceRow{"transfer_parameters_without_opening_tag_fail", Confirmed, "09 07 19 01 29 05", 0},
-        ServiceRow{"transfer_number_from_opening_tag_fails", Confirmed, "09 07 1E 01 02 03 04 05 06 1F", 0},
-        ServiceRow{"transfer_application_tag_fails", Confirmed, "21 07", 0},
-        ServiceRow{"unconfirmed_transfer", Unconfirmed, kTransferWithParameters, 8, "=",
+        VectorRow{"transfer_closing_tag_ends", Confirmed, "09 07 19 01 2F", 4},
+        VectorRow{"transfer_closing_tag_first_fails", Confirmed, "2F", 0},
+        VectorRow{"transfer_tag_3_fails", Confirmed, "09 07 19 01 39 00", 0},
+        VectorRow{"transfer_parameters_without_opening_tag_fail", Confirmed, "09 07 19 01 29 05", 0},
+        VectorRow{"transfer_number_from_opening_tag_fails", Confirmed, "09 07 1E 01 02 03 04 05 06 1F", 0},
+        VectorRow{"transfer_application_tag_fails", Confirmed, "21 07", 0},
+        VectorRow{"unconfirmed_transfer", Unconfirmed, kTransferWithParameters, 8, "=",
                    {"<unconfirmed_private_transfer_request>"}},
-        ServiceRow{"unconfirmed_transfer_tag_3_fails", Unconfirmed, "09 07 39 00", 0},
-        ServiceRow{"text_numeric_class", ConfirmedText, kText, 16, "=",
+        VectorRow{"unconfirmed_transfer_tag_3_fails", Unconfirmed, "09 07 39 00", 0},
+        VectorRow{"text_numeric_class", ConfirmedText, kText, 16, "=",
                    {"<confirmed_text_message_request><text_message_source_device>",
                     "<numeric><primitive_uint>3</primitive_uint></numeric>", "<message_priority>", "<message_str>"},
                    {"<character>"}},
-        ServiceRow{"text_character_class", ConfirmedText,
+        VectorRow{"text_character_class", ConfirmedText,
                    "0C 02 00 00 01 1E 1B 00 78 79 1F 29 00 3C 00 61 62 63", 18, "=", {"<character>"},
                    {"<numeric>"}},
-        ServiceRow{"text_without_class", ConfirmedText, kTextWithoutClass, 12, "=", {}, {"<numeric>", "<character>"}},
-        ServiceRow{"text_closing_tag_ends", ConfirmedText, std::string(kText) + " 5F", 16, kText},
-        ServiceRow{"text_class_inner_tag_2_fails", ConfirmedText,
+        VectorRow{"text_without_class", ConfirmedText, kTextWithoutClass, 12, "=", {}, {"<numeric>", "<character>"}},
+        VectorRow{"text_closing_tag_ends", ConfirmedText, std::string(kText) + " 5F", 16, kText},
+        VectorRow{"text_class_inner_tag_2_fails", ConfirmedText,
                    "0C 02 00 00 01 1E 29 03 1F 29 01 3C 00 61 62 63", 0},
-        ServiceRow{"text_class_not_closed_fails", ConfirmedText, "0C 02 00 00 01 1E 09 03 29 01", 0},
-        ServiceRow{"text_class_without_opening_tag_fails", ConfirmedText, "0C 02 00 00 01 19 03", 0},
-        ServiceRow{"text_tag_4_fails", ConfirmedText, "0C 02 00 00 01 49 00", 0},
-        ServiceRow{"unconfirmed_text_numeric_class", UnconfirmedText, kText, 16, "",
+        VectorRow{"text_class_not_closed_fails", ConfirmedText, "0C 02 00 00 01 1E 09 03 29 01", 0},
+        VectorRow{"text_class_without_opening_tag_fails", ConfirmedText, "0C 02 00 00 01 19 03", 0},
+        VectorRow{"text_tag_4_fails", ConfirmedText, "0C 02 00 00 01 49 00", 0},
+        VectorRow{"unconfirmed_text_numeric_class", UnconfirmedText, kText, 16, "",
                    {"<unconfirmed_text_message><textMessageSourceDevice>", "<messageText>",
                     "<messageClass>0x00</messageClass><messagePriority>0x01</messagePriority>"}},
-        ServiceRow{"unconfirmed_text_without_class", UnconfirmedText, kTextWithoutClass, 12, "",
+        VectorRow{"unconfirmed_text_without_class", UnconfirmedText, kTextWithoutClass, 12, "",
                    {"<messageClass>0xFF</messageClass>"}},
-        ServiceRow{"unconfirmed_text_class_inner_tag_2_fails", UnconfirmedText,
+        VectorRow{"unconfirmed_text_class_inner_tag_2_fails", UnconfirmedText,
                    "0C 02 00 00 01 1E 29 03 1F 29 01 3C 00 61 62 63", 0},
         // The priority is read from its own tag only: a tag 3 where the priority belongs is no priority.
-        ServiceRow{"unconfirmed_text_priority_under_other_tag_fails", UnconfirmedText,
+        VectorRow{"unconfirmed_text_priority_under_other_tag_fails", UnconfirmedText,
                    "0C 02 00 00 01 39 01 3C 00 61 62 63", 0},
-        ServiceRow{"unconfirmed_text_priority_in_two_octets", UnconfirmedText,
+        VectorRow{"unconfirmed_text_priority_in_two_octets", UnconfirmedText,
                    "0C 02 00 00 01 2A 00 01 3C 00 61 62 63", 13, "", {"<messagePriority>0x01</messagePriority>"}},
-        ServiceRow{"unconfirmed_text_priority_too_large_fails", UnconfirmedText,
+        VectorRow{"unconfirmed_text_priority_too_large_fails", UnconfirmedText,
                    "0C 02 00 00 01 2A 01 00 3C 00 61 62 63", 0},
-        ServiceRow{"unconfirmed_text_without_message_fails", UnconfirmedText, "0C 02 00 00 01 29 01", 0},
-        ServiceRow{"unconfirmed_text_empty_fails", UnconfirmedText, "", 0}),
-    ServiceRowName);
+        VectorRow{"unconfirmed_text_without_message_fails", UnconfirmedText, "0C 02 00 00 01 29 01", 0},
+        VectorRow{"unconfirmed_text_empty_fails", UnconfirmedText, "", 0}),
+    VectorRowName);
 
 TEST(PrivateTransfer, CopiesCarryTheServiceParameters)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<primitive_uint>4</primitive_uint></list_of_remote_vt_session_identifiers>"},
         MessageRow{"VTData", Confirmed("17", "21 05 62 41 42 21 01"), true, "<vt_data_request>"},
         MessageRow{"Authenticate", Confirmed("18", "09 01 19 05 3C 00 70 77 31"), true,
-                   "<operator_password>********</operator_password>"},
+                   "********</primitive_char_string></operator_password>"},
         MessageRow{"RequestKey", Confirmed("19", "C4 02 00 00 01 21 05 62 0A 0B C4 02 00 00 02 22 01 00 61 07"),
                    true, "<request_key_request>"},
         MessageRow{"UnconfirmedPrivateTransfer", "01 00 10 04 09 07 19 01", true,

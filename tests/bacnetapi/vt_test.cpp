@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetVTServices.h"
-#include "service_rows_support.h"
+#include "service_vector_rows.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -10,40 +10,40 @@ using namespace QuarrowTest;
 namespace
 {
 
-class VTRows : public testing::TestWithParam<ServiceRow>
+class VTRows : public testing::TestWithParam<VectorRow>
 {
 };
 
 TEST_P(VTRows, DecodeEncodeDump)
 {
-    CheckServiceRow(GetParam());
+    CheckVectorRow(GetParam());
 }
 
-const auto Open = Make<BACnetVTOpenRequest>();
-const auto Close = Make<BACnetVTCloseRequest>();
-const auto Data = Make<BACnetVTDataRequest>();
+const auto Open = MakeService<BACnetVTOpenRequest>();
+const auto Close = MakeService<BACnetVTCloseRequest>();
+const auto Data = MakeService<BACnetVTDataRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, VTRows,
     testing::Values(
-        ServiceRow{"open_known", Open, "91 00 21 05", 4, "=",
+        VectorRow{"open_known", Open, "91 00 21 05", 4, "=",
                    {"<service><vt_open_request><vt_class>", "<local_vt_session_identifier><primitive_uint>5<"},
                    {},
                    true},
-        ServiceRow{"open_leaves_the_rest", Open, "91 00 21 05 21 06", 4, "91 00 21 05"},
-        ServiceRow{"open_closing_tag_fails", Open, "91 00 1F", 0},
-        ServiceRow{"close_keeps_every_identifier", Close, "21 03 21 04", 4, "=",
+        VectorRow{"open_leaves_the_rest", Open, "91 00 21 05 21 06", 4, "91 00 21 05"},
+        VectorRow{"open_closing_tag_fails", Open, "91 00 1F", 0},
+        VectorRow{"close_keeps_every_identifier", Close, "21 03 21 04", 4, "=",
                    {"<vt_close_request><list_of_remote_vt_session_identifiers><primitive_uint>3</primitive_uint>"
                     "</list_of_remote_vt_session_identifiers><list_of_remote_vt_session_identifiers>"
                     "<primitive_uint>4</primitive_uint>"}},
-        ServiceRow{"close_one_identifier", Close, "21 03", 2},
-        ServiceRow{"close_list_ends_at_another_tag", Close, "21 03 21 04 91 00", 4, "21 03 21 04"},
-        ServiceRow{"close_empty_fails", Close, "", 0},
-        ServiceRow{"close_broken_identifier_fails", Close, "21 03 22 04", 0},
-        ServiceRow{"data_known", Data, "21 05 62 41 42 21 01", 7, "=",
+        VectorRow{"close_one_identifier", Close, "21 03", 2},
+        VectorRow{"close_list_ends_at_another_tag", Close, "21 03 21 04 91 00", 4, "21 03 21 04"},
+        VectorRow{"close_empty_fails", Close, "", 0},
+        VectorRow{"close_broken_identifier_fails", Close, "21 03 22 04", 0},
+        VectorRow{"data_known", Data, "21 05 62 41 42 21 01", 7, "=",
                    {"<vt_session_identifier>", "<vt_new_data>", "<vt_data_flag>"}, {}, true},
-        ServiceRow{"data_without_flag_fails", Data, "21 05 62 41 42", 0}),
-    ServiceRowName);
+        VectorRow{"data_without_flag_fails", Data, "21 05 62 41 42", 0}),
+    VectorRowName);
 
 TEST(VTClose, IdentifiersUpToTheListCapacity)
 {

@@ -15,17 +15,17 @@
 namespace QuarrowTest
 {
 
-using ServiceMaker = std::function<std::unique_ptr<HCWBACnetAPI::BACnetDataTypesBase>()>;
+using VectorMaker = std::function<std::unique_ptr<HCWBACnetAPI::BACnetDataTypesBase>()>;
 
-template <class T> ServiceMaker Make()
+template <class T> VectorMaker MakeService()
 {
     return [] { return std::make_unique<T>(); };
 }
 
-struct ServiceRow
+struct VectorRow
 {
     std::string name;
-    ServiceMaker make;
+    VectorMaker make;
     std::string hex;
     uint16_t consumed;              // 0: the decode fails and leaves the object not valid
     std::string encoded = "=";      // the decoded object's encoding: "=" the consumed octets, "" none
@@ -34,17 +34,17 @@ struct ServiceRow
     bool prefixesFail = false; // every shorter prefix fails as well
 };
 
-inline void PrintTo(const ServiceRow& row, std::ostream* os)
+inline void PrintTo(const VectorRow& row, std::ostream* os)
 {
     *os << row.name;
 }
 
-inline std::string ServiceRowName(const testing::TestParamInfo<ServiceRow>& info)
+inline std::string VectorRowName(const testing::TestParamInfo<VectorRow>& info)
 {
     return info.param.name;
 }
 
-inline void CheckServiceRow(const ServiceRow& row)
+inline void CheckVectorRow(const VectorRow& row)
 {
     auto service = row.make();
     const Octets octets = Hex(row.hex);
