@@ -30,8 +30,8 @@ bool ReadFileAccessStart(DecodeCursor& at, BACnetPrimitiveObjectIdentifier& file
 // The members of the access method, each under its own application tag, with the enclosing tags.
 // writeMembers(MemberWriter&) writes the members.
 template <class Members>
-uint16_t WriteFileAccess(uint8_t* buf, uint16_t len, BACnetPrimitiveObjectIdentifier& file, int32_t accessMethod,
-                         Members&& writeMembers)
+uint16_t WriteFileAccess(uint8_t* buf, uint16_t len, BACnetPrimitiveObjectIdentifier& file,
+                         int32_t accessMethod, Members&& writeMembers)
 {
     if (buf == nullptr || len == 0 || !IsAccessMethod(accessMethod))
         return 0;
@@ -93,16 +93,13 @@ uint16_t BACnetAtomicReadFileRequest::Decode(const uint8_t* data, uint16_t len)
 uint16_t BACnetAtomicReadFileRequest::Encode(uint8_t* buf, uint16_t len)
 {
     const bool stream = accessMethod == kFileStreamAccess;
-    const uint16_t written = WriteFileAccess(buf, len, fileIdentifier, accessMethod,
-                                             [&](MemberWriter& out)
-                                             {
-                                                 ApplicationMember(out, stream ? fileStartPosition : fileStartRecord,
-                                                                   kAppTagSigned);
-                                                 ApplicationMember(out,
-                                                                   stream ? requestedOctetCount
-                                                                          : requestedRecordCount,
-                                                                   kAppTagUnsigned);
-                                             });
+    const uint16_t written = WriteFileAccess(
+        buf, len, fileIdentifier, accessMethod,
+        [&](MemberWriter& out)
+        {
+            ApplicationMember(out, stream ? fileStartPosition : fileStartRecord, kAppTagSigned);
+            ApplicationMember(out, stream ? requestedOctetCount : requestedRecordCount, kAppTagUnsigned);
+        });
     return written != 0 ? written : ServiceFail("BACnetAtomicReadFileRequest::Encode - Could not encode");
 }
 

@@ -48,9 +48,11 @@ std::array<ContextMemberRow, 5> BACnetAuthenticateRequest::Rows()
 
 bool BACnetAuthenticateRequest::Assign(const BACnetAuthenticateRequest* source)
 {
-    return BACnetDataTypesBase::Assign(source) && pseudo_random_number.Assign(&source->pseudo_random_number) &&
+    return BACnetDataTypesBase::Assign(source) &&
+           pseudo_random_number.Assign(&source->pseudo_random_number) &&
            expected_invoke_id.Assign(&source->expected_invoke_id) &&
-           operator_name.Assign(&source->operator_name) && operator_password.Assign(&source->operator_password) &&
+           operator_name.Assign(&source->operator_name) &&
+           operator_password.Assign(&source->operator_password) &&
            start_snciphered_session.Assign(&source->start_snciphered_session);
 }
 
@@ -85,7 +87,8 @@ uint16_t BACnetRequestKeyRequest::Decode(const uint8_t* data, uint16_t len)
         return ServiceFail("BACnetRequestKeyRequest::Decode - Invalid prameters");
     Reset();
     DecodeCursor at{data, len, 0};
-    if (!DecodeApplicationMember(at, requesting_device_identifier) || !ReadBareAddress(at, requesting_device_address) ||
+    if (!DecodeApplicationMember(at, requesting_device_identifier) ||
+        !ReadBareAddress(at, requesting_device_address) ||
         !DecodeApplicationMember(at, remote_device_identifier) || !ReadBareAddress(at, remote_device_address))
         return ServiceFail("BACnetRequestKeyRequest::Decode - Could not decode member");
     valid = true;

@@ -27,7 +27,8 @@ enum CreateObjectTag : uint8_t
 
 // The rows of either list-element request, its array index under the name the class gives it.
 template <class Request>
-std::array<ContextMemberRow, 4> ListElementRows(Request& r, BACnetPrimitiveUINT& arrayIndex, const char* indexName)
+std::array<ContextMemberRow, 4> ListElementRows(Request& r, BACnetPrimitiveUINT& arrayIndex,
+                                                const char* indexName)
 {
     return {{{kLEObject, &r.object_identifier, "object_identifier"},
              {kLEProperty, &r.property_identifier, "property_identifier"},
@@ -41,7 +42,8 @@ bool AssignListElement(Request& to, const Request* from, BACnetPrimitiveUINT Req
 {
     return to.BACnetDataTypesBase::Assign(from) && to.object_identifier.Assign(&from->object_identifier) &&
            to.property_identifier.Assign(&from->property_identifier) &&
-           (to.*arrayIndex).Assign(&(from->*arrayIndex)) && to.list_of_elements.Assign(&from->list_of_elements);
+           (to.*arrayIndex).Assign(&(from->*arrayIndex)) &&
+           to.list_of_elements.Assign(&from->list_of_elements);
 }
 
 } // namespace
@@ -114,9 +116,9 @@ uint16_t BACnetCreateObjectRequest::Decode(const uint8_t* data, uint16_t len)
     if (!tag.IsClosingTag() && (tag.tagNumber == kCOObjectType || tag.tagNumber == kCOObjectIdentifier))
     {
         const bool byType = tag.tagNumber == kCOObjectType;
-        const ContextMemberRow row = byType ? ContextMemberRow{kCOObjectType, &object_type, "object_type"}
-                                            : ContextMemberRow{kCOObjectIdentifier, &object_identifier,
-                                                               "object_identifier"};
+        const ContextMemberRow row =
+            byType ? ContextMemberRow{kCOObjectType, &object_type, "object_type"}
+                   : ContextMemberRow{kCOObjectIdentifier, &object_identifier, "object_identifier"};
         if (!DecodeContextRow(row, at))
             return ServiceFail("BACnetCreateObjectRequest::Decode - Could not decode the object specifier");
         object_specifier_choice = byType ? kByObjectType : kByObjectIdentifier;
@@ -168,16 +170,17 @@ uint16_t BACnetCreateObjectRequest::Encode(uint8_t* buf, uint16_t len)
 int BACnetCreateObjectRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
     // An empty specifier and no initial values leave the type element empty.
-    return WriteContainerXML(buf, len, elementName, "create_object_request", valid && InitialValueCountValid(),
-                           [this](XMLDumpBuilder& xml)
-                           {
-                               if (object_specifier_choice == kByObjectType)
-                                   AddMemberXML(xml, object_type, "object_type");
-                               else if (object_specifier_choice == kByObjectIdentifier)
-                                   AddMemberXML(xml, object_identifier, "object_identifier");
-                               for (int i = 0; i < initial_value_count; ++i)
-                                   AddMemberXML(xml, list_of_initial_values[i], "list_of_initial_values");
-                           });
+    return WriteContainerXML(buf, len, elementName, "create_object_request",
+                             valid && InitialValueCountValid(),
+                             [this](XMLDumpBuilder& xml)
+                             {
+                                 if (object_specifier_choice == kByObjectType)
+                                     AddMemberXML(xml, object_type, "object_type");
+                                 else if (object_specifier_choice == kByObjectIdentifier)
+                                     AddMemberXML(xml, object_identifier, "object_identifier");
+                                 for (int i = 0; i < initial_value_count; ++i)
+                                     AddMemberXML(xml, list_of_initial_values[i], "list_of_initial_values");
+                             });
 }
 
 // ---- DeleteObject ----

@@ -43,10 +43,10 @@ uint16_t BACnetPrivateTransferParameters::Decode(const uint8_t* data, uint16_t l
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetPrivateTransfer::Decode - Invalid prameters");
     Reset();
-    const ContextMemberRow rows[] = {{kPTVendor, &vendor_id, "vendor_id"},
-                                     {kPTService, &service_number, "service_number"},
-                                     {kPTParameters, &service_parameters, "service_parameters", false,
-                                      MemberForm::Enclosing}};
+    const ContextMemberRow rows[] = {
+        {kPTVendor, &vendor_id, "vendor_id"},
+        {kPTService, &service_number, "service_number"},
+        {kPTParameters, &service_parameters, "service_parameters", false, MemberForm::Enclosing}};
     DecodeCursor at{data, len, 0};
     if (!DecodeContextLoop(at, rows) || at.pos == 0)
         return ServiceFail("BACnetPrivateTransfer::Decode - Could not decode");

@@ -49,7 +49,8 @@ class BACnetPrivateTransferParameters : public BACnetDataTypesBase
 class BACnetConfirmedPrivateTransferRequest : public BACnetPrivateTransferParameters
 {
   public:
-    BACnetConfirmedPrivateTransferRequest() : BACnetPrivateTransferParameters("confirmed_private_transfer_request")
+    BACnetConfirmedPrivateTransferRequest()
+        : BACnetPrivateTransferParameters("confirmed_private_transfer_request")
     {
     }
     bool Assign(const BACnetConfirmedPrivateTransferRequest* source) { return AssignParameters(source); }

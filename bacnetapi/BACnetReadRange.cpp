@@ -84,7 +84,8 @@ uint16_t BACnetReadRangeRequest::Decode(const uint8_t* data, uint16_t len)
     // The three range forms; the earlier by-time forms (tags 4 and 5) have no row, so they fail.
     const auto range = [this](const BACnetTag& tag, DecodeCursor& cursor)
     {
-        if (tag.tagNumber != kRRByPosition && tag.tagNumber != kRRBySequenceNumber && tag.tagNumber != kRRByTime)
+        if (tag.tagNumber != kRRByPosition && tag.tagNumber != kRRBySequenceNumber &&
+            tag.tagNumber != kRRByTime)
             return TagOutcome::NotMine;
         return ReadRange(cursor, tag.tagNumber) ? TagOutcome::Taken : TagOutcome::Failed;
     };
@@ -159,7 +160,8 @@ uint16_t BACnetReadRangeAck::Decode(const uint8_t* data, uint16_t len)
     {
         if (tag.tagNumber <= kRAFirstSequence)
             return TagOutcome::NotMine;
-        return tag.IsClosingTag() && cursor.SkipClosing(tag.tagNumber) ? TagOutcome::Taken : TagOutcome::Failed;
+        return tag.IsClosingTag() && cursor.SkipClosing(tag.tagNumber) ? TagOutcome::Taken
+                                                                       : TagOutcome::Failed;
     };
     DecodeCursor at{data, len, 0};
     if (!DecodeContextLoop(at, Rows(), {.closingEnds = false}, beyondMembers))

@@ -8,10 +8,10 @@
 #include "bacnetapi/BACnetConstructedTypes.h"
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetEnumerated.h"
-#include "bacnetapi/BACnetServiceMembers.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 
 namespace HCWBACnetAPI
 {

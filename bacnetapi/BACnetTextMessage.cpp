@@ -1,8 +1,8 @@
 // Confirmed and unconfirmed text messages: bounded decodes, one encoder for both, dumps.
 #include "bacnetapi/BACnetTextMessage.h"
 
-#include "bacnetapi/BACnetServiceMembers.h"
 #include "bacnetapi/BACnetServiceCodec.h"
+#include "bacnetapi/BACnetServiceMembers.h"
 
 namespace HCWBACnetAPI
 {
@@ -123,8 +123,8 @@ uint16_t BACnetConfirmedTextMessageRequest::Decode(const uint8_t* data, uint16_t
 
 uint16_t BACnetConfirmedTextMessageRequest::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeTextMessage({text_message_source_device, numeric, character, message_priority, message_str}, buf,
-                             len);
+    return EncodeTextMessage({text_message_source_device, numeric, character, message_priority, message_str},
+                             buf, len);
 }
 
 int BACnetConfirmedTextMessageRequest::ToXML(char* buf, uint32_t len, const char* elementName)
@@ -132,7 +132,8 @@ int BACnetConfirmedTextMessageRequest::ToXML(char* buf, uint32_t len, const char
     return WriteConstructedXML(buf, len, elementName, "confirmed_text_message_request", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   AddMemberXML(xml, text_message_source_device, "text_message_source_device");
+                                   AddMemberXML(xml, text_message_source_device,
+                                                "text_message_source_device");
                                    if (numeric.IsValid())
                                        AddMemberXML(xml, numeric, "numeric");
                                    if (character.IsValid())
@@ -172,7 +173,8 @@ uint16_t BACnetUnconfirmedTextMessage::Decode(const uint8_t* data, uint16_t len)
     BACnetTag tag;
     if (at.Peek(tag) == 0)
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Invalid tag");
-    if (tag.IsOpeningTag() && tag.tagNumber == kTMClass && !ReadMessageClass(at, numeric, character, messageClass))
+    if (tag.IsOpeningTag() && tag.tagNumber == kTMClass &&
+        !ReadMessageClass(at, numeric, character, messageClass))
         return ServiceFail("BACnetUnconfirmedTextMessage::Decode - Could not decode the message class");
     // The priority is taken only from its own tag, and only as a value that fits its octet.
     BACnetPrimitiveENUM priority;
@@ -187,7 +189,8 @@ uint16_t BACnetUnconfirmedTextMessage::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetUnconfirmedTextMessage::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeTextMessage({textMessageSourceDevice, numeric, character, sendPriority, messageText}, buf, len);
+    return EncodeTextMessage({textMessageSourceDevice, numeric, character, sendPriority, messageText}, buf,
+                             len);
 }
 
 int BACnetUnconfirmedTextMessage::ToXML(char* buf, uint32_t len, const char* elementName)

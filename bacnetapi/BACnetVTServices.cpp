@@ -76,9 +76,9 @@ uint16_t BACnetVTOpenRequest::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetVTOpenRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    return WriteConstructedXML(buf, len, elementName, "vt_open_request", valid,
-                               {{&vt_class, "vt_class"},
-                                {&local_vt_session_identifier, "local_vt_session_identifier"}});
+    return WriteConstructedXML(
+        buf, len, elementName, "vt_open_request", valid,
+        {{&vt_class, "vt_class"}, {&local_vt_session_identifier, "local_vt_session_identifier"}});
 }
 
 // ---- VT-Close ----
@@ -102,7 +102,8 @@ bool BACnetVTCloseRequest::Assign(const BACnetVTCloseRequest* source)
         return false;
     session_count = source->session_count;
     for (uint16_t i = 0; i < session_count; ++i)
-        if (!list_of_remote_vt_session_identifiers[i].Assign(&source->list_of_remote_vt_session_identifiers[i]))
+        if (!list_of_remote_vt_session_identifiers[i].Assign(
+                &source->list_of_remote_vt_session_identifiers[i]))
             return false;
     return true;
 }
@@ -142,7 +143,8 @@ uint16_t BACnetVTCloseRequest::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetVTCloseRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    return WriteConstructedXML(buf, len, elementName, "vt_close_request", valid && session_count <= kMaxSessions,
+    return WriteConstructedXML(buf, len, elementName, "vt_close_request",
+                               valid && session_count <= kMaxSessions,
                                [this](XMLDumpBuilder& xml)
                                {
                                    for (uint16_t i = 0; i < session_count; ++i)
@@ -168,7 +170,8 @@ int BACnetVTDataRequest::GetTypeName(char* buf, int len) const
 
 bool BACnetVTDataRequest::Assign(const BACnetVTDataRequest* source)
 {
-    return BACnetDataTypesBase::Assign(source) && vt_session_identifier.Assign(&source->vt_session_identifier) &&
+    return BACnetDataTypesBase::Assign(source) &&
+           vt_session_identifier.Assign(&source->vt_session_identifier) &&
            vt_new_data.Assign(&source->vt_new_data) && vt_data_flag.Assign(&source->vt_data_flag);
 }
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetAuthenticate.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -17,44 +18,67 @@ constexpr const char* kAuthenticateAll = "09 01 19 05 2C 00 6F 70 73 3C 00 70 77
 // Device 1 at network 5, MAC 0A 0B; device 2 at network 256, MAC 07.
 constexpr const char* kRequestKey = "C4 02 00 00 01 21 05 62 0A 0B C4 02 00 00 02 22 01 00 61 07";
 
-class AuthenticateRows : public testing::TestWithParam<VectorRow>
+class AuthenticateRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(AuthenticateRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Authenticate = MakeService<BACnetAuthenticateRequest>();
-const auto RequestKey = MakeService<BACnetRequestKeyRequest>();
+const auto Authenticate = Make<BACnetAuthenticateRequest>();
+const auto RequestKey = Make<BACnetRequestKeyRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, AuthenticateRows,
     testing::Values(
-        VectorRow{"authenticate_known", Authenticate, kAuthenticate, 4, "=",
+        ServiceRow{"authenticate_known",
+                   Authenticate,
+                   kAuthenticate,
+                   4,
+                   "",
                    {"<authenticate_request><pseudo_random_number><primitive_uint>1</primitive_uint>",
                     "<expected_invoke_id><primitive_uint>5</primitive_uint>"},
-                   {"operator_name", "operator_password", "start_snciphered_session"}},
-        VectorRow{"authenticate_any_order", Authenticate, "19 05 09 01", 4, kAuthenticate},
-        VectorRow{"authenticate_all_members", Authenticate, kAuthenticateAll, 16, "=",
-                   {"<operator_name>", "<operator_password><primitive_char_string", "********</primitive_char_string></operator_password>",
-                    "<start_snciphered_session>"},
-                   {"pw1"}},
-        VectorRow{"authenticate_closing_tag_ends", Authenticate, "09 01 19 05 5F", 4},
-        VectorRow{"authenticate_tag_5_fails", Authenticate, "09 01 59 00", 0},
-        VectorRow{"authenticate_application_tag_fails", Authenticate, "21 01", 0},
+                   {"operator_name", "operator_password", "start_snciphered_session"},
+                   false},
+        ServiceRow{"authenticate_any_order", Authenticate, "19 05 09 01", 4, kAuthenticate, {}, {}, false},
+        ServiceRow{"authenticate_all_members",
+                   Authenticate,
+                   kAuthenticateAll,
+                   16,
+                   "",
+                   {"<operator_name>", "<operator_password><primitive_char_string",
+                    "********</primitive_char_string></operator_password>", "<start_snciphered_session>"},
+                   {"pw1"},
+                   false},
+        ServiceRow{"authenticate_closing_tag_ends", Authenticate, "09 01 19 05 5F", 4, "", {}, {}, false},
+        ServiceRow{"authenticate_tag_5_fails", Authenticate, "09 01 59 00", 0},
+        ServiceRow{"authenticate_application_tag_fails", Authenticate, "21 01", 0},
         // An opening tag is no character string: its octets are not read as one.
-        VectorRow{"authenticate_name_from_opening_tag_fails", Authenticate, "09 01 2E 00 61 62 63 64 65 2F", 0},
-        VectorRow{"request_key_known", RequestKey, kRequestKey, 20, "=",
-                   {"<request_key_request><requesting_device_identifier>", "<requesting_device_address><address>",
-                    "<remote_device_identifier>", "<remote_device_address><address>"},
+        ServiceRow{"authenticate_name_from_opening_tag_fails", Authenticate, "09 01 2E 00 61 62 63 64 65 2F",
+                   0},
+        ServiceRow{"request_key_known",
+                   RequestKey,
+                   kRequestKey,
+                   20,
+                   "",
+                   {"<request_key_request><requesting_device_identifier>",
+                    "<requesting_device_address><address>", "<remote_device_identifier>",
+                    "<remote_device_address><address>"},
                    {},
                    true},
-        VectorRow{"request_key_leaves_the_rest", RequestKey, std::string(kRequestKey) + " 21 00", 20,
-                   kRequestKey},
-        VectorRow{"request_key_enclosed_address_fails", RequestKey, "C4 02 00 00 01 0E 21 05 62 0A 0B 0F", 0}),
-    VectorRowName);
+        ServiceRow{"request_key_leaves_the_rest",
+                   RequestKey,
+                   std::string(kRequestKey) + " 21 00",
+                   20,
+                   kRequestKey,
+                   {},
+                   {},
+                   false},
+        ServiceRow{"request_key_enclosed_address_fails", RequestKey, "C4 02 00 00 01 0E 21 05 62 0A 0B 0F",
+                   0}),
+    ServiceRowName);
 
 TEST(Authenticate, PasswordNeverReachesADump)
 {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetAtomicFile.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -16,46 +17,64 @@ constexpr const char* kReadRecord = "C4 02 80 00 01 1E 31 00 22 01 00 1F";
 constexpr const char* kWriteStream = "C4 02 80 00 01 0E 31 00 62 41 42 0F";
 constexpr const char* kWriteRecords = "C4 02 80 00 01 1E 31 03 21 02 61 41 62 42 43 1F";
 
-class FileRows : public testing::TestWithParam<VectorRow>
+class FileRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(FileRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Read = MakeService<BACnetAtomicReadFileRequest>();
-const auto Write = MakeService<BACnetAtomicWriteFileRequest>();
+const auto Read = Make<BACnetAtomicReadFileRequest>();
+const auto Write = Make<BACnetAtomicWriteFileRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, FileRows,
     testing::Values(
-        VectorRow{"read_stream", Read, kReadStream, 12, "=",
-                   {"<service><atomic_read_file_request accessMethod='0'><fileIdentifier>",
-                    "<fileStartPosition>", "<requestedOctetCount><primitive_uint>256<"},
+        ServiceRow{"read_stream",
+                   Read,
+                   kReadStream,
+                   12,
+                   "",
+                   {"<atomic_read_file_request accessMethod='0'><fileIdentifier>", "<fileStartPosition>",
+                    "<requestedOctetCount><primitive_uint>256<"},
                    {"Record"},
                    true},
-        VectorRow{"read_record", Read, kReadRecord, 12, "=",
+        ServiceRow{"read_record",
+                   Read,
+                   kReadRecord,
+                   12,
+                   "",
                    {"<atomic_read_file_request accessMethod='1'>", "<fileStartRecord>",
                     "<requestedRecordCount><primitive_uint>256<"},
                    {"Octet"},
                    true},
-        VectorRow{"read_access_tag_2_fails", Read, "C4 02 80 00 01 2E 31 00 22 01 00 2F", 0},
-        VectorRow{"read_not_closed_fails", Read, "C4 02 80 00 01 0E 31 00 22 01 00", 0},
+        ServiceRow{"read_access_tag_2_fails", Read, "C4 02 80 00 01 2E 31 00 22 01 00 2F", 0},
+        ServiceRow{"read_not_closed_fails", Read, "C4 02 80 00 01 0E 31 00 22 01 00", 0},
         // An application tag where the access method belongs is no request: the decode fails.
-        VectorRow{"read_application_tag_0_fails", Read, "C4 02 80 00 01 00", 0},
-        VectorRow{"read_application_tag_fails", Read, "C4 02 80 00 01 21 05", 0},
-        VectorRow{"read_closing_tag_for_opening_fails", Read, "C4 02 80 00 01 0F", 0},
-        VectorRow{"write_stream", Write, kWriteStream, 12, "=",
+        ServiceRow{"read_application_tag_0_fails", Read, "C4 02 80 00 01 00", 0},
+        ServiceRow{"read_application_tag_fails", Read, "C4 02 80 00 01 21 05", 0},
+        ServiceRow{"read_closing_tag_for_opening_fails", Read, "C4 02 80 00 01 0F", 0},
+        ServiceRow{"write_stream",
+                   Write,
+                   kWriteStream,
+                   12,
+                   "",
                    {"<atomic_write_file_request><file_identifier>", "<file_start_position>", "<file_data>"},
                    {"file_record_data"},
                    true},
-        VectorRow{"write_records", Write, kWriteRecords, 16, "=",
-                   {"<file_start_record>", "<requested_record_count>", "<file_record_data><"}, {}, true},
-        VectorRow{"write_record_missing_fails", Write, "C4 02 80 00 01 1E 31 03 21 02 61 41 1F", 0},
-        VectorRow{"write_application_tag_1_fails", Write, "C4 02 80 00 01 11", 0}),
-    VectorRowName);
+        ServiceRow{"write_records",
+                   Write,
+                   kWriteRecords,
+                   16,
+                   "",
+                   {"<file_start_record>", "<requested_record_count>", "<file_record_data><"},
+                   {},
+                   true},
+        ServiceRow{"write_record_missing_fails", Write, "C4 02 80 00 01 1E 31 03 21 02 61 41 1F", 0},
+        ServiceRow{"write_application_tag_1_fails", Write, "C4 02 80 00 01 11", 0}),
+    ServiceRowName);
 
 TEST(AtomicReadFile, MembersAndCopy)
 {
@@ -84,7 +103,8 @@ TEST(AtomicReadFile, MembersAndCopy)
 // A record-access write of count records, each the octet string 41.
 std::string WriteRecords(int count)
 {
-    std::string hex = "C4 02 80 00 01 1E 31 00 21 " + ToHex(std::vector<uint8_t>{static_cast<uint8_t>(count)});
+    std::string hex =
+        "C4 02 80 00 01 1E 31 00 21 " + ToHex(std::vector<uint8_t>{static_cast<uint8_t>(count)});
     for (int i = 0; i < count; ++i)
         hex += " 61 41";
     return hex + " 1F";

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetListObjectServices.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -15,70 +16,141 @@ constexpr const char* kAddList = "0C 00 00 00 05 19 4C 3E 21 07 3F";
 constexpr const char* kAddListWithIndex = "0C 00 00 00 05 19 4C 29 02 3E 21 07 3F";
 constexpr const char* kPropertyValue = "09 55 2E 44 3F 80 00 00 2F";
 
-class ListObjectRows : public testing::TestWithParam<VectorRow>
+class ListObjectRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(ListObjectRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Add = MakeService<BACnetAddListElementRequest>();
-const auto Remove = MakeService<BACnetRemoveListElementRequest>();
-const auto Create = MakeService<BACnetCreateObjectRequest>();
-const auto Delete = MakeService<BACnetDeleteObjectRequest>();
+const auto Add = Make<BACnetAddListElementRequest>();
+const auto Remove = Make<BACnetRemoveListElementRequest>();
+const auto Create = Make<BACnetCreateObjectRequest>();
+const auto Delete = Make<BACnetDeleteObjectRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, ListObjectRows,
     testing::Values(
-        VectorRow{"add_known", Add, kAddList, 11, "=",
-                   {"<service><add_list_element_request><object_identifier>", "<list_of_elements>",
+        ServiceRow{"add_known",
+                   Add,
+                   kAddList,
+                   11,
+                   "",
+                   {"<add_list_element_request><object_identifier>", "<list_of_elements>",
                     "<primitive_uint>7</primitive_uint>"},
-                   {"property_arrayIndex"}},
-        VectorRow{"add_with_index", Add, kAddListWithIndex, 13, "=",
-                   {"<property_arrayIndex><primitive_uint>2</primitive_uint></property_arrayIndex>"}},
-        VectorRow{"add_any_order", Add, "19 4C 3E 21 07 3F 0C 00 00 00 05", 11, kAddList},
-        VectorRow{"add_without_object", Add, "19 4C 3E 21 07 3F", 6, ""},
-        VectorRow{"add_closing_tag_fails", Add, "0C 00 00 00 05 19 4C 3F", 0},
-        VectorRow{"add_tag_4_fails", Add, "0C 00 00 00 05 49 01", 0},
-        VectorRow{"add_application_tag_fails", Add, "C4 00 00 00 05", 0},
-        VectorRow{"add_list_without_opening_tag_fails", Add, "0C 00 00 00 05 39 07", 0},
-        VectorRow{"add_list_closed_by_the_end_of_octets", Add, "0C 00 00 00 05 19 4C 3E 21 07", 10, kAddList},
-        VectorRow{"remove_known", Remove, kAddList, 11, "=", {"<remove_list_element_request>"},
-                   {"propertyArrayIndex"}},
-        VectorRow{"remove_with_index", Remove, kAddListWithIndex, 13, "=",
-                   {"<propertyArrayIndex><primitive_uint>2</primitive_uint></propertyArrayIndex>"}},
-        VectorRow{"remove_empty_list", Remove, "0C 00 00 00 05 19 4C 3E 3F", 9, "", {"<list_of_elements"}},
-        VectorRow{"remove_closing_tag_ends", Remove, "0C 00 00 00 05 19 4C 3F", 7, ""},
-        VectorRow{"remove_closing_tag_first_fails", Remove, "3F", 0},
-        VectorRow{"remove_tag_4_fails", Remove, "0C 00 00 00 05 49 01", 0},
-        VectorRow{"remove_list_without_opening_tag_fails", Remove, "0C 00 00 00 05 39 07", 0},
-        VectorRow{"create_by_type", Create, "0E 09 08 0F", 4, "=",
-                   {"<service><create_object_request><object_type>"},
+                   {"property_arrayIndex"},
+                   false},
+        ServiceRow{"add_with_index",
+                   Add,
+                   kAddListWithIndex,
+                   13,
+                   "",
+                   {"<property_arrayIndex><primitive_uint>2</primitive_uint></property_arrayIndex>"},
+                   {},
+                   false},
+        ServiceRow{"add_any_order", Add, "19 4C 3E 21 07 3F 0C 00 00 00 05", 11, kAddList, {}, {}, false},
+        ServiceRow{"add_without_object", Add, "19 4C 3E 21 07 3F", 6, "-", {}, {}, false},
+        ServiceRow{"add_closing_tag_fails", Add, "0C 00 00 00 05 19 4C 3F", 0},
+        ServiceRow{"add_tag_4_fails", Add, "0C 00 00 00 05 49 01", 0},
+        ServiceRow{"add_application_tag_fails", Add, "C4 00 00 00 05", 0},
+        ServiceRow{"add_list_without_opening_tag_fails", Add, "0C 00 00 00 05 39 07", 0},
+        ServiceRow{"add_list_closed_by_the_end_of_octets",
+                   Add,
+                   "0C 00 00 00 05 19 4C 3E 21 07",
+                   10,
+                   kAddList,
+                   {},
+                   {},
+                   false},
+        ServiceRow{"remove_known",
+                   Remove,
+                   kAddList,
+                   11,
+                   "",
+                   {"<remove_list_element_request>"},
+                   {"propertyArrayIndex"},
+                   false},
+        ServiceRow{"remove_with_index",
+                   Remove,
+                   kAddListWithIndex,
+                   13,
+                   "",
+                   {"<propertyArrayIndex><primitive_uint>2</primitive_uint></propertyArrayIndex>"},
+                   {},
+                   false},
+        ServiceRow{"remove_empty_list",
+                   Remove,
+                   "0C 00 00 00 05 19 4C 3E 3F",
+                   9,
+                   "-",
+                   {"<list_of_elements"},
+                   {},
+                   false},
+        ServiceRow{"remove_closing_tag_ends", Remove, "0C 00 00 00 05 19 4C 3F", 7, "-", {}, {}, false},
+        ServiceRow{"remove_closing_tag_first_fails", Remove, "3F", 0},
+        ServiceRow{"remove_tag_4_fails", Remove, "0C 00 00 00 05 49 01", 0},
+        ServiceRow{"remove_list_without_opening_tag_fails", Remove, "0C 00 00 00 05 39 07", 0},
+        ServiceRow{"create_by_type",
+                   Create,
+                   "0E 09 08 0F",
+                   4,
+                   "",
+                   {"<create_object_request><object_type>"},
                    {"list_of_initial_values", "object_identifier"},
                    true},
-        VectorRow{"create_by_identifier", Create, "0E 1C 02 00 00 01 0F", 7, "=", {"<object_identifier>"},
-                   {"<object_type>"}},
-        VectorRow{"create_empty_specifier", Create, "0E 0F", 2, "=", {"<create_object_request></create_object_request>"},
-                   {"<object_type>", "<object_identifier>"}},
-        VectorRow{"create_other_specifier_fails", Create, "0E 29 01 0F", 0},
-        VectorRow{"create_specifier_from_opening_tag_fails", Create, "0E 0E 0F 0F", 0},
-        VectorRow{"create_with_value", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue + " 1F", 15, "=",
-                   {"</object_type><list_of_initial_values><property_value>"}},
-        VectorRow{"create_with_two_values", Create,
-                   std::string("0E 09 08 0F 1E ") + kPropertyValue + " " + kPropertyValue + " 1F", 24, "=",
-                   {"</list_of_initial_values><list_of_initial_values>"}},
-        VectorRow{"create_values_not_closed_fails", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue, 0},
-        VectorRow{"create_values_not_opened_fails", Create, "0E 09 08 0F 09 55", 0},
-        VectorRow{"create_specifier_not_closed_fails", Create, "0E 09 08", 0},
-        VectorRow{"create_no_specifier_fails", Create, "09 08", 0},
-        VectorRow{"delete_known", Delete, "C4 02 00 00 01", 5, "=",
-                   {"<delete_object_request><object_identifier>"}, {}, true},
-        VectorRow{"delete_leaves_the_rest", Delete, "C4 02 00 00 01 C4 02 00 00 02", 5},
-        VectorRow{"delete_opening_tag_fails", Delete, "0E 0F", 0},
-        VectorRow{"delete_closing_tag_fails", Delete, "0F 00 00 00 00 00 00 00", 0}),
-    VectorRowName);
+        ServiceRow{"create_by_identifier",
+                   Create,
+                   "0E 1C 02 00 00 01 0F",
+                   7,
+                   "",
+                   {"<object_identifier>"},
+                   {"<object_type>"},
+                   false},
+        ServiceRow{"create_empty_specifier",
+                   Create,
+                   "0E 0F",
+                   2,
+                   "",
+                   {"<create_object_request></create_object_request>"},
+                   {"<object_type>", "<object_identifier>"},
+                   false},
+        ServiceRow{"create_other_specifier_fails", Create, "0E 29 01 0F", 0},
+        ServiceRow{"create_specifier_from_opening_tag_fails", Create, "0E 0E 0F 0F", 0},
+        ServiceRow{"create_with_value",
+                   Create,
+                   std::string("0E 09 08 0F 1E ") + kPropertyValue + " 1F",
+                   15,
+                   "",
+                   {"</object_type><list_of_initial_values><property_value>"},
+                   {},
+                   false},
+        ServiceRow{"create_with_two_values",
+                   Create,
+                   std::string("0E 09 08 0F 1E ") + kPropertyValue + " " + kPropertyValue + " 1F",
+                   24,
+                   "",
+                   {"</list_of_initial_values><list_of_initial_values>"},
+                   {},
+                   false},
+        ServiceRow{"create_values_not_closed_fails", Create, std::string("0E 09 08 0F 1E ") + kPropertyValue,
+                   0},
+        ServiceRow{"create_values_not_opened_fails", Create, "0E 09 08 0F 09 55", 0},
+        ServiceRow{"create_specifier_not_closed_fails", Create, "0E 09 08", 0},
+        ServiceRow{"create_no_specifier_fails", Create, "09 08", 0},
+        ServiceRow{"delete_known",
+                   Delete,
+                   "C4 02 00 00 01",
+                   5,
+                   "",
+                   {"<delete_object_request><object_identifier>"},
+                   {},
+                   true},
+        ServiceRow{"delete_leaves_the_rest", Delete, "C4 02 00 00 01 C4 02 00 00 02", 5, "", {}, {}, false},
+        ServiceRow{"delete_opening_tag_fails", Delete, "0E 0F", 0},
+        ServiceRow{"delete_closing_tag_fails", Delete, "0F 00 00 00 00 00 00 00", 0}),
+    ServiceRowName);
 
 TEST(AddListElement, MembersAndCopy)
 {

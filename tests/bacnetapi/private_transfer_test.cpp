@@ -4,7 +4,8 @@
 
 #include "bacnetapi/BACnetPrivateTransfer.h"
 #include "bacnetapi/BACnetTextMessage.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -18,70 +19,131 @@ constexpr const char* kTransferWithParameters = "09 07 19 01 2E 21 05 2F";
 constexpr const char* kText = "0C 02 00 00 01 1E 09 03 1F 29 01 3C 00 61 62 63";
 constexpr const char* kTextWithoutClass = "0C 02 00 00 01 29 01 3C 00 61 62 63";
 
-class PrivateTransferRows : public testing::TestWithParam<VectorRow>
+class PrivateTransferRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(PrivateTransferRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Confirmed = MakeService<BACnetConfirmedPrivateTransferRequest>();
-const auto Unconfirmed = MakeService<BACnetUnconfirmedPrivateTransferRequest>();
-const auto ConfirmedText = MakeService<BACnetConfirmedTextMessageRequest>();
-const auto UnconfirmedText = MakeService<BACnetUnconfirmedTextMessage>();
+const auto Confirmed = Make<BACnetConfirmedPrivateTransferRequest>();
+const auto Unconfirmed = Make<BACnetUnconfirmedPrivateTransferRequest>();
+const auto ConfirmedText = Make<BACnetConfirmedTextMessageRequest>();
+const auto UnconfirmedText = Make<BACnetUnconfirmedTextMessage>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, PrivateTransferRows,
     testing::Values(
-        VectorRow{"transfer_without_parameters", Confirmed, kTransfer, 4, "=",
-                   {"<service><confirmed_private_transfer_request><vendor_id><primitive_uint>7</primitive_uint>",
-                    "<service_parameters><abstract_syntax_type></abstract_syntax_type></service_parameters>"}},
-        VectorRow{"transfer_with_parameters", Confirmed, kTransferWithParameters, 8, "=",
-                   {"<service_parameters>", "<primitive_uint>5</primitive_uint>"}},
-        VectorRow{"transfer_empty_parameters", Confirmed, "09 07 19 01 2E 2F", 6, kTransfer,
-                   {"<service_parameters"}},
-        VectorRow{"transfer_closing_tag_ends", Confirmed, "09 07 19 01 2F", 4},
-        VectorRow{"transfer_closing_tag_first_fails", Confirmed, "2F", 0},
-        VectorRow{"transfer_tag_3_fails", Confirmed, "09 07 19 01 39 00", 0},
-        VectorRow{"transfer_parameters_without_opening_tag_fail", Confirmed, "09 07 19 01 29 05", 0},
-        VectorRow{"transfer_number_from_opening_tag_fails", Confirmed, "09 07 1E 01 02 03 04 05 06 1F", 0},
-        VectorRow{"transfer_application_tag_fails", Confirmed, "21 07", 0},
-        VectorRow{"unconfirmed_transfer", Unconfirmed, kTransferWithParameters, 8, "=",
-                   {"<unconfirmed_private_transfer_request>"}},
-        VectorRow{"unconfirmed_transfer_tag_3_fails", Unconfirmed, "09 07 39 00", 0},
-        VectorRow{"text_numeric_class", ConfirmedText, kText, 16, "=",
+        ServiceRow{"transfer_without_parameters",
+                   Confirmed,
+                   kTransfer,
+                   4,
+                   "",
+                   {"<confirmed_private_transfer_request><vendor_id><primitive_uint>7</primitive_uint>",
+                    "<service_parameters><abstract_syntax_type></abstract_syntax_type></service_parameters>"},
+                   {},
+                   false},
+        ServiceRow{"transfer_with_parameters",
+                   Confirmed,
+                   kTransferWithParameters,
+                   8,
+                   "",
+                   {"<service_parameters>", "<primitive_uint>5</primitive_uint>"},
+                   {},
+                   false},
+        ServiceRow{"transfer_empty_parameters",
+                   Confirmed,
+                   "09 07 19 01 2E 2F",
+                   6,
+                   kTransfer,
+                   {"<service_parameters"},
+                   {},
+                   false},
+        ServiceRow{"transfer_closing_tag_ends", Confirmed, "09 07 19 01 2F", 4, "", {}, {}, false},
+        ServiceRow{"transfer_closing_tag_first_fails", Confirmed, "2F", 0},
+        ServiceRow{"transfer_tag_3_fails", Confirmed, "09 07 19 01 39 00", 0},
+        ServiceRow{"transfer_parameters_without_opening_tag_fail", Confirmed, "09 07 19 01 29 05", 0},
+        ServiceRow{"transfer_number_from_opening_tag_fails", Confirmed, "09 07 1E 01 02 03 04 05 06 1F", 0},
+        ServiceRow{"transfer_application_tag_fails", Confirmed, "21 07", 0},
+        ServiceRow{"unconfirmed_transfer",
+                   Unconfirmed,
+                   kTransferWithParameters,
+                   8,
+                   "",
+                   {"<unconfirmed_private_transfer_request>"},
+                   {},
+                   false},
+        ServiceRow{"unconfirmed_transfer_tag_3_fails", Unconfirmed, "09 07 39 00", 0},
+        ServiceRow{"text_numeric_class",
+                   ConfirmedText,
+                   kText,
+                   16,
+                   "",
                    {"<confirmed_text_message_request><text_message_source_device>",
-                    "<numeric><primitive_uint>3</primitive_uint></numeric>", "<message_priority>", "<message_str>"},
-                   {"<character>"}},
-        VectorRow{"text_character_class", ConfirmedText,
-                   "0C 02 00 00 01 1E 1B 00 78 79 1F 29 00 3C 00 61 62 63", 18, "=", {"<character>"},
-                   {"<numeric>"}},
-        VectorRow{"text_without_class", ConfirmedText, kTextWithoutClass, 12, "=", {}, {"<numeric>", "<character>"}},
-        VectorRow{"text_closing_tag_ends", ConfirmedText, std::string(kText) + " 5F", 16, kText},
-        VectorRow{"text_class_inner_tag_2_fails", ConfirmedText,
+                    "<numeric><primitive_uint>3</primitive_uint></numeric>", "<message_priority>",
+                    "<message_str>"},
+                   {"<character>"},
+                   false},
+        ServiceRow{"text_character_class",
+                   ConfirmedText,
+                   "0C 02 00 00 01 1E 1B 00 78 79 1F 29 00 3C 00 61 62 63",
+                   18,
+                   "",
+                   {"<character>"},
+                   {"<numeric>"},
+                   false},
+        ServiceRow{"text_without_class",
+                   ConfirmedText,
+                   kTextWithoutClass,
+                   12,
+                   "",
+                   {},
+                   {"<numeric>", "<character>"},
+                   false},
+        ServiceRow{
+            "text_closing_tag_ends", ConfirmedText, std::string(kText) + " 5F", 16, kText, {}, {}, false},
+        ServiceRow{"text_class_inner_tag_2_fails", ConfirmedText,
                    "0C 02 00 00 01 1E 29 03 1F 29 01 3C 00 61 62 63", 0},
-        VectorRow{"text_class_not_closed_fails", ConfirmedText, "0C 02 00 00 01 1E 09 03 29 01", 0},
-        VectorRow{"text_class_without_opening_tag_fails", ConfirmedText, "0C 02 00 00 01 19 03", 0},
-        VectorRow{"text_tag_4_fails", ConfirmedText, "0C 02 00 00 01 49 00", 0},
-        VectorRow{"unconfirmed_text_numeric_class", UnconfirmedText, kText, 16, "",
+        ServiceRow{"text_class_not_closed_fails", ConfirmedText, "0C 02 00 00 01 1E 09 03 29 01", 0},
+        ServiceRow{"text_class_without_opening_tag_fails", ConfirmedText, "0C 02 00 00 01 19 03", 0},
+        ServiceRow{"text_tag_4_fails", ConfirmedText, "0C 02 00 00 01 49 00", 0},
+        ServiceRow{"unconfirmed_text_numeric_class",
+                   UnconfirmedText,
+                   kText,
+                   16,
+                   "0C 02 00 00 01 1E 09 03 1F 29 00 3C 00 61 62 63",
                    {"<unconfirmed_text_message><textMessageSourceDevice>", "<messageText>",
-                    "<messageClass>0x00</messageClass><messagePriority>0x01</messagePriority>"}},
-        VectorRow{"unconfirmed_text_without_class", UnconfirmedText, kTextWithoutClass, 12, "",
-                   {"<messageClass>0xFF</messageClass>"}},
-        VectorRow{"unconfirmed_text_class_inner_tag_2_fails", UnconfirmedText,
+                    "<messageClass>0x00</messageClass><messagePriority>0x01</messagePriority>"},
+                   {},
+                   false},
+        ServiceRow{"unconfirmed_text_without_class",
+                   UnconfirmedText,
+                   kTextWithoutClass,
+                   12,
+                   "0C 02 00 00 01 29 00 3C 00 61 62 63",
+                   {"<messageClass>0xFF</messageClass>"},
+                   {},
+                   false},
+        ServiceRow{"unconfirmed_text_class_inner_tag_2_fails", UnconfirmedText,
                    "0C 02 00 00 01 1E 29 03 1F 29 01 3C 00 61 62 63", 0},
         // The priority is read from its own tag only: a tag 3 where the priority belongs is no priority.
-        VectorRow{"unconfirmed_text_priority_under_other_tag_fails", UnconfirmedText,
+        ServiceRow{"unconfirmed_text_priority_under_other_tag_fails", UnconfirmedText,
                    "0C 02 00 00 01 39 01 3C 00 61 62 63", 0},
-        VectorRow{"unconfirmed_text_priority_in_two_octets", UnconfirmedText,
-                   "0C 02 00 00 01 2A 00 01 3C 00 61 62 63", 13, "", {"<messagePriority>0x01</messagePriority>"}},
-        VectorRow{"unconfirmed_text_priority_too_large_fails", UnconfirmedText,
+        ServiceRow{"unconfirmed_text_priority_in_two_octets",
+                   UnconfirmedText,
+                   "0C 02 00 00 01 2A 00 01 3C 00 61 62 63",
+                   13,
+                   "0C 02 00 00 01 29 00 3C 00 61 62 63",
+                   {"<messagePriority>0x01</messagePriority>"},
+                   {},
+                   false},
+        ServiceRow{"unconfirmed_text_priority_too_large_fails", UnconfirmedText,
                    "0C 02 00 00 01 2A 01 00 3C 00 61 62 63", 0},
-        VectorRow{"unconfirmed_text_without_message_fails", UnconfirmedText, "0C 02 00 00 01 29 01", 0},
-        VectorRow{"unconfirmed_text_empty_fails", UnconfirmedText, "", 0}),
-    VectorRowName);
+        ServiceRow{"unconfirmed_text_without_message_fails", UnconfirmedText, "0C 02 00 00 01 29 01", 0},
+        ServiceRow{"unconfirmed_text_empty_fails", UnconfirmedText, "", 0}),
+    ServiceRowName);
 
 TEST(PrivateTransfer, CopiesCarryTheServiceParameters)
 {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetReadRange.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -21,54 +22,102 @@ std::string WithObject(const std::string& rest)
     return std::string(kObjectProperty) + " " + rest;
 }
 
-class ReadRangeRows : public testing::TestWithParam<VectorRow>
+class ReadRangeRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(ReadRangeRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Request = MakeService<BACnetReadRangeRequest>();
-const auto Ack = MakeService<BACnetReadRangeAck>();
+const auto Request = Make<BACnetReadRangeRequest>();
+const auto Ack = Make<BACnetReadRangeAck>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, ReadRangeRows,
     testing::Values(
-        VectorRow{"by_position", Request, WithObject("3E 21 01 31 0A 3F"), 13, "",
-                   {"<service><read_range_request><object_identifier>", "<property_identifier>",
+        ServiceRow{"by_position",
+                   Request,
+                   WithObject("3E 21 01 31 0A 3F"),
+                   13,
+                   "-",
+                   {"<read_range_request><object_identifier>", "<property_identifier>",
                     "<reference_index><primitive_uint>1</primitive_uint></reference_index><count>",
-                    "<reference_time/></read_range_request></service>"}},
-        VectorRow{"by_sequence_number", Request, WithObject("6E 21 01 31 0A 6F"), 13, "",
-                   {"<reference_index><primitive_uint>1<"}},
-        VectorRow{"by_time", Request, WithObject("7E A4 7A 0C 10 03 B4 0A 00 00 00 31 0A 7F"), 21, "",
-                   {"<reference_index/>", "<reference_time><"}},
-        VectorRow{"with_array_index", Request, WithObject("29 02 3E 21 01 31 0A 3F"), 15, "",
-                   {"<property_array_index><primitive_uint>2<"}},
-        VectorRow{"without_range", Request, kObjectProperty, 7, "",
-                   {"<reference_index/><count/><reference_time/>"}},
-        VectorRow{"closing_tag_ends", Request, WithObject("3F"), 7, ""},
-        VectorRow{"range_without_count_ends_at_its_closing_tag", Request, WithObject("3E 21 01 3F"), 10, ""},
-        VectorRow{"only_the_range", Request, "3E 21 01 31 0A 3F", 6, ""},
-        VectorRow{"range_tag_4_fails", Request, WithObject("4E 21 01 31 0A 4F"), 0},
-        VectorRow{"range_tag_5_fails", Request, WithObject("5E 21 01 31 0A 5F"), 0},
-        VectorRow{"tag_8_fails", Request, WithObject("89 00"), 0},
-        VectorRow{"application_tag_fails", Request, "21 01", 0},
-        VectorRow{"range_not_closed_fails", Request, WithObject("3E 21 01 31 0A"), 0},
-        VectorRow{"range_without_opening_tag_fails", Request, WithObject("39 01"), 0},
-        VectorRow{"ack_known", Ack, kAck, 20, "=",
-                   {"<service><read_range_ack><object_identifier>", "<result_flags>", "<item_count>",
-                    "<item_data>", "<first_sequence_number><primitive_uint>10<"}},
-        VectorRow{"ack_any_order", Ack, "19 55 0C 02 00 00 01 49 02 3A 05 C0 5E 21 07 21 08 5F", 18,
-                   kAckWithoutOptionals, {"<property_array_index/>", "<first_sequence_number/>"}},
-        VectorRow{"ack_stray_closing_tag_9", Ack, "0C 02 00 00 01 9F", 6, ""},
-        VectorRow{"ack_tag_8_fails", Ack, "0C 02 00 00 01 89 00", 0},
-        VectorRow{"ack_empty_fails", Ack, "", 0},
-        VectorRow{"ack_application_tag_fails", Ack, "21 01", 0},
-        VectorRow{"ack_member_from_closing_tag_fails", Ack, "4F 00 00 00 00 00 00 00", 0},
-        VectorRow{"ack_item_data_without_opening_tag_fails", Ack, "59 07", 0}),
-    VectorRowName);
+                    "<reference_time/></read_range_request>"},
+                   {},
+                   false},
+        ServiceRow{"by_sequence_number",
+                   Request,
+                   WithObject("6E 21 01 31 0A 6F"),
+                   13,
+                   "-",
+                   {"<reference_index><primitive_uint>1<"},
+                   {},
+                   false},
+        ServiceRow{"by_time",
+                   Request,
+                   WithObject("7E A4 7A 0C 10 03 B4 0A 00 00 00 31 0A 7F"),
+                   21,
+                   "-",
+                   {"<reference_index/>", "<reference_time><"},
+                   {},
+                   false},
+        ServiceRow{"with_array_index",
+                   Request,
+                   WithObject("29 02 3E 21 01 31 0A 3F"),
+                   15,
+                   "-",
+                   {"<property_array_index><primitive_uint>2<"},
+                   {},
+                   false},
+        ServiceRow{"without_range",
+                   Request,
+                   kObjectProperty,
+                   7,
+                   "-",
+                   {"<reference_index/><count/><reference_time/>"},
+                   {},
+                   false},
+        ServiceRow{"closing_tag_ends", Request, WithObject("3F"), 7, "-", {}, {}, false},
+        ServiceRow{"range_without_count_ends_at_its_closing_tag",
+                   Request,
+                   WithObject("3E 21 01 3F"),
+                   10,
+                   "-",
+                   {},
+                   {},
+                   false},
+        ServiceRow{"only_the_range", Request, "3E 21 01 31 0A 3F", 6, "-", {}, {}, false},
+        ServiceRow{"range_tag_4_fails", Request, WithObject("4E 21 01 31 0A 4F"), 0},
+        ServiceRow{"range_tag_5_fails", Request, WithObject("5E 21 01 31 0A 5F"), 0},
+        ServiceRow{"tag_8_fails", Request, WithObject("89 00"), 0},
+        ServiceRow{"application_tag_fails", Request, "21 01", 0},
+        ServiceRow{"range_not_closed_fails", Request, WithObject("3E 21 01 31 0A"), 0},
+        ServiceRow{"range_without_opening_tag_fails", Request, WithObject("39 01"), 0},
+        ServiceRow{"ack_known",
+                   Ack,
+                   kAck,
+                   20,
+                   "",
+                   {"<read_range_ack><object_identifier>", "<result_flags>", "<item_count>", "<item_data>",
+                    "<first_sequence_number><primitive_uint>10<"},
+                   {},
+                   false},
+        ServiceRow{"ack_any_order",
+                   Ack,
+                   "19 55 0C 02 00 00 01 49 02 3A 05 C0 5E 21 07 21 08 5F",
+                   18,
+                   kAckWithoutOptionals,
+                   {"<property_array_index/>", "<first_sequence_number/>"},
+                   {},
+                   false},
+        ServiceRow{"ack_stray_closing_tag_9", Ack, "0C 02 00 00 01 9F", 6, "-", {}, {}, false},
+        ServiceRow{"ack_tag_8_fails", Ack, "0C 02 00 00 01 89 00", 0},
+        ServiceRow{"ack_empty_fails", Ack, "", 0}, ServiceRow{"ack_application_tag_fails", Ack, "21 01", 0},
+        ServiceRow{"ack_member_from_closing_tag_fails", Ack, "4F 00 00 00 00 00 00 00", 0},
+        ServiceRow{"ack_item_data_without_opening_tag_fails", Ack, "59 07", 0}),
+    ServiceRowName);
 
 TEST(ReadRangeRequest, DecodedMembersAndNoEncoding)
 {
@@ -93,10 +142,12 @@ TEST(ReadRangeRequest, DecodedMembersAndNoEncoding)
 TEST(ReadRangeAck, DumpWithoutDecodeAndCopy)
 {
     BACnetReadRangeAck ack;
-    EXPECT_EQ(Xml(ack, nullptr),
-              "<read_range_ack><object_identifier/><property_identifier/><property_array_index/><result_flags/>"
-              "<item_count/><item_data><abstract_syntax_type></abstract_syntax_type></item_data><first_sequence_number/>"
-              "</read_range_ack>");
+    EXPECT_EQ(
+        Xml(ack, nullptr),
+        "<read_range_ack><object_identifier/><property_identifier/><property_array_index/><result_flags/>"
+        "<item_count/><item_data><abstract_syntax_type></abstract_syntax_type></"
+        "item_data><first_sequence_number/>"
+        "</read_range_ack>");
 
     ASSERT_EQ(DecodeHex(ack, kAck), 20);
     EXPECT_EQ(ack.item_data.GetCount(), 2);

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "bacnetapi/BACnetVTServices.h"
-#include "service_vector_rows.h"
+#include "notif_test_support.h"
+#include "service_test_support.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -10,40 +11,58 @@ using namespace QuarrowTest;
 namespace
 {
 
-class VTRows : public testing::TestWithParam<VectorRow>
+class VTRows : public testing::TestWithParam<ServiceRow>
 {
 };
 
 TEST_P(VTRows, DecodeEncodeDump)
 {
-    CheckVectorRow(GetParam());
+    CheckServiceRow(GetParam());
 }
 
-const auto Open = MakeService<BACnetVTOpenRequest>();
-const auto Close = MakeService<BACnetVTCloseRequest>();
-const auto Data = MakeService<BACnetVTDataRequest>();
+const auto Open = Make<BACnetVTOpenRequest>();
+const auto Close = Make<BACnetVTCloseRequest>();
+const auto Data = Make<BACnetVTDataRequest>();
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, VTRows,
     testing::Values(
-        VectorRow{"open_known", Open, "91 00 21 05", 4, "=",
-                   {"<service><vt_open_request><vt_class>", "<local_vt_session_identifier><primitive_uint>5<"},
+        ServiceRow{"open_known",
+                   Open,
+                   "91 00 21 05",
+                   4,
+                   "",
+                   {"<vt_open_request><vt_class>", "<local_vt_session_identifier><primitive_uint>5<"},
                    {},
                    true},
-        VectorRow{"open_leaves_the_rest", Open, "91 00 21 05 21 06", 4, "91 00 21 05"},
-        VectorRow{"open_closing_tag_fails", Open, "91 00 1F", 0},
-        VectorRow{"close_keeps_every_identifier", Close, "21 03 21 04", 4, "=",
-                   {"<vt_close_request><list_of_remote_vt_session_identifiers><primitive_uint>3</primitive_uint>"
-                    "</list_of_remote_vt_session_identifiers><list_of_remote_vt_session_identifiers>"
-                    "<primitive_uint>4</primitive_uint>"}},
-        VectorRow{"close_one_identifier", Close, "21 03", 2},
-        VectorRow{"close_list_ends_at_another_tag", Close, "21 03 21 04 91 00", 4, "21 03 21 04"},
-        VectorRow{"close_empty_fails", Close, "", 0},
-        VectorRow{"close_broken_identifier_fails", Close, "21 03 22 04", 0},
-        VectorRow{"data_known", Data, "21 05 62 41 42 21 01", 7, "=",
-                   {"<vt_session_identifier>", "<vt_new_data>", "<vt_data_flag>"}, {}, true},
-        VectorRow{"data_without_flag_fails", Data, "21 05 62 41 42", 0}),
-    VectorRowName);
+        ServiceRow{"open_leaves_the_rest", Open, "91 00 21 05 21 06", 4, "91 00 21 05", {}, {}, false},
+        ServiceRow{"open_closing_tag_fails", Open, "91 00 1F", 0},
+        ServiceRow{
+            "close_keeps_every_identifier",
+            Close,
+            "21 03 21 04",
+            4,
+            "",
+            {"<vt_close_request><list_of_remote_vt_session_identifiers><primitive_uint>3</primitive_uint>"
+             "</list_of_remote_vt_session_identifiers><list_of_remote_vt_session_identifiers>"
+             "<primitive_uint>4</primitive_uint>"},
+            {},
+            false},
+        ServiceRow{"close_one_identifier", Close, "21 03", 2, "", {}, {}, false},
+        ServiceRow{
+            "close_list_ends_at_another_tag", Close, "21 03 21 04 91 00", 4, "21 03 21 04", {}, {}, false},
+        ServiceRow{"close_empty_fails", Close, "", 0},
+        ServiceRow{"close_broken_identifier_fails", Close, "21 03 22 04", 0},
+        ServiceRow{"data_known",
+                   Data,
+                   "21 05 62 41 42 21 01",
+                   7,
+                   "",
+                   {"<vt_session_identifier>", "<vt_new_data>", "<vt_data_flag>"},
+                   {},
+                   true},
+        ServiceRow{"data_without_flag_fails", Data, "21 05 62 41 42", 0}),
+    ServiceRowName);
 
 TEST(VTClose, IdentifiersUpToTheListCapacity)
 {

@@ -37,7 +37,8 @@ template <class T> void Exercise(const FuzzInput& in)
     {
         if (object->Encode(out.get(), outLen) > outLen)
             std::abort();
-        if (object->ToXML(xml.get(), xmlLen, (in.selector & 1) ? "service" : nullptr) >= static_cast<int>(xmlLen))
+        if (object->ToXML(xml.get(), xmlLen, (in.selector & 1) ? "service" : nullptr) >=
+            static_cast<int>(xmlLen))
             std::abort();
     }
 }
