@@ -5,11 +5,18 @@
 #include <iterator>
 
 #include "bacnetapi/BACnetAlarmServices.h"
+#include "bacnetapi/BACnetAtomicFile.h"
+#include "bacnetapi/BACnetAuthenticate.h"
 #include "bacnetapi/BACnetCOVServices.h"
 #include "bacnetapi/BACnetDeviceControlServices.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetEnrollmentSummary.h"
 #include "bacnetapi/BACnetEventNotification.h"
+#include "bacnetapi/BACnetListObjectServices.h"
+#include "bacnetapi/BACnetPrivateTransfer.h"
+#include "bacnetapi/BACnetReadRange.h"
+#include "bacnetapi/BACnetTextMessage.h"
+#include "bacnetapi/BACnetVTServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
@@ -34,27 +41,27 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
     {3, Body::None, nullptr},      // getAlarmSummary
     {4, Body::Required, MakeBACnetService<BACnetGetEnrollmentSummaryRequest>},  // getEnrollmentSummary
     {5, Body::Required, MakeBACnetService<BACnetSubscribeCOVRequest>},  // subscribeCOV
-    {6, Body::Required, nullptr},  // atomicReadFile
-    {7, Body::Required, nullptr},  // atomicWriteFile
-    {8, Body::Required, nullptr},  // addListElement
-    {9, Body::Required, nullptr},  // removeListElement
-    {10, Body::Required, nullptr}, // createObject
-    {11, Body::Required, nullptr}, // deleteObject
+    {6, Body::Required, MakeBACnetService<BACnetAtomicReadFileRequest>},  // atomicReadFile
+    {7, Body::Required, MakeBACnetService<BACnetAtomicWriteFileRequest>}, // atomicWriteFile
+    {8, Body::Required, MakeBACnetService<BACnetAddListElementRequest>},   // addListElement
+    {9, Body::Required, MakeBACnetService<BACnetRemoveListElementRequest>}, // removeListElement
+    {10, Body::Required, MakeBACnetService<BACnetCreateObjectRequest>}, // createObject
+    {11, Body::Required, MakeBACnetService<BACnetDeleteObjectRequest>}, // deleteObject
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyRequest>}, // readProperty
     {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalRequest>}, // readPropertyConditional
     {14, Body::Required, MakeBACnetService<BACnetReadPropertyMultipleRequest>}, // readPropertyMultiple
     {15, Body::Required, MakeBACnetService<BACnetWritePropertyRequest>}, // writeProperty
     {16, Body::Required, MakeBACnetService<BACnetWritePropertyMultipleRequest>}, // writePropertyMultiple
     {17, Body::Required, MakeBACnetService<BACnetDeviceCommunicationControlRequest>}, // deviceCommunicationControl
-    {18, Body::Required, nullptr}, // confirmedPrivateTransfer
-    {19, Body::Required, nullptr}, // confirmedTextMessage
+    {18, Body::Required, MakeBACnetService<BACnetConfirmedPrivateTransferRequest>}, // confirmedPrivateTransfer
+    {19, Body::Required, MakeBACnetService<BACnetConfirmedTextMessageRequest>}, // confirmedTextMessage
     {20, Body::Required, MakeBACnetService<BACnetReinitializeDeviceRequest>}, // reinitializeDevice
-    {21, Body::Required, nullptr}, // vtOpen
-    {22, Body::Required, nullptr}, // vtClose
-    {23, Body::Required, nullptr}, // vtData
-    {24, Body::Required, nullptr}, // authenticate
-    {25, Body::Required, nullptr}, // requestKey
-    {26, Body::Required, nullptr}, // readRange
+    {21, Body::Required, MakeBACnetService<BACnetVTOpenRequest>},  // vtOpen
+    {22, Body::Required, MakeBACnetService<BACnetVTCloseRequest>}, // vtClose
+    {23, Body::Required, MakeBACnetService<BACnetVTDataRequest>},  // vtData
+    {24, Body::Required, MakeBACnetService<BACnetAuthenticateRequest>}, // authenticate
+    {25, Body::Required, MakeBACnetService<BACnetRequestKeyRequest>},   // requestKey
+    {26, Body::Required, MakeBACnetService<BACnetReadRangeRequest>},    // readRange
     {27, Body::Required, MakeBACnetService<BACnetLifeSafetyOperationRequest>}, // lifeSafetyOperation
     {28, Body::Required, MakeBACnetService<BACnetSubscribeCOVPropertyRequest>}, // subscribeCOVProperty
     {29, Body::Optional, MakeBACnetService<BACnetGetEventInformationRequest>}, // getEventInformation
@@ -66,8 +73,8 @@ constexpr BACnetServiceRow kUnconfirmedRequests[] = {
     {1, Body::Optional, MakeBACnetService<BACnetIHaveRequest>},  // i_Have
     {2, Body::Optional, MakeBACnetService<BACnetUnconfirmedCOVNotificationRequest>}, // unconfirmedCOVNotification
     {3, Body::Optional, MakeBACnetService<BACnetUnconfirmedEventNotificationRequest>}, // unconfirmedEventNotification
-    {4, Body::Optional, nullptr}, // unconfirmedPrivateTransfer
-    {5, Body::Optional, nullptr}, // unconfirmedTextMessage
+    {4, Body::Optional, MakeBACnetService<BACnetUnconfirmedPrivateTransferRequest>}, // unconfirmedPrivateTransfer
+    {5, Body::Optional, MakeBACnetService<BACnetUnconfirmedTextMessage>}, // unconfirmedTextMessage
     {6, Body::Optional, MakeBACnetService<BACnetTimeSynchronizationRequest>}, // timeSynchronization
     {7, Body::Optional, MakeBACnetService<BACnetWhoHasRequest>}, // who_Has
     {8, Body::Optional, MakeBACnetService<BACnetWhoIsRequest>},  // who_Is
@@ -81,7 +88,7 @@ constexpr BACnetServiceRow kComplexAcks[] = {
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyAck>}, // readProperty
     {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyConditional
     {14, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyMultiple: the same class
-    {26, Body::Required, nullptr}, // readRange
+    {26, Body::Required, MakeBACnetService<BACnetReadRangeAck>}, // readRange
     {29, Body::Required, MakeBACnetService<BACnetGetEventInformationAck>}, // getEventInformation
 };
 
