@@ -56,7 +56,11 @@ BACnetAbstractSyntaxType* NewPriorityArray()
 {
     auto* slots = new BACnetAbstractSyntaxType();
     for (int i = 0; i < 16; ++i)
-        slots->Insert(new BACnetPrimitiveNULL(), kAppTagNull);
+    {
+        auto* empty = new BACnetPrimitiveNULL();
+        empty->SetValid(true);
+        slots->Insert(empty, kAppTagNull);
+    }
     return slots;
 }
 

@@ -33,6 +33,10 @@ TEST(PropertyDictionary, ListsOfAnalogInput)
     EXPECT_EQ(ListOf(8, 0), (std::set<int>{31, 36, 65, 69, 75, 77, 79, 81, 85, 103, 111, 117, 118, 168}));
     EXPECT_TRUE(ListOf(105, 8).count(76));
     EXPECT_EQ(ListOf(80, 19), (std::set<int>{28, 110}));
+    // Present value is required of every type that has one.
+    for (uint16_t type : {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 17, 19, 21, 22, 23, 24, 28, 30})
+        EXPECT_TRUE(ListOf(105, type).count(85)) << type;
+    EXPECT_EQ(ListOf(105, 5), (std::set<int>{36, 75, 77, 79, 81, 85, 111}));
 }
 
 TEST(PropertyDictionary, TypesWithoutEntriesHaveOnlyTheIdentity)
