@@ -140,47 +140,60 @@ void DecodeMessage(benchmark::State& state, const Message& message)
     state.counters["decoded"] = static_cast<double>(accepted) / runs;
 }
 
-// The requests the program sends, built as the request builder does: header, PDU, service object.
-uint16_t EncodeReadProperty(uint8_t* buf, uint16_t len)
+// The requests the program sends, built as the request builder does: header, then the PDU with its
+// service object.
+uint16_t EncodeMessage(uint8_t* buf, uint16_t len, CBACnetPDUBase& pdu, bool expectingReply)
 {
     CBACnetAPINPDU header;
     header.version = 1;
-    header.SetControlBits(0x04);
+    if (expectingReply)
+        header.SetControlBits(0x04);
     const uint16_t head = header.Encode(buf, len);
+    const uint16_t body = head == 0 ? 0 : pdu.Encode(buf + head, static_cast<uint16_t>(len - head));
+    return body == 0 ? 0 : static_cast<uint16_t>(head + body);
+}
+
+uint16_t EncodeReadProperty(uint8_t* buf, uint16_t len)
+{
     auto* request = new BACnetReadPropertyRequest();
     const BACnetPrimitiveObjectIdentifier object(0, 1);
     request->Set(&object, 85);
     CBACnetConfirmedRequestPDU pdu;
     pdu.Set(7, 12, request);
-    return static_cast<uint16_t>(head + pdu.Encode(buf + head, static_cast<uint16_t>(len - head)));
+    return EncodeMessage(buf, len, pdu, true);
 }
 
 uint16_t EncodeReadPropertyMultiple(uint8_t* buf, uint16_t len)
 {
-    CBACnetAPINPDU header;
-    header.version = 1;
-    header.SetControlBits(0x04);
-    const uint16_t head = header.Encode(buf, len);
     auto* request = new BACnetReadPropertyMultipleRequest();
     const BACnetPrimitiveObjectIdentifier object(8, 1234);
     for (uint32_t property : {75u, 77u, 79u, 28u, 112u})
         request->Add(&object, property);
     CBACnetConfirmedRequestPDU pdu;
     pdu.Set(7, 14, request);
-    return static_cast<uint16_t>(head + pdu.Encode(buf + head, static_cast<uint16_t>(len - head)));
+    return EncodeMessage(buf, len, pdu, true);
 }
 
 uint16_t EncodeWhoIs(uint8_t* buf, uint16_t len)
 {
-    CBACnetAPINPDU header;
-    header.version = 1;
-    const uint16_t head = header.Encode(buf, len);
     auto* request = new BACnetWhoIsRequest();
     request->Set(100, 200);
     CBACnetUnconfirmedRequestPDU pdu;
     pdu.service_choice = 8;
     pdu.service_request = request;
-    return static_cast<uint16_t>(head + pdu.Encode(buf + head, static_cast<uint16_t>(len - head)));
+    return EncodeMessage(buf, len, pdu, false);
+}
+
+// A WriteProperty request PDU that already holds its service object, decoded once from known octets.
+uint16_t EncodeHeldWriteProperty(uint8_t* buf, uint16_t len)
+{
+    static CBACnetConfirmedRequestPDU pdu;
+    if (!pdu.IsValid())
+    {
+        const Octets apdu = Hex("00 05 07 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08");
+        pdu.Decode(apdu.data(), static_cast<uint16_t>(apdu.size()));
+    }
+    return EncodeMessage(buf, len, pdu, true);
 }
 
 void EncodeRequest(benchmark::State& state, uint16_t (*encode)(uint8_t*, uint16_t))
@@ -189,26 +202,11 @@ void EncodeRequest(benchmark::State& state, uint16_t (*encode)(uint8_t*, uint16_
     for (auto _ : state)
     {
         const uint16_t written = encode(buf, sizeof buf);
-        benchmark::DoNotOptimize(written);
-        benchmark::ClobberMemory();
-    }
-    state.counters["messages/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// Encoding of a request PDU that already holds its service object (decoded once from known octets).
-void EncodeHeldRequest(benchmark::State& state, const Octets& apdu)
-{
-    CBACnetConfirmedRequestPDU pdu;
-    if (pdu.Decode(apdu.data(), static_cast<uint16_t>(apdu.size())) != apdu.size())
-    {
-        state.SkipWithError("request does not decode");
-        return;
-    }
-    uint8_t buf[1497];
-    for (auto _ : state)
-    {
-        const uint16_t written = pdu.Encode(buf, sizeof buf);
+        if (written == 0)
+        {
+            state.SkipWithError("request does not encode");
+            break;
+        }
         benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }
@@ -240,8 +238,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Decode/") + message.name).c_str(), DecodeMessage, message);
     benchmark::RegisterBenchmark("Encode/ReadProperty", EncodeRequest, EncodeReadProperty);
     benchmark::RegisterBenchmark("Encode/ReadPropertyMultiple-5", EncodeRequest, EncodeReadPropertyMultiple);
-    benchmark::RegisterBenchmark("Encode/WriteProperty-held", EncodeHeldRequest,
-                                 Hex("00 05 07 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08"));
+    benchmark::RegisterBenchmark("Encode/WriteProperty-held", EncodeRequest, EncodeHeldWriteProperty);
     benchmark::RegisterBenchmark("Encode/Who-Is", EncodeRequest, EncodeWhoIs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
