@@ -45,6 +45,8 @@ class BACnetObjectDevice : public BACnetObjectBase
     // As the base's, except that the object list (76) is built anew from the device and its children and
     // belongs to the caller.
     BACnetAbstractSyntaxType* GetProperty(uint32_t propertyIdentifier);
+    // The base's stored-value access stays reachable with a 16-bit identifier.
+    using BACnetObjectBase::GetProperty;
     // The device or the child with that identifier, null for none.
     BACnetObjectBase* FindObject(const BACnetPrimitiveObjectIdentifier* objectIdentifier);
 

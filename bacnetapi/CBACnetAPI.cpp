@@ -9,11 +9,6 @@ namespace HCWBACnetAPI
 namespace
 {
 
-constexpr uint8_t kServiceIAm = 0;
-constexpr uint8_t kServiceWhoIs = 8;
-constexpr uint8_t kServiceReadProperty = 12;
-constexpr uint8_t kServiceReadPropertyMultiple = 14;
-constexpr uint8_t kServiceWriteProperty = 15;
 constexpr uint32_t kWhoIsHighestInstance = 4194303;
 constexpr uint32_t kNoSegmentation = 3;
 

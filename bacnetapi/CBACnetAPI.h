@@ -15,6 +15,16 @@
 namespace HCWBACnetAPI
 {
 
+// Service choices the builders send and the responder answers.
+enum CBACnetAPIService : uint8_t
+{
+    kServiceIAm = 0,
+    kServiceWhoIs = 8,
+    kServiceReadProperty = 12,
+    kServiceReadPropertyMultiple = 14,
+    kServiceWriteProperty = 15,
+};
+
 // The largest message, network header and APDU, that a builder writes unless told otherwise.
 constexpr uint16_t kDefaultMaxMessage = 1497;
 

@@ -10,10 +10,6 @@ namespace HCWBACnetAPI
 namespace
 {
 
-constexpr uint8_t kServiceWhoIs = 8;
-constexpr uint8_t kServiceReadProperty = 12;
-constexpr uint8_t kServiceReadPropertyMultiple = 14;
-constexpr uint8_t kServiceWriteProperty = 15;
 
 // Error classes and codes the responder answers with.
 enum : uint8_t

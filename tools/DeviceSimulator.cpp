@@ -11,7 +11,6 @@ using namespace HCWBACnetAPI;
 namespace
 {
 
-constexpr uint8_t kServiceReadPropertyMultiple = 14;
 constexpr uint8_t kRejectUnrecognizedService = 9;
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint16_t kNPDUAnswerHeader = 2; // 01 00
