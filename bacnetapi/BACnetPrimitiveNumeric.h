@@ -61,7 +61,13 @@ template <class T, uint8_t AppType> class BACnetPrimitiveScalar : public BACnetP
 class BACnetPrimitiveNULL : public BACnetPrimitiveBase
 {
   public:
-    BACnetPrimitiveNULL() { BACnetPrimitiveNULL::Reset(); }
+    // A NULL carries no value, so a new one is complete and valid: the
+    // program writes it as is to relinquish a priority slot.
+    BACnetPrimitiveNULL()
+    {
+        BACnetPrimitiveNULL::Reset();
+        SetValid(true);
+    }
     BACnetPrimitiveNULL(const BACnetPrimitiveNULL&) = default;
     BACnetPrimitiveNULL& operator=(const BACnetPrimitiveNULL&) = default;
 

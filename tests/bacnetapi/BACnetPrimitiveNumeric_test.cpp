@@ -196,7 +196,9 @@ TEST(NumericValues, XMLDumps)
     ASSERT_EQ(vendor.Encode(buf, sizeof buf), 2);
     EXPECT_EQ(Xml(vendor, nullptr), "<primitive_uint>5</primitive_uint>");
 
-    BACnetPrimitiveNULL null; // not valid: the empty element
+    BACnetPrimitiveNULL null;
+    EXPECT_EQ(Xml(null, "x"), "<x><primitive_null>NULL</primitive_null></x>");
+    null.Reset(); // not valid: the empty element
     EXPECT_EQ(Xml(null, "x"), "<x/>");
     BACnetPrimitiveBOOL flag(0);
     EXPECT_EQ(Xml(flag, "out_of_service"),

@@ -322,9 +322,8 @@ TEST(StackContract, PrimitiveConstructorsMarkTheirValuesValid)
         EXPECT_EQ(decoded.bits[bit], 0) << bit;
 }
 
-// The contract also has the null value's constructor mark it valid; the class leaves it not valid, so a
-// stored NULL (an empty priority slot) is refused by the object model. Left to the class's owner.
-TEST(StackContract, DISABLED_NullConstructorMarksItValid)
+// A new NULL is valid, so a stored NULL (an empty priority slot, a relinquish) is accepted.
+TEST(StackContract, NullConstructorMarksItValid)
 {
     EXPECT_TRUE(BACnetPrimitiveNULL().IsValid());
 }
