@@ -19,7 +19,7 @@ displayfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$displayfile" 2>"$out/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$displayfile"' EXIT
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   [ -s "$displayfile" ] && break
   sleep 0.1
 done
