@@ -157,31 +157,16 @@ class DriverTest : public ::testing::Test
     ReceivedList received;
 };
 
-// The scripted BACnet/IP device of tests/peers (Node.js), run with an
-// argument vector, optionally inside a network namespace. Skips the test when
-// the peers cannot be installed.
-class PeerDevice
+// A test peer run with an argument vector until the end of the test.
+class PeerProcess
 {
   public:
-    ~PeerDevice() { Stop(); }
+    ~PeerProcess() { Stop(); }
 
-    // Starts the device and waits for its READY line. An empty text when it
-    // runs, else why it does not (skip when it starts with "skip:").
-    std::string Start(const std::string& bind, uint16_t port, const std::string& netns = "")
+    // Starts the program and waits for the line that begins with the ready
+    // text. An empty text when it runs, else why it does not.
+    std::string Start(std::vector<std::string> args, const std::string& ready)
     {
-        const std::string peers = std::string(QUARROW_SOURCE_DIR) + "/tests/peers";
-        const int installed = RunProgram({peers + "/install.sh"});
-        if (installed == 77)
-            return "skip: the npm test peers are unavailable";
-        if (installed != 0)
-            return "the npm test peers could not be installed";
-        std::vector<std::string> args;
-        if (!netns.empty())
-            args = {"ip", "netns", "exec", netns};
-        for (const std::string& a : {std::string("node"), peers + "/device.js", std::string("--bind"), bind,
-                                     std::string("--port"), std::to_string(port), std::string("--lifetime"),
-                                     std::string("120")})
-            args.push_back(a);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -199,15 +184,15 @@ class PeerDevice
         {
             close(out[0]);
             m_pid = -1;
-            return "cannot start node";
+            return "cannot start " + args[0];
         }
         m_out = out[0];
         std::string line;
         char c;
         while (read(m_out, &c, 1) == 1 && c != '\n')
             line += c;
-        if (line.rfind("READY", 0) != 0)
-            return "the device did not start: '" + line + "'";
+        if (line.rfind(ready, 0) != 0)
+            return args[0] + " did not start: '" + line + "'";
         return "";
     }
 
@@ -230,6 +215,58 @@ class PeerDevice
     int m_out = -1;
 };
 
+// What a test needs to know of a BACnet/IP device peer.
+struct DevicePeer
+{
+    const char* name;
+    uint32_t instance;
+    const char* objectName;
+    // Starts the peer bound to the address and port, optionally inside a
+    // network namespace: "" when it runs, "skip: ..." when it cannot be had
+    // here, else the fault.
+    std::string (*start)(PeerProcess& process, const std::string& bind, uint16_t port, const std::string& netns);
+};
+
+// The scripted device of tests/peers (Node.js, an implementation written
+// outside this project).
+inline std::string StartNpmDevice(PeerProcess& process, const std::string& bind, uint16_t port,
+                                  const std::string& netns)
+{
+    const std::string peers = std::string(QUARROW_SOURCE_DIR) + "/tests/peers";
+    const int installed = RunProgram({peers + "/install.sh"});
+    if (installed == 77)
+        return "skip: the npm test peers are unavailable";
+    if (installed != 0)
+        return "the npm test peers could not be installed";
+    std::vector<std::string> args;
+    if (!netns.empty())
+        args = {"ip", "netns", "exec", netns};
+    for (const std::string& a : {std::string("node"), peers + "/device.js", std::string("--bind"), bind,
+                                 std::string("--port"), std::to_string(port), std::string("--lifetime"),
+                                 std::string("120")})
+        args.push_back(a);
+    return process.Start(args, "READY");
+}
+
+// The device simulator built on our own stack.
+inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind, uint16_t port,
+                                  const std::string& netns)
+{
+    const std::string sim = std::string(QUARROW_BINARY_DIR) + "/tools/bacnet-sim";
+    if (access(sim.c_str(), X_OK) != 0)
+        return "skip: bacnet-sim is not built in this tree";
+    std::vector<std::string> args;
+    if (!netns.empty())
+        args = {"ip", "netns", "exec", netns};
+    for (const std::string& a : {sim, std::string("--address"), bind, std::string("--port"), std::to_string(port),
+                                 std::string("--lifetime"), std::string("120")})
+        args.push_back(a);
+    return process.Start(args, "bacnet-sim ready");
+}
+
+const DevicePeer kNpmDevice = {"npm_device", 1234, "Peer Device 1234", &StartNpmDevice};
+const DevicePeer kBacnetSim = {"bacnet_sim", 1001, "Simulated Device", &StartBacnetSim};
+
 // Hand-made requests: an NPDU without addresses (expecting a reply when
 // confirmed) and the APDU.
 inline Octets WhoIsNpdu()
@@ -238,22 +275,21 @@ inline Octets WhoIsNpdu()
 }
 
 // ReadProperty of the device object's property, with the invoke id.
-inline Octets ReadPropertyNpdu(uint32_t deviceInstance, uint8_t property, uint8_t invokeId)
+inline Octets DeviceIdentifier(uint32_t deviceInstance)
 {
     const uint32_t id = (8u << 22) | deviceInstance;
-    return Octets{0x01,
-                  0x04,
-                  0x00,
-                  0x05,
-                  invokeId,
-                  0x0C,
-                  0x0C,
-                  static_cast<uint8_t>(id >> 24),
-                  static_cast<uint8_t>(id >> 16),
-                  static_cast<uint8_t>(id >> 8),
-                  static_cast<uint8_t>(id),
-                  0x19,
-                  property};
+    return Octets{static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
+                  static_cast<uint8_t>(id)};
+}
+
+inline Octets ReadPropertyNpdu(uint32_t deviceInstance, uint8_t property, uint8_t invokeId)
+{
+    Octets npdu = {0x01, 0x04, 0x00, 0x05, invokeId, 0x0C, 0x0C};
+    for (uint8_t o : DeviceIdentifier(deviceInstance))
+        npdu.push_back(o);
+    npdu.push_back(0x19);
+    npdu.push_back(property);
+    return npdu;
 }
 
 // The APDU of an NPDU without network addresses (control octet 0x00/0x04).

@@ -1,4 +1,5 @@
-// The network driver on loopback against the scripted BACnet/IP device:
+// The network driver on loopback against a BACnet/IP device peer (the npm
+// scripted device, and bacnet-sim on our own stack where it is built):
 // Who-Is out and I-Am in through the capture, a ReadProperty round trip,
 // unicast and broadcast, and "packets.pkt" read back by tshark.
 #include "DriverTestSupport.h"
@@ -6,11 +7,10 @@
 namespace
 {
 
-constexpr uint32_t kDeviceInstance = 1234; // the scripted device's default
 const Octets kDeviceIP = Hex("7f 00 00 02");
 const Octets kOwnIP = Hex("7f 00 00 01");
 
-class DriverOnLoopback : public DriverTest
+class DriverOnLoopback : public DriverTest, public ::testing::WithParamInterface<DevicePeer>
 {
   protected:
     void SetUp() override
@@ -29,7 +29,7 @@ class DriverOnLoopback : public DriverTest
             FAIL() << DebugLog();
         }
         ASSERT_TRUE(driver.IsSocketOpen());
-        const std::string why = device.Start("127.0.0.2", port);
+        const std::string why = GetParam().start(device, "127.0.0.2", port, "");
         if (why.rfind("skip:", 0) == 0)
             GTEST_SKIP() << why;
         ASSERT_EQ(why, "");
@@ -64,37 +64,56 @@ class DriverOnLoopback : public DriverTest
         ASSERT_TRUE(iAm) << "no I-Am";
         EXPECT_EQ(iAm->type, NETWORK_BACNET_IP);
         EXPECT_EQ(ToHex(iAm->sourceMAC), "00 00 00 00 00 00"); // loopback's own
-        // I-Am of device 1234, then the maximum APDU, segmentation and vendor.
-        EXPECT_TRUE(StartsWith(ApduOf(*iAm), Hex("10 00 c4 02 00 04 d2 22"))) << ToHex(iAm->npdu);
+        // I-Am with the device's identifier, then the maximum APDU as unsigned.
+        Octets start = Hex("10 00");
+        for (uint8_t o : IdentifierTag())
+            start.push_back(o);
+        start.push_back(0x22);
+        EXPECT_TRUE(StartsWith(ApduOf(*iAm), start)) << ToHex(iAm->npdu);
     }
 
     uint16_t port = 0;
     size_t mark = 0;
     CNetworkDrivers driver;
-    PeerDevice device;
+    uint32_t Instance() const { return GetParam().instance; }
+    Octets IdentifierTag() const
+    {
+        Octets tag = {0xc4};
+        for (uint8_t o : DeviceIdentifier(Instance()))
+            tag.push_back(o);
+        return tag;
+    }
+
+    PeerProcess device;
 };
 
-TEST_F(DriverOnLoopback, UnicastWhoIsIAmAndReadPropertyRoundTrip)
+TEST_P(DriverOnLoopback, UnicastWhoIsIAmAndReadPropertyRoundTrip)
 {
     WhoIsAndIAm(&kDeviceIP);
     // Object name of the device; the acknowledgement carries the same
     // invoke id, object and property, then the value.
-    ASSERT_TRUE(SendIP(ReadPropertyNpdu(kDeviceInstance, 77, 9), &kDeviceIP));
+    ASSERT_TRUE(SendIP(ReadPropertyNpdu(Instance(), 77, 9), &kDeviceIP));
     const std::optional<ReceivedNpdu> ack = Await(kDeviceIP, Hex("30 09 0c"));
     ASSERT_TRUE(ack) << "no ReadProperty acknowledgement";
-    const Octets name = {'P', 'e', 'e', 'r', ' ', 'D', 'e', 'v', 'i', 'c', 'e', ' ', '1', '2', '3', '4'};
-    Octets expected = Hex("30 09 0c 0c 02 00 04 d2 19 4d 3e 75 11 00");
+    const std::string name = GetParam().objectName;
+    Octets expected = Hex("30 09 0c 0c");
+    for (uint8_t o : DeviceIdentifier(Instance()))
+        expected.push_back(o);
+    for (uint8_t o : Hex("19 4d 3e 75"))
+        expected.push_back(o);
+    expected.push_back(static_cast<uint8_t>(name.size() + 1)); // short names only
+    expected.push_back(0x00);                                  // UTF-8
     expected.insert(expected.end(), name.begin(), name.end());
     expected.push_back(0x3f);
     EXPECT_EQ(ToHex(ApduOf(*ack)), ToHex(expected));
 
     // An unknown object gives the error PDU with the same invoke id.
-    ASSERT_TRUE(SendIP(ReadPropertyNpdu(kDeviceInstance + 1, 77, 10), &kDeviceIP));
+    ASSERT_TRUE(SendIP(ReadPropertyNpdu(Instance() + 1, 77, 10), &kDeviceIP));
     const std::optional<ReceivedNpdu> error = Await(kDeviceIP, Hex("50 0a 0c"));
     ASSERT_TRUE(error) << "no error answer";
 }
 
-TEST_F(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
+TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
 {
     if (!HaveProgram("tshark"))
         GTEST_SKIP() << "tshark is not installed";
@@ -103,7 +122,7 @@ TEST_F(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
     WhoIsAndIAm(nullptr);
     ASSERT_TRUE(SendIP(WhoIsNpdu(), nullptr, NETWORK_ALL));
     WhoIsAndIAm(&kDeviceIP);
-    ASSERT_TRUE(SendIP(ReadPropertyNpdu(kDeviceInstance, 75, 3), &kDeviceIP));
+    ASSERT_TRUE(SendIP(ReadPropertyNpdu(Instance(), 75, 3), &kDeviceIP));
     ASSERT_TRUE(Await(kDeviceIP, Hex("30 03 0c")));
     EXPECT_TRUE(driver.Disconnect());
 
@@ -121,5 +140,8 @@ TEST_F(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
                    "127.0.0.1,127.0.0.2,0x0a,0,,12\n"
                    "127.0.0.2,127.0.0.1,0x0a,3,,12\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, DriverOnLoopback, ::testing::Values(kNpmDevice, kBacnetSim),
+                         [](const ::testing::TestParamInfo<DevicePeer>& info) { return std::string(info.param.name); });
 
 } // namespace

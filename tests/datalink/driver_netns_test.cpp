@@ -145,8 +145,8 @@ TEST_F(DriverBetweenNamespaces, EthernetFramesGoOutPaddedAndComeInThroughTheFilt
 
 TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevice)
 {
-    PeerDevice device;
-    const std::string why = device.Start("0.0.0.0", kPort, pair.nsB);
+    PeerProcess device;
+    const std::string why = StartNpmDevice(device, "0.0.0.0", kPort, pair.nsB);
     if (why.rfind("skip:", 0) == 0)
         GTEST_SKIP() << why;
     ASSERT_EQ(why, "");
