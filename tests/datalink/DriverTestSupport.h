@@ -96,6 +96,9 @@ class DriverTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(home.Path().empty());
+        savedHome = Env("HOME");
+        savedDocuments = Env("XDG_DOCUMENTS_DIR");
+        savedLogFolder = std::filesystem::path(GetDebugLogPath()).parent_path().string();
         setenv("HOME", home.Path().c_str(), 1);
         documents = home.Path() + "/docs";
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
@@ -115,8 +118,24 @@ class DriverTest : public ::testing::Test
         theMSTPStack.Stop();
         ClearMSTPReceiveQueue();
         saved.reset();
-        SetDebugLogFolder(std::filesystem::temp_directory_path().string());
+        SetDebugLogFolder(savedLogFolder);
+        Restore("HOME", savedHome);
+        Restore("XDG_DOCUMENTS_DIR", savedDocuments);
         ResetFolderCaches();
+    }
+
+    static std::optional<std::string> Env(const char* name)
+    {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+
+    static void Restore(const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
 
     static void SetAdapter(const char* name, const char* address)
@@ -151,6 +170,8 @@ class DriverTest : public ::testing::Test
     };
 
     TempFolder home;
+    std::optional<std::string> savedHome, savedDocuments;
+    std::string savedLogFolder;
     std::string documents;
     std::string productFolder;
     std::unique_ptr<SavedLinks> saved;
