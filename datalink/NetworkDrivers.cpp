@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr uint8_t kMSTPBroadcastStation = 255;
+static_assert(sizeof theMSTPStack.Timing == sizeof theSettings.mstpTiming, "the MS/TP timing blocks differ");
 constexpr int kMSTPQueueWaitMs = 100;
 
 // A text field of the settings, never read past its end.
@@ -278,7 +278,7 @@ bool CNetworkDrivers::SendMSTP(const uint8_t* destinationMAC, const uint8_t* npd
 {
     if (!theSettings.bEnabledBACnetMSTP)
         return false;
-    const uint8_t station = destinationMAC != nullptr ? destinationMAC[0] : kMSTPBroadcastStation;
+    const uint8_t station = destinationMAC != nullptr ? destinationMAC[0] : kMSTPBroadcast;
     return theMSTPStack.Send(station, npdu, length);
 }
 

@@ -285,6 +285,11 @@ inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind,
     return process.Start(args, "bacnet-sim ready");
 }
 
+inline void PrintTo(const DevicePeer& peer, std::ostream* os)
+{
+    *os << peer.name;
+}
+
 const DevicePeer kNpmDevice = {"npm_device", 1234, "Peer Device 1234", &StartNpmDevice};
 const DevicePeer kBacnetSim = {"bacnet_sim", 1001, "Simulated Device", &StartBacnetSim};
 
