@@ -125,46 +125,33 @@ uint16_t BACnetReadAccessSpecification::Decode(const uint8_t* data, uint16_t len
     if (data == nullptr)
         return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid prameters");
     Reset();
-    uint16_t pos = 0;
-    while (pos < len)
-    {
-        BACnetTag tag;
-        const uint16_t header = PeekTag(data, len, pos, tag);
-        if (header == 0 || !IsContextTag(tag))
-            return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid tag");
-        if (tag.tagNumber == kObjectTag)
+    // The first reference is read whatever follows the opening tag, so an empty list fails.
+    const uint16_t used = DecodeObjectAndList(
+        objectIdentifier, data, len, "BACnetReadAccessSpecification::Decode - Invalid tag",
+        [&](uint16_t& pos)
         {
-            if (!DecodeMemberAt(objectIdentifier, data, len, pos))
-                return ServiceFail(
-                    "BACnetReadAccessSpecification::Decode - Could not decode objectIdentifier");
-            continue;
-        }
-        if (tag.tagNumber != kListTag || !tag.IsOpeningTag())
-            return ServiceFail("BACnetReadAccessSpecification::Decode - Invalid tag");
-        pos = static_cast<uint16_t>(pos + header);
-        do
-        {
-            if (count >= kMaxReferences)
+            BACnetTag tag;
+            do
             {
-                BACnetTrace("BACnetReadAccessSpecification::Decode - Error not enugh storage space");
-                break;
-            }
-            BACnetPropertyReference reference;
-            if (!DecodeMemberAt(reference, data, len, pos))
-                return ServiceFail(
-                    "BACnetReadAccessSpecification::Decode - Invalid BACnetPropertyReference tag");
-            listOfPropertyReferences.push_back(reference);
-            ++count;
-        } while (PeekTag(data, len, pos, tag) != 0 && !tag.IsClosingTag());
-        const uint16_t closing = PeekTag(data, len, pos, tag);
-        if (closing == 0 || !tag.IsClosingTag())
-            return ServiceFail("BACnetReadAccessSpecification::Decode - List not closed");
-        pos = static_cast<uint16_t>(pos + closing);
-        valid = true;
-        return pos;
-    }
-    valid = true;
-    return pos;
+                if (count >= kMaxReferences)
+                {
+                    BACnetTrace("BACnetReadAccessSpecification::Decode - Error not enugh storage space");
+                    break;
+                }
+                BACnetPropertyReference reference;
+                if (!DecodeMemberAt(reference, data, len, pos))
+                {
+                    BACnetTrace(
+                        "BACnetReadAccessSpecification::Decode - Invalid BACnetPropertyReference tag");
+                    return false;
+                }
+                listOfPropertyReferences.push_back(reference);
+                ++count;
+            } while (PeekTag(data, len, pos, tag) != 0 && !tag.IsClosingTag());
+            return true;
+        });
+    valid = used != 0;
+    return used;
 }
 
 uint16_t BACnetReadAccessSpecification::Encode(uint8_t* buf, uint16_t len)
@@ -193,14 +180,14 @@ bool BACnetReadPropertyMultipleRequest::Add(const BACnetPrimitiveObjectIdentifie
 {
     if (object == nullptr || count >= kMaxSpecifications)
         return false;
-    for (BACnetReadAccessSpecification& spec : listOfReadAccessSpecs)
-        if (spec.objectIdentifier.objectType == object->objectType &&
-            spec.objectIdentifier.instance == object->instance)
-            return spec.Add(property);
-    BACnetReadAccessSpecification spec;
-    if (!spec.objectIdentifier.Set(object->objectType, object->instance) || !spec.Add(property))
+    for (BACnetReadAccessSpecification& access : listOfReadAccessSpecs)
+        if (access.objectIdentifier.objectType == object->objectType &&
+            access.objectIdentifier.instance == object->instance)
+            return access.Add(property);
+    BACnetReadAccessSpecification access;
+    if (!access.objectIdentifier.Set(object->objectType, object->instance) || !access.Add(property))
         return false;
-    listOfReadAccessSpecs.push_back(spec);
+    listOfReadAccessSpecs.push_back(access);
     ++count;
     return true;
 }
@@ -223,8 +210,8 @@ int BACnetReadPropertyMultipleRequest::ToXML(char* buf, uint32_t len, const char
     if (xml.Ok())
         xml.AddRequired(
             FormatText(xml.Cursor(), xml.Left(), "<read_property_multiple_request count='%d' >", count));
-    for (BACnetReadAccessSpecification& spec : listOfReadAccessSpecs)
-        AddMemberXML(xml, spec, "list_of_read_access_specs");
+    for (BACnetReadAccessSpecification& access : listOfReadAccessSpecs)
+        AddMemberXML(xml, access, "list_of_read_access_specs");
     xml.Close("read_property_multiple_request");
     xml.Close(elementName);
     return xml.Result();
@@ -238,11 +225,11 @@ uint16_t BACnetReadPropertyMultipleRequest::Decode(const uint8_t* data, uint16_t
     uint16_t pos = 0;
     while (pos < len && count < kMaxSpecifications)
     {
-        BACnetReadAccessSpecification spec;
-        if (!DecodeMemberAt(spec, data, len, pos))
+        BACnetReadAccessSpecification access;
+        if (!DecodeMemberAt(access, data, len, pos))
             return ServiceFail(
                 "BACnetReadPropertyMultipleRequest::Decode - Could not decode ReadAccessSpecification");
-        listOfReadAccessSpecs.push_back(spec);
+        listOfReadAccessSpecs.push_back(access);
         ++count;
     }
     valid = true;
@@ -254,8 +241,8 @@ uint16_t BACnetReadPropertyMultipleRequest::Encode(uint8_t* buf, uint16_t len)
     if (buf == nullptr || len == 0 || listOfReadAccessSpecs.empty())
         return ServiceFail("BACnetReadPropertyMultipleRequest::Encode - Invalid prameters");
     MemberWriter out(buf, len);
-    for (BACnetReadAccessSpecification& spec : listOfReadAccessSpecs)
-        out.Member(spec);
+    for (BACnetReadAccessSpecification& access : listOfReadAccessSpecs)
+        out.Member(access);
     return out.Result();
 }
 

@@ -157,75 +157,68 @@ uint16_t BACnetReadAccessResult::Decode(const uint8_t* data, uint16_t len)
     if (data == nullptr)
         return ServiceFail("BACnetReadAccessResult::Decode - Invalid prameters");
     Reset();
-    uint16_t pos = 0;
-    while (pos < len)
+    const uint16_t used =
+        DecodeObjectAndList(objectIdentifier, data, len, "BACnetReadAccessResult::Decode - Invalid tag",
+                            [&](uint16_t& pos) { return DecodeResults(data, len, pos); });
+    valid = used != 0;
+    return used;
+}
+
+// A property result is complete once its identifier (tag 2 or 3) and its result (tag 4 or 5) have come.
+bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, uint16_t& pos)
+{
+    BACnetReadAccessResultStack current;
+    bool identifierMark = false;
+    bool resultMark = false;
+    BACnetTag tag;
+    while (PeekTag(data, len, pos, tag) != 0 && !tag.IsClosingTag())
     {
-        BACnetTag tag;
-        const uint16_t header = PeekTag(data, len, pos, tag);
-        if (header == 0 || !IsContextTag(tag))
-            return ServiceFail("BACnetReadAccessResult::Decode - Invalid tag");
-        if (tag.tagNumber == kObjectTag)
+        const char* failure = nullptr;
+        switch (tag.tagNumber)
         {
-            if (!DecodeMemberAt(objectIdentifier, data, len, pos))
-                return ServiceFail("BACnetReadAccessResult::Decode - Could not decode objectIdentifier");
-            continue;
+        case kPropertyTag:
+            identifierMark = true;
+            if (!DecodeMemberAt(current.propertyIdentifier, data, len, pos))
+                failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
+                          "propertyIdentifier";
+            break;
+        case kArrayIndexTag:
+            identifierMark = true;
+            if (!DecodeMemberAt(current.propertyArrayIndex, data, len, pos))
+                failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
+                          "propertyArrayIndex";
+            break;
+        case kValueTag:
+            resultMark = true;
+            current.readResultChoice = BACnetReadAccessResultStack::kValueChoice;
+            if (!DecodeMemberAt(current.propertyValue, data, len, pos))
+                failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
+                          "propertyValue";
+            break;
+        case kErrorTag:
+            resultMark = true;
+            current.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
+            if (!DecodeAccessError(current.propertyAccessError, data, len, pos))
+                failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
+                          "propertyAccessError";
+            break;
+        default:
+            failure = "BACnetReadAccessResult::Decode - Invalid tag";
         }
-        if (tag.tagNumber != kListTag || !tag.IsOpeningTag())
-            return ServiceFail("BACnetReadAccessResult::Decode - Invalid tag");
-        pos = static_cast<uint16_t>(pos + header);
-        BACnetReadAccessResultStack current;
-        bool identifierMark = false;
-        bool resultMark = false;
-        while (PeekTag(data, len, pos, tag) != 0 && !IsClosingTag(tag, kListTag))
+        if (failure != nullptr)
         {
-            switch (tag.tagNumber)
-            {
-            case kPropertyTag:
-                identifierMark = true;
-                if (!DecodeMemberAt(current.propertyIdentifier, data, len, pos))
-                    return ServiceFail("BACnetReadAccessResult::Decode - Could not decode "
-                                       "BACnetReadAccessResultStack propertyIdentifier");
-                break;
-            case kArrayIndexTag:
-                identifierMark = true;
-                if (!DecodeMemberAt(current.propertyArrayIndex, data, len, pos))
-                    return ServiceFail("BACnetReadAccessResult::Decode - Could not decode "
-                                       "BACnetReadAccessResultStack propertyArrayIndex");
-                break;
-            case kValueTag:
-                resultMark = true;
-                current.readResultChoice = BACnetReadAccessResultStack::kValueChoice;
-                if (!DecodeMemberAt(current.propertyValue, data, len, pos))
-                    return ServiceFail("BACnetReadAccessResult::Decode - Could not decode "
-                                       "BACnetReadAccessResultStack propertyValue");
-                break;
-            case kErrorTag:
-                resultMark = true;
-                current.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
-                if (!DecodeAccessError(current.propertyAccessError, data, len, pos))
-                    return ServiceFail(
-                        "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
-                        "propertyAccessError");
-                break;
-            default:
-                return ServiceFail("BACnetReadAccessResult::Decode - Invalid tag");
-            }
-            if (identifierMark && resultMark)
-            {
-                listOfResults.push_back(current);
-                ++count;
-                current.Reset();
-                identifierMark = resultMark = false;
-            }
+            BACnetTrace(failure);
+            return false;
         }
-        const uint16_t closing = PeekTag(data, len, pos, tag);
-        if (closing == 0 || !IsClosingTag(tag, kListTag))
-            return ServiceFail("BACnetReadAccessResult::Decode - List not closed");
-        valid = true;
-        return static_cast<uint16_t>(pos + closing);
+        if (identifierMark && resultMark)
+        {
+            listOfResults.push_back(current);
+            ++count;
+            current.Reset();
+            identifierMark = resultMark = false;
+        }
     }
-    valid = true;
-    return pos;
+    return true;
 }
 
 uint16_t BACnetReadAccessResult::Encode(uint8_t* buf, uint16_t len)

@@ -62,6 +62,10 @@ class BACnetReadAccessResult : public BACnetDataTypesBase
     uint16_t count = 0;
     // The property results, first ones first; count is their number.
     std::vector<BACnetReadAccessResultStack> listOfResults;
+
+  private:
+    // The entries of the list of results, up to its closing tag.
+    bool DecodeResults(const uint8_t* data, uint16_t len, uint16_t& pos);
 };
 
 // ReadPropertyMultiple-ACK ::= SEQUENCE OF ReadAccessResult

@@ -61,6 +61,42 @@ inline uint16_t ServiceFail(const char* text)
     return 0;
 }
 
+// The walk shared by the read access specification and the read access result: the object identifier
+// under context tag 0 and a list between opening and closing tag 1, whose entries readList(pos) reads up
+// to a closing tag (false fails the walk). The octets through the closing tag 1, or, when the octets end
+// before a list, those of the object identifier; 0 on failure.
+template <class ReadList>
+uint16_t DecodeObjectAndList(BACnetDataTypesBase& objectIdentifier, const uint8_t* data, uint16_t len,
+                             const char* failText, ReadList&& readList)
+{
+    constexpr uint8_t kObjectTag = 0;
+    constexpr uint8_t kListTag = 1;
+    uint16_t pos = 0;
+    while (pos < len)
+    {
+        BACnetTag tag;
+        const uint16_t header = PeekTag(data, len, pos, tag);
+        if (header == 0 || !IsContextTag(tag))
+            return ServiceFail(failText);
+        if (tag.tagNumber == kObjectTag)
+        {
+            if (!DecodeMemberAt(objectIdentifier, data, len, pos))
+                return ServiceFail(failText);
+            continue;
+        }
+        if (tag.tagNumber != kListTag || !tag.IsOpeningTag())
+            return ServiceFail(failText);
+        pos = static_cast<uint16_t>(pos + header);
+        if (!readList(pos))
+            return 0;
+        const uint16_t closing = PeekTag(data, len, pos, tag);
+        if (closing == 0 || !IsClosingTag(tag, kListTag))
+            return ServiceFail(failText);
+        return static_cast<uint16_t>(pos + closing);
+    }
+    return pos;
+}
+
 // A type name written into a caller's buffer (0 when it does not fit).
 inline int WriteTypeName(char* buf, int len, const char* typeName)
 {

@@ -125,8 +125,8 @@ int BACnetWritePropertyMultipleRequest::ToXML(char* buf, uint32_t len, const cha
     return WriteConstructedXML(buf, len, elementName, "write_property_multiple_request", valid,
                                [this](XMLDumpBuilder& xml)
                                {
-                                   for (BACnetWriteAccessSpecification& spec : list_of_specifications)
-                                       AddMemberXML(xml, spec, "list_of_properties");
+                                   for (BACnetWriteAccessSpecification& access : list_of_specifications)
+                                       AddMemberXML(xml, access, "list_of_properties");
                                });
 }
 
@@ -141,10 +141,10 @@ uint16_t BACnetWritePropertyMultipleRequest::Decode(const uint8_t* data, uint16_
     uint16_t pos = 0;
     while (pos < len && count < kMaxSpecifications)
     {
-        BACnetWriteAccessSpecification spec;
-        if (!DecodeMemberAt(spec, data, len, pos))
+        BACnetWriteAccessSpecification access;
+        if (!DecodeMemberAt(access, data, len, pos))
             return ServiceFail("BACnetWritePropertyMultipleRequest::Decode - Could not decode specification");
-        list_of_specifications.push_back(spec);
+        list_of_specifications.push_back(access);
         ++count;
     }
     valid = true;
@@ -156,8 +156,8 @@ uint16_t BACnetWritePropertyMultipleRequest::Encode(uint8_t* buf, uint16_t len)
     if (buf == nullptr || len == 0 || list_of_specifications.empty())
         return ServiceFail("BACnetWritePropertyMultipleRequest::Encode - Invalid prameters");
     MemberWriter out(buf, len);
-    for (BACnetWriteAccessSpecification& spec : list_of_specifications)
-        out.Member(spec);
+    for (BACnetWriteAccessSpecification& access : list_of_specifications)
+        out.Member(access);
     return out.Result();
 }
 

@@ -52,11 +52,11 @@ TEST(ReadPropertyMultipleRequest, CapacitiesRefusedNotOverrun)
     EXPECT_FALSE(request.Add(&known, 86)) << "a full request takes nothing more";
     EXPECT_EQ(request.count, 100);
 
-    BACnetReadAccessSpecification spec;
+    BACnetReadAccessSpecification access;
     for (uint32_t p = 0; p < 100; ++p)
-        ASSERT_TRUE(spec.Add(p + 1000));
-    EXPECT_FALSE(spec.Add(5000));
-    EXPECT_EQ(spec.count, 100);
+        ASSERT_TRUE(access.Add(p + 1000));
+    EXPECT_FALSE(access.Add(5000));
+    EXPECT_EQ(access.count, 100);
 
     BACnetPrimitiveObjectIdentifier tooLarge;
     tooLarge.objectType = 1024;
@@ -89,14 +89,14 @@ TEST(ReadPropertyMultipleRequest, ReferenceKeepsItsArrayIndex)
     const std::string hex = "0C 00 00 00 01 1E 09 55 19 02 0A 01 2C 09 4D 19 00 1F";
     BACnetReadPropertyMultipleRequest request;
     ASSERT_EQ(DecodeHex(request, hex), 18);
-    const BACnetReadAccessSpecification& spec = request.listOfReadAccessSpecs[0];
-    ASSERT_EQ(spec.count, 3);
-    EXPECT_EQ(spec.listOfPropertyReferences[0].propertyIdentifier.value, 85u);
-    EXPECT_TRUE(spec.listOfPropertyReferences[0].propertyArrayIndex.IsValid());
-    EXPECT_EQ(spec.listOfPropertyReferences[0].propertyArrayIndex.value, 2u);
-    EXPECT_EQ(spec.listOfPropertyReferences[1].propertyIdentifier.value, 300u);
-    EXPECT_FALSE(spec.listOfPropertyReferences[1].propertyArrayIndex.IsValid());
-    EXPECT_EQ(spec.listOfPropertyReferences[2].propertyArrayIndex.value, 0u);
+    const BACnetReadAccessSpecification& access = request.listOfReadAccessSpecs[0];
+    ASSERT_EQ(access.count, 3);
+    EXPECT_EQ(access.listOfPropertyReferences[0].propertyIdentifier.value, 85u);
+    EXPECT_TRUE(access.listOfPropertyReferences[0].propertyArrayIndex.IsValid());
+    EXPECT_EQ(access.listOfPropertyReferences[0].propertyArrayIndex.value, 2u);
+    EXPECT_EQ(access.listOfPropertyReferences[1].propertyIdentifier.value, 300u);
+    EXPECT_FALSE(access.listOfPropertyReferences[1].propertyArrayIndex.IsValid());
+    EXPECT_EQ(access.listOfPropertyReferences[2].propertyArrayIndex.value, 0u);
     EXPECT_EQ(EncodeHex(request), hex);
 }
 
@@ -118,9 +118,9 @@ class ReadAccessSpecDecodeTest : public testing::TestWithParam<SpecRow>
 
 TEST_P(ReadAccessSpecDecodeTest, StaysWithinLength)
 {
-    BACnetReadAccessSpecification spec;
-    EXPECT_EQ(DecodeHex(spec, GetParam().hex), GetParam().consumed);
-    EXPECT_EQ(spec.IsValid(), GetParam().consumed != 0);
+    BACnetReadAccessSpecification access;
+    EXPECT_EQ(DecodeHex(access, GetParam().hex), GetParam().consumed);
+    EXPECT_EQ(access.IsValid(), GetParam().consumed != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,11 +146,11 @@ std::string SpecWithReferences(int references)
 
 TEST(ReadPropertyMultipleRequest, HundredReferencesAtMost)
 {
-    BACnetReadAccessSpecification spec;
+    BACnetReadAccessSpecification access;
     const std::string hundred = SpecWithReferences(100);
-    EXPECT_EQ(DecodeHex(spec, hundred), Hex(hundred).size());
-    EXPECT_EQ(spec.count, 100);
-    EXPECT_EQ(DecodeHex(spec, SpecWithReferences(101)), 0);
+    EXPECT_EQ(DecodeHex(access, hundred), Hex(hundred).size());
+    EXPECT_EQ(access.count, 100);
+    EXPECT_EQ(DecodeHex(access, SpecWithReferences(101)), 0);
     BACnetReadPropertyMultipleRequest request;
     EXPECT_EQ(DecodeHex(request, SpecWithReferences(101)), 0);
 }

@@ -162,25 +162,25 @@ std::string AccessWithValues(int values)
 
 TEST(WriteAccessSpecification, EncodesAndDecodes)
 {
-    BACnetWriteAccessSpecification spec;
-    EXPECT_EQ(DecodeHex(spec, kWriteAccess), 16);
-    EXPECT_TRUE(spec.IsValid());
-    EXPECT_EQ(spec.count, 1);
-    EXPECT_TRUE(spec.object_identifier.IsValid());
-    EXPECT_EQ(EncodeHex(spec), kWriteAccess);
-    ExpectShortBuffersRefused(spec, 16);
+    BACnetWriteAccessSpecification access;
+    EXPECT_EQ(DecodeHex(access, kWriteAccess), 16);
+    EXPECT_TRUE(access.IsValid());
+    EXPECT_EQ(access.count, 1);
+    EXPECT_TRUE(access.object_identifier.IsValid());
+    EXPECT_EQ(EncodeHex(access), kWriteAccess);
+    ExpectShortBuffersRefused(access, 16);
     ExpectEveryPrefixFails<BACnetWriteAccessSpecification>(Hex(kWriteAccess));
 
-    EXPECT_EQ(DecodeHex(spec, "1E 09 55 2E 44 3F 80 00 00 2F 1F"), 11) << "the object may be missing";
-    EXPECT_EQ(spec.count, 1);
-    EXPECT_FALSE(spec.object_identifier.IsValid());
+    EXPECT_EQ(DecodeHex(access, "1E 09 55 2E 44 3F 80 00 00 2F 1F"), 11) << "the object may be missing";
+    EXPECT_EQ(access.count, 1);
+    EXPECT_FALSE(access.object_identifier.IsValid());
 
     const std::string ten = AccessWithValues(10);
-    EXPECT_EQ(DecodeHex(spec, ten), Hex(ten).size());
-    EXPECT_EQ(spec.count, 10);
-    EXPECT_EQ(DecodeHex(spec, AccessWithValues(11)), 0);
-    EXPECT_EQ(DecodeHex(spec, "0C 00 00 00 01 1E 09 55 2E 21 01 2F"), 0) << "list not closed";
-    EXPECT_EQ(DecodeHex(spec, "0C 00 00 00 01 09 55"), 0) << "list not opened";
+    EXPECT_EQ(DecodeHex(access, ten), Hex(ten).size());
+    EXPECT_EQ(access.count, 10);
+    EXPECT_EQ(DecodeHex(access, AccessWithValues(11)), 0);
+    EXPECT_EQ(DecodeHex(access, "0C 00 00 00 01 1E 09 55 2E 21 01 2F"), 0) << "list not closed";
+    EXPECT_EQ(DecodeHex(access, "0C 00 00 00 01 09 55"), 0) << "list not opened";
 }
 
 TEST(WritePropertyMultipleRequest, DecodesSpecificationsBackToBack)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "bacnetapi/CBACnetAPINPDU.h"
 
 using namespace HCWBACnetAPI;
@@ -14,14 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint16_t len = static_cast<uint16_t>(size - 1 > 0xFFFF ? 0xFFFF : size - 1);
-    auto octets = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
-    if (len > 0)
-        std::memcpy(octets.get(), data + 1, len);
+    const FuzzInput input(data, size);
+    const uint8_t selector = input.selector;
+    const uint16_t len = input.len;
 
     CBACnetAPINPDU npdu;
-    const uint16_t used = npdu.Decode(len == 0 ? nullptr : octets.get(), len);
+    const uint16_t used = npdu.Decode(input.Octets(), len);
     if (used > len)
         std::abort();
     if (used == 0)

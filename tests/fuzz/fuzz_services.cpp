@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
@@ -37,11 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint16_t len = static_cast<uint16_t>(size - 1 > 0xFFFF ? 0xFFFF : size - 1);
-    auto octets = std::make_unique<uint8_t[]>(len == 0 ? 1 : len);
-    if (len > 0)
-        std::memcpy(octets.get(), data + 1, len);
+    const FuzzInput input(data, size);
+    const uint8_t selector = input.selector;
+    const uint16_t len = input.len;
 
     BACnetWhoIsRequest whoIs;
     BACnetIAmRequest iAm;
@@ -54,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetPropertyValue propertyValue;
     BACnetWritePropertyMultipleRequest writePropertyMultiple;
     BACnetReadPropertyConditionalAck readPropertyMultipleAck;
+    BACnetPropertyReference propertyReference;
+    BACnetReadAccessSpecification readAccessSpecification;
+    BACnetReadAccessResult readAccessResult;
+    BACnetWriteAccessSpecification writeAccessSpecification;
+    BACnetReadPropertyConditionalRequest readPropertyConditional;
     BACnetDataTypesBase* services[] = {&whoIs,
                                        &iAm,
                                        &whoHas,
@@ -64,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        &writeProperty,
                                        &propertyValue,
                                        &writePropertyMultiple,
-                                       &readPropertyMultipleAck};
+                                       &readPropertyMultipleAck,
+                                       &propertyReference,
+                                       &readAccessSpecification,
+                                       &readAccessResult,
+                                       &writeAccessSpecification,
+                                       &readPropertyConditional};
     for (BACnetDataTypesBase* service : services)
-        Exercise(*service, octets.get(), len, selector);
+        Exercise(*service, input.Octets(), len, selector);
     return 0;
 }

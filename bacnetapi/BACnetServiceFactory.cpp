@@ -1,0 +1,149 @@
+// Service choice -> service object tables of the confirmed, unconfirmed and complex-acknowledgement PDUs.
+#include "bacnetapi/BACnetServiceFactory.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "bacnetapi/BACnetDiscoveryServices.h"
+#include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultiple.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
+#include "bacnetapi/BACnetWriteProperty.h"
+#include "bacnetapi/BACnetWritePropertyMultiple.h"
+#include "bacnetapi/BACnetTrace.h"
+
+namespace HCWBACnetAPI
+{
+
+namespace
+{
+
+using Body = BACnetServiceBody;
+
+// Confirmed service choices (clause 21, BACnetConfirmedServiceChoice). A null maker stands for a
+// service whose class the stack does not have yet.
+constexpr BACnetServiceRow kConfirmedRequests[] = {
+    {0, Body::Required, nullptr},  // acknowledgeAlarm
+    {1, Body::Required, nullptr},  // confirmedCOVNotification
+    {2, Body::Required, nullptr},  // confirmedEventNotification
+    {3, Body::None, nullptr},      // getAlarmSummary
+    {4, Body::Required, nullptr},  // getEnrollmentSummary
+    {5, Body::Required, nullptr},  // subscribeCOV
+    {6, Body::Required, nullptr},  // atomicReadFile
+    {7, Body::Required, nullptr},  // atomicWriteFile
+    {8, Body::Required, nullptr},  // addListElement
+    {9, Body::Required, nullptr},  // removeListElement
+    {10, Body::Required, nullptr}, // createObject
+    {11, Body::Required, nullptr}, // deleteObject
+    {12, Body::Required, MakeBACnetService<BACnetReadPropertyRequest>}, // readProperty
+    {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalRequest>}, // readPropertyConditional
+    {14, Body::Required, MakeBACnetService<BACnetReadPropertyMultipleRequest>}, // readPropertyMultiple
+    {15, Body::Required, MakeBACnetService<BACnetWritePropertyRequest>}, // writeProperty
+    {16, Body::Required, MakeBACnetService<BACnetWritePropertyMultipleRequest>}, // writePropertyMultiple
+    {17, Body::Required, nullptr}, // deviceCommunicationControl
+    {18, Body::Required, nullptr}, // confirmedPrivateTransfer
+    {19, Body::Required, nullptr}, // confirmedTextMessage
+    {20, Body::Required, nullptr}, // reinitializeDevice
+    {21, Body::Required, nullptr}, // vtOpen
+    {22, Body::Required, nullptr}, // vtClose
+    {23, Body::Required, nullptr}, // vtData
+    {24, Body::Required, nullptr}, // authenticate
+    {25, Body::Required, nullptr}, // requestKey
+    {26, Body::Required, nullptr}, // readRange
+    {27, Body::Required, nullptr}, // lifeSafetyOperation
+    {28, Body::Required, nullptr}, // subscribeCOVProperty
+    {29, Body::Optional, nullptr}, // getEventInformation
+};
+
+// Unconfirmed service choices: every body is optional (a Who-Is without limits has none).
+constexpr BACnetServiceRow kUnconfirmedRequests[] = {
+    {0, Body::Optional, MakeBACnetService<BACnetIAmRequest>},    // i_Am
+    {1, Body::Optional, MakeBACnetService<BACnetIHaveRequest>},  // i_Have
+    {2, Body::Optional, nullptr}, // unconfirmedCOVNotification
+    {3, Body::Optional, nullptr}, // unconfirmedEventNotification
+    {4, Body::Optional, nullptr}, // unconfirmedPrivateTransfer
+    {5, Body::Optional, nullptr}, // unconfirmedTextMessage
+    {6, Body::Optional, nullptr}, // timeSynchronization
+    {7, Body::Optional, MakeBACnetService<BACnetWhoHasRequest>}, // who_Has
+    {8, Body::Optional, MakeBACnetService<BACnetWhoIsRequest>},  // who_Is
+};
+
+// Service acknowledgements of the complex ACK.
+constexpr BACnetServiceRow kComplexAcks[] = {
+    {3, Body::Required, nullptr},  // getAlarmSummary
+    {4, Body::Required, nullptr},  // getEnrollmentSummary
+    {12, Body::Required, MakeBACnetService<BACnetReadPropertyAck>}, // readProperty
+    {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyConditional
+    {14, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyMultiple: the same class
+    {26, Body::Required, nullptr}, // readRange
+    {29, Body::Required, nullptr}, // getEventInformation
+};
+
+template <size_t N> constexpr bool SortedUnique(const BACnetServiceRow (&rows)[N])
+{
+    for (size_t i = 1; i < N; ++i)
+        if (rows[i - 1].choice >= rows[i].choice)
+            return false;
+    return true;
+}
+static_assert(SortedUnique(kConfirmedRequests) && SortedUnique(kUnconfirmedRequests) && SortedUnique(kComplexAcks));
+
+template <size_t N> const BACnetServiceRow* Find(const BACnetServiceRow (&rows)[N], uint8_t choice)
+{
+    const auto* row = std::lower_bound(std::begin(rows), std::end(rows), choice,
+                                       [](const BACnetServiceRow& r, uint8_t c) { return r.choice < c; });
+    return row != std::end(rows) && row->choice == choice ? row : nullptr;
+}
+
+} // namespace
+
+const BACnetServiceRow* FindConfirmedRequestService(uint8_t choice)
+{
+    return Find(kConfirmedRequests, choice);
+}
+
+const BACnetServiceRow* FindUnconfirmedRequestService(uint8_t choice)
+{
+    return Find(kUnconfirmedRequests, choice);
+}
+
+const BACnetServiceRow* FindComplexAckService(uint8_t choice)
+{
+    return Find(kComplexAcks, choice);
+}
+
+bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_t len, uint16_t* pos,
+                       BACnetDataTypesBase** out)
+{
+    *out = nullptr;
+    const bool bodyFollows = *pos < len;
+    if (row.body == Body::None)
+    {
+        if (bodyFollows)
+            BACnetTrace("DecodeServiceBody - octets after a service without parameters");
+        return !bodyFollows;
+    }
+    if (!bodyFollows && row.body == Body::Optional)
+        return true;
+    if (!bodyFollows)
+    {
+        BACnetTrace("DecodeServiceBody - service parameters missing");
+        return false;
+    }
+    if (row.make == nullptr)
+        return true;
+    BACnetDataTypesBase* service = row.make();
+    const uint16_t rest = static_cast<uint16_t>(len - *pos);
+    const uint16_t used = service->Decode(data + *pos, rest);
+    if (used == 0 || used > rest)
+    {
+        delete service;
+        BACnetTrace("DecodeServiceBody - service parameters do not decode");
+        return false;
+    }
+    *pos = static_cast<uint16_t>(*pos + used);
+    *out = service;
+    return true;
+}
+
+} // namespace HCWBACnetAPI

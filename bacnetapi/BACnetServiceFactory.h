@@ -1,0 +1,47 @@
+// Which service object a PDU creates for a service choice: one table per kind of PDU body.
+#pragma once
+
+#include <cstdint>
+
+#include "bacnetapi/BACnetDataTypesBase.h"
+
+namespace HCWBACnetAPI
+{
+
+using BACnetServiceMaker = BACnetDataTypesBase* (*)();
+
+template <class T> BACnetDataTypesBase* MakeBACnetService()
+{
+    return new T();
+}
+
+// Whether octets follow the service choice.
+enum class BACnetServiceBody : uint8_t
+{
+    Required, // the service has parameters
+    None,     // the service has none: octets after the choice refuse the PDU
+    Optional, // the parameters may be absent
+};
+
+// One service choice the stack understands. A null maker means there is no service object for the
+// choice: the PDU decodes its header and leaves the parameters that follow it unread (a caller
+// that demands the whole message be consumed refuses it).
+struct BACnetServiceRow
+{
+    uint8_t choice;
+    BACnetServiceBody body;
+    BACnetServiceMaker make;
+};
+
+// The row of a choice, or null for a choice the stack does not understand (the PDU is refused).
+const BACnetServiceRow* FindConfirmedRequestService(uint8_t choice);
+const BACnetServiceRow* FindUnconfirmedRequestService(uint8_t choice);
+const BACnetServiceRow* FindComplexAckService(uint8_t choice);
+
+// Creates the object of row and decodes it from data[*pos, len), moving *pos past it. The object
+// (null when the row has none or nothing follows an optional body) goes to *out, which the caller
+// owns. False, with *out null, when the body breaks the row's rule or the object fails to decode.
+bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_t len, uint16_t* pos,
+                       BACnetDataTypesBase** out);
+
+} // namespace HCWBACnetAPI
