@@ -3,6 +3,7 @@
 // Who-Is out and I-Am in through the capture, a ReadProperty round trip,
 // unicast and broadcast, and "packets.pkt" read back by tshark.
 #include "DriverTestSupport.h"
+#include "bacnetapi/CBACnetAPIResponce.h"
 
 namespace
 {
@@ -111,6 +112,16 @@ TEST_P(DriverOnLoopback, UnicastWhoIsIAmAndReadPropertyRoundTrip)
     ASSERT_TRUE(SendIP(ReadPropertyNpdu(Instance() + 1, 77, 10), &kDeviceIP));
     const std::optional<ReceivedNpdu> error = Await(kDeviceIP, Hex("50 0a 0c"));
     ASSERT_TRUE(error) << "no error answer";
+
+    // Every NPDU handed upwards is whole: the stack's message decoder takes
+    // exactly its octets.
+    for (const ReceivedNpdu& r : received)
+    {
+        HCWBACnetAPI::CBACnetAPIResponce message;
+        EXPECT_EQ(message.Decode(r.npdu.data(), static_cast<uint16_t>(r.npdu.size())), r.npdu.size())
+            << ToHex(r.npdu);
+        EXPECT_TRUE(message.IsValid()) << ToHex(r.npdu);
+    }
 }
 
 TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
