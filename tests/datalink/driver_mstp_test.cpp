@@ -141,8 +141,16 @@ TEST_F(DriverOnMSTP, NpdusTravelBothWaysThroughTheDriver)
     EXPECT_FALSE(Send(plain, station));
 }
 
+std::atomic<int> g_idleCalls{0};
+
+int CountIdle()
+{
+    return ++g_idleCalls;
+}
+
 TEST_F(DriverOnMSTP, DrainWaitsForTheMutexAndLeavesTheFramesQueuedWhenItIsHeld)
 {
+    driver.SetIdleCallback(&CountIdle);
     const Octets npdu = Hex("01 00 aa");
     ASSERT_TRUE(QueueReceivedMSTPFrame(npdu.data(), 3, 9, theMSTPStack.running));
     std::promise<void> release;
@@ -159,7 +167,9 @@ TEST_F(DriverOnMSTP, DrainWaitsForTheMutexAndLeavesTheFramesQueuedWhenItIsHeld)
     EXPECT_TRUE(received.empty());
     release.set_value();
     holder.join();
+    g_idleCalls = 0;
     EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 1);
+    EXPECT_EQ(g_idleCalls.load(), 1); // once for each record handed upwards
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].npdu, npdu);
     EXPECT_EQ(received[0].sourceMAC, Octets{9});
