@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "bacnetapi/BACnetVirtualLinkLayer.h"
+
 namespace
 {
 
@@ -177,5 +179,22 @@ BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t 
         result.npdu = payload + headerLength;
         result.length = static_cast<uint16_t>(bvlcLength - headerLength);
     }
+    return result;
+}
+
+ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
+                                const ReceiveFilter& filter)
+{
+    ReceivedFrame result = ParseReceivedFrame(frame, capturedLength, wireLength, filter);
+    if (result.kind != FrameKind::BACnetIP)
+        return result;
+    // Every BVLC function is passed over by the header length the stack
+    // gives for it, Forwarded-NPDU included.
+    HCWBACnetAPI::BACnetVirtualLinkLayer bvlc;
+    const uint16_t header = bvlc.Decode(result.payload, result.payloadLength);
+    const BVLCNpdu inside = NpduAfterBVLC(result.payload, result.payloadLength, header, bvlc.bvlcLength);
+    result.fault = inside.fault;
+    result.payload = inside.npdu;
+    result.payloadLength = inside.length;
     return result;
 }

@@ -79,3 +79,11 @@ struct BVLCNpdu
 };
 BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t headerLength,
                        uint16_t bvlcLength);
+
+// The whole receive path of one frame: the filters above, then for a
+// BACnet/IP datagram the stack's BVLC header decode and NpduAfterBVLC. A
+// frame kept as BACnetIP or BACnetEthernet with fault None has its NPDU in
+// payload/payloadLength; a BACnetIP frame whose BVLC fails keeps its kind,
+// with the fault set and no payload, so that it can still be dumped.
+ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
+                                const ReceiveFilter& filter);

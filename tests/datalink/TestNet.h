@@ -140,3 +140,69 @@ class NetnsScope
     int m_home = -1;
     bool m_entered = false;
 };
+
+// Two network namespaces joined by a veth pair, made by a test running as
+// root: A holds 10.201.0.1/24 on its end, B 10.201.0.2/24 on the other.
+// Deleting the namespaces at the end deletes the veth ends inside them.
+class VethNamespaces
+{
+  public:
+    ~VethNamespaces()
+    {
+        if (m_made)
+        {
+            RunProgram({"ip", "netns", "del", nsA});
+            RunProgram({"ip", "netns", "del", nsB});
+        }
+    }
+
+    // Makes the pair; an empty text when done, else why not (tests skip).
+    // The tag keeps the names of different fixtures apart.
+    std::string Make(const std::string& tag)
+    {
+        if (geteuid() != 0)
+            return "making network namespaces needs root";
+        if (!HaveProgram("ip"))
+            return "iproute2 ('ip') is not installed";
+        const std::string id = tag + std::to_string(getpid());
+        nsA = "qwns" + id + "a";
+        nsB = "qwns" + id + "b";
+        vethA = "qa" + id;
+        vethB = "qb" + id;
+        const std::vector<std::vector<std::string>> steps = {
+            {"ip", "netns", "add", nsA},
+            {"ip", "netns", "add", nsB},
+            {"ip", "link", "add", vethA, "netns", nsA, "type", "veth", "peer", "name", vethB, "netns", nsB},
+            {"ip", "-n", nsA, "addr", "add", "10.201.0.1/24", "dev", vethA},
+            {"ip", "-n", nsB, "addr", "add", "10.201.0.2/24", "dev", vethB},
+            {"ip", "-n", nsA, "link", "set", vethA, "up"},
+            {"ip", "-n", nsB, "link", "set", vethB, "up"},
+        };
+        m_made = true;
+        for (const auto& step : steps)
+        {
+            if (RunProgram(step) != 0)
+            {
+                std::string command;
+                for (const std::string& word : step)
+                    command += word + " ";
+                return "cannot make the test's network namespaces: '" + command + "' failed";
+            }
+        }
+        return "";
+    }
+
+    std::string nsA, nsB, vethA, vethB;
+
+  private:
+    bool m_made = false;
+};
+
+// "aa:bb:cc:dd:ee:ff" for capture filter expressions.
+inline std::string MacText(const uint8_t* mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
+                  mac[5]);
+    return text;
+}

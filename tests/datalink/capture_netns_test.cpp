@@ -19,48 +19,18 @@ namespace
 const Octets kWhoIs = Hex("01 20 ff ff 00 ff 10 08");
 constexpr uint16_t kPort = 0xBAC0; // inside our own namespaces only
 
-std::string MacText(const uint8_t* mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
-    return text;
-}
-
 class NamespacePair : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "making network namespaces needs root";
-        if (!HaveProgram("ip"))
-            GTEST_SKIP() << "iproute2 ('ip') is not installed";
-        const std::string id = std::to_string(getpid());
-        nsA = "qw10a" + id;
-        nsB = "qw10b" + id;
-        vethA = "qwa" + id;
-        vethB = "qwb" + id;
-        const std::vector<std::vector<std::string>> steps = {
-            {"ip", "netns", "add", nsA},
-            {"ip", "netns", "add", nsB},
-            {"ip", "link", "add", vethA, "netns", nsA, "type", "veth", "peer", "name", vethB, "netns", nsB},
-            {"ip", "-n", nsA, "addr", "add", "10.201.0.1/24", "dev", vethA},
-            {"ip", "-n", nsB, "addr", "add", "10.201.0.2/24", "dev", vethB},
-            {"ip", "-n", nsA, "link", "set", vethA, "up"},
-            {"ip", "-n", nsB, "link", "set", vethB, "up"},
-        };
-        made = true;
-        for (const auto& step : steps)
-        {
-            if (RunProgram(step) != 0)
-            {
-                std::string command;
-                for (const std::string& word : step)
-                    command += word + " ";
-                GTEST_SKIP() << "cannot make the test's network namespaces: '" << command << "' failed";
-            }
-        }
+        const std::string whyNot = pair.Make("c");
+        if (!whyNot.empty())
+            GTEST_SKIP() << whyNot;
+        nsA = pair.nsA;
+        nsB = pair.nsB;
+        vethA = pair.vethA;
+        vethB = pair.vethB;
         {
             NetnsScope inA(nsA);
             ASSERT_TRUE(inA.Entered());
@@ -87,12 +57,6 @@ class NamespacePair : public ::testing::Test
     {
         capA.Close();
         capB.Close();
-        if (made)
-        {
-            // Deleting a namespace deletes the veth end inside it, and its peer.
-            RunProgram({"ip", "netns", "del", nsA});
-            RunProgram({"ip", "netns", "del", nsB});
-        }
     }
 
     // Sends a frame from A and returns it as B captured it.
@@ -130,7 +94,7 @@ class NamespacePair : public ::testing::Test
         return spec;
     }
 
-    bool made = false;
+    VethNamespaces pair;
     std::string nsA, nsB, vethA, vethB;
     uint8_t macA[6] = {};
     uint8_t macB[6] = {};

@@ -308,4 +308,72 @@ TEST(FrameParser, NpduAfterBVLCRefusesANullDatagram)
     EXPECT_EQ(NpduAfterBVLC(nullptr, 12, 4, 12).fault, F::BVLCNotBACnetIP);
 }
 
+// The whole receive path of a datagram, BVLC decoded by the stack.
+struct NpduRow
+{
+    const char* name;
+    const char* bvlc;
+    FrameFault fault;
+    const char* npdu;
+};
+
+const NpduRow kNpduRows[] = {
+    {"original_unicast", "81 0a 00 08 01 00 10 08", F::None, "01 00 10 08"},
+    {"original_broadcast", "81 0b 00 08 01 00 10 08", F::None, "01 00 10 08"},
+    {"distribute_broadcast", "81 09 00 08 01 00 10 08", F::None, "01 00 10 08"},
+    {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08", F::None, "01 00 10 08"},
+    {"bvlc_result_has_no_npdu", "81 00 00 06 00 00", F::None, ""},
+    {"cut_before_length", "81 0a", F::BVLCNotBACnetIP, ""},
+    {"other_type", "01 0a 00 08 01 00 10 08", F::BVLCNotBACnetIP, ""},
+    {"length_past_datagram", "81 0a 00 ff 01 00 10 08", F::BVLCNotBACnetIP, ""},
+    {"forwarded_header_past_datagram", "81 04 00 08 0a c9 00 63", F::BVLCNotBACnetIP, ""},
+    {"length_below_header", "81 0a 00 02 01 00 10 08", F::BVLCLengthBelowHeader, ""},
+    {"ipv6_type", "82 0a 00 08 01 00 10 08", F::BVLCLengthBelowHeader, ""},
+    {"length_short_of_datagram", "81 0a 00 06 01 00 10 08", F::BVLCLengthDisagrees, ""},
+};
+
+void PrintTo(const NpduRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReceivedNpduTable : public ::testing::TestWithParam<NpduRow>
+{
+};
+
+TEST_P(ReceivedNpduTable, GivesTheNpduOrTheReasonToDrop)
+{
+    const NpduRow& row = GetParam();
+    UdpFrameSpec spec;
+    spec.payload = Hex(row.bvlc);
+    const Octets frame = MakeUdpFrame(spec);
+    ReceiveFilter filter;
+    filter.ipEnabled = true;
+    const ReceivedFrame r = ParseReceivedNpdu(frame.data(), static_cast<uint32_t>(frame.size()),
+                                              static_cast<uint32_t>(frame.size()), filter);
+    EXPECT_EQ(r.kind, FrameKind::BACnetIP);
+    EXPECT_EQ(r.fault, row.fault) << FrameFaultText(r.fault);
+    EXPECT_EQ(ToHex(r.payload, r.payloadLength), row.npdu);
+    EXPECT_EQ(ToHex(r.sourceIP, 4), "0a c9 00 01");
+    if (row.fault != F::None)
+    {
+        EXPECT_EQ(r.payload, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Datagrams, ReceivedNpduTable, ::testing::ValuesIn(kNpduRows),
+                         [](const ::testing::TestParamInfo<NpduRow>& info) { return std::string(info.param.name); });
+
+TEST(FrameParser, ReceivedNpduLeavesOtherFramesToTheFilters)
+{
+    ReceiveFilter filter;
+    filter.ethernetEnabled = true;
+    const Octets llc = Hex("ff ff ff ff ff ff 02 00 00 00 00 01 00 07 82 82 03 01 00 10 08");
+    const ReceivedFrame r = ParseReceivedNpdu(llc.data(), static_cast<uint32_t>(llc.size()),
+                                              static_cast<uint32_t>(llc.size()), filter);
+    EXPECT_EQ(r.kind, FrameKind::BACnetEthernet);
+    EXPECT_EQ(ToHex(r.payload, r.payloadLength), "01 00 10 08");
+    EXPECT_EQ(ParseReceivedNpdu(llc.data(), 10, 10, filter).kind, FrameKind::Malformed);
+}
+
 } // namespace

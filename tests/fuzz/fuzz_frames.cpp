@@ -1,5 +1,7 @@
-// Fuzz target: the receive filters of captured frames and the BVLC bounds step.
-// The first input octet chooses the enabled links and the wire length.
+// Fuzz target: the receive filters of captured frames, the BVLC bounds step
+// and the whole receive path with the stack's BVLC decoder (Ethernet/IPv4/UDP/
+// BVLC and 802.3/LLC). The first input octet chooses the enabled links and
+// the wire length.
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
 
@@ -67,6 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sink = sink + Touch(npdu.npdu, npdu.length);
         }
     }
+
+    // The driver's own path: whatever it keeps lies inside the frame.
+    const ReceivedFrame npdu = ParseReceivedNpdu(frame, length, wire, filter);
+    if (npdu.kind != r.kind)
+        __builtin_trap();
+    if ((npdu.kind == FrameKind::BACnetIP || npdu.kind == FrameKind::BACnetEthernet) &&
+        npdu.fault == FrameFault::None)
+    {
+        CheckInside(npdu.payload, npdu.payloadLength, r.payload, r.payloadLength);
+        sink = sink + Touch(npdu.payload, npdu.payloadLength);
+    }
+    else if (npdu.payload != nullptr && npdu.kind == FrameKind::BACnetIP)
+        __builtin_trap();
 
     // Framing the input as an NPDU and parsing it back gives the same octets.
     uint8_t built[kMaxBuiltFrame];

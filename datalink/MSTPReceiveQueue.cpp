@@ -1,0 +1,85 @@
+// The MS/TP receive queue: frames the node's thread delivered and the
+// user-interface thread has not yet handed upwards, and the mutex guarding it.
+#include "datalink/MSTPReceiveQueue.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "mstp/MSTPStack.h"
+#include "settings/DebugLog.h"
+
+MSTPReceiveQueue g_MSTPReceiveQueue;
+std::recursive_timed_mutex g_hMSTPReceiveMutex;
+
+namespace
+{
+
+// A full queue is reported once until a frame fits again, so that a stalled
+// user interface does not flood the log.
+std::atomic<bool> g_fullReported{false};
+
+} // namespace
+
+bool MSTPReceiveQueue::Push(const CMSTP_Send_Frame& frame)
+{
+    if (frame.length == 0 || frame.length > kMSTPFrameDataSize || m_frames.size() >= kMaxFrames)
+        return false;
+    m_frames.push_back(frame);
+    return true;
+}
+
+bool MSTPReceiveQueue::Pop(CMSTP_Send_Frame& out)
+{
+    if (m_frames.empty())
+        return false;
+    out = m_frames.front();
+    m_frames.pop_front();
+    return true;
+}
+
+bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const std::atomic<bool>& nodeRunning)
+{
+    if (data == nullptr || length <= 0)
+    {
+        WriteDebugLog("ERR. #037 - Process APDU with no data");
+        return false;
+    }
+    if (length > kMSTPFrameDataSize)
+    {
+        WriteDebugLog("MSTP: Frame of %d octets from station %d refused, longer than %d", length, source,
+                      static_cast<int>(kMSTPFrameDataSize));
+        return false;
+    }
+    CMSTP_Send_Frame frame;
+    std::memcpy(frame.data, data, static_cast<size_t>(length));
+    frame.length = static_cast<uint16_t>(length);
+    frame.address = static_cast<uint8_t>(source);
+
+    while (!g_hMSTPReceiveMutex.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitSliceMs)))
+    {
+        if (!nodeRunning.load())
+        {
+            WriteDebugLog("MSTP: Node stopping, frame from station %d dropped", source);
+            return false;
+        }
+    }
+    const bool queued = g_MSTPReceiveQueue.Push(frame);
+    g_hMSTPReceiveMutex.unlock();
+    if (queued)
+        g_fullReported = false;
+    else if (!g_fullReported.exchange(true))
+        WriteDebugLog("MSTP: Receive queue full (%d frames), frames dropped",
+                      static_cast<int>(MSTPReceiveQueue::kMaxFrames));
+    return queued;
+}
+
+void MSTPStackCallBack(const uint8_t* data, int length, int source)
+{
+    QueueReceivedMSTPFrame(data, length, source, theMSTPStack.running);
+}
+
+void ClearMSTPReceiveQueue()
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+    g_MSTPReceiveQueue.Clear();
+}

@@ -1,0 +1,297 @@
+// CNetworkDrivers: the data links of the main dialog. BACnet/IP sent through
+// a UDP socket and received by packet capture, BACnet Ethernet sent and
+// received through the capture, MS/TP through the node theMSTPStack.
+#include "datalink/NetworkDrivers.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "datalink/FrameBuilder.h"
+#include "datalink/MSTPReceiveQueue.h"
+#include "mstp/MSTPStack.h"
+#include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+#include "settings/Folders.h"
+
+namespace
+{
+
+static_assert(sizeof theMSTPStack.Timing == sizeof theSettings.mstpTiming, "the MS/TP timing blocks differ");
+constexpr int kMSTPQueueWaitMs = 100;
+
+// A text field of the settings, never read past its end.
+std::string SettingText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+std::string AdapterName()
+{
+    return SettingText(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName);
+}
+
+std::string AdapterAddress()
+{
+    return SettingText(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress);
+}
+
+// A file in the documents folder, or in the current directory when there is none.
+std::string DocumentsFile(const char* name)
+{
+    std::string folder;
+    return GetDocumentsFolder(folder) ? folder + name : std::string(name);
+}
+
+} // namespace
+
+CNetworkDrivers::CNetworkDrivers() = default;
+
+CNetworkDrivers::~CNetworkDrivers()
+{
+    // The node's thread is gone before anything its callback touches.
+    theMSTPStack.Stop();
+    Disconnect();
+}
+
+bool CNetworkDrivers::Connect()
+{
+    const bool captureWanted = theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth;
+    if (!captureWanted && m_capture.IsOpen())
+        Disconnect();
+    else if (captureWanted && !m_capture.IsOpen() && !ConnectCapture())
+        return false;
+    return ConnectMSTP();
+}
+
+// Opens the capture, reads the adapter's MAC and opens the socket. A failed
+// capture switches BACnet/IP and Ethernet off; after a later failure the
+// capture stays open, so the steps are not tried again until a Disconnect.
+bool CNetworkDrivers::ConnectCapture()
+{
+    const std::string adapter = AdapterName();
+    if (!m_capture.Open(adapter))
+    {
+        WriteDebugLog("Networking: Error. Could not connect to Ethernet/IP network, Device=[%s]", adapter.c_str());
+        WriteDebugLog("Networking: Capture error=[%s]", m_capture.ErrorText().c_str());
+        theSettings.bEnabledBACnetIP = 0;
+        theSettings.bEnabledBACnetEth = 0;
+        return false;
+    }
+    if (!GetAdapterMACAddress(adapter.c_str(), m_ownMAC))
+    {
+        WriteDebugLog("ERR. #011 - Can not open network device, Device=[%s]", adapter.c_str());
+        return false;
+    }
+    const std::string address = AdapterAddress();
+    if (!m_socket.Open("255.255.255.255", theSettings.bacnet_port, address.c_str()))
+    {
+        WriteDebugLog("ERR. #046 - Can not open socket for UDP connection, IP Address=[%s] port %d", address.c_str(),
+                      static_cast<int>(theSettings.bacnet_port));
+        return false;
+    }
+    WriteDebugLog("Networking: Connected to Ethernet/IP network, Device=[%s] IP=[%s]", adapter.c_str(),
+                  address.c_str());
+    return true;
+}
+
+// Stops, starts or restarts the MS/TP node as its settings ask.
+bool CNetworkDrivers::ConnectMSTP()
+{
+    if (!theSettings.bEnabledBACnetMSTP)
+    {
+        theMSTPStack.Stop();
+        ClearMSTPReceiveQueue();
+        return true;
+    }
+    const int port = theSettings.iMSTPCommPort;
+    const int baud = theSettings.iMSTPBaudRate;
+    const uint8_t station = theSettings.iMSTPMacAddress;
+    if (theMSTPStack.IsPortOpen() && theMSTPStack.IsRunning() && theMSTPStack.PortNumber() == port &&
+        theMSTPStack.BaudRate() == baud && theMSTPStack.TS == station)
+        return true;
+
+    theMSTPStack.Stop();
+    ClearMSTPReceiveQueue();
+    std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
+    const std::string log = DocumentsFile("mstp_log.txt");
+    if (!theMSTPStack.Start(&MSTPStackCallBack, port, baud, station, theSettings.trafficLogging, 0, log.c_str()))
+    {
+        theSettings.bEnabledBACnetMSTP = 0;
+        WriteDebugLog("ERR. #006 - Can not open serial port, port=[%d] baud=[%d] mac=[0x%02X]", port, baud,
+                      static_cast<unsigned>(station));
+        return false;
+    }
+    return true;
+}
+
+bool CNetworkDrivers::Disconnect()
+{
+    m_dump.Close();
+    m_capture.Close();
+    const bool wasOpen = m_socket.IsOpen();
+    const bool closed = m_socket.Close();
+    return wasOpen && closed;
+}
+
+int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
+{
+    if (!Connect())
+        return 0;
+    int handed = 0;
+    if (theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth)
+    {
+        for (;;)
+        {
+            CapturedFrame frame;
+            const int read = m_capture.Next(frame);
+            // A failed read ends the poll, MS/TP included.
+            if (read < 0)
+                return handed;
+            Idle();
+            if (read == 0)
+                break;
+            if (ReceiveFrame(frame, context, callback))
+                ++handed;
+        }
+    }
+    if (theSettings.bEnabledBACnetMSTP && theMSTPStack.IsRunning())
+        handed += DrainMSTPQueue(context, callback);
+    return handed;
+}
+
+bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, NetworkReceiveCallback callback)
+{
+    ReceiveFilter filter;
+    std::memcpy(filter.ownMAC, m_ownMAC, sizeof m_ownMAC);
+    filter.bacnetPort = theSettings.bacnet_port;
+    filter.ipEnabled = theSettings.bEnabledBACnetIP != 0;
+    filter.ethernetEnabled = theSettings.bEnabledBACnetEth != 0;
+    const ReceivedFrame received = ParseReceivedNpdu(frame.data, frame.capturedLength, frame.wireLength, filter);
+    if (received.kind == FrameKind::Ignored)
+        return false;
+    // BACnet frames are dumped before their BVLC is judged, so that a bad one
+    // can be looked at.
+    if (received.kind != FrameKind::Malformed)
+        DumpPacket(frame);
+    if (received.fault != FrameFault::None)
+    {
+        WriteDebugLog("Networking: Frame of %u octets dropped, %s", static_cast<unsigned>(frame.capturedLength),
+                      FrameFaultText(received.fault));
+        return false;
+    }
+    const bool ip = received.kind == FrameKind::BACnetIP;
+    if (callback != nullptr)
+        callback(context, ip ? NETWORK_BACNET_IP : NETWORK_BACNET_ETHERNET, received.payload,
+                 received.payloadLength, ip ? received.sourceIP : nullptr, received.sourceMAC);
+    return true;
+}
+
+// Hands the queued MS/TP frames upwards while holding the queue's mutex, so
+// that the node's next delivery waits for their processing. Each record is
+// taken off the queue before it is handed on, so that a handler that polls
+// again finds only the frames not yet handed upwards.
+int CNetworkDrivers::DrainMSTPQueue(void* context, NetworkReceiveCallback callback)
+{
+    std::unique_lock<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitMs)))
+        return 0;
+    int handed = 0;
+    CMSTP_Send_Frame frame;
+    while (g_MSTPReceiveQueue.Pop(frame))
+    {
+        const uint8_t station = static_cast<uint8_t>(frame.address);
+        if (callback != nullptr)
+            callback(context, NETWORK_BACNET_MSTP, frame.data, frame.length, nullptr, &station);
+        ++handed;
+        Idle();
+    }
+    return handed;
+}
+
+void CNetworkDrivers::Idle() const
+{
+    if (m_idle != nullptr)
+        m_idle();
+}
+
+bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
+                           const uint8_t* destinationIP, NetworkType type)
+{
+    if (npdu == nullptr || length == 0)
+        return false;
+    const bool all = type == NETWORK_ALL;
+    bool sent = false;
+    if ((type == NETWORK_BACNET_ETHERNET || all) && theSettings.bEnabledBACnetEth)
+    {
+        if (!SendEthernet(destinationMAC, npdu, length))
+            return false;
+        sent = true;
+    }
+    if ((type == NETWORK_BACNET_IP || all) && theSettings.bEnabledBACnetIP)
+    {
+        if (!SendIP(destinationIP, npdu, length))
+            return false;
+        sent = true;
+    }
+    if ((type == NETWORK_BACNET_MSTP || all) && theSettings.bEnabledBACnetMSTP)
+    {
+        if (!SendMSTP(destinationMAC, npdu, length))
+            return false;
+        sent = true;
+    }
+    // A disabled or unknown link sent nothing, which is no success.
+    return sent;
+}
+
+bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length)
+{
+    uint8_t datagram[kMaxBuiltFrame];
+    const size_t size = BuildBVLCDatagram(destinationIP == nullptr, npdu, length, datagram, sizeof datagram);
+    if (size == 0)
+        return false;
+    char destination[16] = "255.255.255.255";
+    if (destinationIP != nullptr)
+        std::snprintf(destination, sizeof destination, "%u.%u.%u.%u", destinationIP[0], destinationIP[1],
+                      destinationIP[2], destinationIP[3]);
+    return m_socket.SendTo(destination, theSettings.bacnet_port, datagram, static_cast<int>(size)) > 0;
+}
+
+bool CNetworkDrivers::SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length)
+{
+    uint8_t frame[kMaxBuiltFrame];
+    const size_t size = BuildEthernetFrame(destinationMAC, m_ownMAC, npdu, length, frame, sizeof frame);
+    if (size == 0)
+        return false;
+    const bool connected = Connect();
+    if (connected && m_capture.Send(frame, size))
+        return true;
+    const std::string error = connected ? m_capture.ErrorText() : std::string("the links could not be connected");
+    WriteDebugLog("ERR. #040 - Can not send Eth packet. PacketSize=[%d] Error=[%s]", static_cast<int>(size),
+                  error.c_str());
+    return false;
+}
+
+bool CNetworkDrivers::SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length)
+{
+    if (!theSettings.bEnabledBACnetMSTP)
+        return false;
+    const uint8_t station = destinationMAC != nullptr ? destinationMAC[0] : kMSTPBroadcast;
+    return theMSTPStack.Send(station, npdu, length);
+}
+
+void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
+{
+    if (!theSettings.trafficLogging)
+        return;
+    if (!m_dump.IsOpen() && !m_dump.Open(m_capture, DocumentsFile("packets.pkt")))
+        return;
+    m_dump.Write(frame);
+}
+
+bool CNetworkDrivers::IsForThisStation(const uint8_t* destination, int count) const
+{
+    return count > 0 && IsForStation(destination, static_cast<size_t>(count), m_ownMAC);
+}

@@ -1,0 +1,75 @@
+// CNetworkDrivers: the data links of the main dialog. BACnet/IP sent through
+// a UDP socket and received by packet capture, BACnet Ethernet sent and
+// received through the capture, MS/TP through the node theMSTPStack.
+#pragma once
+
+#include <cstdint>
+
+#include "datalink/FrameParser.h"
+#include "datalink/NetworkTypes.h"
+#include "datalink/UdpSocket.h"
+#include "platform/NetInterfaces.h" // GetAdapterMACAddress, GetAdapterIPAddress
+#include "platform/PacketCapture.h"
+
+class CNetworkDrivers
+{
+  public:
+    CNetworkDrivers();
+    // Stops the MS/TP node before anything its callback uses goes away, then
+    // disconnects.
+    ~CNetworkDrivers();
+    CNetworkDrivers(const CNetworkDrivers&) = delete;
+    CNetworkDrivers& operator=(const CNetworkDrivers&) = delete;
+
+    void SetIdleCallback(IdleCallback callback) { m_idle = callback; }
+
+    // Brings the links in line with theSettings; idempotent. Clears the
+    // enable flag of a link that cannot be opened. True when every step that
+    // ran succeeded.
+    bool Connect();
+    // Closes the capture, the dump and the socket (MS/TP is left alone): the
+    // socket close's result when it was open, else false.
+    bool Disconnect();
+    // Connects, then hands every received NPDU to the callback: the capture
+    // until it is empty, then the MS/TP receive queue. The number of NPDUs
+    // handed upwards.
+    int Poll(void* context, NetworkReceiveCallback callback);
+
+    // Sends one NPDU on one link or on every enabled link (NETWORK_ALL).
+    // destinationMAC: six octets on Ethernet, the station in its first octet
+    // on MS/TP; destinationIP: four octets; null means broadcast. False when
+    // a link failed, or when the chosen link is disabled or unknown (so
+    // nothing was sent).
+    bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC, const uint8_t* destinationIP,
+              NetworkType type);
+    bool SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length);
+    bool SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
+    bool SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
+
+    // Appends one captured frame to "packets.pkt" in the documents folder
+    // while traffic logging is on; the file is made afresh at the first frame
+    // after each connect.
+    void DumpPacket(const CapturedFrame& frame);
+    // The destination filter: all-ones, or the adapter's own MAC.
+    bool IsForThisStation(const uint8_t* destination, int count) const;
+
+    // The adapter's own MAC as read at connect (zeros until it was read).
+    const uint8_t* OwnMAC() const { return m_ownMAC; }
+    bool IsCaptureOpen() const { return m_capture.IsOpen(); }
+    bool IsSocketOpen() const { return m_socket.IsOpen(); }
+
+  private:
+    bool ConnectCapture();
+    bool ConnectMSTP();
+    // Handles one captured frame: filters, dumps and hands its NPDU upwards.
+    // True when an NPDU was handed upwards.
+    bool ReceiveFrame(const CapturedFrame& frame, void* context, NetworkReceiveCallback callback);
+    int DrainMSTPQueue(void* context, NetworkReceiveCallback callback);
+    void Idle() const;
+
+    PacketCapture m_capture;
+    PacketDump m_dump;
+    UdpSocket m_socket;
+    IdleCallback m_idle = nullptr;
+    uint8_t m_ownMAC[6] = {};
+};

@@ -1,0 +1,27 @@
+// Types shared by the data links and the user interface: the link codes and
+// the callbacks through which received NPDUs and idle time are handed on.
+#pragma once
+
+#include <cstdint>
+
+#include "mstp/MSTPTypes.h" // MSTPFrameCallback, CMSTP_Send_Frame
+
+// The data link of a device, a tree item or a send.
+enum NetworkType : uint8_t
+{
+    NETWORK_BACNET_IP = 0,
+    NETWORK_BACNET_ETHERNET = 1,
+    NETWORK_ALL = 2, // every enabled link when sending; not determined in the tree
+    NETWORK_BACNET_MSTP = 3,
+};
+
+// Receives one NPDU: the caller's context, the link (a NetworkType), the
+// NPDU octets and their count, the sender's four IPv4 octets (BACnet/IP only,
+// else null) and its MAC (six octets on BACnet/IP and Ethernet, the one-octet
+// station on MS/TP). The pointers are valid only during the call.
+typedef void (*NetworkReceiveCallback)(void* context, int networkType, const uint8_t* npdu, uint16_t length,
+                                       const uint8_t* sourceIP, const uint8_t* sourceMAC);
+
+// Called while the links work so that the window stays painted; the result is
+// ignored.
+typedef int (*IdleCallback)();

@@ -1,0 +1,223 @@
+// The network driver between two network namespaces joined by a veth pair:
+// BACnet Ethernet frames out and in with the receive filters, BACnet/IP
+// broadcast and unicast round trips with the scripted device on the other
+// side, and hostile frames injected from there.
+#include "DriverTestSupport.h"
+#include "datalink/FrameParser.h"
+#include "platform/NetInterfaces.h"
+
+namespace
+{
+
+constexpr uint16_t kPort = 47820; // inside the test's own namespaces only
+const Octets kIPA = Hex("0a c9 00 01");
+const Octets kIPB = Hex("0a c9 00 02");
+
+class DriverBetweenNamespaces : public DriverTest
+{
+  protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        const std::string whyNot = pair.Make("d");
+        if (!whyNot.empty())
+            GTEST_SKIP() << whyNot;
+        SetAdapter(pair.vethA.c_str(), "10.201.0.1");
+        theSettings.bacnet_port = kPort;
+        theSettings.bEnabledBACnetIP = 1;
+        theSettings.bEnabledBACnetEth = 1;
+        {
+            NetnsScope inA(pair.nsA);
+            ASSERT_TRUE(inA.Entered());
+            ASSERT_TRUE(driver.Connect()) << DebugLog();
+        }
+        std::memcpy(macA, driver.OwnMAC(), 6);
+        NetnsScope inB(pair.nsB);
+        ASSERT_TRUE(inB.Entered());
+        ASSERT_TRUE(GetAdapterMACAddress(pair.vethB.c_str(), macB));
+        ASSERT_TRUE(capB.Open(pair.vethB)) << capB.ErrorText();
+        ASSERT_TRUE(capB.SetFilter("ether src " + MacText(macA) + " and not ip6 and not arp")) << capB.ErrorText();
+    }
+
+    void TearDown() override
+    {
+        capB.Close();
+        driver.Disconnect();
+        DriverTest::TearDown();
+    }
+
+    // Injects frames from B, then polls the driver until the NPDU of the last
+    // arrives; the NPDUs B's station sent, in arrival order.
+    std::vector<Octets> InjectFromB(const std::vector<Octets>& frames, const Octets& lastNpdu)
+    {
+        for (const Octets& frame : frames)
+            EXPECT_TRUE(capB.Send(frame.data(), frame.size())) << capB.ErrorText();
+        const size_t from = received.size();
+        EXPECT_TRUE(PollUntil(driver, received, from, [&](const ReceivedNpdu& r) { return r.npdu == lastNpdu; }));
+        std::vector<Octets> fromB;
+        for (size_t i = from; i < received.size(); ++i)
+            if (received[i].sourceMAC == Octets(macB, macB + 6))
+                fromB.push_back(received[i].npdu);
+        return fromB;
+    }
+
+    Octets LLCFrame(const uint8_t* destination, const Octets& npdu, int lengthField = -1)
+    {
+        Octets frame(destination, destination + 6);
+        frame.insert(frame.end(), macB, macB + 6);
+        frame.resize(14);
+        PutWord(frame, 12, lengthField >= 0 ? static_cast<uint32_t>(lengthField) : 3 + npdu.size());
+        for (uint8_t o : Hex("82 82 03"))
+            frame.push_back(o);
+        frame.insert(frame.end(), npdu.begin(), npdu.end());
+        frame.resize(std::max<size_t>(frame.size(), 60));
+        return frame;
+    }
+
+    // A UDP datagram from B's address to A's, to the BACnet port unless told.
+    Octets UdpFrame(const Octets& payload, const std::function<void(UdpFrameSpec&)>& change = {})
+    {
+        UdpFrameSpec spec;
+        spec.destinationMAC.assign(macA, macA + 6);
+        spec.sourceMAC.assign(macB, macB + 6);
+        spec.sourceIP = kIPB;
+        spec.destinationIP = kIPA;
+        spec.sourcePort = spec.destinationPort = kPort;
+        spec.payload = payload;
+        if (change)
+            change(spec);
+        return MakeUdpFrame(spec);
+    }
+
+    VethNamespaces pair;
+    CNetworkDrivers driver;
+    PacketCapture capB;
+    uint8_t macA[6] = {};
+    uint8_t macB[6] = {};
+};
+
+TEST_F(DriverBetweenNamespaces, EthernetFramesGoOutPaddedAndComeInThroughTheFilters)
+{
+    const Octets npdu = WhoIsNpdu();
+    const uint8_t allOnes[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    for (const uint8_t* destination : {static_cast<const uint8_t*>(macB), static_cast<const uint8_t*>(nullptr)})
+    {
+        ASSERT_TRUE(driver.Send(npdu.data(), static_cast<uint16_t>(npdu.size()), destination, nullptr,
+                                NETWORK_BACNET_ETHERNET));
+        Octets expected(destination ? destination : allOnes, (destination ? destination : allOnes) + 6);
+        expected.insert(expected.end(), macA, macA + 6);
+        for (uint8_t o : Hex("00 07 82 82 03 01 00 10 08"))
+            expected.push_back(o);
+        expected.resize(60); // zero padding
+        Octets frame;
+        ASSERT_TRUE(WaitForFrame(capB, [](const Octets& f) { return f.size() > 16 && f[14] == 0x82; }, frame));
+        EXPECT_EQ(ToHex(frame), ToHex(expected));
+    }
+
+    const uint8_t otherStation[6] = {0x02, 0, 0, 0, 0, 0x77};
+    const uint8_t multicast[6] = {0x01, 0x80, 0xc2, 0, 0, 0x0e};
+    const Octets toUs = Hex("01 00 10 08 01"), toAll = Hex("01 00 10 08 02"), toOther = Hex("01 00 10 08 03"),
+                 last = Hex("01 00 10 08 04");
+    const std::vector<Octets> arrived = InjectFromB(
+        {
+            LLCFrame(macA, toUs),
+            LLCFrame(allOnes, toAll),
+            LLCFrame(otherStation, toOther),
+            LLCFrame(multicast, toOther),
+            LLCFrame(macA, toOther, 1500), // length past the frame
+            LLCFrame(macA, toOther, 2),    // length below the LLC header
+            LLCFrame(macA, last),
+        },
+        last);
+    EXPECT_EQ(arrived, (std::vector<Octets>{toUs, toAll, last}));
+    for (const ReceivedNpdu& r : received)
+    {
+        EXPECT_EQ(r.type, NETWORK_BACNET_ETHERNET);
+        EXPECT_TRUE(r.sourceIP.empty());
+    }
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("Networking: Frame of 60 octets dropped, 802.3 length runs past the captured frame"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Networking: Frame of 60 octets dropped, 802.3 length below the LLC header"),
+              std::string::npos);
+}
+
+TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevice)
+{
+    PeerProcess device;
+    const std::string why = StartNpmDevice(device, "0.0.0.0", kPort, pair.nsB);
+    if (why.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+
+    // Broadcast Who-Is: out of A's adapter to 255.255.255.255, I-Am back by unicast.
+    const Octets whoIs = WhoIsNpdu();
+    ASSERT_TRUE(driver.Send(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, nullptr, NETWORK_ALL));
+    Octets frame;
+    ASSERT_TRUE(WaitForFrame(capB, [](const Octets& f) { return f.size() > 42 && f[12] == 0x08; }, frame));
+    EXPECT_EQ(ToHex(frame.data(), 6), "ff ff ff ff ff ff");
+    EXPECT_EQ(ToHex(frame.data() + 42, frame.size() - 42), "81 0b 00 08 01 00 10 08");
+    const auto iAm = PollUntil(driver, received, 0, [](const ReceivedNpdu& r)
+                               { return StartsWith(ApduOf(r), Hex("10 00 c4 02 00 04 d2")); });
+    ASSERT_TRUE(iAm);
+    EXPECT_EQ(iAm->type, NETWORK_BACNET_IP);
+    EXPECT_EQ(iAm->sourceIP, kIPB);
+    EXPECT_EQ(iAm->sourceMAC, Octets(macB, macB + 6));
+
+    // ReadProperty by unicast to the address the I-Am came from.
+    const Octets request = ReadPropertyNpdu(1234, 75, 42);
+    const size_t from = received.size();
+    ASSERT_TRUE(driver.Send(request.data(), static_cast<uint16_t>(request.size()), nullptr, iAm->sourceIP.data(),
+                            NETWORK_BACNET_IP));
+    const auto ack =
+        PollUntil(driver, received, from, [](const ReceivedNpdu& r) { return StartsWith(ApduOf(r), Hex("30 2a")); });
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ToHex(ApduOf(*ack)), "30 2a 0c 0c 02 00 04 d2 19 4b 3e c4 02 00 04 d2 3f");
+}
+
+TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogged)
+{
+    auto cut = [](Octets frame, size_t length)
+    {
+        frame.resize(length);
+        return frame;
+    };
+    const Octets good = Hex("81 0a 00 08 01 00 10 08");
+    const Octets last = Hex("01 00 10 09");
+    const std::vector<Octets> arrived = InjectFromB(
+        {
+            UdpFrame(Hex("81 0a")),                                  // BVLC cut short
+            UdpFrame(Hex("81 0a 00 ff 01 00 10 08")),                // BVLC length past the datagram
+            UdpFrame(Hex("81 0a 00 02 01 00 10 08")),                // BVLC length below its header
+            UdpFrame(Hex("81 0a 00 06 01 00 10 08")),                // BVLC length short of the datagram
+            UdpFrame(Hex("82 0a 00 08 01 00 10 08")),                // not BACnet/IP
+            UdpFrame(good, [](UdpFrameSpec& s) { s.udpLength = 200; }),
+            UdpFrame(good, [](UdpFrameSpec& s) { s.ipTotalLength = 1400; }),
+            cut(UdpFrame(good), 14 + 20 + 8 + 3),                    // IP cut short
+            cut(UdpFrame(good), 14 + 10),                            // IP header cut short
+            UdpFrame(good, [](UdpFrameSpec& s) { s.destinationPort = kPort + 1; }),
+            UdpFrame(Hex("81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08")), // Forwarded-NPDU
+            UdpFrame(Hex("81 0b 00 08 01 00 10 09")),
+        },
+        last);
+    // The forwarded NPDU comes with the forwarder's address as its source.
+    EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00 10 08"), last}));
+    for (const ReceivedNpdu& r : received)
+    {
+        if (r.sourceMAC == Octets(macB, macB + 6))
+        {
+            EXPECT_EQ(r.sourceIP, kIPB);
+        }
+    }
+
+    const std::string log = DebugLog();
+    for (const FrameFault fault : {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader,
+                                   FrameFault::BVLCLengthDisagrees, FrameFault::UDPLengthDisagrees,
+                                   FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
+        EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
+            << FrameFaultText(fault) << "\n"
+            << log;
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The network driver without a peer: the send rules, connect failures and
+// their log lines, the destination filter and the MS/TP receive queue.
+#include "DriverTestSupport.h"
+#include "datalink/FrameBuilder.h"
+#include "platform/SerialDevice.h"
+
+#include <future>
+#include <thread>
+
+namespace
+{
+
+const Octets kNpdu = WhoIsNpdu();
+
+using NetworkDriver = DriverTest;
+
+struct SendCase
+{
+    const char* name;
+    bool ip, ethernet, mstp;
+    int type;
+};
+
+TEST_F(NetworkDriver, SendOnADisabledOrUnknownLinkFailsWithoutSending)
+{
+    const SendCase cases[] = {
+        {"ip_disabled", false, false, false, NETWORK_BACNET_IP},
+        {"ethernet_disabled", false, false, false, NETWORK_BACNET_ETHERNET},
+        {"mstp_disabled", false, false, false, NETWORK_BACNET_MSTP},
+        {"all_disabled", false, false, false, NETWORK_ALL},
+        {"unknown_type", true, true, true, 4},
+        {"unknown_type_255", true, true, true, 255},
+    };
+    CNetworkDrivers driver;
+    for (const SendCase& c : cases)
+    {
+        theSettings.bEnabledBACnetIP = c.ip;
+        theSettings.bEnabledBACnetEth = c.ethernet;
+        theSettings.bEnabledBACnetMSTP = c.mstp;
+        EXPECT_FALSE(driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr,
+                                 static_cast<NetworkType>(c.type)))
+            << c.name;
+    }
+    theSettings.bEnabledBACnetIP = 1;
+    EXPECT_FALSE(driver.Send(nullptr, 4, nullptr, nullptr, NETWORK_BACNET_IP));
+    EXPECT_FALSE(driver.Send(kNpdu.data(), 0, nullptr, nullptr, NETWORK_BACNET_IP));
+    // Enabled but never connected: the socket is closed, so the send fails.
+    EXPECT_FALSE(driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr, NETWORK_ALL));
+    EXPECT_FALSE(driver.IsSocketOpen());
+}
+
+TEST_F(NetworkDriver, OverlongNpdusAreRefusedByTheCaptureLinks)
+{
+    CNetworkDrivers driver;
+    const Octets longest(kMaxLinkNpdu + 1, 0x01);
+    EXPECT_FALSE(driver.SendIP(nullptr, longest.data(), static_cast<uint16_t>(longest.size())));
+    EXPECT_FALSE(driver.SendEthernet(nullptr, longest.data(), static_cast<uint16_t>(longest.size())));
+    EXPECT_FALSE(driver.SendIP(nullptr, nullptr, 4));
+    EXPECT_FALSE(driver.SendMSTP(nullptr, kNpdu.data(), 4)); // MS/TP off
+    EXPECT_FALSE(driver.Disconnect());                       // nothing was open
+}
+
+TEST_F(NetworkDriver, CaptureThatCannotOpenSwitchesBothCaptureLinksOffAndLogsTheLibrarysError)
+{
+    struct Case
+    {
+        bool ip, ethernet;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}})
+    {
+        SetAdapter("qw-no-such-adapter", "127.0.0.1");
+        theSettings.bEnabledBACnetIP = c.ip;
+        theSettings.bEnabledBACnetEth = c.ethernet;
+        CNetworkDrivers driver;
+        EXPECT_FALSE(driver.Connect());
+        EXPECT_EQ(theSettings.bEnabledBACnetIP, 0);
+        EXPECT_EQ(theSettings.bEnabledBACnetEth, 0);
+        EXPECT_FALSE(driver.IsCaptureOpen());
+        // Nothing is retried: the links stay off until the operator enables them.
+        EXPECT_TRUE(driver.Connect());
+    }
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("Networking: Error. Could not connect to Ethernet/IP network, Device=[qw-no-such-adapter]"),
+              std::string::npos)
+        << log;
+    PacketCapture probe;
+    ASSERT_FALSE(probe.Open("qw-no-such-adapter"));
+    EXPECT_NE(log.find("Networking: Capture error=[" + probe.ErrorText() + "]"), std::string::npos) << log;
+}
+
+TEST_F(NetworkDriver, AdapterWithoutAMacKeepsTheCaptureAndIsNotRetried)
+{
+    // "any" captures every adapter but has no hardware address of its own.
+    SetAdapter("any", "127.0.0.1");
+    theSettings.bEnabledBACnetIP = 1;
+    CNetworkDrivers driver;
+    if (!driver.Connect() && !driver.IsCaptureOpen())
+        GTEST_SKIP() << "cannot capture (needs CAP_NET_RAW)";
+    EXPECT_TRUE(driver.IsCaptureOpen());
+    EXPECT_FALSE(driver.IsSocketOpen());
+    EXPECT_NE(DebugLog().find("ERR. #011 - Can not open network device, Device=[any]"), std::string::npos);
+    EXPECT_EQ(ToHex(driver.OwnMAC(), 6), "00 00 00 00 00 00");
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_FALSE(driver.SendIP(nullptr, kNpdu.data(), static_cast<uint16_t>(kNpdu.size())));
+    EXPECT_FALSE(driver.Disconnect()); // the socket never opened
+    EXPECT_FALSE(driver.IsCaptureOpen());
+}
+
+TEST_F(NetworkDriver, SocketThatCannotBindIsLoggedAndLeavesTheCaptureOpen)
+{
+    SetAdapter("lo", "192.0.2.254"); // not an address of this machine
+    theSettings.bEnabledBACnetIP = 1;
+    theSettings.bacnet_port = FreeLoopbackPort();
+    CNetworkDrivers driver;
+    if (!driver.Connect() && !driver.IsCaptureOpen())
+        GTEST_SKIP() << "cannot capture on lo (needs CAP_NET_RAW)";
+    EXPECT_FALSE(driver.IsSocketOpen());
+    const std::string expected = "ERR. #046 - Can not open socket for UDP connection, IP Address=[192.0.2.254] port " +
+                                 std::to_string(theSettings.bacnet_port);
+    EXPECT_NE(DebugLog().find(expected), std::string::npos) << DebugLog();
+    EXPECT_EQ(theSettings.bEnabledBACnetIP, 1);
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_FALSE(driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr,
+                             NETWORK_BACNET_IP));
+}
+
+TEST_F(NetworkDriver, SerialPortThatCannotOpenSwitchesMSTPOff)
+{
+    constexpr int kCom = 211;
+    SetSerialDeviceOverride(kCom, home.Path() + "/no-such-tty");
+    theSettings.bEnabledBACnetMSTP = 1;
+    theSettings.iMSTPCommPort = kCom;
+    theSettings.iMSTPBaudRate = 38400;
+    theSettings.iMSTPMacAddress = 5;
+    CNetworkDrivers driver;
+    EXPECT_FALSE(driver.Connect());
+    SetSerialDeviceOverride(kCom, "");
+    EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 0);
+    EXPECT_FALSE(theMSTPStack.IsRunning());
+    EXPECT_NE(DebugLog().find("ERR. #006 - Can not open serial port, port=[211] baud=[38400] mac=[0x05]"),
+              std::string::npos);
+    EXPECT_TRUE(driver.Connect());
+}
+
+TEST_F(NetworkDriver, DestinationFilterTakesBroadcastAndItsOwnAddressOnly)
+{
+    CNetworkDrivers driver; // own MAC all zeros until connected
+    const Octets ones = Hex("ff ff ff ff ff ff ff");
+    EXPECT_FALSE(driver.IsForThisStation(nullptr, 6));
+    EXPECT_FALSE(driver.IsForThisStation(ones.data(), 0));
+    EXPECT_TRUE(driver.IsForThisStation(ones.data(), 1));
+    EXPECT_TRUE(driver.IsForThisStation(ones.data(), 6));
+    EXPECT_TRUE(driver.IsForThisStation(Hex("00 00 00 00 00 00").data(), 6));
+    EXPECT_FALSE(driver.IsForThisStation(Hex("01 00 5e 00 00 01").data(), 6)); // multicast
+    EXPECT_FALSE(driver.IsForThisStation(Hex("ff ff ff ff ff fe").data(), 6));
+}
+
+// The MS/TP receive queue and the node thread's side of it.
+class MSTPReceiveQueueTest : public DriverTest
+{
+  protected:
+    static size_t QueuedFrames()
+    {
+        std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+        return g_MSTPReceiveQueue.Size();
+    }
+    std::atomic<bool> running{true};
+};
+
+TEST_F(MSTPReceiveQueueTest, EmptyAndOverlongFramesAreRefusedAndTheQueueIsBounded)
+{
+    const Octets longest(kMSTPFrameDataSize + 1, 0x55);
+    EXPECT_FALSE(QueueReceivedMSTPFrame(nullptr, 4, 2, running));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 0, 2, running));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), -1, 2, running));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 511, 2, running));
+    EXPECT_EQ(QueuedFrames(), 0u);
+    ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 510, 0x1FE, running));
+    {
+        std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+        CMSTP_Send_Frame frame;
+        ASSERT_TRUE(g_MSTPReceiveQueue.Pop(frame));
+        EXPECT_EQ(frame.length, 510);
+        EXPECT_EQ(frame.address, 0xFEu); // the station octet only
+        EXPECT_EQ(frame.data[509], 0x55);
+    }
+    for (size_t i = 0; i < MSTPReceiveQueue::kMaxFrames; ++i)
+        ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running)) << i;
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running));
+    EXPECT_EQ(QueuedFrames(), MSTPReceiveQueue::kMaxFrames);
+    ClearMSTPReceiveQueue();
+    EXPECT_EQ(QueuedFrames(), 0u);
+    EXPECT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running));
+
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("ERR. #037 - Process APDU with no data"), std::string::npos);
+    EXPECT_NE(log.find("MSTP: Frame of 511 octets from station 2 refused, longer than 510"), std::string::npos);
+    EXPECT_NE(log.find("MSTP: Receive queue full (1000 frames), frames dropped"), std::string::npos);
+}
+
+TEST_F(MSTPReceiveQueueTest, NodeThreadWaitsForTheMutexUntilItIsFreedOrTheNodeStops)
+{
+    const Octets data = Hex("01 00 aa");
+    std::unique_lock<std::recursive_timed_mutex> held(g_hMSTPReceiveMutex);
+    // Freed while the node runs: the frame is queued.
+    auto queued = std::async(std::launch::async,
+                             [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
+    EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)), std::future_status::timeout);
+    held.unlock();
+    EXPECT_TRUE(queued.get());
+    EXPECT_EQ(QueuedFrames(), 1u);
+
+    // Still held when the node stops: the thread gives up instead of waiting
+    // for ever on a user-interface thread that is stopping the node.
+    held.lock();
+    auto dropped = std::async(std::launch::async,
+                              [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
+    EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)), std::future_status::timeout);
+    running = false;
+    EXPECT_FALSE(dropped.get());
+    held.unlock();
+    EXPECT_EQ(QueuedFrames(), 1u);
+    EXPECT_NE(DebugLog().find("MSTP: Node stopping, frame from station 7 dropped"), std::string::npos);
+}
+
+} // namespace
