@@ -1,0 +1,45 @@
+// A simulated BACnet/IP device: a Device object with analog and binary objects, answering through our own
+// responder, with switches that make it misbehave as real devices do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bacnetapi/CBACnetAPI.h"
+
+class DeviceSimulator
+{
+  public:
+    struct Options
+    {
+        uint32_t instance = 1001;
+        std::string name = "Simulated Device";
+        uint16_t vendor = QUARROW_VENDOR_ID;
+        int analogInputs = 2;
+        int analogOutputs = 2;
+        int binaryInputs = 2;
+        int binaryValues = 2;
+        bool noReadPropertyMultiple = false; // reject ReadPropertyMultiple as an unrecognised service
+        int abortAbove = 0;                  // abort "segmentation not supported" for APDUs above this; 0 never
+        bool silent = false;                 // log requests, answer none
+    };
+
+    explicit DeviceSimulator(const Options& options);
+
+    // The answer (a whole BVLC datagram) to one received BVLC datagram, empty for none. logLine receives
+    // the one-line description of the request.
+    std::vector<uint8_t> Handle(const uint8_t* datagram, size_t length, std::string& logLine);
+
+    HCWBACnetAPI::CBACnetAPI& Api() { return api; }
+
+  private:
+    void AddObjects();
+    // The one-line description of a decoded request.
+    static std::string Describe(HCWBACnetAPI::CBACnetAPIResponce& message);
+    // The APDU answer to a decoded request; 0 octets for none.
+    uint16_t Answer(HCWBACnetAPI::CBACnetAPIResponce& message, uint8_t* buf, uint16_t size);
+
+    Options options;
+    HCWBACnetAPI::CBACnetAPI api;
+};

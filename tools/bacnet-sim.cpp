@@ -1,0 +1,170 @@
+// bacnet-sim: a simulated BACnet/IP device for tests, built on the stack's own responder.
+//
+// Usage: bacnet-sim [options]
+//   --address A        IPv4 address to bind (default 127.0.0.1)
+//   --port P           UDP port to bind (default 47809; never use 47808 in tests)
+//   --reply-port P     UDP port answers are sent to, at the requester's address (default: --port, as
+//                      BACnet/IP devices of one network share their port)
+//   --instance N       device instance (default 1001)
+//   --name TEXT        device object name (default "Simulated Device")
+//   --vendor N         vendor identifier (default: the build's vendor identifier)
+//   --ai N --ao N --bi N --bv N
+//                      number of analog-input, analog-output, binary-input and binary-value objects
+//                      (default 2 each), instances 1..N, named "AI-1", "AO-1", "BI-1", "BV-1", ...
+//   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service)
+//   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets
+//   --silent           log requests but answer none
+//   --delay MS         wait MS milliseconds before each answer
+//   --lifetime S       exit after S seconds (default: run until SIGTERM or SIGINT)
+//
+// Output on stdout, one line each, flushed at once:
+//   "bacnet-sim ready <address>:<port> device <instance>" once the socket is bound;
+//   "request <n> from <ip> <description>" for each datagram received, n counting from 1, e.g.
+//   "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,1001 property=77";
+//   "bacnet-sim stopped" before exit. Exit status 0, or 2 for a bad command line or a port that cannot be bound.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "datalink/UdpSocket.h"
+#include "tools/DeviceSimulator.h"
+
+namespace
+{
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int)
+{
+    stopRequested = 1;
+}
+
+struct CommandLine
+{
+    std::string address = "127.0.0.1";
+    long port = 47809;
+    long replyPort = -1;
+    long delayMs = 0;
+    long lifetimeSeconds = 0;
+    DeviceSimulator::Options device;
+};
+
+bool ParseNumber(const char* text, long low, long high, long& value)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (*end != '\0' || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool Parse(int argc, char** argv, CommandLine& line)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        long number = 0;
+        auto numeric = [&](long low, long high) {
+            ++i;
+            return ParseNumber(next, low, high, number);
+        };
+        if (option == "--no-rpm")
+            line.device.noReadPropertyMultiple = true;
+        else if (option == "--silent")
+            line.device.silent = true;
+        else if (option == "--address" && next != nullptr)
+            line.address = argv[++i];
+        else if (option == "--name" && next != nullptr)
+            line.device.name = argv[++i];
+        else if (option == "--port" && numeric(1, 65535))
+            line.port = number;
+        else if (option == "--reply-port" && numeric(1, 65535))
+            line.replyPort = number;
+        else if (option == "--instance" && numeric(0, 4194302))
+            line.device.instance = static_cast<uint32_t>(number);
+        else if (option == "--vendor" && numeric(0, 65535))
+            line.device.vendor = static_cast<uint16_t>(number);
+        else if (option == "--ai" && numeric(0, 1000))
+            line.device.analogInputs = static_cast<int>(number);
+        else if (option == "--ao" && numeric(0, 1000))
+            line.device.analogOutputs = static_cast<int>(number);
+        else if (option == "--bi" && numeric(0, 1000))
+            line.device.binaryInputs = static_cast<int>(number);
+        else if (option == "--bv" && numeric(0, 1000))
+            line.device.binaryValues = static_cast<int>(number);
+        else if (option == "--abort-above" && numeric(1, 1476))
+            line.device.abortAbove = static_cast<int>(number);
+        else if (option == "--delay" && numeric(0, 600000))
+            line.delayMs = number;
+        else if (option == "--lifetime" && numeric(1, 86400))
+            line.lifetimeSeconds = number;
+        else
+        {
+            std::fprintf(stderr, "bacnet-sim: bad or incomplete option \"%s\"\n", option.c_str());
+            return false;
+        }
+    }
+    if (line.replyPort < 0)
+        line.replyPort = line.port;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line;
+    if (!Parse(argc, argv, line))
+        return 2;
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+
+    UdpSocket socket;
+    if (!socket.Open(line.address.c_str(), static_cast<uint16_t>(line.port), line.address.c_str()))
+    {
+        std::fprintf(stderr, "bacnet-sim: cannot bind %s:%ld\n", line.address.c_str(), line.port);
+        return 2;
+    }
+    DeviceSimulator simulator(line.device);
+    std::printf("bacnet-sim ready %s:%ld device %u\n", line.address.c_str(), line.port, line.device.instance);
+    std::fflush(stdout);
+
+    const auto started = std::chrono::steady_clock::now();
+    unsigned long count = 0;
+    uint8_t datagram[2048];
+    char source[20] = {};
+    while (stopRequested == 0)
+    {
+        if (line.lifetimeSeconds > 0 &&
+            std::chrono::steady_clock::now() - started >= std::chrono::seconds(line.lifetimeSeconds))
+            break;
+        const int received = socket.Receive(datagram, sizeof datagram, source);
+        if (received <= 0)
+        {
+            if (!socket.IsOpen())
+                break;
+            continue;
+        }
+        std::string description;
+        const std::vector<uint8_t> answer = simulator.Handle(datagram, static_cast<size_t>(received), description);
+        std::printf("request %lu from %s %s\n", ++count, source, description.c_str());
+        std::fflush(stdout);
+        if (answer.empty())
+            continue;
+        if (line.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
+        socket.SendTo(source, static_cast<uint16_t>(line.replyPort), answer.data(), static_cast<int>(answer.size()));
+    }
+    socket.Close();
+    std::printf("bacnet-sim stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
