@@ -267,11 +267,17 @@ void CheckCapture(const fs::path& capture, Tally& tally)
             // tshark flags such a header ("invalid length") yet reads the datagram; the driver
             // does not pass the whole datagram up: the header class refuses a length past it.
             if (frame.bvlcLength > frame.datagramLength)
+            {
                 EXPECT_EQ(frame.fault, FrameFault::BVLCNotBACnetIP) << "frame " << number;
+            }
             else if (frame.fault == FrameFault::None) // or the NPDU ends where the BVLC length says
+            {
                 EXPECT_EQ(frame.npdu.size() + 4u, frame.bvlcLength) << "frame " << number;
+            }
             else
+            {
                 EXPECT_EQ(frame.fault, FrameFault::BVLCLengthDisagrees) << "frame " << number;
+            }
             CBACnetAPIResponce message; // safety only: the octets are not what tshark read
             message.Decode(frame.npdu.data(), static_cast<uint16_t>(frame.npdu.size()));
             ++tally.bvlcLengthDisagrees;
