@@ -73,7 +73,7 @@ class PeerDevice : public ::testing::Test
         device = std::make_unique<PeerProcess>(
             "node", std::vector<std::string>{PeersDir() + "/device.js", "--bind", kDeviceAddress, "--port", "0",
                                              "--instance", std::to_string(kDeviceInstance), "--objects",
-                                             "analog-input:2,analog-output:2,binary-value:1", "--lifetime", "120"});
+                                             objects, "--lifetime", "120"});
         ASSERT_TRUE(device->Started());
         const std::string ready = device->ReadLine(20000);
         ASSERT_EQ(ready.rfind("READY ", 0), 0u) << "device.js did not start: '" << ready << "'";
@@ -182,6 +182,7 @@ class PeerDevice : public ::testing::Test
         return dynamic_cast<BACnetReadPropertyAck*>(answer.GetPDUComplexAck()->service_ack)->propertyValue;
     }
 
+    std::string objects = "analog-input:2,analog-output:2,binary-value:1";
     CBACnetAPI api;
     UdpSocket socket;
     std::unique_ptr<PeerProcess> device;
@@ -379,6 +380,36 @@ TEST_F(PeerDevice, EachErrorOfThePeerDecodes)
     EXPECT_EQ(property.readResultChoice, BACnetReadAccessResultStack::kErrorChoice);
     EXPECT_EQ(property.propertyAccessError.error_class.value, kProperty);
     EXPECT_EQ(property.propertyAccessError.error_code.value, 32u);
+}
+
+// A device whose object list does not fit one answer: the peer does not segment and aborts, and
+// the list is read by index instead.
+class PeerBigDevice : public PeerDevice
+{
+  protected:
+    static constexpr uint32_t kInputs = 300;
+    PeerBigDevice() { objects = "analog-input:" + std::to_string(kInputs); }
+};
+
+TEST_F(PeerBigDevice, WholeObjectListAbortsAndIsReadByIndex)
+{
+    const Id device(kDevice, kDeviceInstance);
+    CBACnetAPIResponce whole;
+    Confirmed(BuildRead(device, kPropObjectList), whole);
+    CBACnetAbortPDU* abort = whole.GetPDUAbort();
+    ASSERT_NE(abort, nullptr) << whole.GetDescription();
+    EXPECT_EQ(abort->abort_reason, 4) << "segmentation not supported";
+    EXPECT_EQ(abort->server, 1);
+
+    auto size = Read(device, kPropObjectList, 0);
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(ValueOf(*size).GetPrimitiveUINT(0), nullptr);
+    EXPECT_EQ(ValueOf(*size).GetPrimitiveUINT(0)->value, kInputs + 1);
+    auto last = Read(device, kPropObjectList, kInputs + 1);
+    ASSERT_NE(last, nullptr);
+    BACnetPrimitiveObjectIdentifier* id = ValueOf(*last).GetPrimitiveObjectIdentifier(0);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(ObjectId(id->objectType, id->instance), ObjectId(kAnalogInput, kInputs));
 }
 
 } // namespace
