@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "bacnetapi/BACnetAlarmServices.h"
+#include "bacnetapi/BACnetCOVServices.h"
+#include "bacnetapi/BACnetDeviceControlServices.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
+#include "bacnetapi/BACnetEnrollmentSummary.h"
+#include "bacnetapi/BACnetEventNotification.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
@@ -23,12 +28,12 @@ using Body = BACnetServiceBody;
 // Confirmed service choices (clause 21, BACnetConfirmedServiceChoice). A null maker stands for a
 // service whose class the stack does not have yet.
 constexpr BACnetServiceRow kConfirmedRequests[] = {
-    {0, Body::Required, nullptr},  // acknowledgeAlarm
-    {1, Body::Required, nullptr},  // confirmedCOVNotification
-    {2, Body::Required, nullptr},  // confirmedEventNotification
+    {0, Body::Required, MakeBACnetService<BACnetAcknowledgeAlarmRequest>},  // acknowledgeAlarm
+    {1, Body::Required, MakeBACnetService<BACnetConfirmedCOVNotificationRequest>},  // confirmedCOVNotification
+    {2, Body::Required, MakeBACnetService<BACnetConfirmedEventNotificationRequest>},  // confirmedEventNotification
     {3, Body::None, nullptr},      // getAlarmSummary
-    {4, Body::Required, nullptr},  // getEnrollmentSummary
-    {5, Body::Required, nullptr},  // subscribeCOV
+    {4, Body::Required, MakeBACnetService<BACnetGetEnrollmentSummaryRequest>},  // getEnrollmentSummary
+    {5, Body::Required, MakeBACnetService<BACnetSubscribeCOVRequest>},  // subscribeCOV
     {6, Body::Required, nullptr},  // atomicReadFile
     {7, Body::Required, nullptr},  // atomicWriteFile
     {8, Body::Required, nullptr},  // addListElement
@@ -40,43 +45,44 @@ constexpr BACnetServiceRow kConfirmedRequests[] = {
     {14, Body::Required, MakeBACnetService<BACnetReadPropertyMultipleRequest>}, // readPropertyMultiple
     {15, Body::Required, MakeBACnetService<BACnetWritePropertyRequest>}, // writeProperty
     {16, Body::Required, MakeBACnetService<BACnetWritePropertyMultipleRequest>}, // writePropertyMultiple
-    {17, Body::Required, nullptr}, // deviceCommunicationControl
+    {17, Body::Required, MakeBACnetService<BACnetDeviceCommunicationControlRequest>}, // deviceCommunicationControl
     {18, Body::Required, nullptr}, // confirmedPrivateTransfer
     {19, Body::Required, nullptr}, // confirmedTextMessage
-    {20, Body::Required, nullptr}, // reinitializeDevice
+    {20, Body::Required, MakeBACnetService<BACnetReinitializeDeviceRequest>}, // reinitializeDevice
     {21, Body::Required, nullptr}, // vtOpen
     {22, Body::Required, nullptr}, // vtClose
     {23, Body::Required, nullptr}, // vtData
     {24, Body::Required, nullptr}, // authenticate
     {25, Body::Required, nullptr}, // requestKey
     {26, Body::Required, nullptr}, // readRange
-    {27, Body::Required, nullptr}, // lifeSafetyOperation
-    {28, Body::Required, nullptr}, // subscribeCOVProperty
-    {29, Body::Optional, nullptr}, // getEventInformation
+    {27, Body::Required, MakeBACnetService<BACnetLifeSafetyOperationRequest>}, // lifeSafetyOperation
+    {28, Body::Required, MakeBACnetService<BACnetSubscribeCOVPropertyRequest>}, // subscribeCOVProperty
+    {29, Body::Optional, MakeBACnetService<BACnetGetEventInformationRequest>}, // getEventInformation
 };
 
 // Unconfirmed service choices: every body is optional (a Who-Is without limits has none).
 constexpr BACnetServiceRow kUnconfirmedRequests[] = {
     {0, Body::Optional, MakeBACnetService<BACnetIAmRequest>},    // i_Am
     {1, Body::Optional, MakeBACnetService<BACnetIHaveRequest>},  // i_Have
-    {2, Body::Optional, nullptr}, // unconfirmedCOVNotification
-    {3, Body::Optional, nullptr}, // unconfirmedEventNotification
+    {2, Body::Optional, MakeBACnetService<BACnetUnconfirmedCOVNotificationRequest>}, // unconfirmedCOVNotification
+    {3, Body::Optional, MakeBACnetService<BACnetUnconfirmedEventNotificationRequest>}, // unconfirmedEventNotification
     {4, Body::Optional, nullptr}, // unconfirmedPrivateTransfer
     {5, Body::Optional, nullptr}, // unconfirmedTextMessage
-    {6, Body::Optional, nullptr}, // timeSynchronization
+    {6, Body::Optional, MakeBACnetService<BACnetTimeSynchronizationRequest>}, // timeSynchronization
     {7, Body::Optional, MakeBACnetService<BACnetWhoHasRequest>}, // who_Has
     {8, Body::Optional, MakeBACnetService<BACnetWhoIsRequest>},  // who_Is
 };
 
-// Service acknowledgements of the complex ACK.
+// Service acknowledgements of the complex ACK. An acknowledgement of no alarms or no enrollments has no
+// octets after its choice.
 constexpr BACnetServiceRow kComplexAcks[] = {
-    {3, Body::Required, nullptr},  // getAlarmSummary
-    {4, Body::Required, nullptr},  // getEnrollmentSummary
+    {3, Body::Optional, MakeBACnetService<BACnetGetAlarmSummaryAck>},  // getAlarmSummary
+    {4, Body::Optional, MakeBACnetService<BACnetGetEnrollmentSummaryAck>},  // getEnrollmentSummary
     {12, Body::Required, MakeBACnetService<BACnetReadPropertyAck>}, // readProperty
     {13, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyConditional
     {14, Body::Required, MakeBACnetService<BACnetReadPropertyConditionalAck>}, // readPropertyMultiple: the same class
     {26, Body::Required, nullptr}, // readRange
-    {29, Body::Required, nullptr}, // getEventInformation
+    {29, Body::Required, MakeBACnetService<BACnetGetEventInformationAck>}, // getEventInformation
 };
 
 template <size_t N> constexpr bool SortedUnique(const BACnetServiceRow (&rows)[N])
