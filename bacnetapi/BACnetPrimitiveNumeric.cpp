@@ -129,7 +129,11 @@ uint16_t BACnetPrimitiveNULL::Encode(uint8_t* buf, uint16_t len)
 {
     if (buf == nullptr || len == 0)
         return Fail("BACnetPrimitiveNULL::Encode - Invalid prameters");
+    // Always the application NULL; encoding does not change whether the value is valid, so a
+    // NULL shared by a stored property (an empty priority slot) stays readable.
+    const bool wasValid = IsValid();
     Reset();
+    SetValid(wasValid);
     buf[0] = 0x00;
     return 1;
 }

@@ -78,7 +78,7 @@ class BACnetPrimitiveNULL : public BACnetPrimitiveBase
     }
     // Accepts only the octet 0x00.
     uint16_t Decode(const uint8_t* data, uint16_t len) override;
-    // Always the single octet 0x00; leaves the object reset and not valid.
+    // Always the single octet 0x00 under the application tag; validity is kept.
     uint16_t Encode(uint8_t* buf, uint16_t len) override;
     // "NULL", valid or not.
     int ToString(char* buf, int len) override;

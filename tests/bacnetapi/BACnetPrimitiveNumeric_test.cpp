@@ -112,7 +112,7 @@ TEST(NumericValues, ValidityOnEncodeFollowsItsClass)
     null.SetTag(1, 4);
     ASSERT_EQ(null.Encode(buf, sizeof buf), 1);
     EXPECT_EQ(buf[0], 0x00);
-    EXPECT_FALSE(null.IsValid());
+    EXPECT_TRUE(null.IsValid()); // encoding a stored NULL must not spoil it for the next reader
     EXPECT_EQ(null.tagClass, 0);
 }
 

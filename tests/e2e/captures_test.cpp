@@ -193,7 +193,17 @@ struct Tally
     int refusedWithoutClass = 0;
     int bvlcLengthDisagrees = 0;
     int malformed = 0;
+    int refusedVendorData = 0;
 };
+
+// Private transfers carry a vendor's own data. Some devices put octets there that break the
+// tag rules (a closing tag with no opening tag); tshark shows them as raw data, and our stack
+// refuses the message. Either way nothing must crash.
+bool IsPrivateTransfer(const Dissection& d)
+{
+    return (d.type == kPDUConfirmedRequest && d.service == 18) ||
+           (d.type == kPDUUnconfirmedRequest && d.service == 4);
+}
 
 struct PcapCloser
 {
@@ -223,6 +233,11 @@ void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& 
         // A service without parameters (e.g. a bare GetAlarmSummary) needs no class and decodes.
         EXPECT_FALSE(decoded) << where << ": service " << d.service << " has no class but decoded";
         ++tally.refusedWithoutClass;
+        return;
+    }
+    if (!decoded && IsPrivateTransfer(d))
+    {
+        ++tally.refusedVendorData;
         return;
     }
     ASSERT_TRUE(decoded) << where << ": decode used " << used << " of " << frame.npdu.size() << " octets";
@@ -309,9 +324,9 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     for (const auto& capture : captures)
         CheckCapture(capture, tally);
     std::printf("decoded %d, segments refused %d, services without a class refused %d, "
-                "BVLC length disagreeing %d, malformed %d\n",
+                "BVLC length disagreeing %d, malformed %d, private transfers with broken vendor data %d\n",
                 tally.decoded, tally.refusedSegments, tally.refusedWithoutClass, tally.bvlcLengthDisagrees,
-                tally.malformed);
+                tally.malformed, tally.refusedVendorData);
     EXPECT_GT(tally.decoded, 0);
 }
 
