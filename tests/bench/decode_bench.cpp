@@ -1,7 +1,8 @@
 // Benchmark of received-message decoding and request encoding: messages per second, and the heap
-// allocations one decode of a 40-property ReadPropertyMultiple acknowledgement makes.
+// allocations (count and octets) one decode or encode of each message makes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +13,22 @@
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultiple.h"
+#include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "bacnetapi/CBACnetAPINPDU.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "bacnetapi/CBACnetRequestPDUs.h"
+#include "tests/bench/CodecMessages.h"
 
 // Every heap allocation of the program passes through here and is counted.
 namespace
 {
 std::atomic<size_t> allocations{0};
+std::atomic<size_t> allocatedOctets{0};
 
 void* CountedAlloc(size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -42,11 +47,13 @@ void* operator new[](size_t size)
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* p) noexcept
@@ -67,37 +74,22 @@ void operator delete[](void* p, size_t) noexcept
 }
 
 using namespace HCWBACnetAPI;
+namespace msg = codec_messages;
 
 namespace
 {
 
-using Octets = std::vector<uint8_t>;
-
-Octets Hex(const std::string& text)
-{
-    Octets out;
-    for (size_t i = 0; i + 1 < text.size();)
-    {
-        if (text[i] == ' ')
-        {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
+using Octets = msg::Octets;
 
 constexpr int kRPMProperties = 40;
 
 // A ReadPropertyMultiple acknowledgement for analog input 1 with properties 1..40, each a Real.
-Octets ReadPropertyMultipleAck()
+Octets ReadPropertyMultipleAckOfReals()
 {
-    Octets out = Hex("01 00 30 07 0E 0C 00 00 00 01 1E");
+    Octets out = msg::Hex("01 00 30 07 0E 0C 00 00 00 01 1E");
     for (int property = 1; property <= kRPMProperties; ++property)
     {
-        const Octets result = Hex("29 00 4E 44 41 AC 00 00 4F");
+        const Octets result = msg::Hex("29 00 4E 44 41 AC 00 00 4F");
         out.insert(out.end(), result.begin(), result.end());
         out[out.size() - result.size() + 1] = static_cast<uint8_t>(property);
     }
@@ -105,39 +97,98 @@ Octets ReadPropertyMultipleAck()
     return out;
 }
 
+// The allocations (and their octets) of one call, counted around it.
+struct AllocationCount
+{
+    size_t count = 0;
+    size_t octets = 0;
+};
+
+template <class Work> AllocationCount CountAllocations(Work&& work)
+{
+    const size_t count = allocations.load();
+    const size_t octets = allocatedOctets.load();
+    work();
+    return {allocations.load() - count, allocatedOctets.load() - octets};
+}
+
+// One message of the benchmark: what it does once and how much it may allocate. run returns true when
+// the message decoded (or encoded) as expected.
 struct Message
 {
     const char* name;
+    bool (*run)(const Octets& octets);
     Octets octets;
+    size_t budget; // 0: no budget set
 };
+
+// The received-message entry point: the octets from the NPDU on.
+bool DecodeReceived(const Octets& octets)
+{
+    const uint16_t len = static_cast<uint16_t>(octets.size());
+    CBACnetAPIResponce received;
+    const uint16_t used = received.Decode(octets.data(), len);
+    benchmark::DoNotOptimize(used);
+    return used == len && received.IsValid();
+}
+
+// The received-frame path of BACnet/IP: the virtual-link header, then the message behind it.
+bool DecodeFrame(const Octets& octets)
+{
+    const uint16_t len = static_cast<uint16_t>(octets.size());
+    BACnetVirtualLinkLayer bvlc;
+    const uint16_t header = bvlc.Decode(octets.data(), len);
+    if (header == 0 || bvlc.bvlcLength > len)
+        return false;
+    CBACnetAPIResponce received;
+    const uint16_t npduLength = static_cast<uint16_t>(bvlc.bvlcLength - header);
+    const uint16_t used = received.Decode(octets.data() + header, npduLength);
+    benchmark::DoNotOptimize(used);
+    return used == npduLength && received.IsValid();
+}
+
+// The APDU of a ReadProperty request built as the request builder does: the request object handed to
+// the PDU, which encodes it.
+bool EncodeReadPropertyAPDU(const Octets& expected)
+{
+    uint8_t buf[64];
+    auto* request = new BACnetReadPropertyRequest();
+    const BACnetPrimitiveObjectIdentifier object(0, 1);
+    request->Set(&object, 85);
+    CBACnetConfirmedRequestPDU pdu;
+    pdu.Set(1, 12, request);
+    const uint16_t written = pdu.Encode(buf, sizeof buf);
+    benchmark::DoNotOptimize(written);
+    return written == expected.size() && std::equal(expected.begin(), expected.end(), buf);
+}
 
 std::vector<Message> Messages()
 {
     return {
-        {"I-Am", Hex("01 00 10 00 C4 02 00 04 D2 22 05 C4 91 03 22 03 E7")},
-        {"ReadProperty-ACK", Hex("01 00 30 07 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F")},
-        {"ReadPropertyMultiple-ACK-40", ReadPropertyMultipleAck()},
-        {"Error", Hex("01 00 50 07 0C 91 02 91 20")},
-        {"Abort", Hex("01 00 71 07 04")},
+        {"Encode/ReadProperty-APDU", EncodeReadPropertyAPDU, msg::ReadPropertyRequestAPDU(),
+         msg::kReadPropertyRequestBudget},
+        {"Decode/ReadProperty-ACK", DecodeReceived, msg::ReadPropertyAck(), msg::kReadPropertyAckBudget},
+        {"Decode/I-Am", DecodeReceived, msg::IAm(), msg::kIAmBudget},
+        {"Decode/ReadPropertyMultiple-ACK-40", DecodeReceived, msg::ReadPropertyMultipleAck(),
+         msg::kReadPropertyMultipleAckBudget},
+        {"Decode/BVLC-NPDU-ReadProperty-ACK", DecodeFrame, msg::ReadPropertyAckFrame(),
+         msg::kReadPropertyAckFrameBudget},
+        {"Decode/ReadPropertyMultiple-ACK-40-reals", DecodeReceived, ReadPropertyMultipleAckOfReals(), 0},
+        {"Decode/Error", DecodeReceived, msg::Hex("01 00 50 07 0C 91 02 91 20"), 0},
+        {"Decode/Abort", DecodeReceived, msg::Hex("01 00 71 07 04"), 0},
     };
 }
 
-void DecodeMessage(benchmark::State& state, const Message& message)
+void RunMessage(benchmark::State& state, const Message& message)
 {
-    const uint16_t len = static_cast<uint16_t>(message.octets.size());
     size_t accepted = 0;
     const size_t before = allocations.load();
     for (auto _ : state)
-    {
-        CBACnetAPIResponce received;
-        const uint16_t used = received.Decode(message.octets.data(), len);
-        accepted += used == len && received.IsValid();
-        benchmark::DoNotOptimize(used);
-    }
+        accepted += message.run(message.octets) ? 1 : 0;
     const double runs = static_cast<double>(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
     state.counters["allocs/msg"] = static_cast<double>(allocations.load() - before) / runs;
-    state.counters["decoded"] = static_cast<double>(accepted) / runs;
+    state.counters["ok"] = static_cast<double>(accepted) / runs;
 }
 
 // The requests the program sends, built as the request builder does: header, then the PDU with its
@@ -190,7 +241,7 @@ uint16_t EncodeHeldWriteProperty(uint8_t* buf, uint16_t len)
     static CBACnetConfirmedRequestPDU pdu;
     if (!pdu.IsValid())
     {
-        const Octets apdu = Hex("00 05 07 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08");
+        const Octets apdu = msg::Hex("00 05 07 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08");
         pdu.Decode(apdu.data(), static_cast<uint16_t>(apdu.size()));
     }
     return EncodeMessage(buf, len, pdu, true);
@@ -214,19 +265,35 @@ void EncodeRequest(benchmark::State& state, uint16_t (*encode)(uint8_t*, uint16_
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The allocation figure of one decode of the 40-property acknowledgement, printed after the runs.
-void ReportRPMAllocations()
+// The allocations of one run of each message, printed after the timed runs, with its budget.
+int ReportAllocations(const std::vector<Message>& messages)
 {
-    const Octets octets = ReadPropertyMultipleAck();
-    const uint16_t len = static_cast<uint16_t>(octets.size());
-    CBACnetAPIResponce received;
-    const size_t before = allocations.load();
-    const uint16_t used = received.Decode(octets.data(), len);
-    const size_t count = allocations.load() - before;
-    std::printf("ReadPropertyMultiple-ACK with %d properties: %zu of %u octets decoded, %zu heap allocations "
-                "(%.2f per property)\n",
-                kRPMProperties, static_cast<size_t>(used), len, count,
-                static_cast<double>(count) / kRPMProperties);
+    int over = 0;
+    std::printf("\n%-42s %6s %8s %11s %7s %s\n", "message", "octets", "allocs", "alloc-bytes", "budget",
+                "ok");
+    for (const Message& message : messages)
+    {
+        bool ok = false;
+        const AllocationCount counted = CountAllocations([&] { ok = message.run(message.octets); });
+        const bool withinBudget = message.budget == 0 || counted.count <= message.budget;
+        over += withinBudget ? 0 : 1;
+        char budget[24] = "-";
+        if (message.budget != 0)
+            std::snprintf(budget, sizeof budget, "%zu", message.budget);
+        std::printf("%-42s %6zu %8zu %11zu %7s %s%s\n", message.name, message.octets.size(), counted.count,
+                    counted.octets, budget, ok ? "yes" : "NO", withinBudget ? "" : "  over budget");
+    }
+    return over;
+}
+
+// Runs one message times times, for instruction counts under callgrind
+// (--collect-atstart=no --toggle-collect=*RunRepeatedly*): the count divided by times is one run.
+__attribute__((noinline)) size_t RunRepeatedly(const Message& message, int times)
+{
+    size_t accepted = 0;
+    for (int i = 0; i < times; ++i)
+        accepted += message.run(message.octets) ? 1 : 0;
+    return accepted;
 }
 
 } // namespace
@@ -234,8 +301,26 @@ void ReportRPMAllocations()
 int main(int argc, char** argv)
 {
     static const std::vector<Message> messages = Messages();
+    // --repeat=NAME:TIMES runs one message without the benchmark library.
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind("--repeat=", 0) != 0 || arg.find(':') == std::string::npos)
+            continue;
+        const std::string name = arg.substr(9, arg.find(':') - 9);
+        const int times = std::stoi(arg.substr(arg.find(':') + 1));
+        for (const Message& message : messages)
+            if (name == message.name)
+            {
+                const size_t accepted = RunRepeatedly(message, times);
+                std::printf("%s: %zu of %d runs ok\n", message.name, accepted, times);
+                return accepted == static_cast<size_t>(times) ? 0 : 1;
+            }
+        std::fprintf(stderr, "no message %s\n", name.c_str());
+        return 1;
+    }
     for (const Message& message : messages)
-        benchmark::RegisterBenchmark((std::string("Decode/") + message.name).c_str(), DecodeMessage, message);
+        benchmark::RegisterBenchmark(message.name, RunMessage, message);
     benchmark::RegisterBenchmark("Encode/ReadProperty", EncodeRequest, EncodeReadProperty);
     benchmark::RegisterBenchmark("Encode/ReadPropertyMultiple-5", EncodeRequest, EncodeReadPropertyMultiple);
     benchmark::RegisterBenchmark("Encode/WriteProperty-held", EncodeRequest, EncodeHeldWriteProperty);
@@ -245,6 +330,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ReportRPMAllocations();
+    ReportAllocations(messages);
     return 0;
 }
