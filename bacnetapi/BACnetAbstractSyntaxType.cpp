@@ -16,13 +16,13 @@ constexpr const char* kTypeName = "abstract_syntax_type";
 constexpr uint8_t kOpeningTag = 6;
 constexpr uint8_t kClosingTag = 7;
 
-template <class T> BACnetPrimitiveBase* Make()
+template <class T> BACnetPrimitiveBase* Make(BACnetValuePool& pool)
 {
-    return new (std::nothrow) T();
+    return pool.Make<T>();
 }
 
 // The class of each application tag number, by number.
-using PrimitiveFactory = BACnetPrimitiveBase* (*)();
+using PrimitiveFactory = BACnetPrimitiveBase* (*)(BACnetValuePool& pool);
 constexpr PrimitiveFactory kPrimitiveFactories[] = {
     Make<BACnetPrimitiveNULL>,
     Make<BACnetPrimitiveBOOL>,
@@ -39,6 +39,12 @@ constexpr PrimitiveFactory kPrimitiveFactories[] = {
     Make<BACnetPrimitiveObjectIdentifier>,
 };
 static_assert(sizeof kPrimitiveFactories / sizeof kPrimitiveFactories[0] == kAppTagObjectIdentifier + 1);
+
+// A value object made in a pool, held so that its last holder hands it back to the pool.
+linked_ptr<BACnetPrimitiveBase> PoolHeld(BACnetPrimitiveBase* value)
+{
+    return linked_ptr<BACnetPrimitiveBase>(value, BACnetValuePool::Release<BACnetPrimitiveBase>);
+}
 
 // How the value of a property is named: its bit string's bits, or its enumerated value.
 struct PropertyNaming
@@ -74,6 +80,12 @@ const PropertyNaming* FindNaming(uint16_t propertyId)
         if (row.propertyId == propertyId)
             return &row;
     return nullptr;
+}
+
+// Octet 0 of a tag header: application class, a tag number below 15 and an inline length.
+bool IsOneOctetApplicationTag(uint8_t first)
+{
+    return (first & 0x08) == 0 && (first >> 4) != 0x0F && (first & 0x07) != 5;
 }
 
 bool IsPairedTag(const TagHeader& tag, uint8_t lvt)
@@ -219,10 +231,32 @@ int BACnetAbstractSyntaxType::GetTypeName(char* buf, int len) const
 
 uint16_t BACnetAbstractSyntaxType::Decode(const uint8_t* data, uint16_t len)
 {
-    return DecodeNested(data, len, 0);
+    BACnetValuePool pool(len);
+    return DecodeNested(data, len, 0, pool);
 }
 
-uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t len, int depth)
+uint16_t BACnetAbstractSyntaxType::Decode(const uint8_t* data, uint16_t len, BACnetValuePool& pool)
+{
+    return DecodeNested(data, len, 0, pool);
+}
+
+bool BACnetAbstractSyntaxType::InsertDecoded(linked_ptr<BACnetPrimitiveBase>&& value, uint8_t dataType,
+                                             BACnetValuePool& pool)
+{
+    if (elements.size() >= UINT16_MAX)
+        return Fail("BACnetAbstractSyntaxType::Insert - Too many elements");
+    Record* made = pool.Make<Record>();
+    if (made == nullptr)
+        return Fail("BACnetAbstractSyntaxType::Insert - Out of memory");
+    linked_ptr<Record> record(made, BACnetValuePool::Release<Record>);
+    record->value = std::move(value);
+    record->dataType = dataType;
+    elements.push_back(record);
+    return true;
+}
+
+uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t len, int depth,
+                                                BACnetValuePool& pool)
 {
     if (data == nullptr)
         return Fail("BACnetAbstractSyntaxType::Decode - Invalid prameters.");
@@ -237,6 +271,16 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
     while (in.Remaining() > 0)
     {
         const uint16_t pos = static_cast<uint16_t>(in.Consumed());
+        // An application tag whose header is this one octet (number below 15, length inline) is left to the
+        // element, which reads its header itself: the header is read once.
+        const uint8_t first = data[pos];
+        if (IsOneOctetApplicationTag(first))
+        {
+            const uint16_t used = DecodeElement(data + pos, static_cast<uint16_t>(len - pos), first >> 4, pool);
+            if (used == 0 || !in.Skip(used))
+                return 0;
+            continue;
+        }
         ByteReader ahead = in;
         TagHeader tag;
         if (!ReadTagHeader(ahead, tag))
@@ -251,7 +295,7 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
         }
         if (IsPairedTag(tag, kOpeningTag))
         {
-            used = DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth);
+            used = DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth, pool);
         }
         else if (tag.contextSpecific)
         {
@@ -263,7 +307,7 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
         }
         else
         {
-            used = DecodeElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber);
+            used = DecodeElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, pool);
         }
         if (used == 0 || !in.Skip(used))
             return 0;
@@ -272,39 +316,36 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
     return static_cast<uint16_t>(in.Consumed());
 }
 
-uint16_t BACnetAbstractSyntaxType::DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber)
+uint16_t BACnetAbstractSyntaxType::DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber,
+                                                 BACnetValuePool& pool)
 {
     if (tagNumber > kAppTagObjectIdentifier)
         return Fail("BACnetAbstractSyntaxType::Decode - Unknown data type");
-    BACnetPrimitiveBase* value = kPrimitiveFactories[tagNumber]();
+    BACnetPrimitiveBase* value = kPrimitiveFactories[tagNumber](pool);
     if (value == nullptr)
         return Fail("BACnetAbstractSyntaxType::Decode - Out of memory ");
+    linked_ptr<BACnetPrimitiveBase> held = PoolHeld(value);
     const uint16_t used = value->Decode(data, len);
     if (used == 0 || used > len)
-    {
-        delete value;
         return Fail("BACnetAbstractSyntaxType::Decode - Could not decode property data type");
-    }
-    return Insert(value, tagNumber) ? used : 0;
+    return InsertDecoded(std::move(held), tagNumber, pool) ? used : 0;
 }
 
 uint16_t BACnetAbstractSyntaxType::DecodeNestedElement(const uint8_t* data, uint16_t len, uint8_t tagNumber,
-                                                       int depth)
+                                                       int depth, BACnetValuePool& pool)
 {
     if (depth >= kMaxNesting)
         return Fail("BACnetAbstractSyntaxType::Decode - Constructed value nested too deeply");
-    auto* nested = new (std::nothrow) BACnetAbstractSyntaxType;
+    auto* nested = pool.Make<BACnetAbstractSyntaxType>();
     if (nested == nullptr)
         return Fail("BACnetAbstractSyntaxType::Decode - Can not create BACnetAbstractSyntaxType sub object.");
-    const uint16_t used = nested->DecodeNested(data, len, depth + 1);
+    linked_ptr<BACnetPrimitiveBase> held = PoolHeld(nested);
+    const uint16_t used = nested->DecodeNested(data, len, depth + 1, pool);
     if (used == 0 || used > len)
-    {
-        delete nested;
         return Fail("BACnetAbstractSyntaxType::Decode - Can not decode BACnetAbstractSyntaxType sub object.");
-    }
     // The nested value keeps the tag it came with, so the whole value encodes back as it was received.
     nested->SetTag(1, tagNumber);
-    return Insert(nested, kAppTagAbstractSyntax) ? used : 0;
+    return InsertDecoded(std::move(held), kAppTagAbstractSyntax, pool) ? used : 0;
 }
 
 uint16_t BACnetAbstractSyntaxType::Encode(uint8_t* buf, uint16_t len)

@@ -10,6 +10,7 @@
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
+#include "bacnetapi/BACnetValuePool.h"
 #include "bacnetapi/linked_ptr.h"
 
 namespace HCWBACnetAPI
@@ -40,8 +41,11 @@ class BACnetAbstractSyntaxType : public BACnetPrimitiveBase
     void Reset() override;
     // Slot 2: the element's type elements inside "abstract_syntax_type".
     int ToXML(char* buf, uint32_t len, const char* elementName) override;
-    // Slot 3: from the opening tag to its closing tag; octets consumed, 0 on failure.
+    // Slot 3: from the opening tag to its closing tag; octets consumed, 0 on failure. The elements share
+    // a few pool blocks rather than taking a heap allocation each.
     uint16_t Decode(const uint8_t* data, uint16_t len) override;
+    // As Decode, the elements made in pool, which the caller shares among the values of one message.
+    uint16_t Decode(const uint8_t* data, uint16_t len, BACnetValuePool& pool);
     // Slot 4: opening tag, elements, closing tag, under the context tag the owner set.
     uint16_t Encode(uint8_t* buf, uint16_t len) override;
     // Slot 5: the element texts joined by ","; -1 when they do not fit.
@@ -127,11 +131,14 @@ class BACnetAbstractSyntaxType : public BACnetPrimitiveBase
         std::vector<linked_ptr<Record>> rest;
     };
 
-    uint16_t DecodeNested(const uint8_t* data, uint16_t len, int depth);
+    uint16_t DecodeNested(const uint8_t* data, uint16_t len, int depth, BACnetValuePool& pool);
     // Decodes the application-tagged primitive at data and appends it; octets consumed, 0 on failure.
-    uint16_t DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber);
+    uint16_t DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber, BACnetValuePool& pool);
     // Decodes the nested value whose opening tag is at data and appends it; octets consumed, 0 on failure.
-    uint16_t DecodeNestedElement(const uint8_t* data, uint16_t len, uint8_t tagNumber, int depth);
+    uint16_t DecodeNestedElement(const uint8_t* data, uint16_t len, uint8_t tagNumber, int depth,
+                                 BACnetValuePool& pool);
+    // Appends a record, made in pool, that holds value with dataType; false when memory runs out.
+    bool InsertDecoded(linked_ptr<BACnetPrimitiveBase>&& value, uint8_t dataType, BACnetValuePool& pool);
     // The record at index holding a valid value, or null.
     const Record* ValidRecord(uint16_t index) const;
 

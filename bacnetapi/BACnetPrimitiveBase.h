@@ -98,18 +98,20 @@ class BACnetPrimitiveBase : public BACnetDataTypesBase
     bool PrepareEncodingTag();
     bool IsContextTagged() const { return tagClass == 1; }
 
-    // Writes the tag header (length mode, content length counted from write) and the content.
-    // Octets written, 0 when buf is null or the whole does not fit.
-    template <class WriteContent> uint16_t EncodeTagged(uint8_t* buf, uint16_t len, WriteContent&& write)
+    // Writes the tag header (length mode, content length contentOctets) and the content, in one pass.
+    // Octets written, 0 when buf is null, the whole does not fit or write wrote another length.
+    template <class WriteContent>
+    uint16_t EncodeTagged(uint8_t* buf, uint16_t len, size_t contentOctets, WriteContent&& write)
     {
         if (buf == nullptr || len == 0)
             return 0;
-        OctetSink counter;
-        write(counter);
         OctetSink out(buf, len);
-        WriteTagHeader(out, tagNumber, IsContextTagged(), static_cast<uint32_t>(counter.Size()), true);
+        WriteTagHeader(out, tagNumber, IsContextTagged(), static_cast<uint32_t>(contentOctets), true);
+        const size_t header = out.Size();
         write(out);
-        return out.Overflow() ? 0 : static_cast<uint16_t>(out.Size());
+        if (out.Overflow() || out.Size() != header + contentOctets)
+            return 0;
+        return static_cast<uint16_t>(out.Size());
     }
 
     // Reads the tag header at data and cuts a reader over exactly the content it announces.
@@ -124,16 +126,17 @@ class BACnetPrimitiveBase : public BACnetDataTypesBase
                                         size_t maxOctets, const DecodeTexts& texts, uint64_t& raw,
                                         size_t& octets);
 
-    // The common encode of a primitive: settles the encoding tag, writes header and content (from write)
-    // and marks the object valid. Octets written, 0 on failure (traced).
+    // The common encode of a primitive: settles the encoding tag, writes header and the contentOctets of
+    // content (from write) and marks the object valid. Octets written, 0 on failure (traced).
     template <class WriteContent>
-    uint16_t EncodeValue(uint8_t* buf, uint16_t len, const EncodeTexts& texts, WriteContent&& write)
+    uint16_t EncodeValue(uint8_t* buf, uint16_t len, const EncodeTexts& texts, size_t contentOctets,
+                         WriteContent&& write)
     {
         if (buf == nullptr || len == 0)
             return Fail(texts.invalidParameters);
         if (!PrepareEncodingTag())
             return Fail(texts.badTag);
-        const uint16_t written = EncodeTagged(buf, len, write);
+        const uint16_t written = EncodeTagged(buf, len, contentOctets, write);
         if (written == 0)
             return Fail(texts.noSpace);
         valid = true;

@@ -84,7 +84,7 @@ uint16_t BACnetPrimitiveDATE::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetPrimitiveDATE::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeValue(buf, len, kDateEncode, FourOctets(Pack(year, month, day, weekday)));
+    return EncodeValue(buf, len, kDateEncode, 4, FourOctets(Pack(year, month, day, weekday)));
 }
 
 int BACnetPrimitiveDATE::ToString(char* buf, int len)
@@ -134,7 +134,7 @@ uint16_t BACnetPrimitiveTIME::Encode(uint8_t* buf, uint16_t len)
 {
     if (!valid || len <= 5)
         return Fail(kTimeEncode.invalidParameters);
-    return EncodeValue(buf, len, kTimeEncode, FourOctets(Pack(hour, minute, second, hundredths)));
+    return EncodeValue(buf, len, kTimeEncode, 4, FourOctets(Pack(hour, minute, second, hundredths)));
 }
 
 int BACnetPrimitiveTIME::ToString(char* buf, int len)

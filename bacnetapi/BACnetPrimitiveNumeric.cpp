@@ -176,7 +176,7 @@ uint16_t BACnetPrimitiveBOOL::Encode(uint8_t* buf, uint16_t len)
     if (!PrepareEncodingTag())
         return Fail(kBoolEncode.badTag);
     if (IsContextTagged())
-        return EncodeValue(buf, len, kBoolEncode, FixedContent(truth, 1));
+        return EncodeValue(buf, len, kBoolEncode, 1, FixedContent(truth, 1));
     const uint16_t written = EncodeTagHeader(buf, len, tagNumber, false, truth, false);
     if (written == 0)
         return Fail(kBoolEncode.noSpace);
@@ -200,7 +200,7 @@ uint16_t BACnetPrimitiveUINT::Encode(uint8_t* buf, uint16_t len)
 {
     if (!valid)
         return Fail(kUintEncode.invalidParameters);
-    return EncodeValue(buf, len, kUintEncode, UnsignedContent(value));
+    return EncodeValue(buf, len, kUintEncode, UnsignedOctets(value), UnsignedContent(value));
 }
 
 int BACnetPrimitiveUINT::ToString(char* buf, int len)
@@ -217,7 +217,7 @@ uint16_t BACnetPrimitiveENUM::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetPrimitiveENUM::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeValue(buf, len, kEnumEncode, UnsignedContent(value));
+    return EncodeValue(buf, len, kEnumEncode, UnsignedOctets(value), UnsignedContent(value));
 }
 
 int BACnetPrimitiveENUM::ToString(char* buf, int len)
@@ -240,7 +240,8 @@ uint16_t BACnetPrimitiveINT::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetPrimitiveINT::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeValue(buf, len, kIntEncode, FixedContent(static_cast<uint32_t>(value), SignedOctets(value)));
+    return EncodeValue(buf, len, kIntEncode, SignedOctets(value),
+                       FixedContent(static_cast<uint32_t>(value), SignedOctets(value)));
 }
 
 int BACnetPrimitiveINT::ToString(char* buf, int len)
@@ -258,7 +259,7 @@ uint16_t BACnetPrimitiveREAL::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetPrimitiveREAL::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeValue(buf, len, kRealEncode, FixedContent(std::bit_cast<uint32_t>(value), 4));
+    return EncodeValue(buf, len, kRealEncode, 4, FixedContent(std::bit_cast<uint32_t>(value), 4));
 }
 
 int BACnetPrimitiveREAL::ToString(char* buf, int len)
@@ -276,7 +277,7 @@ uint16_t BACnetPrimitiveDOUBLE::Decode(const uint8_t* data, uint16_t len)
 
 uint16_t BACnetPrimitiveDOUBLE::Encode(uint8_t* buf, uint16_t len)
 {
-    return EncodeValue(buf, len, kDoubleEncode, FixedContent(std::bit_cast<uint64_t>(value), 8));
+    return EncodeValue(buf, len, kDoubleEncode, 8, FixedContent(std::bit_cast<uint64_t>(value), 8));
 }
 
 int BACnetPrimitiveDOUBLE::ToString(char* buf, int len)

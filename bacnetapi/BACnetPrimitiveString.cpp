@@ -13,17 +13,29 @@ namespace
 {
 
 // The shared Set of the string values: refuses too many elements or a null source with a non-zero
-// count; otherwise clears the storage and copies the elements.
+// count; otherwise copies the elements and clears what is left of the inUse elements that held something
+// before. The storage starts zeroed and every change goes through here, so clearing only that part keeps
+// every position at and after the stored count zero without touching the rest of the capacity.
 template <class Element, size_t Capacity>
-bool SetStorage(Element (&storage)[Capacity], uint16_t& stored, const Element* source, uint16_t n)
+bool SetStorage(Element (&storage)[Capacity], uint16_t& stored, const Element* source, uint16_t n, size_t inUse)
 {
     if (n > Capacity || (source == nullptr && n > 0))
         return false;
-    std::fill(std::begin(storage), std::end(storage), Element{});
-    stored = n;
     if (n > 0)
-        std::memcpy(storage, source, n * sizeof(Element));
+        std::memmove(storage, source, n * sizeof(Element));
+    if (inUse > n)
+        std::fill(storage + n, storage + std::min(inUse, Capacity), Element{});
+    stored = n;
     return true;
+}
+
+// The characters of text in use: the held length, and beyond it what a caller wrote directly into the
+// field, up to the first zero character. Only text[length] is read when nothing was written there.
+size_t CharactersInUse(const char* text, uint16_t length)
+{
+    if (length >= kBACnetStringCapacity || text[length] == '\0')
+        return length;
+    return length + strnlen(text + length, kBACnetStringCapacity - length);
 }
 
 constexpr BACnetPrimitiveBase::EncodeTexts kOctEncode = {
@@ -61,7 +73,7 @@ void BACnetPrimitiveOctSTRING::Reset()
 
 bool BACnetPrimitiveOctSTRING::Set(const uint8_t* source, uint16_t count)
 {
-    if (!SetStorage(data, length, source, count))
+    if (!SetStorage(data, length, source, count, length))
         return false;
     valid = true;
     return true;
@@ -92,7 +104,7 @@ uint16_t BACnetPrimitiveOctSTRING::Encode(uint8_t* buf, uint16_t len)
 {
     if (length > kBACnetStringCapacity)
         return Fail(kOctEncode.invalidParameters);
-    return EncodeValue(buf, len, kOctEncode, [this](OctetSink& out) { out.Put(data, length); });
+    return EncodeValue(buf, len, kOctEncode, length, [this](OctetSink& out) { out.Put(data, length); });
 }
 
 int BACnetPrimitiveOctSTRING::ToString(char* buf, int len)
@@ -127,7 +139,7 @@ void BACnetPrimitiveCharSTRING::Reset()
 
 bool BACnetPrimitiveCharSTRING::Set(const char* source, uint16_t count)
 {
-    if (!SetStorage(text, length, source, count))
+    if (!SetStorage(text, length, source, count, CharactersInUse(text, length)))
         return false;
     valid = true;
     return true;
@@ -166,8 +178,7 @@ uint16_t BACnetPrimitiveCharSTRING::Decode(const uint8_t* octets, uint16_t len)
 
 uint16_t BACnetPrimitiveCharSTRING::CharactersToEncode() const
 {
-    const size_t terminated = strnlen(text, kBACnetStringCapacity);
-    return static_cast<uint16_t>(std::max<size_t>(terminated, length));
+    return static_cast<uint16_t>(CharactersInUse(text, length));
 }
 
 uint16_t BACnetPrimitiveCharSTRING::Encode(uint8_t* buf, uint16_t len)
@@ -175,7 +186,7 @@ uint16_t BACnetPrimitiveCharSTRING::Encode(uint8_t* buf, uint16_t len)
     const uint16_t characters = CharactersToEncode();
     if (characters == 0 || characters > kBACnetStringCapacity)
         return Fail(kCharEncode.invalidParameters);
-    return EncodeValue(buf, len, kCharEncode,
+    return EncodeValue(buf, len, kCharEncode, characters + 1u,
                        [this, characters](OctetSink& out)
                        {
                            out.Put(characterSet);
@@ -219,7 +230,7 @@ void BACnetPrimitiveBitSTRING::Reset()
 
 bool BACnetPrimitiveBitSTRING::Set(const int32_t* source, uint16_t bitCount)
 {
-    if (!SetStorage(bits, count, source, bitCount))
+    if (!SetStorage(bits, count, source, bitCount, count))
         return false;
     valid = true;
     return true;
@@ -260,10 +271,10 @@ uint16_t BACnetPrimitiveBitSTRING::Encode(uint8_t* buf, uint16_t len)
 {
     if (count == 0 || count > kBACnetStringCapacity)
         return Fail(kBitEncode.invalidParameters);
-    return EncodeValue(buf, len, kBitEncode,
-                       [this](OctetSink& out)
+    const unsigned octets = (count + 7u) / 8u;
+    return EncodeValue(buf, len, kBitEncode, 1u + octets,
+                       [this, octets](OctetSink& out)
                        {
-                           const unsigned octets = (count + 7u) / 8u;
                            out.Put(static_cast<uint8_t>(octets * 8 - count));
                            for (unsigned o = 0; o < octets; ++o)
                            {

@@ -61,8 +61,9 @@ class BACnetPrimitiveCharSTRING : public BACnetPrimitiveBase
     uint16_t length = 0;
 
   private:
-    // The characters an encoding carries: the held length, or the text up to its first zero
-    // character when that is longer (text written directly into the field).
+    // The characters an encoding carries: the held length, and beyond it, up to the first zero character,
+    // text a caller wrote directly into the field. Nothing past the held length is read unless the
+    // character right behind it is not zero.
     uint16_t CharactersToEncode() const;
 };
 

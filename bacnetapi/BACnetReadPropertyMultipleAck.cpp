@@ -22,6 +22,12 @@ enum ReadAccessResultTag : uint8_t
     kErrorTag = 5,
 };
 
+// The fewest octets a property result takes (identifier [2] of one octet, then an empty value between
+// opening and closing tag 4) and a read access result (object identifier [0], opening and closing tag 1):
+// the lists reserve room for as many as the octets can hold.
+constexpr uint16_t kSmallestPropertyResult = 4;
+constexpr uint16_t kSmallestReadAccessResult = 7;
+
 int Capped(uint32_t len)
 {
     return len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
@@ -54,6 +60,17 @@ void DumpResultStack(XMLDumpBuilder& xml, BACnetReadAccessResultStack& result, c
         AddMemberXML(xml, result.propertyValue, nullptr);
     xml.Close("result");
     xml.Close(elementName);
+}
+
+// The value container at data[pos] within len, its elements made in pool; pos moves past it.
+bool DecodeValueAt(BACnetAbstractSyntaxType& value, const uint8_t* data, uint16_t len, uint16_t& pos,
+                   BACnetValuePool& pool)
+{
+    const uint16_t used = value.Decode(data + pos, static_cast<uint16_t>(len - pos), pool);
+    if (used == 0 || used > len - pos)
+        return false;
+    pos = static_cast<uint16_t>(pos + used);
+    return true;
 }
 
 // The access error between its opening and closing tag 5, both checked within len.
@@ -167,6 +184,9 @@ uint16_t BACnetReadAccessResult::Decode(const uint8_t* data, uint16_t len)
 // A property result is complete once its identifier (tag 2 or 3) and its result (tag 4 or 5) have come.
 bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, uint16_t& pos)
 {
+    listOfResults.reserve((len - pos) / kSmallestPropertyResult);
+    // The values of all results share the blocks of one pool.
+    BACnetValuePool pool(len - pos);
     BACnetReadAccessResultStack current;
     bool identifierMark = false;
     bool resultMark = false;
@@ -191,7 +211,7 @@ bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, ui
         case kValueTag:
             resultMark = true;
             current.readResultChoice = BACnetReadAccessResultStack::kValueChoice;
-            if (!DecodeMemberAt(current.propertyValue, data, len, pos))
+            if (!DecodeValueAt(current.propertyValue, data, len, pos, pool))
                 failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
                           "propertyValue";
             break;
@@ -262,6 +282,7 @@ uint16_t BACnetReadPropertyConditionalAck::Decode(const uint8_t* data, uint16_t 
     if (data == nullptr)
         return ServiceFail("BACnetReadPropertyConditionalAck::Decode - Invalid prameters");
     Reset();
+    listOfReadAccessResults.reserve(len / kSmallestReadAccessResult);
     uint16_t pos = 0;
     while (pos < len)
     {

@@ -4,15 +4,29 @@
 #include <cstdint>
 
 #include "bacnetapi/BACnetDataTypesBase.h"
+#include "bacnetapi/BACnetInlineRoom.h"
 
 namespace HCWBACnetAPI
 {
 
+// The room a PDU keeps for the service object its decode creates: large enough for the services of the
+// common messages (ReadProperty and its acknowledgement, I-Am, Who-Is, WriteProperty, the
+// ReadPropertyMultiple acknowledgement); larger ones go to the heap.
+constexpr size_t kBACnetServiceRoomSize = 256;
+using BACnetServiceRoom = BACnetInlineRoom<BACnetDataTypesBase, kBACnetServiceRoomSize>;
+
 using BACnetServiceMaker = BACnetDataTypesBase* (*)();
+using BACnetServicePlacer = BACnetDataTypesBase* (*)(BACnetServiceRoom& room);
 
 template <class T> BACnetDataTypesBase* MakeBACnetService()
 {
     return new T();
+}
+
+// A new T in the room when it fits there, else on the heap.
+template <class T> BACnetDataTypesBase* PlaceBACnetService(BACnetServiceRoom& room)
+{
+    return room.Make<T>();
 }
 
 // Whether octets follow the service choice.
@@ -31,6 +45,7 @@ struct BACnetServiceRow
     uint8_t choice;
     BACnetServiceBody body;
     BACnetServiceMaker make;
+    BACnetServicePlacer place = nullptr; // the same class, made in a PDU's room
 };
 
 // The row of a choice, or null for a choice the stack does not understand (the PDU is refused).
@@ -43,5 +58,8 @@ const BACnetServiceRow* FindComplexAckService(uint8_t choice);
 // owns. False, with *out null, when the body breaks the row's rule or the object fails to decode.
 bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_t len, uint16_t* pos,
                        BACnetDataTypesBase** out);
+// As above, the object made in room when it fits there (room.Release ends it either way).
+bool DecodeServiceBody(const BACnetServiceRow& row, const uint8_t* data, uint16_t len, uint16_t* pos,
+                       BACnetDataTypesBase** out, BACnetServiceRoom& room);
 
 } // namespace HCWBACnetAPI

@@ -28,11 +28,8 @@ void CBACnetAPIResponce::Clear()
     npdu.Clear();
     pduType = 0;
     if (pdu != nullptr)
-    {
         pdu->valid = false;
-        delete pdu;
-        pdu = nullptr;
-    }
+    pduRoom.Release(pdu);
 }
 
 uint16_t CBACnetAPIResponce::Decode(const uint8_t* data, uint16_t len)
@@ -53,7 +50,7 @@ uint16_t CBACnetAPIResponce::Decode(const uint8_t* data, uint16_t len)
         return npdu.message_type >= kFirstProprietaryMessage ? len : header;
     }
     pduType = static_cast<uint8_t>(data[header] >> 4);
-    pdu = CreateBACnetPDU(pduType);
+    pdu = CreateBACnetPDU(pduType, pduRoom);
     if (pdu == nullptr)
     {
         BACnetTrace("CBACnetAPIResponce::Decode - undefined APDU type");

@@ -57,6 +57,9 @@ public:
     CBACnetPDUBase* pdu = nullptr;
 
 private:
+    // Where Decode makes the PDU, so that a message costs no heap allocation for it.
+    BACnetPDURoom pduRoom;
+
     template <class T> T* Typed(uint8_t type)
     {
         return pduType == type ? dynamic_cast<T*>(GetPDU()) : nullptr;

@@ -68,8 +68,7 @@ void CBACnetComplexAckPDU::Clear()
     sequence_number = 0;
     proposed_window_size = 0;
     service_ack_choice = 0;
-    delete service_ack;
-    service_ack = nullptr;
+    serviceRoom.Release(service_ack);
     valid = false;
     pduType = kPDUComplexAck;
 }
@@ -94,7 +93,7 @@ uint16_t CBACnetComplexAckPDU::Decode(const uint8_t* data, uint16_t len)
     ok = ok && in.Get(service_ack_choice);
     const BACnetServiceRow* row = ok ? FindComplexAckService(service_ack_choice) : nullptr;
     uint16_t pos = static_cast<uint16_t>(in.Consumed());
-    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_ack))
+    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_ack, serviceRoom))
     {
         BACnetTrace("CBACnetComplexAckPDU::Decode - service_ACK ");
         Clear();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bacnetapi/BACnetDataTypesBase.h"
+#include "bacnetapi/BACnetServiceFactory.h"
 #include "bacnetapi/CBACnetPDUBase.h"
 
 namespace HCWBACnetAPI
@@ -49,6 +50,10 @@ public:
     uint8_t proposed_window_size = 0;
     uint8_t service_ack_choice = 0;
     BACnetDataTypesBase* service_ack = nullptr;
+
+private:
+    // Where the decode makes the acknowledgement object; one handed over on the heap is deleted as before.
+    BACnetServiceRoom serviceRoom;
 };
 
 class CBACnetSegmentAckPDU : public CBACnetPDUBase

@@ -12,8 +12,7 @@ void CBACnetErrorPDU::Clear()
 {
     original_invoke_id = 0;
     error_choice = 0;
-    delete error;
-    error = nullptr;
+    errorRoom.Release(error);
     valid = false;
     pduType = kPDUError;
 }
@@ -30,7 +29,7 @@ uint16_t CBACnetErrorPDU::Decode(const uint8_t* data, uint16_t len)
     if (head == 0)
         return 0;
     valid = false;
-    error = new BACnetError();
+    error = errorRoom.Make<BACnetError>();
     const uint16_t rest = static_cast<uint16_t>(len - head);
     const uint16_t used = error->Decode(data + head, rest);
     if (used == 0 || used > rest)

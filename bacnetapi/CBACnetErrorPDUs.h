@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bacnetapi/BACnetConstructedTypes.h"
+#include "bacnetapi/BACnetInlineRoom.h"
 #include "bacnetapi/CBACnetPDUBase.h"
 
 namespace HCWBACnetAPI
@@ -28,6 +29,10 @@ public:
     uint8_t original_invoke_id = 0;
     uint8_t error_choice = 0;
     BACnetError* error = nullptr;
+
+private:
+    // Where the decode makes the error; a caller's own error on the heap is deleted as before.
+    BACnetInlineRoom<BACnetError, sizeof(BACnetError)> errorRoom;
 };
 
 class CBACnetRejectPDU : public CBACnetPDUBase

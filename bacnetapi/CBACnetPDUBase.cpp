@@ -15,13 +15,15 @@ namespace HCWBACnetAPI
 namespace
 {
 
-template <class T> CBACnetPDUBase* MakePDU()
+// A PDU of class T, made in room when one is given, else on the heap.
+template <class T> CBACnetPDUBase* MakePDU(BACnetPDURoom* room)
 {
-    return new T();
+    static_assert(BACnetPDURoom::kFits<T>, "every PDU class fits the room");
+    return room != nullptr ? room->Make<T>() : new T();
 }
 
 // The PDU class of each APDU type, indexed by the type.
-constexpr CBACnetPDUBase* (*kPDUMakers[])() = {
+constexpr CBACnetPDUBase* (*kPDUMakers[])(BACnetPDURoom*) = {
     MakePDU<CBACnetConfirmedRequestPDU>, // 0
     MakePDU<CBACnetUnconfirmedRequestPDU>, // 1
     MakePDU<CBACnetSimpleAckPDU>,        // 2
@@ -32,13 +34,23 @@ constexpr CBACnetPDUBase* (*kPDUMakers[])() = {
     MakePDU<CBACnetAbortPDU>,            // 7
 };
 
+CBACnetPDUBase* MakePDUOfType(uint8_t type, BACnetPDURoom* room)
+{
+    if (type >= std::size(kPDUMakers) || kPDUMakers[type] == nullptr)
+        return nullptr;
+    return kPDUMakers[type](room);
+}
+
 } // namespace
 
 CBACnetPDUBase* CreateBACnetPDU(uint8_t type)
 {
-    if (type >= std::size(kPDUMakers) || kPDUMakers[type] == nullptr)
-        return nullptr;
-    return kPDUMakers[type]();
+    return MakePDUOfType(type, nullptr);
+}
+
+CBACnetPDUBase* CreateBACnetPDU(uint8_t type, BACnetPDURoom& room)
+{
+    return MakePDUOfType(type, &room);
 }
 
 bool ReadPDUFirstOctet(ByteReader& in, PDUFirstOctet& out)

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "bacnetapi/BACnetDataTypesBase.h"
+#include "bacnetapi/BACnetInlineRoom.h"
 #include "bacnetapi/ByteReader.h"
 #include "bacnetapi/CBACnetBase.h"
 #include "bacnetapi/OctetSink.h"
@@ -50,6 +51,12 @@ public:
 
 // A new, cleared PDU of the class that an APDU type names; null for types 8 and above.
 CBACnetPDUBase* CreateBACnetPDU(uint8_t type);
+
+// Room for one PDU of any of the eight classes (each with its service object's room).
+constexpr size_t kBACnetPDURoomSize = 320;
+using BACnetPDURoom = BACnetInlineRoom<CBACnetPDUBase, kBACnetPDURoomSize>;
+// As CreateBACnetPDU, the PDU made in room (room.Release ends it).
+CBACnetPDUBase* CreateBACnetPDU(uint8_t type, BACnetPDURoom& room);
 
 // The first APDU octet read as a tag header: type in the tag number, bit 3 in the class bit, bits 2-0
 // in the L/V/T. An L/V/T of 5 announces an extended length, whose octets are read (and bounded) as well.

@@ -29,8 +29,7 @@ void CBACnetConfirmedRequestPDU::Clear()
     sequence_number = 0;
     proposed_window_size = 0;
     service_choice = 0;
-    delete service_request;
-    service_request = nullptr;
+    serviceRoom.Release(service_request);
     valid = false;
     pduType = kPDUConfirmedRequest;
 }
@@ -42,7 +41,7 @@ bool CBACnetConfirmedRequestPDU::Set(uint8_t invokeId, uint8_t serviceChoice, BA
     invoke_id = invokeId;
     service_choice = serviceChoice;
     if (service_request != request)
-        delete service_request;
+        serviceRoom.Release(service_request);
     service_request = request;
     return true;
 }
@@ -76,7 +75,7 @@ uint16_t CBACnetConfirmedRequestPDU::Decode(const uint8_t* data, uint16_t len)
     ok = ok && in.Get(service_choice);
     const BACnetServiceRow* row = ok ? FindConfirmedRequestService(service_choice) : nullptr;
     uint16_t pos = static_cast<uint16_t>(in.Consumed());
-    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_request))
+    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_request, serviceRoom))
     {
         BACnetTrace("CBACnetConfirmedRequestPDU::Decode - header or service request does not decode");
         Clear();
@@ -128,8 +127,7 @@ int CBACnetConfirmedRequestPDU::ToXML(char* buf, int len, const char* elementNam
 void CBACnetUnconfirmedRequestPDU::Clear()
 {
     service_choice = 0;
-    delete service_request;
-    service_request = nullptr;
+    serviceRoom.Release(service_request);
     valid = false;
     pduType = kPDUUnconfirmedRequest;
 }
@@ -162,7 +160,7 @@ uint16_t CBACnetUnconfirmedRequestPDU::Decode(const uint8_t* data, uint16_t len)
     const BACnetServiceRow* row = FindUnconfirmedRequestService(service_choice);
     if (row == nullptr)
         BACnetTrace("CBACnetUnconfirmedRequestPDU::Decode - undefined service_choice");
-    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_request))
+    if (row == nullptr || !DecodeServiceBody(*row, data, len, &pos, &service_request, serviceRoom))
     {
         Clear();
         return 0;

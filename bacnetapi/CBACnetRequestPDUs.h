@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bacnetapi/BACnetDataTypesBase.h"
+#include "bacnetapi/BACnetServiceFactory.h"
 #include "bacnetapi/CBACnetPDUBase.h"
 
 namespace HCWBACnetAPI
@@ -35,6 +36,10 @@ public:
     uint8_t proposed_window_size = 0;
     uint8_t service_choice = 0;
     BACnetDataTypesBase* service_request = nullptr;
+
+private:
+    // Where the decode makes the request object; one handed over on the heap (Set) is deleted as before.
+    BACnetServiceRoom serviceRoom;
 };
 
 class CBACnetUnconfirmedRequestPDU : public CBACnetPDUBase
@@ -53,6 +58,10 @@ public:
 
     uint8_t service_choice = 0;
     BACnetDataTypesBase* service_request = nullptr;
+
+private:
+    // Where the decode makes the request object; one handed over on the heap is deleted as before.
+    BACnetServiceRoom serviceRoom;
 };
 
 } // namespace HCWBACnetAPI

@@ -10,14 +10,21 @@ namespace HCWBACnetAPI
 
 // Holders of one object are linked in a ring through their two neighbours. Copying a holder joins the
 // source's ring; resetting, reassigning or destroying a holder takes it out of its ring, and a holder that
-// leaves a ring of one deletes the object (through its virtual destructor where the class has one).
-// A holder that holds nothing is a ring of itself. Not thread-safe: one thread uses a ring at a time.
+// leaves a ring of one deletes the object (through its virtual destructor where the class has one), or
+// hands it to the release function it was given with the object (an object that does not live on the heap
+// on its own, such as one of the values a decode places in shared blocks). A holder that holds nothing is a
+// ring of itself. Not thread-safe: one thread uses a ring at a time.
 template <class T> class linked_ptr
 {
   public:
+    // Ends an object whose last holder has left, in place of delete.
+    using Release = void (*)(T* object);
+
     linked_ptr() noexcept = default;
     // Takes ownership of object (may be null).
     explicit linked_ptr(T* object) noexcept : value(object) {}
+    // Takes ownership of object, which release ends once its last holder leaves.
+    linked_ptr(T* object, Release releaseObject) noexcept : value(object), release(releaseObject) {}
     linked_ptr(const linked_ptr& other) noexcept { Join(other); }
     linked_ptr(linked_ptr&& other) noexcept { TakePlaceOf(other); }
     ~linked_ptr() { Leave(); }
@@ -72,6 +79,7 @@ template <class T> class linked_ptr
         value = other.value;
         if (value == nullptr)
             return;
+        release = other.release;
         next = other.next;
         prev = &other;
         other.next->prev = this;
@@ -84,6 +92,8 @@ template <class T> class linked_ptr
         value = other.value;
         if (value == nullptr)
             return;
+        release = other.release;
+        other.release = nullptr;
         if (other.next == &other)
         {
             prev = next = this;
@@ -104,15 +114,21 @@ template <class T> class linked_ptr
         if (value == nullptr)
             return;
         T* const last = next == this ? value : nullptr;
+        const Release ending = release;
         prev->next = next;
         next->prev = prev;
         value = nullptr;
+        release = nullptr;
         prev = next = this;
-        // Deleted only once this holder is consistent again, in case the object's destructor looks at it.
-        delete last;
+        // Ended only once this holder is consistent again, in case the object's destructor looks at it.
+        if (last != nullptr && ending != nullptr)
+            ending(last);
+        else
+            delete last;
     }
 
     T* value = nullptr;
+    Release release = nullptr;
     mutable const linked_ptr* prev = this;
     mutable const linked_ptr* next = this;
 };
