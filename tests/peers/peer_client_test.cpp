@@ -124,15 +124,10 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
     ASSERT_EQ(ready.rfind("bacnet-sim ready", 0), 0u) << "bacnet-sim did not start: '" << ready << "'";
 
     LoopbackCapture capture({simPort, clientPort});
-    std::vector<std::string> arguments = {PeersDir() + "/client.js",
-                                          "--target",
+    std::vector<std::string> arguments = {PeersDir() + "/client.js", "--target",
                                           std::string(kSimAddress) + ":" + std::to_string(simPort),
-                                          "--bind",
-                                          kClientAddress,
-                                          "--local-port",
-                                          std::to_string(clientPort),
-                                          "--device",
-                                          "1001"};
+                                          "--bind", kClientAddress, "--local-port", std::to_string(clientPort),
+                                          "--device", "1001"};
     for (const Step& step : kSteps)
         arguments.push_back(step.text);
     arguments.push_back("walk");
