@@ -155,10 +155,12 @@ uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network
     BACnetWritePropertyRequest* request =
         withPriority ? new BACnetWritePropertyRequest() : new WritePropertyWithoutPriority();
     // A priority outside 1..16 is refused like any other member the request cannot take.
-    const bool priorityTaken = !withPriority || (priority <= kLowestWritePriority && request->priority.Set(priority));
-    const bool taken = request->object_identifier.Set(objectIdentifier->objectType, objectIdentifier->instance) &&
-                       request->property_identifier.Set(propertyIdentifier) && priorityTaken &&
-                       request->property_value.Set(value);
+    const bool priorityTaken =
+        !withPriority || (priority <= kLowestWritePriority && request->priority.Set(priority));
+    const bool taken =
+        request->object_identifier.Set(objectIdentifier->objectType, objectIdentifier->instance) &&
+        request->property_identifier.Set(propertyIdentifier) && priorityTaken &&
+        request->property_value.Set(value);
     request->SetValid(taken);
     // The invoke id is taken once the header is written, also when the request was refused.
     const uint16_t written =

@@ -181,10 +181,12 @@ BACnetAbstractSyntaxType* CBACnetAPI::ValueOf(BACnetObjectBase* object, uint16_t
     return object->GetProperty(property);
 }
 
-bool CBACnetAPI::ReadReference(BACnetObjectBase* object, uint32_t property, const BACnetPrimitiveUINT& arrayIndex,
-                               BACnetAbstractSyntaxType& value, uint8_t& errorClass, uint8_t& errorCode)
+bool CBACnetAPI::ReadReference(BACnetObjectBase* object, uint32_t property,
+                               const BACnetPrimitiveUINT& arrayIndex, BACnetAbstractSyntaxType& value,
+                               uint8_t& errorClass, uint8_t& errorCode)
 {
-    auto fail = [&](uint8_t newClass, uint8_t newCode) {
+    auto fail = [&](uint8_t newClass, uint8_t newCode)
+    {
         errorClass = newClass;
         errorCode = newCode;
         return false;
@@ -229,14 +231,15 @@ uint16_t CBACnetAPI::AnswerReadProperty(uint8_t* buf, uint16_t size, const CBACn
     BACnetAbstractSyntaxType value;
     uint8_t errorClass = 0, errorCode = 0;
     if (!ReadReference(object, property, request->propertyArrayIndex, value, errorClass, errorCode))
-        return errorClass == kClassDevice ? 0 : Error(buf, size, id, kServiceReadProperty, errorClass, errorCode);
+        return errorClass == kClassDevice ? 0
+                                          : Error(buf, size, id, kServiceReadProperty, errorClass, errorCode);
     const uint32_t index = request->propertyArrayIndex.value;
-    return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property), &value,
-                              request->propertyArrayIndex.IsValid() ? &index : nullptr);
+    return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property),
+                              &value, request->propertyArrayIndex.IsValid() ? &index : nullptr);
 }
 
-bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object, uint16_t property,
-                                   const BACnetPrimitiveUINT* arrayIndex)
+bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object,
+                                   uint16_t property, const BACnetPrimitiveUINT* arrayIndex)
 {
     if (result.count >= kMaxPropertyResults ||
         object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier) == nullptr)
@@ -248,8 +251,8 @@ bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectB
         entry.propertyArrayIndex.Set(arrayIndex->value);
     BACnetAbstractSyntaxType value;
     uint8_t errorClass = 0, errorCode = 0;
-    const bool hasValue =
-        ReadReference(object, property, arrayIndex != nullptr ? *arrayIndex : noIndex, value, errorClass, errorCode);
+    const bool hasValue = ReadReference(object, property, arrayIndex != nullptr ? *arrayIndex : noIndex,
+                                        value, errorClass, errorCode);
     if (hasValue)
     {
         entry.readResultChoice = BACnetReadAccessResultStack::kValueChoice;

@@ -68,7 +68,8 @@ BACnetPrimitiveCharSTRING* Text(const std::string& text)
 BACnetAbstractSyntaxType* DateTime(uint8_t year, uint8_t month, uint8_t day, uint8_t weekday, uint8_t hour,
                                    uint8_t minute)
 {
-    auto* value = new BACnetAbstractSyntaxType(new BACnetPrimitiveDATE(year, month, day, weekday), kAppTagDate);
+    auto* value =
+        new BACnetAbstractSyntaxType(new BACnetPrimitiveDATE(year, month, day, weekday), kAppTagDate);
     value->Insert(new BACnetPrimitiveTIME(hour, minute, 0, 0), kAppTagTime);
     return value;
 }
@@ -147,11 +148,12 @@ void DeviceSimulator::AddObjects()
                 initial = 20.0 + i / 2.0;
             else if (kind.type == kBinaryInput)
                 initial = i % 2;
-            auto* object =
-                new SimulatedObject(kind.type, static_cast<uint32_t>(i), kind.prefix, kind.value, kind.commandable, initial);
+            auto* object = new SimulatedObject(kind.type, static_cast<uint32_t>(i), kind.prefix, kind.value,
+                                               kind.commandable, initial);
             if (kind.value == Value::Real)
                 object->SetProperty(kPropUnits,
-                                    new BACnetPrimitiveENUM(kind.type == kAnalogInput ? kUnitsDegreesCelsius : kUnitsPercent));
+                                    new BACnetPrimitiveENUM(kind.type == kAnalogInput ? kUnitsDegreesCelsius
+                                                                                      : kUnitsPercent));
             if (kind.type == kBinaryInput || kind.type == kBinaryOutput)
                 object->SetProperty(kPropPolarity, new BACnetPrimitiveENUM(0));
             Add(object, kind.type);
@@ -260,7 +262,8 @@ uint16_t DeviceSimulator::AnswerWrite(CBACnetConfirmedRequestPDU& pdu, uint8_t* 
     const auto* request = dynamic_cast<const BACnetWritePropertyRequest*>(pdu.service_request);
     if (pdu.service_choice != kServiceWriteProperty || request == nullptr || !request->IsValid())
         return 0;
-    auto* object = dynamic_cast<SimulatedObject*>(api.GetLocalDevice()->FindObject(&request->object_identifier));
+    auto* object =
+        dynamic_cast<SimulatedObject*>(api.GetLocalDevice()->FindObject(&request->object_identifier));
     if (object == nullptr)
         return 0;
     const SimulatedObject::WriteResult result = object->Write(*request);

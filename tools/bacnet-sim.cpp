@@ -11,7 +11,8 @@
 //   --ai N --ao N --bi N --bv N
 //                      number of analog-input, analog-output, binary-input and binary-value objects
 //                      (default 2 each), instances 1..N, named "AI-1", "AO-1", "BI-1", "BV-1", ...
-//   --av N --bo N      number of analog-value and binary-output objects (default 0), named "AV-1", "BO-1", ...
+//   --av N --bo N      number of analog-value and binary-output objects (default 0), named "AV-1",
+//                      "BO-1", ...
 //   --more-types N     add N multi-state values ("MSV-1", ...: three states with state texts), N trend logs
 //                      ("TL-1", ...: dates, times, Booleans and counts) and N schedules ("SCH-1", ...: an
 //                      effective period and a weekly schedule of constructed values); default 0

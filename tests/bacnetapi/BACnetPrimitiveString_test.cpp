@@ -232,7 +232,8 @@ TEST(StringValues, BitStringTextAndXML)
     BACnetPrimitiveBitSTRING none(nullptr, 0);
     EXPECT_EQ(none.ToString(buf, sizeof buf), 4);
     EXPECT_STREQ(buf, "NULL");
-    EXPECT_EQ(Xml(none, "status_flags"), "<status_flags><primitive_bit_string>NULL</primitive_bit_string></status_flags>");
+    EXPECT_EQ(Xml(none, "status_flags"),
+              "<status_flags><primitive_bit_string>NULL</primitive_bit_string></status_flags>");
     uint8_t out[8];
     EXPECT_EQ(ToHex(out, none.Encode(out, sizeof out)), "81 00");
     // A reset bit string holds no value, so it writes nothing.

@@ -176,8 +176,9 @@ TEST_F(Responder, ReadPropertyMultipleErrors)
     pdu.Set(6, 14, rpm);
     uint8_t octets[128] = {0x01, 0x04};
     n = static_cast<uint16_t>(2 + pdu.Encode(octets + 2, sizeof octets - 2));
-    EXPECT_EQ(ToHex(Answer(octets, n)), "01 00 30 06 0E 0C 02 00 04 D2 1E 29 4D 4E 75 06 00 50 6C 61 6E 74 4F 1F "
-                                        "0C 00 00 00 4D 1E 29 55 5E 91 01 91 1F 5F 1F");
+    EXPECT_EQ(ToHex(Answer(octets, n)),
+              "01 00 30 06 0E 0C 02 00 04 D2 1E 29 4D 4E 75 06 00 50 6C 61 6E 74 4F 1F "
+              "0C 00 00 00 4D 1E 29 55 5E 91 01 91 1F 5F 1F");
 }
 
 TEST_F(Responder, WritePropertyOfPresentValue)
@@ -278,7 +279,8 @@ const MultipleRow kMultipleRows[] = {
      "0C 00 40 00 03 1E 09 57 19 00 09 57 19 08 09 57 19 11 09 57 1F",
      "01 00 30 01 0E 0C 02 00 04 D2 1E 29 4C 39 00 4E 21 02 4F 29 4C 39 02 4E C4 00 40 00 03 4F "
      "29 4C 39 03 5E 91 02 91 2A 5F 29 4D 39 01 5E 91 02 91 32 5F 1F "
-     "0C 00 40 00 03 1E 29 57 39 00 4E 21 10 4F 29 57 39 08 4E 44 41 A0 00 00 4F 29 57 39 11 5E 91 02 91 2A 5F "
+     "0C 00 40 00 03 1E 29 57 39 00 4E 21 10 4F 29 57 39 08 4E 44 41 A0 00 00 4F "
+     "29 57 39 11 5E 91 02 91 2A 5F "
      "29 57 4E 00 00 00 00 00 00 00 44 41 A0 00 00 00 00 00 00 00 00 00 00 4F 1F"},
     // The unknown object answers each of its references, a list identifier too, with object/unknown-object.
     {"UnknownObjectAmongKnownOnes",
@@ -297,7 +299,8 @@ const MultipleRow kMultipleRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ResponderMultiple, testing::ValuesIn(kMultipleRows),
-                         [](const testing::TestParamInfo<MultipleRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MultipleRow>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(Responder, ReadPropertyMultipleOfFiveObjects)
 {
@@ -362,5 +365,6 @@ TEST_F(Responder, ReadPropertyMultipleThatCannotBeBuiltIsTheDeviceError)
 {
     // A character string without characters is never written, so this answer cannot be built at any size.
     server.GetLocalDevice()->SetProperty(kPropDescription, new BACnetPrimitiveCharSTRING("", 0));
-    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 08 0E 0C 02 00 04 D2 1E 09 1C 1F"))), "01 00 50 08 0E 91 00 91 00");
+    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 08 0E 0C 02 00 04 D2 1E 09 1C 1F"))),
+              "01 00 50 08 0E 91 00 91 00");
 }

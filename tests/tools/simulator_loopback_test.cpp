@@ -215,9 +215,12 @@ BACnetPrimitiveBase* NewValue(uint8_t dataType, double value)
 {
     switch (dataType)
     {
-    case kAppTagReal: return new BACnetPrimitiveREAL(static_cast<float>(value));
-    case kAppTagEnumerated: return new BACnetPrimitiveENUM(static_cast<uint32_t>(value));
-    default: return new BACnetPrimitiveUINT(static_cast<uint32_t>(value));
+    case kAppTagReal:
+        return new BACnetPrimitiveREAL(static_cast<float>(value));
+    case kAppTagEnumerated:
+        return new BACnetPrimitiveENUM(static_cast<uint32_t>(value));
+    default:
+        return new BACnetPrimitiveUINT(static_cast<uint32_t>(value));
     }
 }
 
@@ -240,7 +243,7 @@ struct CommandStep
     const char* name;
     int value; // 1 the first value, 2 the second, 0 NULL
     uint32_t priority;
-    int presentValue; // 1, 2, or 0 the relinquish default
+    int presentValue;         // 1, 2, or 0 the relinquish default
     std::map<int, int> slots; // slot -> value (1 or 2); every other slot NULL
 };
 
@@ -268,10 +271,12 @@ TEST(SimulatorLoopback, PriorityArrayThroughUdp)
         auto valueOf = [&](int which) {
             return which == 1 ? object.first : which == 2 ? object.second : object.relinquishDefault;
         };
-        auto read = [&](uint16_t property, CBACnetAPIResponce& answer, int index = -1) -> BACnetAbstractSyntaxType* {
-            if (!client.Send(client.buf, client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0, &id,
-                                                                 property, index >= 0,
-                                                                 static_cast<uint16_t>(index < 0 ? 0 : index))) ||
+        auto read = [&](uint16_t property, CBACnetAPIResponce& answer,
+                        int index = -1) -> BACnetAbstractSyntaxType*
+        {
+            if (!client.Send(client.buf, client.api.ReadProperty(
+                                             client.buf, sizeof client.buf, 0, nullptr, 0, &id, property,
+                                             index >= 0, static_cast<uint16_t>(index < 0 ? 0 : index))) ||
                 !client.Receive(answer))
                 return nullptr;
             auto* ack = ReadAck(answer);
@@ -291,8 +296,9 @@ TEST(SimulatorLoopback, PriorityArrayThroughUdp)
             {
                 value.Insert(NewValue(object.dataType, valueOf(step.value)), object.dataType);
             }
-            ASSERT_TRUE(client.Send(client.buf, client.api.WriteProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
-                                                                         &id, kPresentValue, &value, step.priority)));
+            ASSERT_TRUE(
+                client.Send(client.buf, client.api.WriteProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
+                                                                 &id, kPresentValue, &value, step.priority)));
             CBACnetAPIResponce written;
             ASSERT_TRUE(client.Receive(written));
             ASSERT_NE(written.GetPDUSimpleAck(), nullptr) << written.GetDescription();
@@ -312,7 +318,8 @@ TEST(SimulatorLoopback, PriorityArrayThroughUdp)
                 if (used == step.slots.end())
                     EXPECT_EQ(slots->GetDataType(slot - 1), kAppTagNull) << "slot " << slot;
                 else
-                    EXPECT_EQ(NumberAt(*slots, slot - 1, object.dataType), valueOf(used->second)) << "slot " << slot;
+                    EXPECT_EQ(NumberAt(*slots, slot - 1, object.dataType), valueOf(used->second))
+                        << "slot " << slot;
             }
 
             // The array by index: its size, and the two slots the steps use.
@@ -330,7 +337,8 @@ TEST(SimulatorLoopback, PriorityArrayThroughUdp)
                 if (used == step.slots.end())
                     EXPECT_EQ(element->GetDataType(0), kAppTagNull) << "slot " << slot;
                 else
-                    EXPECT_EQ(NumberAt(*element, 0, object.dataType), valueOf(used->second)) << "slot " << slot;
+                    EXPECT_EQ(NumberAt(*element, 0, object.dataType), valueOf(used->second))
+                        << "slot " << slot;
             }
         }
     }

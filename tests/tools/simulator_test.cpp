@@ -122,7 +122,8 @@ class SimClient
     bool Exchange(uint16_t length, CBACnetAPIResponce& answer)
     {
         EXPECT_NE(length, 0) << "the builder wrote nothing";
-        Octets datagram = {0x81, 0x0A, static_cast<uint8_t>((length + 4) >> 8), static_cast<uint8_t>(length + 4)};
+        Octets datagram = {0x81, 0x0A, static_cast<uint8_t>((length + 4) >> 8),
+                           static_cast<uint8_t>(length + 4)};
         datagram.insert(datagram.end(), buf, buf + length);
         std::string line;
         const std::vector<uint8_t> reply = sim.Handle(datagram.data(), datagram.size(), line);
@@ -133,10 +134,11 @@ class SimClient
     }
 
     // A write answered with a simple acknowledgement gives "ack", an error "class/code", anything else "".
-    std::string Write(const BACnetPrimitiveObjectIdentifier& object, uint16_t property, BACnetAbstractSyntaxType& value,
-                      uint32_t priority)
+    std::string Write(const BACnetPrimitiveObjectIdentifier& object, uint16_t property,
+                      BACnetAbstractSyntaxType& value, uint32_t priority)
     {
-        return Outcome(api.WriteProperty(buf, sizeof buf, 0, nullptr, 0, &object, property, &value, priority));
+        return Outcome(
+            api.WriteProperty(buf, sizeof buf, 0, nullptr, 0, &object, property, &value, priority));
     }
 
     std::string Outcome(uint16_t length)
@@ -149,7 +151,8 @@ class SimClient
         CBACnetErrorPDU* error = answer.GetPDUError();
         if (error == nullptr || error->error == nullptr)
             return "";
-        return std::to_string(error->error->error_class.value) + "/" + std::to_string(error->error->error_code.value);
+        return std::to_string(error->error->error_class.value) + "/" +
+               std::to_string(error->error->error_code.value);
     }
 
     // The value of a ReadProperty acknowledgement, held by answer; null when none came.
@@ -349,7 +352,8 @@ TEST(DeviceSimulator, MoreTypesBringMoreObjectAndDataTypes)
         const BACnetPrimitiveObjectIdentifier object(type, 1);
         CBACnetAPIResponce answer;
         ASSERT_TRUE(client.Exchange(
-            client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0, nullptr, 0, &object, 8), answer));
+            client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0, nullptr, 0, &object, 8),
+            answer));
         ASSERT_NE(answer.GetPDUComplexAck(), nullptr) << answer.GetDescription();
         auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(answer.GetPDUComplexAck()->service_ack);
         ASSERT_NE(ack, nullptr);
