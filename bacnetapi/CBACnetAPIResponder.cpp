@@ -275,13 +275,14 @@ bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACn
     result.objectIdentifier.Set(spec.objectIdentifier.objectType, spec.objectIdentifier.instance);
     for (const BACnetPropertyReference& reference : spec.listOfPropertyReferences)
     {
+        // A full result takes nothing more, so there is nothing more to look up either.
+        if (result.count >= kMaxPropertyResults)
+            break;
         const uint32_t property = reference.propertyIdentifier.value;
         const uint16_t identifier = static_cast<uint16_t>(property > 0xFFFF ? 0xFFFF : property);
         if (object == nullptr)
         {
             // An object the device does not have: each of its references answers with that error.
-            if (result.count >= kMaxPropertyResults)
-                break;
             BACnetReadAccessResultStack entry;
             entry.propertyIdentifier.Set(identifier);
             if (reference.propertyArrayIndex.IsValid())
@@ -301,7 +302,7 @@ bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACn
         if (!GetObjectPropertyList(static_cast<uint16_t>(property), static_cast<uint16_t>(spec.objectIdentifier.objectType),
                                    flags, kPropertyListSize))
             continue;
-        for (uint16_t listed = 0; listed < kPropertyListSize; ++listed)
+        for (uint16_t listed = 0; listed < kPropertyListSize && result.count < kMaxPropertyResults; ++listed)
         {
             linked_ptr<BACnetAbstractSyntaxType> list;
             const BACnetAbstractSyntaxType* value = flags[listed] ? ValueOf(object, listed, list) : nullptr;
