@@ -253,7 +253,9 @@ uint16_t BACnetPrimitiveBitSTRING::Decode(const uint8_t* octets, uint16_t len)
     if (!content.Get(unused))
         return Fail("BACnetPrimitiveBitSTRING::Decode - No unused-bits octet");
     const int64_t bitCount = static_cast<int64_t>(header.lengthValueType - 1) * 8 - unused;
-    if (bitCount <= 0 || bitCount > kBACnetStringCapacity)
+    // A bit string of no bits is the unused-bit octet 0 alone; any other count below 1 is malformed.
+    const bool noBits = header.lengthValueType == 1 && unused == 0;
+    if ((bitCount <= 0 && !noBits) || bitCount > kBACnetStringCapacity)
         return Fail("BACnetPrimitiveBitSTRING::Decode - Out of range");
     uint8_t octet = 0;
     for (int64_t i = 0; i < bitCount; ++i)
@@ -269,7 +271,8 @@ uint16_t BACnetPrimitiveBitSTRING::Decode(const uint8_t* octets, uint16_t len)
 
 uint16_t BACnetPrimitiveBitSTRING::Encode(uint8_t* buf, uint16_t len)
 {
-    if (count == 0 || count > kBACnetStringCapacity)
+    // A valid bit string of no bits is written as the unused-bit octet 0 alone; a reset one has no value.
+    if (count > kBACnetStringCapacity || (count == 0 && !valid))
         return Fail(kBitEncode.invalidParameters);
     const unsigned octets = (count + 7u) / 8u;
     return EncodeValue(buf, len, kBitEncode, 1u + octets,

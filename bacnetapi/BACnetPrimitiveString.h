@@ -77,7 +77,7 @@ class BACnetPrimitiveBitSTRING : public BACnetPrimitiveBase
 
     void Reset() override;
     uint16_t Decode(const uint8_t* octets, uint16_t len) override;
-    // Fails for no bits or more than the capacity.
+    // Fails for more bits than the capacity, and for no bits unless the value is valid (set or decoded).
     uint16_t Encode(uint8_t* buf, uint16_t len) override;
     // Each bit as "T." or "F."; 0 when the text and its terminator do not fit.
     int ToString(char* buf, int len) override;

@@ -1,6 +1,7 @@
 // The request builder: network header and APDU of each request the program sends, with invoke ids.
 #include "bacnetapi/CBACnetAPI.h"
 
+#include "bacnetapi/BACnetMemberCodec.h"
 #include "bacnetapi/BACnetTrace.h"
 
 namespace HCWBACnetAPI
@@ -11,6 +12,29 @@ namespace
 
 constexpr uint32_t kWhoIsHighestInstance = 4194303;
 constexpr uint32_t kNoSegmentation = 3;
+
+// Write priorities: 0 asks for none, 1..16 are the slots of a commandable property.
+constexpr uint32_t kNoWritePriority = 0;
+constexpr uint32_t kLowestWritePriority = 16;
+
+// A WriteProperty request that leaves its priority out, so the device writes at its own default (slot 16
+// of a commandable property). The priority is the last member: everything before it is written as usual.
+class WritePropertyWithoutPriority final : public BACnetWritePropertyRequest
+{
+  public:
+    uint16_t Encode(uint8_t* buf, uint16_t len) override
+    {
+        if (buf == nullptr || len == 0)
+            return 0;
+        MemberWriter out(buf, len);
+        out.ContextMember(object_identifier, 0);
+        out.ContextMember(property_identifier, 1);
+        if (property_array_index.IsValid())
+            out.ContextMember(property_array_index, 2);
+        out.ContextMember(property_value, 3);
+        return out.Result();
+    }
+};
 
 } // namespace
 
@@ -127,10 +151,16 @@ uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network
 {
     if (buf == nullptr || size == 0 || objectIdentifier == nullptr || value == nullptr || value->GetCount() == 0)
         return 0;
-    auto* request = new BACnetWritePropertyRequest();
-    const bool taken = request->object_identifier.Set(objectIdentifier->objectType, objectIdentifier->instance) &&
-                       request->property_identifier.Set(propertyIdentifier) && request->priority.Set(priority) &&
-                       request->property_value.Set(value);
+    const bool withPriority = priority != kNoWritePriority;
+    BACnetWritePropertyRequest* request =
+        withPriority ? new BACnetWritePropertyRequest() : new WritePropertyWithoutPriority();
+    // A priority outside 1..16 is refused like any other member the request cannot take.
+    const bool priorityTaken =
+        !withPriority || (priority <= kLowestWritePriority && request->priority.Set(priority));
+    const bool taken =
+        request->object_identifier.Set(objectIdentifier->objectType, objectIdentifier->instance) &&
+        request->property_identifier.Set(propertyIdentifier) && priorityTaken &&
+        request->property_value.Set(value);
     request->SetValid(taken);
     // The invoke id is taken once the header is written, also when the request was refused.
     const uint16_t written =

@@ -63,6 +63,7 @@ class CBACnetAPI
                                   uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                                   uint16_t propertyIdentifier);
+    // priority 0 sends the request without priority; 1..16 is sent; any other value fails the build.
     uint16_t WriteProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                            uint8_t stationAddressLength, const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                            uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value, uint32_t priority);
@@ -111,9 +112,17 @@ class CBACnetAPI
     // The value of property of object: the device's object list is built anew (owned through holder).
     BACnetAbstractSyntaxType* ValueOf(BACnetObjectBase* object, uint16_t property,
                                       linked_ptr<BACnetAbstractSyntaxType>& holder);
-    // Adds the result of property to the read access result; false when it holds no value.
-    bool AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object, uint16_t property);
-    // One read access specification answered into ack; false when the object is unknown.
+    // What one property reference reads into value: the whole value, or with a valid array index the number
+    // of elements (index 0) or one element. False, with the error class and code to answer, when there is
+    // nothing to read (class 0, code 0 when the value cannot be copied).
+    bool ReadReference(BACnetObjectBase* object, uint32_t property, const BACnetPrimitiveUINT& arrayIndex,
+                       BACnetAbstractSyntaxType& value, uint8_t& errorClass, uint8_t& errorCode);
+    // Adds the result of property (at arrayIndex when that is given and valid) to the read access result,
+    // a value or the error of that one property; false when it holds no value.
+    bool AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object, uint16_t property,
+                           const BACnetPrimitiveUINT* arrayIndex);
+    // One read access specification answered into ack, an unknown object with an unknown-object error for
+    // each of its references; false when the object is unknown.
     bool AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACnetReadAccessSpecification& spec);
 
     CBACnetAPIResponce message;

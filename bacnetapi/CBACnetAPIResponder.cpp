@@ -4,6 +4,9 @@
 #include "bacnetapi/BACnetTrace.h"
 #include "bacnetapi/CBACnetAPI.h"
 
+#include <iterator>
+#include <vector>
+
 namespace HCWBACnetAPI
 {
 
@@ -29,11 +32,21 @@ enum : uint8_t
     kCodePropertyIsNotAnArray = 50,
 };
 constexpr uint8_t kRejectUnrecognizedService = 9;
-constexpr uint8_t kAbortBufferOverflow = 1;
+constexpr uint8_t kAbortSegmentationNotSupported = 4;
 
-// Limits of one ReadPropertyMultiple acknowledgement.
-constexpr uint16_t kMaxAccessResults = 3;
+// Property results one object of a ReadPropertyMultiple acknowledgement holds at most.
 constexpr uint16_t kMaxPropertyResults = 50;
+
+// The network header in front of every answer (01 00).
+constexpr uint16_t kAnswerHeader = 2;
+
+// The largest APDU a requester accepts, from the code in its confirmed request; reserved codes are
+// taken as the largest one defined.
+uint16_t MaxAPDUOctets(uint8_t code)
+{
+    constexpr uint16_t kOctets[] = {50, 128, 206, 480, 1024, 1476};
+    return code < std::size(kOctets) ? kOctets[code] : kOctets[std::size(kOctets) - 1];
+}
 
 bool IsListIdentifier(uint32_t property)
 {
@@ -168,6 +181,40 @@ BACnetAbstractSyntaxType* CBACnetAPI::ValueOf(BACnetObjectBase* object, uint16_t
     return object->GetProperty(property);
 }
 
+bool CBACnetAPI::ReadReference(BACnetObjectBase* object, uint32_t property,
+                               const BACnetPrimitiveUINT& arrayIndex, BACnetAbstractSyntaxType& value,
+                               uint8_t& errorClass, uint8_t& errorCode)
+{
+    auto fail = [&](uint8_t newClass, uint8_t newCode)
+    {
+        errorClass = newClass;
+        errorCode = newCode;
+        return false;
+    };
+    linked_ptr<BACnetAbstractSyntaxType> list;
+    const BACnetAbstractSyntaxType* whole =
+        property > 0xFFFF ? nullptr : ValueOf(object, static_cast<uint16_t>(property), list);
+    if (whole == nullptr || whole->GetCount() == 0)
+        return fail(kClassProperty, kCodeUnknownProperty);
+    if (!arrayIndex.IsValid())
+        return value.Set(whole) || fail(kClassDevice, kCodeOther);
+
+    // One element of an array: index 0 is the number of elements, 1..n the elements themselves.
+    const uint32_t index = arrayIndex.value;
+    if (!IsArrayProperty(property))
+        return fail(kClassProperty, kCodePropertyIsNotAnArray);
+    if (index > whole->GetCount())
+        return fail(kClassProperty, kCodeInvalidArrayIndex);
+    if (index == 0)
+        return value.Insert(new BACnetPrimitiveUINT(whole->GetCount()), kAppTagUnsigned) ||
+               fail(kClassDevice, kCodeOther);
+    uint8_t dataType = 0;
+    BACnetPrimitiveBase* copy = CopyElement(*whole, static_cast<uint16_t>(index - 1), dataType);
+    if (copy == nullptr)
+        return fail(kClassDevice, kCodeOther);
+    return value.Insert(copy, dataType) || fail(kClassDevice, kCodeOther);
+}
+
 uint16_t CBACnetAPI::AnswerReadProperty(uint8_t* buf, uint16_t size, const CBACnetConfirmedRequestPDU* pdu,
                                         const BACnetReadPropertyRequest* request)
 {
@@ -181,55 +228,40 @@ uint16_t CBACnetAPI::AnswerReadProperty(uint8_t* buf, uint16_t size, const CBACn
     BACnetObjectBase* object = localDevice->FindObject(&request->objectIdentifier);
     if (object == nullptr)
         return Error(buf, size, id, kServiceReadProperty, kClassObject, kCodeUnknownObject);
-    linked_ptr<BACnetAbstractSyntaxType> list;
-    const BACnetAbstractSyntaxType* value = property > 0xFFFF ? nullptr : ValueOf(object, static_cast<uint16_t>(property), list);
-    if (value == nullptr || value->GetCount() == 0)
-        return Error(buf, size, id, kServiceReadProperty, kClassProperty, kCodeUnknownProperty);
-    if (!request->propertyArrayIndex.IsValid())
-        return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property), value);
-
-    // One element of an array: index 0 is the number of elements, 1..n the elements themselves.
+    BACnetAbstractSyntaxType value;
+    uint8_t errorClass = 0, errorCode = 0;
+    if (!ReadReference(object, property, request->propertyArrayIndex, value, errorClass, errorCode))
+        return errorClass == kClassDevice ? 0
+                                          : Error(buf, size, id, kServiceReadProperty, errorClass, errorCode);
     const uint32_t index = request->propertyArrayIndex.value;
-    if (!IsArrayProperty(property))
-        return Error(buf, size, id, kServiceReadProperty, kClassProperty, kCodePropertyIsNotAnArray);
-    if (index > value->GetCount())
-        return Error(buf, size, id, kServiceReadProperty, kClassProperty, kCodeInvalidArrayIndex);
-    BACnetAbstractSyntaxType element;
-    if (index == 0)
-    {
-        element.Insert(new BACnetPrimitiveUINT(value->GetCount()), kAppTagUnsigned);
-    }
-    else
-    {
-        uint8_t dataType = 0;
-        BACnetPrimitiveBase* copy = CopyElement(*value, static_cast<uint16_t>(index - 1), dataType);
-        if (copy == nullptr)
-            return 0;
-        element.Insert(copy, dataType);
-    }
-    return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property), &element,
-                              &index);
+    return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property),
+                              &value, request->propertyArrayIndex.IsValid() ? &index : nullptr);
 }
 
-bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object, uint16_t property)
+bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object,
+                                   uint16_t property, const BACnetPrimitiveUINT* arrayIndex)
 {
     if (result.count >= kMaxPropertyResults ||
         object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier) == nullptr)
         return false;
     BACnetReadAccessResultStack entry;
     entry.propertyIdentifier.Set(property);
-    linked_ptr<BACnetAbstractSyntaxType> list;
-    const BACnetAbstractSyntaxType* value = ValueOf(object, property, list);
-    const bool hasValue = value != nullptr && value->GetCount() > 0;
+    const BACnetPrimitiveUINT noIndex;
+    if (arrayIndex != nullptr && arrayIndex->IsValid())
+        entry.propertyArrayIndex.Set(arrayIndex->value);
+    BACnetAbstractSyntaxType value;
+    uint8_t errorClass = 0, errorCode = 0;
+    const bool hasValue = ReadReference(object, property, arrayIndex != nullptr ? *arrayIndex : noIndex,
+                                        value, errorClass, errorCode);
     if (hasValue)
     {
         entry.readResultChoice = BACnetReadAccessResultStack::kValueChoice;
-        entry.propertyValue.Set(value);
+        entry.propertyValue.Set(&value);
     }
     else
     {
         entry.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
-        entry.propertyAccessError.Set(kClassProperty, kCodeUnknownProperty);
+        entry.propertyAccessError.Set(errorClass, errorCode);
     }
     result.listOfResults.push_back(entry);
     ++result.count;
@@ -239,34 +271,49 @@ bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectB
 bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACnetReadAccessSpecification& spec)
 {
     BACnetObjectBase* object = localDevice->FindObject(&spec.objectIdentifier);
-    if (object == nullptr)
-        return false;
     BACnetReadAccessResult result;
     result.objectIdentifier.Set(spec.objectIdentifier.objectType, spec.objectIdentifier.instance);
     for (const BACnetPropertyReference& reference : spec.listOfPropertyReferences)
     {
+        // A full result takes nothing more, so there is nothing more to look up either.
+        if (result.count >= kMaxPropertyResults)
+            break;
         const uint32_t property = reference.propertyIdentifier.value;
+        const uint16_t identifier = static_cast<uint16_t>(property > 0xFFFF ? 0xFFFF : property);
+        if (object == nullptr)
+        {
+            // An object the device does not have: each of its references answers with that error.
+            BACnetReadAccessResultStack entry;
+            entry.propertyIdentifier.Set(identifier);
+            if (reference.propertyArrayIndex.IsValid())
+                entry.propertyArrayIndex.Set(reference.propertyArrayIndex.value);
+            entry.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
+            entry.propertyAccessError.Set(kClassObject, kCodeUnknownObject);
+            result.listOfResults.push_back(entry);
+            ++result.count;
+            continue;
+        }
         if (!IsListIdentifier(property))
         {
-            AddPropertyResult(result, object, static_cast<uint16_t>(property > 0xFFFF ? 0xFFFF : property));
+            AddPropertyResult(result, object, identifier, &reference.propertyArrayIndex);
             continue;
         }
         uint8_t flags[kPropertyListSize] = {};
         if (!GetObjectPropertyList(static_cast<uint16_t>(property), static_cast<uint16_t>(spec.objectIdentifier.objectType),
                                    flags, kPropertyListSize))
             continue;
-        for (uint16_t listed = 0; listed < kPropertyListSize; ++listed)
+        for (uint16_t listed = 0; listed < kPropertyListSize && result.count < kMaxPropertyResults; ++listed)
         {
             linked_ptr<BACnetAbstractSyntaxType> list;
             const BACnetAbstractSyntaxType* value = flags[listed] ? ValueOf(object, listed, list) : nullptr;
             if (value != nullptr && value->GetCount() > 0)
-                AddPropertyResult(result, object, listed);
+                AddPropertyResult(result, object, listed, nullptr);
         }
     }
     result.SetValid(true);
     ack.listOfReadAccessResults.push_back(result);
     ++ack.count;
-    return true;
+    return object != nullptr;
 }
 
 uint16_t CBACnetAPI::AnswerReadPropertyMultiple(uint8_t* buf, uint16_t size, const CBACnetConfirmedRequestPDU* pdu,
@@ -276,17 +323,31 @@ uint16_t CBACnetAPI::AnswerReadPropertyMultiple(uint8_t* buf, uint16_t size, con
         localDevice == nullptr)
         return 0;
     const uint8_t id = pdu->invoke_id;
-    // One acknowledgement answers at most three objects; a longer request cannot be answered whole.
-    if (request->listOfReadAccessSpecs.size() > kMaxAccessResults)
-        return AbortPDU(buf, size, id, kAbortBufferOverflow);
     BACnetReadPropertyConditionalAck ack;
+    bool anyObject = false;
     for (const BACnetReadAccessSpecification& spec : request->listOfReadAccessSpecs)
-    {
-        if (!AnswerSpecification(ack, const_cast<BACnetReadAccessSpecification&>(spec)))
-            return Error(buf, size, id, kServiceReadPropertyMultiple, kClassObject, kCodeUnknownObject);
-    }
+        anyObject = AnswerSpecification(ack, const_cast<BACnetReadAccessSpecification&>(spec)) || anyObject;
+    // Objects the device does not have are answered inside the acknowledgement, unless it has none of them.
+    if (!anyObject)
+        return Error(buf, size, id, kServiceReadPropertyMultiple, kClassObject, kCodeUnknownObject);
     ack.SetValid(true);
-    return ComplexAckPDU(buf, size, id, &ack);
+
+    // The answer goes in one APDU no larger than the requester accepts: this device does not segment.
+    size = Clamp(size);
+    const uint32_t limit = kAnswerHeader + MaxAPDUOctets(pdu->max_apdu_length_accepted);
+    const uint16_t written = ComplexAckPDU(buf, size < limit ? size : static_cast<uint16_t>(limit), id, &ack);
+    if (written != 0)
+        return written;
+    // Only an answer that could be built but does not fit is aborted; one that cannot be built at all is
+    // left to the caller's device error.
+    std::vector<uint8_t> scratch(0xFFFF);
+    for (BACnetReadAccessResult& result : ack.listOfReadAccessResults)
+        if (result.Encode(scratch.data(), static_cast<uint16_t>(scratch.size())) == 0)
+            return 0;
+    // Sent by the answering side, so the abort carries the server flag.
+    CBACnetAbortPDU abort;
+    abort.Set(1, id, kAbortSegmentationNotSupported);
+    return EncodeAnswer(buf, size, abort);
 }
 
 uint16_t CBACnetAPI::AnswerWriteProperty(uint8_t* buf, uint16_t size, const CBACnetConfirmedRequestPDU* pdu,

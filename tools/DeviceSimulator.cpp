@@ -1,10 +1,12 @@
 // A simulated BACnet/IP device answering through the stack's local device responder.
 #include "tools/DeviceSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
+#include "tools/SimulatedObject.h"
 
 using namespace HCWBACnetAPI;
 
@@ -16,51 +18,77 @@ constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint16_t kNPDUAnswerHeader = 2; // 01 00
 constexpr size_t kBVLCHeader = 4;
 
+// Object types of the simulated objects.
+enum : uint32_t
+{
+    kAnalogInput = 0,
+    kAnalogOutput = 1,
+    kAnalogValue = 2,
+    kBinaryInput = 3,
+    kBinaryOutput = 4,
+    kBinaryValue = 5,
+    kMultiStateValue = 19,
+    kSchedule = 17,
+    kTrendLog = 20,
+};
+
 // Properties of the simulated objects.
 enum : uint16_t
 {
-    kPropEventState = 36,
-    kPropOutOfService = 81,
+    kPropEffectivePeriod = 32,
+    kPropNumberOfStates = 74,
     kPropPolarity = 84,
-    kPropPriorityArray = 87,
-    kPropRelinquishDefault = 104,
-    kPropStatusFlags = 111,
+    kPropPriorityForWriting = 88,
+    kPropStateText = 110,
     kPropUnits = 117,
+    kPropWeeklySchedule = 123,
+    kPropBufferSize = 126,
+    kPropLogEnable = 133,
+    kPropLogInterval = 134,
+    kPropStartTime = 142,
+    kPropStopTime = 143,
+    kPropStopWhenFull = 144,
+    kPropRecordCount = 141,
+    kPropTotalRecordCount = 145,
+    kPropScheduleDefault = 174,
+    kPropLoggingType = 197,
 };
 constexpr uint32_t kUnitsDegreesCelsius = 62;
 constexpr uint32_t kUnitsPercent = 98;
+constexpr int kObjectTypesSupportedBits = 24;
+
+using Value = SimulatedObject::Value;
 
 BACnetPrimitiveCharSTRING* Text(const std::string& text)
 {
     return new BACnetPrimitiveCharSTRING(text.c_str(), static_cast<uint16_t>(text.size()));
 }
 
-// Identifier, name, type, status flags (all clear), event state normal, not out of service.
-BACnetObjectBase* NewObject(uint32_t type, uint32_t instance, const char* prefix)
+// A BACnetDateTime: a date (year since 1900, month, day, weekday 1 = Monday) and a time.
+BACnetAbstractSyntaxType* DateTime(uint8_t year, uint8_t month, uint8_t day, uint8_t weekday, uint8_t hour,
+                                   uint8_t minute)
 {
-    auto* object = new BACnetObjectBase();
-    object->SetProperty(kPropObjectIdentifier, new BACnetPrimitiveObjectIdentifier(type, instance));
-    object->SetProperty(kPropObjectName, Text(std::string(prefix) + std::to_string(instance)));
-    object->SetProperty(kPropObjectType, new BACnetPrimitiveENUM(type));
-    object->SetProperty(kPropDescription, Text(std::string("Simulated ") + prefix + std::to_string(instance)));
-    const int32_t flags[4] = {0, 0, 0, 0};
-    object->SetProperty(kPropStatusFlags, new BACnetPrimitiveBitSTRING(flags, 4));
-    object->SetProperty(kPropEventState, new BACnetPrimitiveENUM(0));
-    object->SetProperty(kPropOutOfService, new BACnetPrimitiveBOOL(0));
-    return object;
+    auto* value =
+        new BACnetAbstractSyntaxType(new BACnetPrimitiveDATE(year, month, day, weekday), kAppTagDate);
+    value->Insert(new BACnetPrimitiveTIME(hour, minute, 0, 0), kAppTagTime);
+    return value;
 }
 
-// Sixteen empty priority slots.
-BACnetAbstractSyntaxType* NewPriorityArray()
+// Seven BACnetDailySchedules: each day [0] { 07:00 comfort, 18:00 setback }.
+BACnetAbstractSyntaxType* WeeklySchedule(float comfort, float setback)
 {
-    auto* slots = new BACnetAbstractSyntaxType();
-    for (int i = 0; i < 16; ++i)
+    auto* week = new BACnetAbstractSyntaxType();
+    for (int day = 0; day < 7; ++day)
     {
-        auto* empty = new BACnetPrimitiveNULL();
-        empty->SetValid(true);
-        slots->Insert(empty, kAppTagNull);
+        auto* daily = new BACnetAbstractSyntaxType(new BACnetPrimitiveTIME(7, 0, 0, 0), kAppTagTime);
+        daily->Insert(new BACnetPrimitiveREAL(comfort), kAppTagReal);
+        daily->Insert(new BACnetPrimitiveTIME(18, 0, 0, 0), kAppTagTime);
+        daily->Insert(new BACnetPrimitiveREAL(setback), kAppTagReal);
+        daily->SetTag(1, 0);
+        daily->SetValid(true);
+        week->Insert(daily, kAppTagAbstractSyntax);
     }
-    return slots;
+    return week;
 }
 
 } // namespace
@@ -73,40 +101,103 @@ DeviceSimulator::DeviceSimulator(const Options& newOptions) : options(newOptions
     device->SetVersions("bacnet-sim", "1.0", "1.0");
     device->SetProperty(kPropLocation, Text("Test bench"));
     device->SetProperty(kPropDescription, Text("Simulated BACnet/IP device"));
+    objectTypes.push_back(kObjectTypeDevice);
     AddObjects();
+    AddMoreTypes();
+    // The object types supported are the ones the device holds.
+    int32_t bits[kObjectTypesSupportedBits] = {};
+    for (uint32_t type : objectTypes)
+        if (type < kObjectTypesSupportedBits)
+            bits[type] = 1;
+    device->SetProperty(kPropProtocolObjectTypesSupported,
+                        new BACnetPrimitiveBitSTRING(bits, kObjectTypesSupportedBits));
+}
+
+void DeviceSimulator::Add(BACnetObjectBase* object, uint32_t type)
+{
+    api.GetLocalDevice()->AddObject(object, 0);
+    if (std::find(objectTypes.begin(), objectTypes.end(), type) == objectTypes.end())
+        objectTypes.push_back(type);
 }
 
 void DeviceSimulator::AddObjects()
 {
-    BACnetObjectDevice* device = api.GetLocalDevice();
-    for (int i = 1; i <= options.analogInputs; ++i)
+    // Analog and binary objects: inputs follow their process, outputs and values are commanded.
+    struct Kind
     {
-        BACnetObjectBase* object = NewObject(0, static_cast<uint32_t>(i), "AI-");
-        object->SetProperty(kPropPresentValue, new BACnetPrimitiveREAL(20.0f + static_cast<float>(i) / 2));
-        object->SetProperty(kPropUnits, new BACnetPrimitiveENUM(kUnitsDegreesCelsius));
-        device->AddObject(object, 0);
+        int count;
+        uint32_t type;
+        const char* prefix;
+        Value value;
+        bool commandable;
+    };
+    const Kind kinds[] = {
+        {options.analogInputs, kAnalogInput, "AI-", Value::Real, false},
+        {options.analogOutputs, kAnalogOutput, "AO-", Value::Real, true},
+        {options.analogValues, kAnalogValue, "AV-", Value::Real, true},
+        {options.binaryInputs, kBinaryInput, "BI-", Value::Binary, false},
+        {options.binaryOutputs, kBinaryOutput, "BO-", Value::Binary, true},
+        {options.binaryValues, kBinaryValue, "BV-", Value::Binary, true},
+    };
+    for (const Kind& kind : kinds)
+    {
+        for (int i = 1; i <= kind.count; ++i)
+        {
+            double initial = 0;
+            if (kind.type == kAnalogInput)
+                initial = 20.0 + i / 2.0;
+            else if (kind.type == kBinaryInput)
+                initial = i % 2;
+            auto* object = new SimulatedObject(kind.type, static_cast<uint32_t>(i), kind.prefix, kind.value,
+                                               kind.commandable, initial);
+            if (kind.value == Value::Real)
+                object->SetProperty(kPropUnits,
+                                    new BACnetPrimitiveENUM(kind.type == kAnalogInput ? kUnitsDegreesCelsius
+                                                                                      : kUnitsPercent));
+            if (kind.type == kBinaryInput || kind.type == kBinaryOutput)
+                object->SetProperty(kPropPolarity, new BACnetPrimitiveENUM(0));
+            Add(object, kind.type);
+        }
     }
-    for (int i = 1; i <= options.analogOutputs; ++i)
+}
+
+void DeviceSimulator::AddMoreTypes()
+{
+    for (int i = 1; i <= options.moreTypes; ++i)
     {
-        BACnetObjectBase* object = NewObject(1, static_cast<uint32_t>(i), "AO-");
-        object->SetProperty(kPropPresentValue, new BACnetPrimitiveREAL(0.0f));
-        object->SetProperty(kPropUnits, new BACnetPrimitiveENUM(kUnitsPercent));
-        object->SetProperty(kPropPriorityArray, NewPriorityArray());
-        object->SetProperty(kPropRelinquishDefault, new BACnetPrimitiveREAL(0.0f));
-        device->AddObject(object, 0);
-    }
-    for (int i = 1; i <= options.binaryInputs; ++i)
-    {
-        BACnetObjectBase* object = NewObject(3, static_cast<uint32_t>(i), "BI-");
-        object->SetProperty(kPropPresentValue, new BACnetPrimitiveENUM(static_cast<uint32_t>(i % 2)));
-        object->SetProperty(kPropPolarity, new BACnetPrimitiveENUM(0));
-        device->AddObject(object, 0);
-    }
-    for (int i = 1; i <= options.binaryValues; ++i)
-    {
-        BACnetObjectBase* object = NewObject(5, static_cast<uint32_t>(i), "BV-");
-        object->SetProperty(kPropPresentValue, new BACnetPrimitiveENUM(0));
-        device->AddObject(object, 0);
+        const auto instance = static_cast<uint32_t>(i);
+        // A commanded multi-state value of three states; its state texts are an array.
+        auto* states = new SimulatedObject(kMultiStateValue, instance, "MSV-", Value::MultiState, true, 1);
+        states->SetProperty(kPropNumberOfStates, new BACnetPrimitiveUINT(3));
+        auto* texts = new BACnetAbstractSyntaxType(Text("Off"), kAppTagCharacterString);
+        texts->Insert(Text("Low"), kAppTagCharacterString);
+        texts->Insert(Text("High"), kAppTagCharacterString);
+        states->SetProperty(kPropStateText, texts);
+        Add(states, kMultiStateValue);
+
+        // A trend log logging every minute over 2024-01-01 .. 2034-12-31; its buffer is read with ReadRange,
+        // which this device does not offer, so it holds no log buffer.
+        auto* log = new SimulatedObject(kTrendLog, instance, "TL-", Value::None, false, 0);
+        log->SetProperty(kPropLogEnable, new BACnetPrimitiveBOOL(1));
+        log->SetProperty(kPropStartTime, DateTime(124, 1, 1, 1, 0, 0));
+        log->SetProperty(kPropStopTime, DateTime(134, 12, 31, 7, 23, 59));
+        log->SetProperty(kPropLogInterval, new BACnetPrimitiveUINT(6000)); // hundredths of a second
+        log->SetProperty(kPropStopWhenFull, new BACnetPrimitiveBOOL(0));
+        log->SetProperty(kPropBufferSize, new BACnetPrimitiveUINT(1000));
+        log->SetProperty(kPropRecordCount, new BACnetPrimitiveUINT(0));
+        log->SetProperty(kPropTotalRecordCount, new BACnetPrimitiveUINT(0));
+        log->SetProperty(kPropLoggingType, new BACnetPrimitiveENUM(0)); // polled
+        Add(log, kTrendLog);
+
+        // A schedule of a REAL: comfort by day, setback by night, every day of the week.
+        auto* schedule = new SimulatedObject(kSchedule, instance, "SCH-", Value::Real, false, 16.0);
+        auto* period = new BACnetAbstractSyntaxType(new BACnetPrimitiveDATE(124, 1, 1, 1), kAppTagDate);
+        period->Insert(new BACnetPrimitiveDATE(134, 12, 31, 7), kAppTagDate);
+        schedule->SetProperty(kPropEffectivePeriod, period);
+        schedule->SetProperty(kPropWeeklySchedule, WeeklySchedule(21.0f, 16.0f));
+        schedule->SetProperty(kPropScheduleDefault, new BACnetPrimitiveREAL(16.0f));
+        schedule->SetProperty(kPropPriorityForWriting, new BACnetPrimitiveUINT(16));
+        Add(schedule, kSchedule);
     }
 }
 
@@ -127,7 +218,7 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     }
     const char* name = "confirmed";
     const BACnetPrimitiveObjectIdentifier* object = nullptr;
-    long property = -1, index = -1;
+    long property = -1, index = -1, priority = -1;
     if (auto* rp = dynamic_cast<BACnetReadPropertyRequest*>(pdu->service_request))
     {
         name = "read-property";
@@ -150,6 +241,8 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
         name = "write-property";
         object = &wp->object_identifier;
         property = wp->property_identifier.value;
+        index = wp->property_array_index.IsValid() ? static_cast<long>(wp->property_array_index.value) : -1;
+        priority = wp->priority.IsValid() ? static_cast<long>(wp->priority.value) : -1;
     }
     int n = std::snprintf(line, sizeof line, "%s service=%u invoke=%u", name, pdu->service_choice, pdu->invoke_id);
     if (object != nullptr)
@@ -158,8 +251,26 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     if (property >= 0)
         n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " property=%ld", property);
     if (index >= 0)
-        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " index=%ld", index);
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " index=%ld", index);
+    if (priority >= 0)
+        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " priority=%ld", priority);
     return line;
+}
+
+uint16_t DeviceSimulator::AnswerWrite(CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size)
+{
+    const auto* request = dynamic_cast<const BACnetWritePropertyRequest*>(pdu.service_request);
+    if (pdu.service_choice != kServiceWriteProperty || request == nullptr || !request->IsValid())
+        return 0;
+    auto* object =
+        dynamic_cast<SimulatedObject*>(api.GetLocalDevice()->FindObject(&request->object_identifier));
+    if (object == nullptr)
+        return 0;
+    const SimulatedObject::WriteResult result = object->Write(*request);
+    if (result.accepted)
+        return api.SimpleAckPDU(buf, size, pdu.invoke_id, kServiceWriteProperty);
+    return api.ErrorPDU(buf, size, pdu.invoke_id, kServiceWriteProperty,
+                        new BACnetError(result.errorClass, result.errorCode));
 }
 
 uint16_t DeviceSimulator::Answer(CBACnetAPIResponce& message, uint8_t* buf, uint16_t size)
@@ -168,7 +279,9 @@ uint16_t DeviceSimulator::Answer(CBACnetAPIResponce& message, uint8_t* buf, uint
     if (confirmed != nullptr && options.noReadPropertyMultiple &&
         confirmed->service_choice == kServiceReadPropertyMultiple)
         return api.RejectPDU(buf, size, confirmed->invoke_id, kRejectUnrecognizedService);
-    const uint16_t n = api.HandleRequest(buf, size, &message);
+    uint16_t n = confirmed != nullptr ? AnswerWrite(*confirmed, buf, size) : 0;
+    if (n == 0)
+        n = api.HandleRequest(buf, size, &message);
     if (confirmed != nullptr && options.abortAbove > 0 && n > kNPDUAnswerHeader + options.abortAbove)
     {
         // A device without segmentation gives up on an answer larger than it can send in one piece.

@@ -1,5 +1,6 @@
-// A simulated BACnet/IP device: a Device object with analog and binary objects, answering through our own
-// responder, with switches that make it misbehave as real devices do.
+// A simulated BACnet/IP device: a Device object with analog and binary objects (and, on request,
+// multi-state values, trend logs and schedules), answering reads through our own responder and writes as a
+// real controller does, with switches that make it misbehave as real devices do.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,11 @@ class DeviceSimulator
         uint16_t vendor = QUARROW_VENDOR_ID;
         int analogInputs = 2;
         int analogOutputs = 2;
+        int analogValues = 0;
         int binaryInputs = 2;
+        int binaryOutputs = 0;
         int binaryValues = 2;
+        int moreTypes = 0;                   // this many multi-state values, trend logs and schedules each
         bool noReadPropertyMultiple = false; // reject ReadPropertyMultiple as an unrecognised service
         int abortAbove = 0;                  // abort "segmentation not supported" for APDUs above this; 0 never
         bool silent = false;                 // log requests, answer none
@@ -35,6 +39,12 @@ class DeviceSimulator
 
   private:
     void AddObjects();
+    void AddMoreTypes();
+    // Adds the object to the device and notes its type among the supported ones.
+    void Add(HCWBACnetAPI::BACnetObjectBase* object, uint32_t type);
+    // A WriteProperty to one of the simulated objects, answered by the object's own write rules; 0 octets
+    // when the request is not one (the responder answers it then).
+    uint16_t AnswerWrite(HCWBACnetAPI::CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size);
     // The one-line description of a decoded request.
     static std::string Describe(HCWBACnetAPI::CBACnetAPIResponce& message);
     // The APDU answer to a decoded request; 0 octets for none.
@@ -42,4 +52,5 @@ class DeviceSimulator
 
     Options options;
     HCWBACnetAPI::CBACnetAPI api;
+    std::vector<uint32_t> objectTypes; // of the device and its objects
 };

@@ -11,16 +11,30 @@
 //   --ai N --ao N --bi N --bv N
 //                      number of analog-input, analog-output, binary-input and binary-value objects
 //                      (default 2 each), instances 1..N, named "AI-1", "AO-1", "BI-1", "BV-1", ...
+//   --av N --bo N      number of analog-value and binary-output objects (default 0), named "AV-1",
+//                      "BO-1", ...
+//   --more-types N     add N multi-state values ("MSV-1", ...: three states with state texts), N trend logs
+//                      ("TL-1", ...: dates, times, Booleans and counts) and N schedules ("SCH-1", ...: an
+//                      effective period and a weekly schedule of constructed values); default 0
 //   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service)
 //   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets
 //   --silent           log requests but answer none
 //   --delay MS         wait MS milliseconds before each answer
 //   --lifetime S       exit after S seconds (default: run until SIGTERM or SIGINT)
 //
+// Writes: analog and binary outputs and values and the multi-state values are commandable: a WriteProperty of
+// present_value fills the slot of its priority (16 without one) of a 16-slot priority_array, NULL empties it,
+// and present_value is the highest-priority slot in use, else relinquish_default. The present_value of an
+// input (and of a schedule) is writable only while out_of_service is TRUE, and out_of_service is writable.
+// Refused writes: another property write-access-denied, a value of the wrong type invalid-data-type, a binary
+// value other than 0 or 1 or a state outside 1..number_of_states value-out-of-range, a priority outside 1..16
+// parameter-out-of-range.
+//
 // Output on stdout, one line each, flushed at once:
 //   "bacnet-sim ready <address>:<port> device <instance>" once the socket is bound;
 //   "request <n> from <ip> <description>" for each datagram received, n counting from 1, e.g.
-//   "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,1001 property=77";
+//   "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,1001 property=77"
+//   (a write also names its index and priority when it carries them: "... property=85 priority=8");
 //   "bacnet-sim stopped" before exit. Exit status 0, or 2 for a bad command line or a port that cannot be bound.
 #include <chrono>
 #include <csignal>
@@ -100,6 +114,12 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.device.binaryInputs = static_cast<int>(number);
         else if (option == "--bv" && numeric(0, 1000))
             line.device.binaryValues = static_cast<int>(number);
+        else if (option == "--av" && numeric(0, 1000))
+            line.device.analogValues = static_cast<int>(number);
+        else if (option == "--bo" && numeric(0, 1000))
+            line.device.binaryOutputs = static_cast<int>(number);
+        else if (option == "--more-types" && numeric(0, 1000))
+            line.device.moreTypes = static_cast<int>(number);
         else if (option == "--abort-above" && numeric(1, 1476))
             line.device.abortAbove = static_cast<int>(number);
         else if (option == "--delay" && numeric(0, 600000))

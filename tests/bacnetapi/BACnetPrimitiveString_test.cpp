@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
             "F.",
             kFortyFirstSet, uint16_t{40}),
         Row<BACnetPrimitiveBitSTRING>("BitsNonZeroWordsAreSet", "83 07 A0 80", "T.F.T.F.F.F.F.F.T.",
-                                      kNonZeroWords, uint16_t{9})),
+                                      kNonZeroWords, uint16_t{9}),
+        // No bits at all: the unused-bit octet 0 alone, as application and as context tag.
+        Row<BACnetPrimitiveBitSTRING>("BitsNone", "81 00", "NULL", nullptr, uint16_t{0}),
+        Row<BACnetPrimitiveBitSTRING>("BitsNoneContext3", "39 00", "NULL", nullptr, uint16_t{0}).Tagged(3)),
     RowName);
 
 class StringDecodeTest : public testing::TestWithParam<DecodeRow>
@@ -71,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Decodes<BACnetPrimitiveCharSTRING>("CharTooLong", "75 FE 04 02 00", 0),
                     Decodes<BACnetPrimitiveCharSTRING>("CharExtendedLengthCutOff", "75", 0),
                     Decodes<BACnetPrimitiveBitSTRING>("BitsOneSet", "82 07 80", 3, "T."),
-                    Decodes<BACnetPrimitiveBitSTRING>("BitsNone", "81 00", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsNoneLeavesTrailing", "81 00 82 05 A0", 2, "NULL"),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsNoOctetsButUnusedBits", "81 07", 0),
+                    Decodes<BACnetPrimitiveBitSTRING>("BitsAllUnused", "82 08 00", 0),
                     Decodes<BACnetPrimitiveBitSTRING>("BitsNoUnusedOctet", "80", 0),
                     Decodes<BACnetPrimitiveBitSTRING>("BitsMoreUnusedThanBits", "82 09 FF", 0),
                     Decodes<BACnetPrimitiveBitSTRING>("BitsAbove1024", "85 FE 00 82 00", 0),
@@ -227,8 +232,13 @@ TEST(StringValues, BitStringTextAndXML)
     BACnetPrimitiveBitSTRING none(nullptr, 0);
     EXPECT_EQ(none.ToString(buf, sizeof buf), 4);
     EXPECT_STREQ(buf, "NULL");
+    EXPECT_EQ(Xml(none, "status_flags"),
+              "<status_flags><primitive_bit_string>NULL</primitive_bit_string></status_flags>");
     uint8_t out[8];
-    EXPECT_EQ(none.Encode(out, sizeof out), 0);
+    EXPECT_EQ(ToHex(out, none.Encode(out, sizeof out)), "81 00");
+    // A reset bit string holds no value, so it writes nothing.
+    BACnetPrimitiveBitSTRING reset;
+    EXPECT_EQ(reset.Encode(out, sizeof out), 0);
 }
 
 TEST(StringValues, AssignCopiesAllBits)

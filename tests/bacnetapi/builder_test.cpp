@@ -63,6 +63,31 @@ const BuildRow kRows[] = {
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 8);
      },
      "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08"},
+    // Priority 0 leaves the priority out (the device's default applies); 1..16 go out; 17 is refused.
+    {"WritePropertyWithoutPriority", 9,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+         BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
+         return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 0);
+     },
+     "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F"},
+    {"WritePropertyPriority1", 9,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+         BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
+         return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 1);
+     },
+     "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 01"},
+    {"WritePropertyPriority16", 9,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+         BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
+         return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 16);
+     },
+     "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 10"},
+    {"WritePropertyPriority17Refused", 9,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+         BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
+         return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 17);
+     },
+     ""},
     {"WhoIsLocal", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194303, 0); },
      "01 00 10 08"},
     {"WhoIsGlobal", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194303, 65535); },
@@ -156,4 +181,25 @@ TEST(Builder, SetLocalDeviceKeepsTheOldDeviceWhenItRefuses)
     auto* replacement = new BACnetObjectDevice();
     EXPECT_TRUE(api.SetLocalDevice(replacement));
     EXPECT_EQ(api.GetLocalDevice(), replacement);
+}
+
+TEST(Builder, WritePropertyWithoutPriorityDecodesWithoutOne)
+{
+    // What the builder leaves out is absent for the receiver too, and a request too small for its value
+    // still fails without the priority.
+    CBACnetAPI api;
+    uint8_t buf[64];
+    BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(1.0f), kAppTagReal);
+    const uint16_t n = api.WriteProperty(buf, sizeof buf, 0, nullptr, 0, &AV2, 85, &value, 0);
+    ASSERT_EQ(n, 20);
+    CBACnetAPIResponce received;
+    ASSERT_EQ(received.Decode(buf, n), n);
+    CBACnetConfirmedRequestPDU* pdu = received.GetPDUConfirmedRequest();
+    ASSERT_NE(pdu, nullptr);
+    auto* request = dynamic_cast<BACnetWritePropertyRequest*>(pdu->service_request);
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(request->priority.IsValid());
+    ASSERT_NE(request->property_value.GetPrimitiveREAL(0), nullptr);
+    EXPECT_EQ(request->property_value.GetPrimitiveREAL(0)->value, 1.0f);
+    EXPECT_EQ(api.WriteProperty(buf, 19, 0, nullptr, 0, &AV2, 85, &value, 0), 0);
 }

@@ -16,6 +16,8 @@ using QuarrowTest::ToHex;
 namespace
 {
 
+constexpr uint16_t kPropPriorityArray = 87;
+
 // A server API whose device is instance 1234, vendor 999, with an analog output (1, 3) holding a REAL
 // present value; and a client API building the requests.
 class Responder : public testing::Test
@@ -31,6 +33,20 @@ class Responder : public testing::Test
         output->SetProperty(kPropObjectName, new BACnetPrimitiveCharSTRING("AO3", 3));
         output->SetProperty(kPropObjectType, new BACnetPrimitiveENUM(1));
         output->SetProperty(kPropPresentValue, new BACnetPrimitiveREAL(20.0f));
+        // Sixteen slots, the eighth in use.
+        auto* slots = new BACnetAbstractSyntaxType();
+        for (int slot = 1; slot <= 16; ++slot)
+        {
+            if (slot == 8)
+            {
+                slots->Insert(new BACnetPrimitiveREAL(20.0f), kAppTagReal);
+                continue;
+            }
+            auto* empty = new BACnetPrimitiveNULL();
+            empty->SetValid(true);
+            slots->Insert(empty, kAppTagNull);
+        }
+        output->SetProperty(kPropPriorityArray, slots);
         device->AddObject(output, 0);
     }
 
@@ -152,7 +168,7 @@ TEST_F(Responder, ReadPropertyMultipleErrors)
     uint16_t n = client.ReadPropertyMultiple(request, sizeof request, 0, nullptr, 0, &device, 999);
     EXPECT_EQ(ToHex(Answer(request, n)), "01 00 30 04 0E 0C 02 00 04 D2 1E 2A 03 E7 5E 91 02 91 20 5F 1F");
 
-    // Second object unknown: only the error, with choice 14.
+    // Second object unknown: the first is answered, the second carries the object error for its property.
     BACnetReadPropertyMultipleRequest* rpm = new BACnetReadPropertyMultipleRequest();
     rpm->Add(&device, 77);
     rpm->Add(&unknown, 85);
@@ -160,7 +176,9 @@ TEST_F(Responder, ReadPropertyMultipleErrors)
     pdu.Set(6, 14, rpm);
     uint8_t octets[128] = {0x01, 0x04};
     n = static_cast<uint16_t>(2 + pdu.Encode(octets + 2, sizeof octets - 2));
-    EXPECT_EQ(ToHex(Answer(octets, n)), "01 00 50 06 0E 91 01 91 1F");
+    EXPECT_EQ(ToHex(Answer(octets, n)),
+              "01 00 30 06 0E 0C 02 00 04 D2 1E 29 4D 4E 75 06 00 50 6C 61 6E 74 4F 1F "
+              "0C 00 00 00 4D 1E 29 55 5E 91 01 91 1F 5F 1F");
 }
 
 TEST_F(Responder, WritePropertyOfPresentValue)
@@ -228,4 +246,125 @@ TEST_F(Responder, AnswerPDUBuilders)
     BACnetReadPropertyConditionalAck empty;
     EXPECT_EQ(server.ComplexAckPDU(buf, sizeof buf, 9, &empty), 0);
     EXPECT_EQ(server.ComplexAckPDU(buf, sizeof buf, 9, nullptr), 0);
+}
+
+// ReadPropertyMultiple known answers: requests as octets, answers as octets. Objects: device 8,1234
+// (02 00 04 D2), analog output 1,3 (00 40 00 03) and an object the device does not have, 0,77 (00 00 00 4D).
+struct MultipleRow
+{
+    const char* name;
+    const char* request; // NPDU and APDU
+    const char* answer;
+};
+
+void PrintTo(const MultipleRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ResponderMultiple : public Responder, public testing::WithParamInterface<MultipleRow>
+{
+};
+
+TEST_P(ResponderMultiple, AnswersEachReferenceOnItsOwn)
+{
+    EXPECT_EQ(ToHex(Answer(Hex(GetParam().request))), ToHex(Hex(GetParam().answer)));
+}
+
+const MultipleRow kMultipleRows[] = {
+    // Index 0 the count, n the element, past the end invalid-array-index (2/42), an index on a property that
+    // is no array property-is-not-an-array (2/50): each inside the acknowledgement, with its index.
+    {"ArrayIndexPerReference",
+     "01 04 00 05 01 0E 0C 02 00 04 D2 1E 09 4C 19 00 09 4C 19 02 09 4C 19 03 09 4D 19 01 1F "
+     "0C 00 40 00 03 1E 09 57 19 00 09 57 19 08 09 57 19 11 09 57 1F",
+     "01 00 30 01 0E 0C 02 00 04 D2 1E 29 4C 39 00 4E 21 02 4F 29 4C 39 02 4E C4 00 40 00 03 4F "
+     "29 4C 39 03 5E 91 02 91 2A 5F 29 4D 39 01 5E 91 02 91 32 5F 1F "
+     "0C 00 40 00 03 1E 29 57 39 00 4E 21 10 4F 29 57 39 08 4E 44 41 A0 00 00 4F "
+     "29 57 39 11 5E 91 02 91 2A 5F "
+     "29 57 4E 00 00 00 00 00 00 00 44 41 A0 00 00 00 00 00 00 00 00 00 00 4F 1F"},
+    // The unknown object answers each of its references, a list identifier too, with object/unknown-object.
+    {"UnknownObjectAmongKnownOnes",
+     "01 04 00 05 02 0E 0C 02 00 04 D2 1E 09 4D 1F 0C 00 00 00 4D 1E 09 55 09 08 19 01 1F "
+     "0C 00 40 00 03 1E 09 55 1F",
+     "01 00 30 02 0E 0C 02 00 04 D2 1E 29 4D 4E 75 06 00 50 6C 61 6E 74 4F 1F "
+     "0C 00 00 00 4D 1E 29 55 5E 91 01 91 1F 5F 29 08 39 01 5E 91 01 91 1F 5F 1F "
+     "0C 00 40 00 03 1E 29 55 4E 44 41 A0 00 00 4F 1F"},
+    {"NoNamedObjectExists", "01 04 00 05 03 0E 0C 00 00 00 4D 1E 09 55 1F 0C 00 00 00 4E 1E 09 4D 1F",
+     "01 00 50 03 0E 91 01 91 1F"},
+    // The requester accepts 50 octets (code 0): the answer of "all" of the device does not fit and this
+    // device does not segment; the same request accepting 1476 octets is answered.
+    {"AnswerTooLargeForTheRequester", "01 04 00 00 04 0E 0C 02 00 04 D2 1E 09 08 1F", "01 00 71 04 04"},
+    {"NameFitsFiftyOctets", "01 04 00 00 05 0E 0C 02 00 04 D2 1E 09 4D 1F",
+     "01 00 30 05 0E 0C 02 00 04 D2 1E 29 4D 4E 75 06 00 50 6C 61 6E 74 4F 1F"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResponderMultiple, testing::ValuesIn(kMultipleRows),
+                         [](const testing::TestParamInfo<MultipleRow>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(Responder, ReadPropertyMultipleOfFiveObjects)
+{
+    BACnetObjectDevice* device = server.GetLocalDevice();
+    for (uint32_t instance = 1; instance <= 3; ++instance)
+    {
+        auto* value = new BACnetObjectBase();
+        value->SetProperty(kPropObjectIdentifier, new BACnetPrimitiveObjectIdentifier(5, instance));
+        value->SetProperty(kPropObjectName, new BACnetPrimitiveCharSTRING("BV", 2));
+        value->SetProperty(kPropObjectType, new BACnetPrimitiveENUM(5));
+        value->SetProperty(kPropPresentValue, new BACnetPrimitiveENUM(instance % 2));
+        device->AddObject(value, 0);
+    }
+    auto* rpm = new BACnetReadPropertyMultipleRequest();
+    const BACnetPrimitiveObjectIdentifier objects[] = {{8, 1234}, {1, 3}, {5, 1}, {5, 2}, {5, 3}};
+    for (const BACnetPrimitiveObjectIdentifier& object : objects)
+        rpm->Add(&object, object.objectType == 8 ? 77 : 85);
+    CBACnetConfirmedRequestPDU pdu;
+    pdu.Set(9, 14, rpm);
+    uint8_t octets[128] = {0x01, 0x04};
+    const uint16_t n = static_cast<uint16_t>(2 + pdu.Encode(octets + 2, sizeof octets - 2));
+    CBACnetAPIResponce message;
+    DecodeAnswer(Answer(octets, n), message);
+    ASSERT_NE(message.GetPDUComplexAck(), nullptr) << message.GetDescription();
+    auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(message.GetPDUComplexAck()->service_ack);
+    ASSERT_NE(ack, nullptr);
+    ASSERT_EQ(ack->GetResultCount(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const BACnetReadAccessResult& result = ack->listOfReadAccessResults[static_cast<size_t>(i)];
+        EXPECT_EQ(result.objectIdentifier.objectType, objects[i].objectType);
+        EXPECT_EQ(result.objectIdentifier.instance, objects[i].instance);
+        ASSERT_EQ(result.listOfResults.size(), 1u);
+        EXPECT_EQ(result.listOfResults[0].readResultChoice, BACnetReadAccessResultStack::kValueChoice) << i;
+    }
+    EXPECT_EQ(ack->listOfReadAccessResults[3].listOfResults[0].propertyValue.GetPrimitiveENUM(0)->value, 0u);
+}
+
+TEST_F(Responder, ReadPropertyMultipleFitsTheRequesterToTheOctet)
+{
+    // Device name of 33 characters: the acknowledgement of that one property is exactly 50 octets.
+    const std::string name(33, 'n');
+    struct
+    {
+        size_t length;
+        const char* start;
+    } rows[] = {{33, "01 00 30 07 0E"}, {34, "01 00 71 07 04"}};
+    for (const auto& row : rows)
+    {
+        server.GetLocalDevice()->SetProperty(
+            kPropObjectName, new BACnetPrimitiveCharSTRING(name.c_str(), static_cast<uint16_t>(row.length)));
+        const Octets answer = Answer(Hex("01 04 00 00 07 0E 0C 02 00 04 D2 1E 09 4D 1F"));
+        EXPECT_EQ(ToHex(answer).substr(0, 14), row.start) << row.length;
+        if (row.length == 33)
+        {
+            EXPECT_EQ(answer.size(), 2u + 50u);
+        }
+    }
+}
+
+TEST_F(Responder, ReadPropertyMultipleThatCannotBeBuiltIsTheDeviceError)
+{
+    // A character string without characters is never written, so this answer cannot be built at any size.
+    server.GetLocalDevice()->SetProperty(kPropDescription, new BACnetPrimitiveCharSTRING("", 0));
+    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 08 0E 0C 02 00 04 D2 1E 09 1C 1F"))),
+              "01 00 50 08 0E 91 00 91 00");
 }

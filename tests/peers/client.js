@@ -2,12 +2,15 @@
 // Scripted BACnet/IP client on an independent stack, for interoperability tests.
 //
 // usage: node client.js --target HOST:PORT [--bind 127.0.0.1] [--local-port 0]
-//          [--device INSTANCE] [--timeout MS] [STEP...]
+//          [--device INSTANCE] [--timeout MS] [--max-apdu CODE] [STEP...]
+// --max-apdu: the maximum-APDU code (1..5: 128, 206, 480, 1024, 1476 octets)
+// its ReadPropertyMultiple requests announce; default 5.
 // Steps (OBJ is "type,instance" or "device"; names as in "analog-input",
 // "present-value", or plain numbers):
 //   whois[:LOW-HIGH]                      Who-Is by unicast, collects I-Am
 //   rp:OBJ:PROP[:INDEX]                   ReadProperty
-//   rpm:OBJ:PROP[,PROP...][/OBJ:PROP...]  ReadPropertyMultiple ("all" allowed)
+//   rpm:OBJ:PROP[,PROP...][/OBJ:PROP...]  ReadPropertyMultiple ("all" allowed;
+//                                         PROP[INDEX] reads one array element)
 //   wp:OBJ:PROP:TYPE:VALUE[:PRIORITY]     WriteProperty; TYPE is null, real,
 //                                         unsigned, signed, enum, bool or string
 //   walk                                  whois, object-list by index, then
@@ -64,11 +67,12 @@ function parseValue(typeText, text) {
 }
 
 class Session {
-  constructor(client, target, timeout) {
+  constructor(client, target, timeout, maxApdu) {
     this.client = client;
     this.receiver = { address: target };
     this.target = target;
     this.timeout = timeout;
+    this.maxApdu = maxApdu;
     this.seq = 0;
     this.worst = 0;
     this.packets = null;
@@ -154,7 +158,7 @@ class Session {
 
   readPropertyMultiple(step, specs) {
     return this.run(step, async () => {
-      const ack = await this.client.readPropertyMultiple(this.receiver, specs);
+      const ack = await this.client.readPropertyMultiple(this.receiver, specs, { maxApdu: this.maxApdu });
       return {
         status: 'ack',
         objects: ack.values.map((r) => ({
@@ -240,7 +244,12 @@ class Session {
         if (props === undefined) throw new Error(`bad ReadPropertyMultiple part: ${one}`);
         return {
           objectId: object(o),
-          properties: props.split(',').map((p) => ({ id: common.propertyValue(p), index: bacnet.ASN1_ARRAY_ALL })),
+          properties: props.split(',').map((p) => {
+            const m = /^([^[\]]+)(?:\[([0-9]+)\])?$/.exec(p);
+            if (!m) throw new Error(`bad property reference: ${p}`);
+            const index = m[2] === undefined ? bacnet.ASN1_ARRAY_ALL : common.parseUint(m[2], 'array index');
+            return { id: common.propertyValue(m[1]), index };
+          }),
         };
       });
       return () => this.readPropertyMultiple(text, specs);
@@ -287,7 +296,9 @@ async function main() {
       device: options.device === undefined ? undefined
         : common.parseUint(options.device, 'device instance', common.WILDCARD_INSTANCE),
       timeout: common.parseUint(options.timeout ?? '2000', 'timeout', 600000),
+      maxApdu: common.parseUint(options['max-apdu'] ?? '5', 'max-APDU code', 5),
     };
+    if (config.maxApdu === 0) throw new Error('max-APDU code must be 1..5');
   } catch (e) {
     return usage(e.message);
   }
@@ -299,7 +310,7 @@ async function main() {
   });
   const client = new bacnet.default({ transport, apduTimeout: config.timeout });
   client.on('error', (err) => usage(`socket: ${err.message}`));
-  session = new Session(client, target, config.timeout);
+  session = new Session(client, target, config.timeout, config.maxApdu);
   let plans;
   try {
     plans = (words.length ? words : ['walk']).map((text) => session.plan(text, config.device));

@@ -314,6 +314,45 @@ TEST_F(PeerDevice, WriteAtPriority8ThenRelinquish)
     EXPECT_EQ(ValueOf(*present).GetPrimitiveREAL(0)->value, ValueOf(*fallback).GetPrimitiveREAL(0)->value);
 }
 
+TEST_F(PeerDevice, WritePriorityOfTheBuilderLandsInItsSlot)
+{
+    // Priority 0 leaves the priority out, so the device takes its lowest, 16; 17 is never sent.
+    struct
+    {
+        uint32_t priority;
+        int slot; // 0: the builder refuses
+    } rows[] = {{0, 16}, {1, 1}, {16, 16}, {17, 0}};
+    const Id output(kAnalogOutput, 2);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE("priority " + std::to_string(row.priority));
+        const uint16_t length =
+            BuildWrite(output, kPropPresentValue, new BACnetPrimitiveREAL(7.5f), kAppTagReal, row.priority);
+        if (row.slot == 0)
+        {
+            EXPECT_EQ(length, 0);
+            continue;
+        }
+        CBACnetAPIResponce written;
+        Confirmed(length, written);
+        ASSERT_NE(written.GetPDUSimpleAck(), nullptr) << written.GetDescription();
+        auto slots = Read(output, kPropPriorityArray);
+        ASSERT_NE(slots, nullptr);
+        ASSERT_EQ(ValueOf(*slots).GetCount(), 16);
+        EXPECT_EQ(ValueOf(*slots).GetDataType(static_cast<uint16_t>(row.slot - 1)), kAppTagReal);
+        // Relinquish the slot again, so each row starts from an empty array.
+        CBACnetAPIResponce relinquished;
+        Confirmed(BuildWrite(output, kPropPresentValue, new BACnetPrimitiveNULL(), kAppTagNull,
+                             static_cast<uint32_t>(row.slot)),
+                  relinquished);
+        ASSERT_NE(relinquished.GetPDUSimpleAck(), nullptr) << relinquished.GetDescription();
+        auto cleared = Read(output, kPropPriorityArray);
+        ASSERT_NE(cleared, nullptr);
+        for (uint16_t slot = 0; slot < 16; ++slot)
+            EXPECT_EQ(ValueOf(*cleared).GetDataType(slot), kAppTagNull) << "slot " << slot + 1;
+    }
+}
+
 // Each error the peer answers with: the request that draws it, the service it names, class and code.
 struct ErrorRow
 {

@@ -1,7 +1,11 @@
 // bacnet-sim over real UDP on loopback: requests built by our own builder, answers decoded by our own
 // received-message class.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
@@ -187,4 +191,156 @@ TEST(SimulatorLoopback, BadCommandLineFails)
 {
     SimProcess sim({"--port", "notanumber"});
     EXPECT_EQ(sim.Wait(), 2);
+}
+
+namespace
+{
+
+// A commandable object of the simulator and the two values the priority-array steps command it to.
+struct Commandable
+{
+    const char* name;
+    uint32_t type;
+    uint8_t dataType;
+    double first, second, relinquishDefault;
+};
+
+const Commandable kCommandables[] = {
+    {"AnalogOutput", 1, kAppTagReal, 42.5, 10.0, 0.0},
+    {"BinaryValue", 5, kAppTagEnumerated, 1, 0, 0},
+    {"MultiStateValue", 19, kAppTagUnsigned, 3, 2, 1},
+};
+
+BACnetPrimitiveBase* NewValue(uint8_t dataType, double value)
+{
+    switch (dataType)
+    {
+    case kAppTagReal:
+        return new BACnetPrimitiveREAL(static_cast<float>(value));
+    case kAppTagEnumerated:
+        return new BACnetPrimitiveENUM(static_cast<uint32_t>(value));
+    default:
+        return new BACnetPrimitiveUINT(static_cast<uint32_t>(value));
+    }
+}
+
+// Element index of value as a number; NaN when it is not of dataType.
+double NumberAt(const BACnetAbstractSyntaxType& value, uint16_t index, uint8_t dataType)
+{
+    if (dataType == kAppTagReal && value.GetPrimitiveREAL(index) != nullptr)
+        return value.GetPrimitiveREAL(index)->value;
+    if (dataType == kAppTagEnumerated && value.GetPrimitiveENUM(index) != nullptr)
+        return value.GetPrimitiveENUM(index)->value;
+    if (dataType == kAppTagUnsigned && value.GetPrimitiveUINT(index) != nullptr)
+        return value.GetPrimitiveUINT(index)->value;
+    return std::nan("");
+}
+
+// One step of the priority-array walk: a write (NULL relinquishes; priority 0 sends none, so slot 16), then
+// the present value and the slots in use that must follow.
+struct CommandStep
+{
+    const char* name;
+    int value; // 1 the first value, 2 the second, 0 NULL
+    uint32_t priority;
+    int presentValue;         // 1, 2, or 0 the relinquish default
+    std::map<int, int> slots; // slot -> value (1 or 2); every other slot NULL
+};
+
+const CommandStep kCommandSteps[] = {
+    {"Write8", 1, 8, 1, {{8, 1}}},
+    {"Write16WithoutPriority", 2, 0, 1, {{8, 1}, {16, 2}}},
+    {"Relinquish8", 0, 8, 2, {{16, 2}}},
+    {"Relinquish16", 0, 16, 0, {}},
+};
+
+} // namespace
+
+TEST(SimulatorLoopback, PriorityArrayThroughUdp)
+{
+    const uint16_t port = FreeUdpPort();
+    SimProcess sim(Arguments(port, {"--ao", "1", "--bv", "1", "--more-types", "1"}));
+    ASSERT_NE(sim.ReadLine(), "");
+    SimClient client(port);
+    ASSERT_TRUE(client.open);
+    constexpr uint16_t kPresentValue = 85, kPriorityArray = 87;
+
+    for (const Commandable& object : kCommandables)
+    {
+        const BACnetPrimitiveObjectIdentifier id(object.type, 1);
+        auto valueOf = [&](int which) {
+            return which == 1 ? object.first : which == 2 ? object.second : object.relinquishDefault;
+        };
+        auto read = [&](uint16_t property, CBACnetAPIResponce& answer,
+                        int index = -1) -> BACnetAbstractSyntaxType*
+        {
+            if (!client.Send(client.buf, client.api.ReadProperty(
+                                             client.buf, sizeof client.buf, 0, nullptr, 0, &id, property,
+                                             index >= 0, static_cast<uint16_t>(index < 0 ? 0 : index))) ||
+                !client.Receive(answer))
+                return nullptr;
+            auto* ack = ReadAck(answer);
+            return ack == nullptr ? nullptr : &const_cast<BACnetReadPropertyAck*>(ack)->propertyValue;
+        };
+        for (const CommandStep& step : kCommandSteps)
+        {
+            SCOPED_TRACE(std::string(object.name) + " " + step.name);
+            BACnetAbstractSyntaxType value;
+            if (step.value == 0)
+            {
+                auto* null = new BACnetPrimitiveNULL();
+                null->SetValid(true);
+                value.Insert(null, kAppTagNull);
+            }
+            else
+            {
+                value.Insert(NewValue(object.dataType, valueOf(step.value)), object.dataType);
+            }
+            ASSERT_TRUE(
+                client.Send(client.buf, client.api.WriteProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
+                                                                 &id, kPresentValue, &value, step.priority)));
+            CBACnetAPIResponce written;
+            ASSERT_TRUE(client.Receive(written));
+            ASSERT_NE(written.GetPDUSimpleAck(), nullptr) << written.GetDescription();
+
+            CBACnetAPIResponce present;
+            BACnetAbstractSyntaxType* presentValue = read(kPresentValue, present);
+            ASSERT_NE(presentValue, nullptr) << present.GetDescription();
+            EXPECT_EQ(NumberAt(*presentValue, 0, object.dataType), valueOf(step.presentValue));
+
+            CBACnetAPIResponce whole;
+            BACnetAbstractSyntaxType* slots = read(kPriorityArray, whole);
+            ASSERT_NE(slots, nullptr) << whole.GetDescription();
+            ASSERT_EQ(slots->GetCount(), 16);
+            for (uint16_t slot = 1; slot <= 16; ++slot)
+            {
+                const auto used = step.slots.find(slot);
+                if (used == step.slots.end())
+                    EXPECT_EQ(slots->GetDataType(slot - 1), kAppTagNull) << "slot " << slot;
+                else
+                    EXPECT_EQ(NumberAt(*slots, slot - 1, object.dataType), valueOf(used->second))
+                        << "slot " << slot;
+            }
+
+            // The array by index: its size, and the two slots the steps use.
+            CBACnetAPIResponce size, eighth, sixteenth;
+            BACnetAbstractSyntaxType* count = read(kPriorityArray, size, 0);
+            ASSERT_NE(count, nullptr);
+            ASSERT_NE(count->GetPrimitiveUINT(0), nullptr);
+            EXPECT_EQ(count->GetPrimitiveUINT(0)->value, 16u);
+            for (auto [slot, answer] : {std::pair<int, CBACnetAPIResponce*>{8, &eighth}, {16, &sixteenth}})
+            {
+                BACnetAbstractSyntaxType* element = read(kPriorityArray, *answer, slot);
+                ASSERT_NE(element, nullptr) << "slot " << slot;
+                ASSERT_EQ(element->GetCount(), 1);
+                const auto used = step.slots.find(slot);
+                if (used == step.slots.end())
+                    EXPECT_EQ(element->GetDataType(0), kAppTagNull) << "slot " << slot;
+                else
+                    EXPECT_EQ(NumberAt(*element, 0, object.dataType), valueOf(used->second))
+                        << "slot " << slot;
+            }
+        }
+    }
+    EXPECT_EQ(sim.Stop(), 0);
 }
