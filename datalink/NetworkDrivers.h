@@ -48,7 +48,8 @@ class CNetworkDrivers
 
     // Appends one captured frame to "packets.pkt" in the documents folder
     // while traffic logging is on; the file is made afresh at the first frame
-    // after each connect.
+    // after each connect. A file that cannot be made is logged once, with the
+    // reason, and not tried again until the next connect.
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
@@ -69,6 +70,7 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
+    bool m_dumpFailed = false; // the dump could not be opened since the last connect
     UdpSocket m_socket;
     IdleCallback m_idle = nullptr;
     uint8_t m_ownMAC[6] = {};
