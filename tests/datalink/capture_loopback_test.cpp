@@ -6,6 +6,7 @@
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h"
 #include "platform/PacketCapture.h"
+#include "tests/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,7 @@ TEST_F(LoopbackCapture, UdpDatagramIsCapturedAndParsedToItsNpdu)
 
 TEST_F(LoopbackCapture, DumpFileIsReadableByTshark)
 {
-    if (!HaveProgram("tshark"))
-        GTEST_SKIP() << "tshark is not installed";
+    QUARROW_REQUIRE_PROGRAM("tshark", "the dump file is not read back");
     UdpSocket socket;
     ASSERT_TRUE(socket.Open("127.0.0.1", port, "127.0.0.1"));
     uint8_t datagram[kMaxBuiltFrame];

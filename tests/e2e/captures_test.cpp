@@ -21,6 +21,7 @@
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "datalink/FrameParser.h"
+#include "tests/TestTools.h"
 
 using namespace HCWBACnetAPI;
 
@@ -310,8 +311,7 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         GTEST_SKIP() << "no captures of real BACnet traffic at " << dir.lexically_normal();
-    if (std::system("tshark -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tshark is not installed: the captures cannot be compared";
+    QUARROW_REQUIRE_PROGRAM("tshark", "the captures cannot be compared");
 
     std::vector<fs::path> captures;
     for (const auto& entry : fs::directory_iterator(dir, ec))

@@ -68,23 +68,16 @@ const Step kSteps[] = {
     {"wp:analog-input,1:object-name:real:1", "error"},
 };
 
-TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
+// The steps and the walk of the client against bacnet-sim; with a capture, every datagram is
+// captured and dissected as well.
+void RunClientAgainstSim(LoopbackCapture* capture, uint16_t simPort, uint16_t clientPort)
 {
-    const int install = PeersInstallStatus();
-    if (install == 77)
-        GTEST_SKIP() << "the npm peers are unavailable (no Node.js 20, npm or registry): see install.sh";
-    ASSERT_EQ(install, 0) << "tests/peers/install.sh failed";
-
-    const uint16_t simPort = FreeUdpPort(kSimAddress);
-    const uint16_t clientPort = FreeUdpPort(kClientAddress);
-    ASSERT_TRUE(simPort != 0 && clientPort != 0);
     PeerProcess sim(BACNET_SIM_PATH, {"--address", kSimAddress, "--port", std::to_string(simPort), "--reply-port",
                                       std::to_string(clientPort), "--instance", "1001", "--lifetime", "120"});
     ASSERT_TRUE(sim.Started());
     const std::string ready = sim.ReadLine(10000);
     ASSERT_EQ(ready.rfind("bacnet-sim ready", 0), 0u) << "bacnet-sim did not start: '" << ready << "'";
 
-    LoopbackCapture capture({simPort, clientPort});
     std::vector<std::string> arguments = {PeersDir() + "/client.js", "--target",
                                           std::string(kSimAddress) + ":" + std::to_string(simPort),
                                           "--bind", kClientAddress, "--local-port", std::to_string(clientPort),
@@ -97,7 +90,8 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
     std::vector<std::string> lines;
     for (std::string line = client.ReadLine(30000); !line.empty(); line = client.ReadLine(30000))
     {
-        capture.Drain();
+        if (capture != nullptr)
+            capture->Drain();
         lines.push_back(line);
     }
     const int exit = client.Wait();
@@ -117,8 +111,39 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
     }
     // The steps, then the walk: Who-Is, the list's size, one read per object, "all" of each object.
     ASSERT_GT(lines.size(), std::size(kSteps) + 2) << "the walk did not run";
-    capture.Check(datagrams);
+    if (capture != nullptr)
+        capture->Check(datagrams);
     EXPECT_EQ(sim.Stop(), 0);
+}
+
+class PeerClient : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const int install = PeersInstallStatus();
+        if (install == 77)
+            GTEST_SKIP() << "the npm peers are unavailable (no Node.js 20, npm or registry): see install.sh";
+        ASSERT_EQ(install, 0) << "tests/peers/install.sh failed";
+        simPort = FreeUdpPort(kSimAddress);
+        clientPort = FreeUdpPort(kClientAddress);
+        ASSERT_TRUE(simPort != 0 && clientPort != 0);
+    }
+
+    uint16_t simPort = 0;
+    uint16_t clientPort = 0;
+};
+
+TEST_F(PeerClient, EveryAnswerOfBacnetSimDecodes)
+{
+    RunClientAgainstSim(nullptr, simPort, clientPort);
+}
+
+TEST_F(PeerClient, EveryDatagramOfTheExchangeIsCapturedAndDissected)
+{
+    LoopbackCapture capture({simPort, clientPort});
+    QUARROW_REQUIRE_CAPTURE(capture);
+    RunClientAgainstSim(&capture, simPort, clientPort);
 }
 
 } // namespace
