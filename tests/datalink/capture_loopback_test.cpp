@@ -1,5 +1,8 @@
 // The capture layer on loopback: adapters, BACnet/IP-style UDP sent through the
 // UDP socket and captured, filtered, parsed and dumped for tshark to read.
+#include <filesystem>
+#include <string>
+
 #include "TestNet.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
@@ -73,7 +76,9 @@ TEST(PacketCapture, ReportsTheLibrarysErrorsAndRefusesWorkWhenClosed)
     EXPECT_FALSE(capture.SetFilter("udp"));
     EXPECT_EQ(capture.LinkType(), -1);
     PacketDump dump;
-    EXPECT_FALSE(dump.Open(capture, "/tmp/never-written.pkt"));
+    const std::string never = std::string(QUARROW_BINARY_DIR) + "/never-written-" + std::to_string(getpid()) + ".pkt";
+    EXPECT_FALSE(dump.Open(capture, never));
+    EXPECT_FALSE(std::filesystem::exists(never));
     EXPECT_FALSE(dump.Write(frame));
 }
 
