@@ -138,6 +138,15 @@ bool CNetworkDrivers::Disconnect()
     return wasOpen && closed;
 }
 
+bool CNetworkDrivers::ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6])
+{
+    Disconnect();
+    if (!m_capture.OpenFile(recording))
+        return false;
+    std::memcpy(m_ownMAC, ownMAC, sizeof m_ownMAC);
+    return true;
+}
+
 int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
 {
     if (!Connect())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "datalink/FrameParser.h"
 #include "datalink/NetworkTypes.h"
@@ -53,6 +54,12 @@ class CNetworkDrivers
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
+
+    // Tests and fuzzing: the capture links read a recorded capture (taken
+    // over, see PacketCapture::OpenFile) as if the adapter with this MAC had
+    // been connected; no socket is opened. False when the recording cannot be
+    // read.
+    bool ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6]);
 
     // The adapter's own MAC as read at connect (zeros until it was read).
     const uint8_t* OwnMAC() const { return m_ownMAC; }
