@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -17,7 +16,7 @@ namespace
 {
 
 // The dump of the octets into a buffer of exactly `size` characters (a small stand-in for
-// sizes of 0 and below): what it reports must lie inside the buffer and end in a NUL.
+// sizes of 0 and below): what it reports must lie inside the buffer, a terminator after it.
 void DumpAsXml(HCWBACnetApiWraper& wrapper, const uint8_t* octets, uint16_t length, int size)
 {
     const std::size_t capacity = size > 0 ? static_cast<std::size_t>(size) : 1;
@@ -25,8 +24,8 @@ void DumpAsXml(HCWBACnetApiWraper& wrapper, const uint8_t* octets, uint16_t leng
     const int n = wrapper.ToXML(octets, length, buffer.get(), size);
     if (n < 0 || (size <= 0 && n != 0) || (size > 0 && n >= size))
         std::abort();
-    if (n > 0 && (buffer[static_cast<std::size_t>(n)] != 0 ||
-                  std::strlen(buffer.get()) != static_cast<std::size_t>(n)))
+    // n characters and a terminator (a character string may carry a NUL of its own).
+    if (n > 0 && buffer[static_cast<std::size_t>(n)] != 0)
         std::abort();
 }
 
