@@ -109,7 +109,8 @@ bool SetDebugLogFolder(const std::string& folder)
     std::string reason;
     const bool created = CreateFolder(folder, reason);
     if (!created)
-        std::fprintf(stderr, "Debug log: cannot create the folder \"%s\": %s\n", folder.c_str(), reason.c_str());
+        std::fprintf(stderr, "Debug log: cannot create the folder \"%s\": %s\n", folder.c_str(),
+                     reason.c_str());
     const std::lock_guard<std::mutex> lock(g_logLock);
     g_logPath = (std::filesystem::path(folder) / kLogName).string();
     g_openFailureReported = !created; // the reason is given already

@@ -23,8 +23,7 @@ void WriteDebugLog(const char* text);
 // call with the text alone picks the plain form above: a function that is not a
 // template wins the tie.)
 void WriteDebugLogV(const char* format, va_list args);
-template <typename = void>
-__attribute__((format(printf, 1, 2))) void WriteDebugLog(const char* format, ...)
+template <typename = void> __attribute__((format(printf, 1, 2))) void WriteDebugLog(const char* format, ...)
 {
     va_list args;
     va_start(args, format);

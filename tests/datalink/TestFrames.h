@@ -137,4 +137,3 @@ inline std::string Recording(const std::vector<RecordedFrame>& frames, uint32_t 
     }
     return file;
 }
-
