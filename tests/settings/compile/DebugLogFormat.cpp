@@ -1,5 +1,6 @@
-// Calls of the debug log that must compile, and (one per CASE_n) calls that must not: the
-// compiler checks every printf-style call against its format.
+// Calls of the debug log that must compile, and (with WRONG_CALLS) calls that must not: the
+// compiler checks every printf-style call against its format. Each wrong call is marked with
+// "refused" at the end of its line.
 #include "settings/DebugLog.h"
 
 #include <string>
@@ -10,15 +11,12 @@ void Calls(int number, const char* text, const std::string& name, unsigned char 
     WriteDebugLog(text);
     WriteDebugLog("Err #%03d. %s", number, text);
     WriteDebugLog("station 0x%02X, name %s", octet, name.c_str());
-#if CASE == 1
-    WriteDebugLog("%s", 5);
-#elif CASE == 2
-    WriteDebugLog("%d", name);
-#elif CASE == 3
-    WriteDebugLog("%d and %d", number);
-#elif CASE == 4
-    WriteDebugLog("%d", number, number);
-#elif CASE == 5
-    WriteDebugLog("%s", number + 0.5);
+#ifdef WRONG_CALLS
+    WriteDebugLog("%s", 5);                 // refused
+    WriteDebugLog("%d", name);              // refused
+    WriteDebugLog("%d and %d", number);     // refused
+    WriteDebugLog("%d", number, number);    // refused
+    WriteDebugLog("%s", number + 0.5);      // refused
+    WriteDebugLog("%s %d", text, "number"); // refused
 #endif
 }
