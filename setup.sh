@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Quarrow set-up: installs what is missing, builds, and then starts the
 # program (./setup.sh run) or runs every test (./setup.sh test).
+# QUARROW_JOBS sets the number of parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUARROW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
@@ -13,6 +14,19 @@ packages=(
   xvfb xauth x11-utils tshark iproute2 libcap2-bin util-linux
 )
 
+# Runs a command as root: directly when we are root, else through sudo where
+# it exists. Fails (with the reason) when neither is possible.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "needs root (or sudo) for: $*" >&2
+    return 1
+  fi
+}
+
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
@@ -20,11 +34,8 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 configure() { # <build dir> <cmake args...>
@@ -34,21 +45,40 @@ configure() { # <build dir> <cmake args...>
   fi
 }
 
+# The configuration users run: optimised with debug information, the window
+# on, warnings as errors (as everywhere), no tests.
+build_run_configuration() {
+  configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_GUI=ON -DQUARROW_TESTS=OFF \
+    -DQUARROW_BENCH=OFF
+  cmake --build build/release -j "$jobs"
+}
+
+# Packet capture needs raw sockets: the binary is granted them as packet tools
+# are. Without root or sudo, or where the file system refuses, the program
+# still starts, and its capture fails with the library's reason in its log.
+grant_capture() {
+  local prog=$1
+  if ! command -v setcap >/dev/null; then
+    echo "setcap is not installed: $prog cannot capture packets" >&2
+    return 0
+  fi
+  as_root setcap cap_net_raw,cap_net_admin=eip "$prog" ||
+    echo "could not grant the capture capabilities to $prog: it cannot capture packets" >&2
+}
+
 case "${1:-}" in
   run)
     install_missing
-    configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_TESTS=OFF
-    cmake --build build/release -j "$jobs"
+    build_run_configuration
     prog=build/release/platform/qt/quarrow
-    # Packet capture needs raw sockets; grant them to the binary as packet tools do.
-    if command -v setcap >/dev/null; then
-      ${SUDO:-$( [ "$(id -u)" -eq 0 ] || echo sudo )} setcap cap_net_raw,cap_net_admin=eip "$prog" || true
-    fi
+    grant_capture "$prog"
     exec "$prog"
     ;;
   test)
     install_missing
-    # Fuzz targets first (clang, libFuzzer); their short runs join the suite.
+    # What the run command builds must build here too.
+    build_run_configuration
+    # Fuzz targets (clang, libFuzzer); their short runs join the suite.
     CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUARROW_FUZZ=ON -DQUARROW_GUI=OFF -DQUARROW_BENCH=OFF
     cmake --build build/fuzz -j "$jobs"

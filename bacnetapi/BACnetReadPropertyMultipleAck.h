@@ -1,5 +1,5 @@
 // Parameters of the ReadPropertyMultiple (and ReadPropertyConditional) acknowledgement (ASHRAE 135
-// clauses 15.7, 15.8): read access results of property values or access errors, as many as arrive.
+// clauses 15.7 and 15.6): read access results of property values or access errors, as many as arrive.
 #pragma once
 
 #include <cstdint>

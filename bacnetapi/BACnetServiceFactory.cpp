@@ -32,8 +32,8 @@ namespace
 
 using Body = BACnetServiceBody;
 
-// Confirmed service choices (clause 21, BACnetConfirmedServiceChoice). A null maker stands for a
-// service whose class the stack does not have yet.
+// Confirmed service choices (ANSI/ASHRAE 135 clause 21, BACnetConfirmedServiceChoice). A null maker
+// stands for a service whose class the stack does not have yet.
 constexpr BACnetServiceRow kConfirmedRequests[] = {
     {0, Body::Required, MakeBACnetService<BACnetAcknowledgeAlarmRequest>, PlaceBACnetService<BACnetAcknowledgeAlarmRequest>},  // acknowledgeAlarm
     {1, Body::Required, MakeBACnetService<BACnetConfirmedCOVNotificationRequest>, PlaceBACnetService<BACnetConfirmedCOVNotificationRequest>},  // confirmedCOVNotification

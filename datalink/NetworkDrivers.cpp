@@ -71,6 +71,7 @@ bool CNetworkDrivers::Connect()
 // capture stays open, so the steps are not tried again until a Disconnect.
 bool CNetworkDrivers::ConnectCapture()
 {
+    m_dumpFailed = false;
     const std::string adapter = AdapterName();
     if (!m_capture.Open(adapter))
     {
@@ -130,10 +131,20 @@ bool CNetworkDrivers::ConnectMSTP()
 bool CNetworkDrivers::Disconnect()
 {
     m_dump.Close();
+    m_dumpFailed = false;
     m_capture.Close();
     const bool wasOpen = m_socket.IsOpen();
     const bool closed = m_socket.Close();
     return wasOpen && closed;
+}
+
+bool CNetworkDrivers::ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6])
+{
+    Disconnect();
+    if (!m_capture.OpenFile(recording))
+        return false;
+    std::memcpy(m_ownMAC, ownMAC, sizeof m_ownMAC);
+    return true;
 }
 
 int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
@@ -286,8 +297,20 @@ void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
 {
     if (!theSettings.trafficLogging)
         return;
-    if (!m_dump.IsOpen() && !m_dump.Open(m_capture, DocumentsFile("packets.pkt")))
-        return;
+    if (!m_dump.IsOpen())
+    {
+        // A dump that cannot be made is logged once and not tried again until the next connect.
+        if (m_dumpFailed)
+            return;
+        const std::string path = DocumentsFile("packets.pkt");
+        if (!m_dump.Open(m_capture, path))
+        {
+            m_dumpFailed = true;
+            WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
+                          m_dump.ErrorText().c_str());
+            return;
+        }
+    }
     m_dump.Write(frame);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "datalink/FrameParser.h"
 #include "datalink/NetworkTypes.h"
@@ -48,10 +49,17 @@ class CNetworkDrivers
 
     // Appends one captured frame to "packets.pkt" in the documents folder
     // while traffic logging is on; the file is made afresh at the first frame
-    // after each connect.
+    // after each connect. A file that cannot be made is logged once, with the
+    // reason, and not tried again until the next connect.
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
+
+    // Tests and fuzzing: the capture links read a recorded capture (taken
+    // over, see PacketCapture::OpenFile) as if the adapter with this MAC had
+    // been connected; no socket is opened. False when the recording cannot be
+    // read.
+    bool ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6]);
 
     // The adapter's own MAC as read at connect (zeros until it was read).
     const uint8_t* OwnMAC() const { return m_ownMAC; }
@@ -69,6 +77,7 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
+    bool m_dumpFailed = false; // the dump could not be opened since the last connect
     UdpSocket m_socket;
     IdleCallback m_idle = nullptr;
     uint8_t m_ownMAC[6] = {};

@@ -1,12 +1,20 @@
 // The MS/TP frame log.
 #include "mstp/MSTPFrameLog.h"
 
+#include <cerrno>
+#include <cstring>
+
 bool CMSTPFrameLog::Open(const char* path)
 {
     Close();
-    if (path == nullptr)
+    m_error.clear();
+    if (path == nullptr) {
+        m_error = "no path given";
         return false;
+    }
     m_file = std::fopen(path, "w");
+    if (m_file == nullptr)
+        m_error = std::strerror(errno);
     return m_file != nullptr;
 }
 

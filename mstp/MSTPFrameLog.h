@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CMSTPFrameLog {
 public:
@@ -13,8 +14,10 @@ public:
     CMSTPFrameLog(const CMSTPFrameLog&) = delete;
     CMSTPFrameLog& operator=(const CMSTPFrameLog&) = delete;
 
-    // Creates the file afresh (an existing one is emptied).
+    // Creates the file afresh (an existing one is emptied). False when it
+    // cannot be created, with the system's reason in Error().
     bool Open(const char* path);
+    const std::string& Error() const { return m_error; }
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
 
@@ -23,4 +26,5 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    std::string m_error;
 };

@@ -2,6 +2,8 @@
 // receive step, the frame transmitter and the silence timer.
 #include "mstp/MSTPStack.h"
 
+#include "settings/DebugLog.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -88,8 +90,12 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
     m_callback = callback;
     if (!OpenLine(comPort, baudRate))
         return false;
-    if (m_logFlag && !m_log.IsOpen())
-        m_log.Open(logName != nullptr ? logName : "mstp_log.txt");
+    if (m_logFlag && !m_log.IsOpen()) {
+        const char* path = logName != nullptr ? logName : "mstp_log.txt";
+        // The node runs without its frame log; the reason is logged once per start.
+        if (!m_log.Open(path))
+            WriteDebugLog("MSTP: Frame log \"%s\" cannot be opened: %s", path, m_log.Error().c_str());
+    }
     running = true;
     ResetSilenceTimer();
     return true;

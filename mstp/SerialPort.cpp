@@ -36,9 +36,13 @@ bool CSerialPort::Open(int portNumber, int baudRate)
     if (m_fd < 0)
         return false;
     // The line is ours alone while the node runs.
-    if (::ioctl(m_fd, TIOCEXCL) != 0 || !Configure(baudRate)) {
+    if (::ioctl(m_fd, TIOCEXCL) != 0) {
         ::close(m_fd);
         m_fd = -1;
+        return false;
+    }
+    if (!Configure(baudRate)) {
+        ReleaseLine();
         return false;
     }
     m_open = true;
@@ -63,12 +67,20 @@ bool CSerialPort::Configure(int baudRate)
     return ::ioctl(m_fd, TCSETS2, &tio) == 0;
 }
 
+// Exclusive mode belongs to the device, not to this descriptor: it outlives the
+// close unless cleared, and the device would refuse every later open but root's.
+void CSerialPort::ReleaseLine()
+{
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 void CSerialPort::Close()
 {
     if (!m_open)
         return;
-    ::close(m_fd);
-    m_fd = -1;
+    ReleaseLine();
     m_open = false;
     m_failed = false;
 }

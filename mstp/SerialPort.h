@@ -50,6 +50,7 @@ public:
 
 private:
     bool Configure(int baudRate);
+    void ReleaseLine();
 
     int m_fd = -1;
     bool m_open = false;

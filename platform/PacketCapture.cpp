@@ -84,6 +84,24 @@ bool PacketCapture::Open(const std::string& adapter)
     return true;
 }
 
+bool PacketCapture::OpenFile(std::FILE* file)
+{
+    Close();
+    if (file == nullptr)
+        return Fail("no recording given");
+    char errbuf[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* handle = pcap_fopen_offline(file, errbuf);
+    if (handle == nullptr)
+    {
+        std::fclose(file);
+        return Fail(errbuf);
+    }
+    m_handle = handle;
+    m_recorded = true;
+    m_error.clear();
+    return true;
+}
+
 void PacketCapture::Close()
 {
     if (m_handle != nullptr)
@@ -91,6 +109,7 @@ void PacketCapture::Close()
         pcap_close(m_handle);
         m_handle = nullptr;
     }
+    m_recorded = false;
 }
 
 bool PacketCapture::SetFilter(const std::string& expression)
@@ -126,7 +145,7 @@ int PacketCapture::Next(CapturedFrame& frame)
         frame.timestamp = header->ts;
         return 1;
     }
-    if (result == 0)
+    if (result == 0 || (result == PCAP_ERROR_BREAK && m_recorded))
         return 0;
     Fail(pcap_geterr(m_handle));
     return -1;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ class PacketCapture
     // Opens the capture on the named adapter (closing any earlier one). False
     // with the library's own error text in ErrorText() on failure.
     bool Open(const std::string& adapter);
+    // Reads the frames of a recorded capture (the library's savefile format) in
+    // place of an adapter, from an open stream that the capture takes over
+    // (closed here on failure too); the end of the recording reads as "no frame
+    // waiting". Lets everything above the capture be tested and fuzzed without
+    // the capture privilege.
+    bool OpenFile(std::FILE* file);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
 
@@ -77,6 +84,7 @@ class PacketCapture
     bool Fail(const char* what);
 
     pcap* m_handle = nullptr;
+    bool m_recorded = false; // reading a recorded capture
     std::string m_error;
 };
 

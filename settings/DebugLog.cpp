@@ -1,9 +1,14 @@
 // The debug log "Debuglog.txt": time-stamped entries, memory dumps and file copies, safe from any thread.
 #include "settings/DebugLog.h"
 
+#include "settings/Folders.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -13,7 +18,8 @@ namespace
 // One lock for the whole log: every entry and dump is composed and written
 // whole under it, whichever thread writes.
 std::mutex g_logLock;
-std::string g_logPath; // guarded by g_logLock
+std::string g_logPath;              // guarded by g_logLock
+bool g_openFailureReported = false; // guarded by g_logLock
 std::atomic<DebugLogClock> g_clock{nullptr};
 
 const char kLogName[] = "Debuglog.txt";
@@ -21,6 +27,29 @@ const char kLogName[] = "Debuglog.txt";
 std::string PathLocked()
 {
     return g_logPath.empty() ? std::string(kLogName) : g_logPath;
+}
+
+std::string FormatV(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return text;
 }
 
 // "\n[MM/DD/YY HH:MM:SS] " and the text.
@@ -36,12 +65,23 @@ std::string Entry(const std::string& text)
 }
 
 // Appends the text to the log, each line feed stored as CR LF as the log
-// always was; nothing is written when the log cannot be opened.
+// always was. A log that cannot be opened loses the text; the first such loss
+// is reported on standard error with the system's reason, once until the log
+// opens again or moves.
 void AppendLocked(const std::string& text)
 {
-    std::FILE* file = std::fopen(PathLocked().c_str(), "ab");
+    const std::string path = PathLocked();
+    std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr)
+    {
+        if (!g_openFailureReported)
+        {
+            std::fprintf(stderr, "Debug log: cannot open \"%s\": %s\n", path.c_str(), std::strerror(errno));
+            g_openFailureReported = true;
+        }
         return;
+    }
+    g_openFailureReported = false;
     std::string stored;
     stored.reserve(text.size() + text.size() / 16);
     for (const char c : text)
@@ -62,36 +102,19 @@ void AppendEntry(const std::string& text, const std::string& tail = {})
     AppendLocked(Entry(text) + tail);
 }
 
-std::string FormatText(const char* format, va_list args)
-{
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
-std::string Printf(const char* format, int value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 } // namespace
 
 bool SetDebugLogFolder(const std::string& folder)
 {
-    std::error_code ignored;
-    std::filesystem::create_directory(folder, ignored);
+    std::string reason;
+    const bool created = CreateFolder(folder, reason);
+    if (!created)
+        std::fprintf(stderr, "Debug log: cannot create the folder \"%s\": %s\n", folder.c_str(),
+                     reason.c_str());
     const std::lock_guard<std::mutex> lock(g_logLock);
     g_logPath = (std::filesystem::path(folder) / kLogName).string();
-    return true;
+    g_openFailureReported = !created; // the reason is given already
+    return created;
 }
 
 std::string GetDebugLogPath()
@@ -105,32 +128,26 @@ void WriteDebugLog(const char* text)
     AppendEntry(text != nullptr ? text : "");
 }
 
-void WriteDebugLogFormat(const char* format, ...)
+void WriteDebugLogV(const char* format, va_list args)
 {
     if (format == nullptr)
         return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = FormatText(format, args);
-    va_end(args);
-    AppendEntry(text);
+    AppendEntry(FormatV(format, args));
 }
 
 void DumpMemoryToDebugLog(const uint8_t* octets, int count)
 {
     if (octets == nullptr || count < 0)
         count = 0;
-    std::string dump = "\nHEX:\n" + std::string(40, '-') + "\n" + Printf("%03d | ", 0);
+    std::string dump = "\nHEX:\n" + std::string(40, '-') + "\n" + Format("%03d | ", 0);
     for (int i = 0; i < count; ++i)
     {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X ", octets[i]);
-        dump += hex;
+        dump += Format("%02X ", octets[i]);
         if ((i + 1) % 8 == 0)
-            dump += Printf("\n%03d | ", i + 1);
+            dump += Format("\n%03d | ", i + 1);
     }
     dump += "\n\n";
-    AppendEntry(Printf("Dumping memory, Size=[%d]", count), dump);
+    AppendEntry(Format("Dumping memory, Size=[%d]", count), dump);
 }
 
 void DumpFileToLog(const std::string& path)
@@ -140,14 +157,21 @@ void DumpFileToLog(const std::string& path)
         return;
     std::string text;
     char block[1024];
+    std::size_t read = 0;
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+    while (read < kDumpFileLimit && (n = std::fread(block, 1, sizeof block, file)) > 0)
     {
+        // Blocks keep their even positions: the limit is a multiple of the block size.
+        n = std::min(n, kDumpFileLimit - read);
+        read += n;
         for (std::size_t i = 0; i < n; i += 2)
             if (block[i] != '\r')
                 text += block[i];
     }
+    const bool cut = read >= kDumpFileLimit && std::fgetc(file) != EOF;
     std::fclose(file);
+    if (cut)
+        text += Format("\n(only the first %zu octets are copied)\n", kDumpFileLimit);
     AppendEntry("Dumpping file \"" + path + "\" \n", text);
 }
 

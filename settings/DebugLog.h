@@ -1,13 +1,16 @@
 // The debug log "Debuglog.txt": time-stamped entries, memory dumps and file copies, safe from any thread.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <type_traits>
 
-// Places the log in the folder (created when missing, failure ignored) as
-// "Debuglog.txt"; until then the log is "Debuglog.txt" in the current directory.
+// Places the log in the folder as "Debuglog.txt", creating the folder with every
+// missing parent; until then the log is "Debuglog.txt" in the current directory.
+// The path is set either way; false when the folder could not be created (the
+// system's reason goes to standard error).
 bool SetDebugLogFolder(const std::string& folder);
 std::string GetDebugLogPath();
 
@@ -15,23 +18,29 @@ std::string GetDebugLogPath();
 // without arguments is written as it is, never read as a format.
 void WriteDebugLog(const char* text);
 
-// printf-style form, chosen when arguments follow the format.
-void WriteDebugLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-template <typename... Args>
-requires(sizeof...(Args) > 0) void WriteDebugLog(const char* format, Args... args)
+// printf-style form, chosen when arguments follow the format. The compiler
+// checks every call's arguments against its format. (A template only so that a
+// call with the text alone picks the plain form above: a function that is not a
+// template wins the tie.)
+void WriteDebugLogV(const char* format, va_list args);
+template <typename = void> __attribute__((format(printf, 1, 2))) void WriteDebugLog(const char* format, ...)
 {
-    static_assert(((std::is_arithmetic_v<Args> || std::is_enum_v<Args> || std::is_pointer_v<Args>)&&...),
-                  "debug log arguments must be numbers or pointers (use c_str() for strings)");
-    WriteDebugLogFormat(format, args...);
+    va_list args;
+    va_start(args, format);
+    WriteDebugLogV(format, args);
+    va_end(args);
 }
 
 // Appends the entry "Dumping memory, Size=[count]" and the octets as rows of
 // eight "%02X " values, each row headed by its offset "%03d | ".
 void DumpMemoryToDebugLog(const uint8_t* octets, int count);
 
+// The most DumpFileToLog copies of a file; the rest is left out with a note.
+constexpr std::size_t kDumpFileLimit = 1024 * 1024;
+
 // Appends the entry "Dumpping file "path" " and the file's octets at even
-// positions, carriage returns left out (the text of a UTF-16LE file).
+// positions, carriage returns left out (the text of a UTF-16LE file), of at
+// most its first kDumpFileLimit octets.
 void DumpFileToLog(const std::string& path);
 
 // The clock of the time stamps; null restores the system clock (tests).

@@ -115,6 +115,23 @@ bool GetDocumentsFolder(std::string& folder)
     return FromCache(g_documentsCache, nullptr, 0, &folder);
 }
 
+bool CreateFolder(const std::string& path, std::string& reason)
+{
+    if (path.empty())
+    {
+        reason = "no folder given";
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    std::error_code statError;
+    if (std::filesystem::is_directory(path, statError))
+        return true;
+    // create_directories reports nothing when the path names an existing file.
+    reason = error ? error.message() : std::string("a file of that name is in the way");
+    return false;
+}
+
 void ResetFolderCaches()
 {
     const std::lock_guard<std::mutex> lock(g_cacheLock);

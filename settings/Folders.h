@@ -26,5 +26,9 @@ bool GetInstallFolder(std::string& folder);
 bool GetSettingsFolder(std::string& folder);
 bool GetDocumentsFolder(std::string& folder);
 
+// Creates the folder with every missing parent. True when it exists afterwards
+// (made now or before); false with the system's reason in `reason` otherwise.
+bool CreateFolder(const std::string& path, std::string& reason);
+
 // Forgets the cached folders, so that the next call looks them up again (tests).
 void ResetFolderCaches();

@@ -4,9 +4,12 @@
 #include "xmlprofile/WideText.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -21,6 +24,24 @@ EmptyBlock g_emptyBlock{{-1, 0, 0}, 0};
 char16_t* EmptyText()
 {
     return g_emptyBlock.header.data();
+}
+
+// The longest text a block may hold: the byte count of its header, characters and NUL
+// stays inside an int, so no length sum below it can wrap.
+constexpr int kMaxLength =
+    static_cast<int>((std::numeric_limits<int>::max() - sizeof(CWTLStringData)) / sizeof(char16_t)) - 1;
+
+// The length of a text of `length` characters grown by `count` pieces of `delta`
+// characters each (delta may be negative), or nothing when either length is out of
+// range or the result is negative or longer than a block may hold.
+std::optional<int> GrownLength(int length, int delta, int count = 1)
+{
+    if (length < 0 || length > kMaxLength || count < 0)
+        return std::nullopt;
+    const long long total = static_cast<long long>(length) + static_cast<long long>(delta) * count;
+    if (total < 0 || total > kMaxLength)
+        return std::nullopt;
+    return static_cast<int>(total);
 }
 
 // A pointer below 65536 is a string-resource number by the framework's convention;
@@ -71,6 +92,11 @@ bool CWTLString::AllocBuffer(int length)
     {
         Init();
         return true;
+    }
+    if (length > kMaxLength)
+    {
+        Init();
+        return false;
     }
     const std::size_t bytes =
         sizeof(CWTLStringData) + (static_cast<std::size_t>(length) + 1) * sizeof(char16_t);
@@ -185,19 +211,23 @@ void CWTLString::Append(const char16_t* text, int length)
         return;
     CWTLStringData* block = GetData();
     const int oldLength = block->nDataLength;
-    const int total = oldLength + length;
-    if (block->nRefs.load() == 1 && total <= block->nAllocLength)
+    const std::optional<int> total = GrownLength(oldLength, length);
+    if (!total)
+        return; // longer than any block: the append stops like a failed allocation
+    const auto oldCount = static_cast<std::size_t>(oldLength);
+    const auto addCount = static_cast<std::size_t>(length);
+    if (block->nRefs.load() == 1 && *total <= block->nAllocLength)
     {
-        std::memmove(m_pchData + oldLength, text, static_cast<std::size_t>(length) * sizeof(char16_t));
-        block->nDataLength = total;
-        m_pchData[total] = 0;
+        std::memmove(m_pchData + oldCount, text, addCount * sizeof(char16_t));
+        block->nDataLength = *total;
+        m_pchData[oldCount + addCount] = 0;
         return;
     }
     CWTLString joined;
-    if (!joined.AllocBuffer(total))
+    if (!joined.AllocBuffer(*total))
         return;
-    std::memcpy(joined.m_pchData, m_pchData, static_cast<std::size_t>(oldLength) * sizeof(char16_t));
-    std::memcpy(joined.m_pchData + oldLength, text, static_cast<std::size_t>(length) * sizeof(char16_t));
+    std::memcpy(joined.m_pchData, m_pchData, oldCount * sizeof(char16_t));
+    std::memcpy(joined.m_pchData + oldCount, text, addCount * sizeof(char16_t));
     *this = joined;
 }
 
@@ -335,8 +365,8 @@ int CWTLString::Replace(const char16_t* oldText, const char16_t* newText)
         return 0;
 
     CWTLString result;
-    const int total = length + (newLength - oldLength) * count;
-    if (!result.AllocBuffer(total))
+    const std::optional<int> total = GrownLength(length, newLength - oldLength, count);
+    if (!total || !result.AllocBuffer(*total))
         return 0;
     char16_t* out = result.m_pchData;
     for (int i = 0; i < length;)

@@ -124,11 +124,16 @@ template <typename T> void Print(std::u16string& out, const std::string& spec, T
 // Numbers and pointers through the C library's narrow formatting.
 void FormatNumber(std::u16string& out, const Conversion& c, va_list& args)
 {
-    std::string spec = "%" + c.flags;
+    // Appended piece by piece: GCC 12 mistakes a literal joined to a temporary for an overlapping copy.
+    std::string spec(1, '%');
+    spec += c.flags;
     if (c.width >= 0)
         spec += std::to_string(std::min(c.width, 400));
     if (c.precision >= 0)
-        spec += "." + std::to_string(std::min(c.precision, 400));
+    {
+        spec += '.';
+        spec += std::to_string(std::min(c.precision, 400));
+    }
     const char type = static_cast<char>(c.type);
     const bool isSigned = type == 'd' || type == 'i';
     if (type == 'p')

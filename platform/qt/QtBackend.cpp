@@ -263,9 +263,3 @@ void QtBackend::RunTestHook(QtWindow& window)
         }
     });
 }
-
-void QtBackend::FinishTestHook(int exitCode)
-{
-    if (m_hookFolder.empty()) return;
-    AppendState(m_hookFolder, QString("exit=%1\n").arg(exitCode));
-}

@@ -25,7 +25,6 @@ public:
     // described and photographed there a moment after it appears, then quit
     // through its File > Quit menu item.
     void EnableTestHook(const std::string& folder, int delayMs);
-    void FinishTestHook(int exitCode);
 
     // ui::Backend
     void WindowCreated(ui::Window& window) override;

@@ -352,146 +352,180 @@ void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
 
 QWidget* QtWindow::CreateWidget(ui::Control& control)
 {
+    switch (control.Kind()) {
+    case ui::ControlKind::Static:
+    case ui::ControlKind::Image: return BuildLabel(control);
+    case ui::ControlKind::GroupBox: return new QGroupBox(m_client);
+    case ui::ControlKind::SizeGrip: return new QSizeGrip(m_client);
+    case ui::ControlKind::Button: return BuildButton(static_cast<ui::Button&>(control));
+    case ui::ControlKind::CheckBox: return BuildCheckBox(control);
+    case ui::ControlKind::RadioGroup: return BuildRadioGroup(static_cast<ui::RadioGroup&>(control));
+    case ui::ControlKind::IpAddress: return BuildIpAddress(static_cast<ui::IpAddressField&>(control));
+    case ui::ControlKind::Edit: {
+        auto& edit = static_cast<ui::Edit&>(control);
+        return edit.GetStyle().multiLine ? BuildMultiLineEdit(edit) : BuildLineEdit(edit);
+    }
+    case ui::ControlKind::Combo: return BuildCombo(static_cast<ui::ComboBox&>(control));
+    case ui::ControlKind::Tree: return BuildTree(static_cast<ui::TreeControl&>(control));
+    case ui::ControlKind::List: return BuildList(static_cast<ui::ListControl&>(control));
+    }
+    return new QWidget(m_client);
+}
+
+QWidget* QtWindow::BuildLabel(ui::Control& control)
+{
     const int id = control.Id();
+    auto* label = new ClickLabel(control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
+    label->setWordWrap(control.Kind() == ui::ControlKind::Static && control.GetRect().Height() > 24);
+    return label;
+}
+
+QWidget* QtWindow::BuildButton(ui::Button& control)
+{
+    const int id = control.Id();
+    auto* button = new QPushButton(m_client);
+    button->setAutoDefault(false);
+    button->setDefault(control.IsDefault());
+    QObject::connect(button, &QPushButton::clicked, button, [this, id] { PostNotify(id, ui::Notify::Click); });
+    return button;
+}
+
+QWidget* QtWindow::BuildCheckBox(ui::Control& control)
+{
+    const int id = control.Id();
+    auto* box = new QCheckBox(m_client);
+    QObject::connect(box, &QCheckBox::clicked, box, [this, id] { PostNotify(id, ui::Notify::Click); });
+    return box;
+}
+
+// The group's widget is a transparent holder; the buttons sit on the client.
+QWidget* QtWindow::BuildRadioGroup(ui::RadioGroup& control)
+{
+    auto* holder = new QWidget(m_client);
+    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* group = new QButtonGroup(holder);
+    for (const auto& option : control.Options()) {
+        auto* radio = new QRadioButton(Q(option.text), m_client);
+        radio->setGeometry(option.rect.left, option.rect.top, option.rect.Width(), option.rect.Height());
+        group->addButton(radio, option.id);
+        const int optionId = option.id;
+        QObject::connect(radio, &QRadioButton::clicked, radio,
+                         [this, optionId] { PostNotify(optionId, ui::Notify::Click); });
+    }
+    return holder;
+}
+
+QWidget* QtWindow::BuildIpAddress(ui::IpAddressField& field)
+{
+    auto* line = new QLineEdit(m_client);
+    line->setInputMask("000.000.000.000;_");
+    QObject::connect(line, &QLineEdit::textEdited, line, [this, &field](const QString& text) {
+        Updating guard(m_updating);
+        QString compact = text;
+        compact.remove('_');
+        field.SetFromText(S(compact));
+    });
+    return line;
+}
+
+QWidget* QtWindow::BuildMultiLineEdit(ui::Edit& edit)
+{
+    auto* text = new QPlainTextEdit(m_client);
+    QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text, &edit] {
+        if (m_updating) return;
+        edit.TakeNativeText(S(text->toPlainText()), 0, 0);
+    });
+    return text;
+}
+
+QWidget* QtWindow::BuildLineEdit(ui::Edit& edit)
+{
+    const int id = edit.Id();
     auto post = [this](const ui::Event& ev) {
         ui::Event e = ev;
         e.window = m_model.Id();
         m_backend.Post(e);
     };
-    switch (control.Kind()) {
-    case ui::ControlKind::Static:
-    case ui::ControlKind::Image: {
-        auto* label = new ClickLabel(control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
-        label->setWordWrap(control.Kind() == ui::ControlKind::Static && control.GetRect().Height() > 24);
-        return label;
-    }
-    case ui::ControlKind::GroupBox: return new QGroupBox(m_client);
-    case ui::ControlKind::SizeGrip: return new QSizeGrip(m_client);
-    case ui::ControlKind::Button: {
-        auto* button = new QPushButton(m_client);
-        button->setAutoDefault(false);
-        button->setDefault(static_cast<ui::Button&>(control).IsDefault());
-        QObject::connect(button, &QPushButton::clicked, button, [this, id] { PostNotify(id, ui::Notify::Click); });
-        return button;
-    }
-    case ui::ControlKind::CheckBox: {
-        auto* box = new QCheckBox(m_client);
-        QObject::connect(box, &QCheckBox::clicked, box, [this, id] { PostNotify(id, ui::Notify::Click); });
-        return box;
-    }
-    case ui::ControlKind::RadioGroup: {
-        // The group's widget is a transparent holder; the buttons sit on the client.
-        auto* holder = new QWidget(m_client);
-        holder->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* group = new QButtonGroup(holder);
-        for (const auto& option : static_cast<ui::RadioGroup&>(control).Options()) {
-            auto* radio = new QRadioButton(Q(option.text), m_client);
-            radio->setGeometry(option.rect.left, option.rect.top, option.rect.Width(), option.rect.Height());
-            group->addButton(radio, option.id);
-            const int optionId = option.id;
-            QObject::connect(radio, &QRadioButton::clicked, radio,
-                             [this, optionId] { PostNotify(optionId, ui::Notify::Click); });
-        }
-        return holder;
-    }
-    case ui::ControlKind::IpAddress: {
-        auto* line = new QLineEdit(m_client);
-        line->setInputMask("000.000.000.000;_");
-        auto& field = static_cast<ui::IpAddressField&>(control);
-        QObject::connect(line, &QLineEdit::textEdited, line, [this, &field](const QString& text) {
-            Updating guard(m_updating);
-            QString compact = text;
-            compact.remove('_');
-            field.SetFromText(S(compact));
-        });
-        return line;
-    }
-    case ui::ControlKind::Edit: {
-        auto& edit = static_cast<ui::Edit&>(control);
-        if (edit.GetStyle().multiLine) {
-            auto* text = new QPlainTextEdit(m_client);
-            QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text, &edit] {
-                if (m_updating) return;
-                edit.TakeNativeText(S(text->toPlainText()), 0, 0);
-            });
-            return text;
-        }
-        auto* line = new HookedLineEdit(edit, post, m_client);
-        QObject::connect(line, &QLineEdit::textEdited, line, [this, line, &edit, id](const QString& text) {
-            if (m_updating) return;
-            const int caret = line->cursorPosition();
-            edit.TakeNativeText(S(text), caret, caret);
-            PostNotify(id, ui::Notify::TextChanged);
-        });
-        QObject::connect(line, &QLineEdit::selectionChanged, line, [this, line, &edit] {
-            if (m_updating) return;
-            const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-            edit.TakeNativeText(edit.GetWindowText(), start, start + static_cast<int>(line->selectedText().size()));
-        });
-        QObject::connect(line, &QLineEdit::cursorPositionChanged, line, [this, line, &edit](int, int now) {
-            if (m_updating || line->hasSelectedText()) return;
-            edit.TakeNativeText(edit.GetWindowText(), now, now);
-        });
-        return line;
-    }
-    case ui::ControlKind::Combo: {
-        auto* combo = new QComboBox(m_client);
-        combo->setEditable(!static_cast<ui::ComboBox&>(control).GetStyle().dropList);
-        QObject::connect(combo, &QComboBox::activated, combo,
-                         [this, id](int index) { PostNotify(id, ui::Notify::SelChange, {}, index); });
-        return combo;
-    }
-    case ui::ControlKind::Tree: {
-        auto* tree = new QTreeWidget(m_client);
-        tree->setHeaderHidden(true);
-        tree->setColumnCount(1);
-        tree->setUniformRowHeights(true);
-        tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id](QTreeWidgetItem* now, QTreeWidgetItem*) {
-            if (!m_updating && now) PostNotify(id, ui::Notify::SelChange, ItemOf(now));
-        });
-        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this, id](QTreeWidgetItem* item) {
-            if (!m_updating) PostNotify(id, ui::Notify::ItemExpanded, ItemOf(item));
-        });
-        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, id](QTreeWidgetItem* item) {
-            if (!m_updating) PostNotify(id, ui::Notify::ItemCollapsed, ItemOf(item));
-        });
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, id](QTreeWidgetItem* item, int) {
-            PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
-        });
-        QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
-            PostNotify(id, ui::Notify::RightClick, ItemOf(tree->itemAt(pos)));
-        });
-        auto& model = static_cast<ui::TreeControl&>(control);
-        for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
-        return tree;
-    }
-    case ui::ControlKind::List: {
-        auto* table = new QTableWidget(m_client);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->verticalHeader()->setVisible(false);
-        table->setContextMenuPolicy(Qt::CustomContextMenu);
-        auto& list = static_cast<ui::ListControl&>(control);
-        QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [this, table, &list, id] {
-            if (m_updating) return;
-            std::vector<int> rows;
-            for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.push_back(index.row());
-            list.TakeNativeSelection(rows);
-            PostNotify(id, ui::Notify::SelChange, {}, rows.empty() ? -1 : rows.front());
-        });
-        QObject::connect(table, &QTableWidget::itemChanged, table, [this, &list](QTableWidgetItem* item) {
-            if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
-                list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
-        });
-        QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
-                         [this, id](int row, int) { PostNotify(id, ui::Notify::DoubleClick, {}, row); });
-        QObject::connect(table, &QTableWidget::customContextMenuRequested, table, [this, table, id](const QPoint& pos) {
-            PostNotify(id, ui::Notify::RightClick, {}, table->rowAt(pos.y()));
-        });
-        return table;
-    }
-    }
-    return new QWidget(m_client);
+    auto* line = new HookedLineEdit(edit, post, m_client);
+    QObject::connect(line, &QLineEdit::textEdited, line, [this, line, &edit, id](const QString& text) {
+        if (m_updating) return;
+        const int caret = line->cursorPosition();
+        edit.TakeNativeText(S(text), caret, caret);
+        PostNotify(id, ui::Notify::TextChanged);
+    });
+    QObject::connect(line, &QLineEdit::selectionChanged, line, [this, line, &edit] {
+        if (m_updating) return;
+        const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        edit.TakeNativeText(edit.GetWindowText(), start, start + static_cast<int>(line->selectedText().size()));
+    });
+    QObject::connect(line, &QLineEdit::cursorPositionChanged, line, [this, line, &edit](int, int now) {
+        if (m_updating || line->hasSelectedText()) return;
+        edit.TakeNativeText(edit.GetWindowText(), now, now);
+    });
+    return line;
+}
+
+QWidget* QtWindow::BuildCombo(ui::ComboBox& control)
+{
+    const int id = control.Id();
+    auto* combo = new QComboBox(m_client);
+    combo->setEditable(!control.GetStyle().dropList);
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [this, id](int index) { PostNotify(id, ui::Notify::SelChange, {}, index); });
+    return combo;
+}
+
+QWidget* QtWindow::BuildTree(ui::TreeControl& model)
+{
+    const int id = model.Id();
+    auto* tree = new QTreeWidget(m_client);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setUniformRowHeights(true);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id](QTreeWidgetItem* now, QTreeWidgetItem*) {
+        if (!m_updating && now) PostNotify(id, ui::Notify::SelChange, ItemOf(now));
+    });
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this, id](QTreeWidgetItem* item) {
+        if (!m_updating) PostNotify(id, ui::Notify::ItemExpanded, ItemOf(item));
+    });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, id](QTreeWidgetItem* item) {
+        if (!m_updating) PostNotify(id, ui::Notify::ItemCollapsed, ItemOf(item));
+    });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, id](QTreeWidgetItem* item, int) {
+        PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
+    });
+    QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
+        PostNotify(id, ui::Notify::RightClick, ItemOf(tree->itemAt(pos)));
+    });
+    for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
+    return tree;
+}
+
+QWidget* QtWindow::BuildList(ui::ListControl& list)
+{
+    const int id = list.Id();
+    auto* table = new QTableWidget(m_client);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [this, table, &list, id] {
+        if (m_updating) return;
+        std::vector<int> rows;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.push_back(index.row());
+        list.TakeNativeSelection(rows);
+        PostNotify(id, ui::Notify::SelChange, {}, rows.empty() ? -1 : rows.front());
+    });
+    QObject::connect(table, &QTableWidget::itemChanged, table, [this, &list](QTableWidgetItem* item) {
+        if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
+            list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
+    });
+    QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
+                     [this, id](int row, int) { PostNotify(id, ui::Notify::DoubleClick, {}, row); });
+    QObject::connect(table, &QTableWidget::customContextMenuRequested, table, [this, table, id](const QPoint& pos) {
+        PostNotify(id, ui::Notify::RightClick, {}, table->rowAt(pos.y()));
+    });
+    return table;
 }
 
 void QtWindow::SyncEdit(ui::Edit& edit, QWidget* widget)

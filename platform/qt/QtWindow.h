@@ -55,7 +55,18 @@ public:
 private:
     ui::Event MakeEvent(ui::EventKind kind, int id) const;
     void PostNotify(int id, ui::Notify code, ui::TreeItem item = {}, int row = -1);
+    // The native widget of a control: one builder per kind of control.
     QWidget* CreateWidget(ui::Control& control);
+    QWidget* BuildLabel(ui::Control& control);
+    QWidget* BuildButton(ui::Button& control);
+    QWidget* BuildCheckBox(ui::Control& control);
+    QWidget* BuildRadioGroup(ui::RadioGroup& control);
+    QWidget* BuildIpAddress(ui::IpAddressField& field);
+    QWidget* BuildMultiLineEdit(ui::Edit& edit);
+    QWidget* BuildLineEdit(ui::Edit& edit);
+    QWidget* BuildCombo(ui::ComboBox& control);
+    QWidget* BuildTree(ui::TreeControl& model);
+    QWidget* BuildList(ui::ListControl& list);
     void ApplyCommon(ui::Control& control, QWidget* widget);
     void SyncValue(ui::Control& control, QWidget* widget);
     void SyncEdit(ui::Edit& edit, QWidget* widget);

@@ -28,6 +28,5 @@ int main(int argc, char** argv)
 
     CQuarrowApp theApp(context);
     theApp.InitInstance();
-    backend.FinishTestHook(0);
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -153,12 +155,32 @@ TEST_P(EnumTableTest, EndsWithClosingRowAndNamesEveryOtherRow)
 INSTANTIATE_TEST_SUITE_P(AllTables, EnumTableTest, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(EnumTableTest, EveryTableIsChecked)
+// The stack's list of tables: every table its header declares.
+std::set<std::string> DeclaredTables()
 {
-    std::set<const BACnetEnumTable*> seen;
+    std::ifstream header(std::string(QUARROW_SOURCE_DIR) + "/bacnetapi/BACnetEnumTables.h");
+    const std::regex declaration(R"(^\s*extern\s+const\s+BACnetEnumTable\s+(\w+)\s*;)");
+    std::set<std::string> names;
+    std::smatch match;
+    for (std::string line; std::getline(header, line);)
+        if (std::regex_search(line, match, declaration))
+            names.insert(match[1]);
+    return names;
+}
+
+TEST(EnumTableTest, EveryTableOfTheStackIsChecked)
+{
+    const std::set<std::string> declared = DeclaredTables();
+    ASSERT_FALSE(declared.empty()) << "no table declaration found in bacnetapi/BACnetEnumTables.h";
+    std::set<std::string> checked;
+    std::set<const BACnetEnumTable*> tables;
     for (const TableCase& c : kTableCases)
-        seen.insert(c.table);
-    EXPECT_EQ(seen.size(), 37u);
+    {
+        checked.insert(c.label);
+        tables.insert(c.table);
+    }
+    EXPECT_EQ(checked, declared);
+    EXPECT_EQ(tables.size(), checked.size()) << "two cases check the same table";
 }
 
 std::multiset<uint32_t> ValuesOf(const BACnetEnumTable& table)

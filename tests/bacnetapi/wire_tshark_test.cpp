@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "bacnetapi/BACnetWritePropertyMultiple.h"
 #include "bacnetapi/CBACnetAPINPDU.h"
 #include "service_test_support.h"
+#include "tests/TestTools.h"
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -205,12 +207,10 @@ class WireTshark : public testing::Test
   protected:
     void SetUp() override
     {
+        QUARROW_REQUIRE_PROGRAM("tshark", "the wire check against its dissector");
         tshark = FindTshark();
-        if (tshark.empty())
-            GTEST_SKIP() << "tshark is not installed (Debian package tshark): the wire check against its "
-                            "dissector is skipped";
-        char dir[] = "/tmp/quarrow-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = (std::filesystem::temp_directory_path() / "quarrow-wire-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         folder = dir;
     }
     void TearDown() override

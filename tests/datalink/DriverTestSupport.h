@@ -104,8 +104,9 @@ class DriverTest : public ::testing::Test
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
         ResetFolderCaches();
         productFolder = documents + "/Quarrow/";
-        std::filesystem::create_directories(productFolder);
-        SetDebugLogFolder(productFolder);
+        // Placing the log makes the folder with every missing parent, as at start-up.
+        ASSERT_TRUE(SetDebugLogFolder(productFolder));
+        ASSERT_TRUE(std::filesystem::is_directory(productFolder));
         saved = std::make_unique<SavedLinks>();
         theSettings.bEnabledBACnetIP = 0;
         theSettings.bEnabledBACnetEth = 0;
@@ -118,7 +119,8 @@ class DriverTest : public ::testing::Test
         theMSTPStack.Stop();
         ClearMSTPReceiveQueue();
         saved.reset();
-        SetDebugLogFolder(savedLogFolder);
+        if (!savedLogFolder.empty())
+            SetDebugLogFolder(savedLogFolder);
         Restore("HOME", savedHome);
         Restore("XDG_DOCUMENTS_DIR", savedDocuments);
         ResetFolderCaches();

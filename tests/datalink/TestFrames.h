@@ -101,3 +101,39 @@ inline Octets MakeUdpFrame(const UdpFrameSpec& spec)
     std::copy(spec.payload.begin(), spec.payload.end(), frame.begin() + udp + 8);
     return frame;
 }
+
+inline void PutLE32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(value >> (8 * i));
+}
+
+// One frame of a recording: its octets and the length it had on the wire (0: the same).
+struct RecordedFrame
+{
+    Octets octets;
+    uint32_t wireLength = 0;
+};
+
+// A recorded capture in the capture library's savefile format (Ethernet link type),
+// as PacketCapture::OpenFile and CNetworkDrivers::ReplayCapture read it.
+inline std::string Recording(const std::vector<RecordedFrame>& frames, uint32_t snapLength = 1518)
+{
+    std::string file;
+    PutLE32(file, 0xA1B2C3D4);
+    PutLE32(file, 2 | 4 << 16); // version 2.4
+    PutLE32(file, 0);           // time zone
+    PutLE32(file, 0);           // time stamp accuracy
+    PutLE32(file, snapLength);
+    PutLE32(file, 1); // Ethernet
+    uint32_t second = 1;
+    for (const RecordedFrame& frame : frames)
+    {
+        PutLE32(file, second++);
+        PutLE32(file, 0);
+        PutLE32(file, static_cast<uint32_t>(frame.octets.size()));
+        PutLE32(file, frame.wireLength != 0 ? frame.wireLength : static_cast<uint32_t>(frame.octets.size()));
+        file.append(frame.octets.begin(), frame.octets.end());
+    }
+    return file;
+}

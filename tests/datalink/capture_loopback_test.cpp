@@ -1,11 +1,15 @@
 // The capture layer on loopback: adapters, BACnet/IP-style UDP sent through the
 // UDP socket and captured, filtered, parsed and dumped for tshark to read.
+#include <filesystem>
+#include <string>
+
 #include "TestNet.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h"
 #include "platform/PacketCapture.h"
+#include "tests/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +76,10 @@ TEST(PacketCapture, ReportsTheLibrarysErrorsAndRefusesWorkWhenClosed)
     EXPECT_FALSE(capture.SetFilter("udp"));
     EXPECT_EQ(capture.LinkType(), -1);
     PacketDump dump;
-    EXPECT_FALSE(dump.Open(capture, "/tmp/never-written.pkt"));
+    const std::string never =
+        std::string(QUARROW_BINARY_DIR) + "/never-written-" + std::to_string(getpid()) + ".pkt";
+    EXPECT_FALSE(dump.Open(capture, never));
+    EXPECT_FALSE(std::filesystem::exists(never));
     EXPECT_FALSE(dump.Write(frame));
 }
 
@@ -142,8 +149,7 @@ TEST_F(LoopbackCapture, UdpDatagramIsCapturedAndParsedToItsNpdu)
 
 TEST_F(LoopbackCapture, DumpFileIsReadableByTshark)
 {
-    if (!HaveProgram("tshark"))
-        GTEST_SKIP() << "tshark is not installed";
+    QUARROW_REQUIRE_PROGRAM("tshark", "the dump file is not read back");
     UdpSocket socket;
     ASSERT_TRUE(socket.Open("127.0.0.1", port, "127.0.0.1"));
     uint8_t datagram[kMaxBuiltFrame];

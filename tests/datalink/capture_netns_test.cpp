@@ -8,6 +8,7 @@
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h"
 #include "platform/PacketCapture.h"
+#include "tests/TestTools.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ class NamespacePair : public ::testing::Test
   protected:
     void SetUp() override
     {
+        QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
         const std::string whyNot = pair.Make("c");
         if (!whyNot.empty())
             GTEST_SKIP() << whyNot;

@@ -4,6 +4,7 @@
 // unicast and broadcast, and "packets.pkt" read back by tshark.
 #include "DriverTestSupport.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
+#include "tests/TestTools.h"
 
 namespace
 {
@@ -126,8 +127,7 @@ TEST_P(DriverOnLoopback, UnicastWhoIsIAmAndReadPropertyRoundTrip)
 
 TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
 {
-    if (!HaveProgram("tshark"))
-        GTEST_SKIP() << "tshark is not installed";
+    QUARROW_REQUIRE_PROGRAM("tshark", "\"packets.pkt\" is not read back");
     // A broadcast from loopback's address stays on loopback; the device,
     // bound to its own address, does not take it, but the capture does.
     WhoIsAndIAm(nullptr);

@@ -5,6 +5,7 @@
 #include "DriverTestSupport.h"
 #include "datalink/FrameParser.h"
 #include "platform/NetInterfaces.h"
+#include "tests/TestTools.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ class DriverBetweenNamespaces : public DriverTest
     void SetUp() override
     {
         DriverTest::SetUp();
+        QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
         const std::string whyNot = pair.Make("d");
         if (!whyNot.empty())
             GTEST_SKIP() << whyNot;

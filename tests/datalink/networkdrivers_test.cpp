@@ -4,6 +4,10 @@
 #include "datalink/FrameBuilder.h"
 #include "platform/SerialDevice.h"
 
+#include <pcap/pcap.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -153,6 +157,121 @@ TEST_F(NetworkDriver, DestinationFilterTakesBroadcastAndItsOwnAddressOnly)
     EXPECT_TRUE(driver.IsForThisStation(Hex("00 00 00 00 00 00").data(), 6));
     EXPECT_FALSE(driver.IsForThisStation(Hex("01 00 5e 00 00 01").data(), 6)); // multicast
     EXPECT_FALSE(driver.IsForThisStation(Hex("ff ff ff ff ff fe").data(), 6));
+}
+
+// A recorded capture in place of the adapter: the capture path of Poll for any user.
+class RecordedCapture : public DriverTest
+{
+  protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        theSettings.bEnabledBACnetIP = 1;
+        theSettings.bEnabledBACnetEth = 1;
+        theSettings.bacnet_port = kPort;
+    }
+
+    // Replays the frames through the driver (the recording lives as long as the test).
+    bool Replay(const std::vector<RecordedFrame>& frames)
+    {
+        recording = Recording(frames);
+        std::FILE* file = fmemopen(recording.data(), recording.size(), "rb");
+        return file != nullptr && driver.ReplayCapture(file, kOwnMAC);
+    }
+
+    static Octets BVLC(const Octets& npdu, uint8_t function = 0x0B)
+    {
+        Octets datagram = {0x81, function, 0, static_cast<uint8_t>(4 + npdu.size())};
+        datagram.insert(datagram.end(), npdu.begin(), npdu.end());
+        return datagram;
+    }
+
+    static RecordedFrame Udp(const Octets& payload, uint16_t port = kPort)
+    {
+        UdpFrameSpec spec;
+        spec.payload = payload;
+        spec.destinationPort = port;
+        return {MakeUdpFrame(spec)};
+    }
+
+    static RecordedFrame Ethernet(const uint8_t* destination, const Octets& npdu)
+    {
+        uint8_t frame[kMaxBuiltFrame];
+        const uint8_t source[6] = {0x02, 0, 0, 0, 0, 0x09};
+        const size_t n = BuildEthernetFrame(destination, source, npdu.data(), static_cast<uint16_t>(npdu.size()),
+                                            frame, sizeof frame);
+        return {Octets(frame, frame + n)};
+    }
+
+    static constexpr uint16_t kPort = 47809;
+    static constexpr uint8_t kOwnMAC[6] = {0x02, 0, 0, 0, 0, 0x02};
+    static constexpr uint8_t kOtherMAC[6] = {0x02, 0, 0, 0, 0, 0x07};
+    std::string recording;
+    CNetworkDrivers driver;
+};
+
+TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
+{
+    theSettings.trafficLogging = 1;
+    const Octets iAm = Hex("01 00 10 00 c4 02 00 00 05 22 05 c4 91 03 21 63");
+    ASSERT_TRUE(Replay({
+        Udp(BVLC(kNpdu)),                      // a broadcast Who-Is: handed upwards
+        Udp(BVLC(kNpdu), kPort + 1),           // another port: not ours
+        Ethernet(kOwnMAC, iAm),                // BACnet Ethernet to us: handed upwards
+        Ethernet(kOtherMAC, iAm),              // to another station: not ours
+        Udp(Hex("81 0b 00 40 01 00 10 08")),   // a BVLC length beyond the datagram: dropped
+        {Hex("ff ff ff ff ff ff 02 00"), 200}, // cut short on capture: not BACnet to us
+    }));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].type, NETWORK_BACNET_IP);
+    EXPECT_EQ(received[0].npdu, kNpdu);
+    EXPECT_EQ(ToHex(received[0].sourceIP), "0a c9 00 01");
+    EXPECT_EQ(received[1].type, NETWORK_BACNET_ETHERNET);
+    EXPECT_EQ(received[1].npdu, iAm);
+    EXPECT_EQ(ToHex(received[1].sourceMAC), "02 00 00 00 00 09");
+    // The end of the recording is "nothing waiting", not a failed read.
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 0);
+    EXPECT_TRUE(driver.IsCaptureOpen());
+    EXPECT_NE(DebugLog().find("Networking: Frame of "), std::string::npos) << DebugLog();
+
+    // The dump holds the BACnet frames, the dropped one included, as they were captured.
+    driver.Disconnect();
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* dump = pcap_open_offline((productFolder + "packets.pkt").c_str(), error);
+    ASSERT_NE(dump, nullptr) << error;
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    std::vector<size_t> lengths;
+    while (pcap_next_ex(dump, &header, &data) == 1)
+        lengths.push_back(header->caplen);
+    pcap_close(dump);
+    EXPECT_EQ(lengths, (std::vector<size_t>{14 + 28 + 4 + kNpdu.size(), 60, 14 + 28 + 8}));
+}
+
+TEST_F(RecordedCapture, APacketDumpThatCannotBeOpenedIsLoggedOnceWithItsReason)
+{
+    theSettings.trafficLogging = 1;
+    const std::string path = productFolder + "packets.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(path)); // a folder in the dump's place
+    ASSERT_TRUE(Replay({Udp(BVLC(kNpdu)), Udp(BVLC(kNpdu))}));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
+    const std::string log = DebugLog();
+    const std::string line = "Networking: Packet dump \"" + path + "\" cannot be opened: ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("Is a directory", at), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged more than once:\n" << log;
+}
+
+TEST_F(RecordedCapture, ARecordingThatCannotBeReadIsRefused)
+{
+    std::string junk = "not a capture file at all";
+    EXPECT_FALSE(driver.ReplayCapture(fmemopen(junk.data(), junk.size(), "rb"), kOwnMAC));
+    EXPECT_FALSE(driver.IsCaptureOpen());
+    EXPECT_FALSE(driver.ReplayCapture(nullptr, kOwnMAC));
 }
 
 // The MS/TP receive queue and the node thread's side of it.

@@ -21,6 +21,7 @@
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "datalink/FrameParser.h"
+#include "tests/TestTools.h"
 
 using namespace HCWBACnetAPI;
 
@@ -193,7 +194,13 @@ struct Tally
     int refusedWithoutClass = 0;
     int bvlcLengthDisagrees = 0;
     int malformed = 0;
-    int refusedVendorData = 0;
+    std::vector<std::string> refusedVendorData; // "capture#frame" of each refused private transfer
+};
+
+// The private transfers of the captures whose vendor data break the tag rules, named by
+// capture and frame number: exactly these are refused, every other private transfer must decode.
+const std::vector<std::string> kBrokenVendorData = {
+    "bacnet_error_reject_abort.pcap#18", // parameters opened by tag [2], closed by tag [7]
 };
 
 // Private transfers carry a vendor's own data. Some devices put octets there that break the
@@ -212,7 +219,8 @@ struct PcapCloser
 
 // The verdict on one frame tshark dissected. Segments and services without a class must be
 // refused; everything else must decode whole, with tshark's type, service choice and invoke id.
-void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& where, Tally& tally)
+void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& name, const std::string& where,
+                Tally& tally)
 {
     CBACnetAPIResponce message;
     const uint16_t used = message.Decode(frame.npdu.data(), static_cast<uint16_t>(frame.npdu.size()));
@@ -237,7 +245,7 @@ void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& 
     }
     if (!decoded && IsPrivateTransfer(d))
     {
-        ++tally.refusedVendorData;
+        tally.refusedVendorData.push_back(name);
         return;
     }
     ASSERT_TRUE(decoded) << where << ": decode used " << used << " of " << frame.npdu.size() << " octets";
@@ -299,7 +307,7 @@ void CheckCapture(const fs::path& capture, Tally& tally)
             continue;
         }
         ASSERT_EQ(frame.fault, FrameFault::None) << "frame " << number << ": " << FrameFaultText(frame.fault);
-        CheckFrame(d, frame, where, tally);
+        CheckFrame(d, frame, capture.filename().string() + "#" + std::to_string(number), where, tally);
     }
     EXPECT_EQ(number, dissected->rbegin()->first) << "libpcap and tshark read different frame counts";
 }
@@ -310,8 +318,7 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         GTEST_SKIP() << "no captures of real BACnet traffic at " << dir.lexically_normal();
-    if (std::system("tshark -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tshark is not installed: the captures cannot be compared";
+    QUARROW_REQUIRE_PROGRAM("tshark", "the captures cannot be compared");
 
     std::vector<fs::path> captures;
     for (const auto& entry : fs::directory_iterator(dir, ec))
@@ -324,10 +331,12 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     for (const auto& capture : captures)
         CheckCapture(capture, tally);
     std::printf("decoded %d, segments refused %d, services without a class refused %d, "
-                "BVLC length disagreeing %d, malformed %d, private transfers with broken vendor data %d\n",
+                "BVLC length disagreeing %d, malformed %d, private transfers with broken vendor data %zu\n",
                 tally.decoded, tally.refusedSegments, tally.refusedWithoutClass, tally.bvlcLengthDisagrees,
-                tally.malformed, tally.refusedVendorData);
+                tally.malformed, tally.refusedVendorData.size());
     EXPECT_GT(tally.decoded, 0);
+    EXPECT_EQ(tally.refusedVendorData, kBrokenVendorData)
+        << "the private transfers refused are not exactly those known to carry broken vendor data";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "MSTPNodeFixture.h"
 #include "ScriptedMaster.h"
 #include "platform/SerialDevice.h"
+#include "tests/TestTools.h"
+#include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
 
@@ -88,7 +90,8 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     ASSERT_TRUE(node.Send(2, n2.data(), static_cast<uint16_t>(n2.size())));
 
     RunPeer(pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; }, 30000);
-    RunPeer(pty, peer, [] { return false; }, 200);
+    // The last deliveries both ways, awaited rather than slept for.
+    RunPeer(pty, peer, [&peer] { return DeliveredTo<1>::Count() >= 4 && peer.Received().size() >= 3; }, 5000);
     node.Stop();
     SetSerialDeviceOverride(kPeerTestCom, "");
     EXPECT_FALSE(node.IsRunning());
@@ -197,7 +200,8 @@ private:
 
 void CheckWithTshark(const std::vector<LineFrame>& frames)
 {
-    std::string path = testing::TempDir() + "mstp_bus.pcap";
+    testfiles::TempDir dir;
+    std::string path = dir.File("mstp_bus.pcap");
     {
         PcapWriter pcap(path);
         ASSERT_TRUE(pcap.Ok());
@@ -205,10 +209,7 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
             pcap.Add(f.raw);
     }
     auto lines = TsharkFields(path, kDissectedFields);
-    if (!lines) {
-        std::cout << "tshark is not installed: the frames on the line are not dissected\n";
-        return;
-    }
+    ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const LineFrame& f = frames[i];
@@ -217,9 +218,22 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
     }
 }
 
-} // namespace
+// What a run of the bus left behind: what each station was sent and got, the
+// frames on the line and the nodes' counters.
+struct BusRun {
+    std::vector<Bytes> toA, toB, toPeer;
+    std::vector<Bytes> atA, atB, atPeer;
+    std::vector<LineFrame> line;
+    int peerTokens = 0;
+    struct Node {
+        unsigned headerCrcErrors, dataCrcErrors, resourceProblems;
+        int next;
+    } a{}, b{};
+};
 
-TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
+// Two of our nodes (stations 1 and 2) and a scripted master (station 3) on one line, each
+// sending to the others for the given time; then every frame is awaited before the line stops.
+void RunBus(int seconds, BusRun& run)
 {
     PtyPair ptyA, ptyB;
     ASSERT_TRUE(ptyA.Ok() && ptyB.Ok());
@@ -237,7 +251,9 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
     ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, 76800, 1, 0, 0, nullptr));
     ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, 76800, 2, 0, 0, nullptr));
 
-    std::vector<Bytes> toA, toB, toPeer;
+    std::vector<Bytes>& toA = run.toA;
+    std::vector<Bytes>& toB = run.toB;
+    std::vector<Bytes>& toPeer = run.toPeer;
     auto queue = [](CMSTPStack& node, uint8_t station, const Bytes& npdu, std::vector<Bytes>& expect) {
         ASSERT_TRUE(node.Send(station, npdu.data(), static_cast<uint16_t>(npdu.size())));
         expect.push_back(npdu);
@@ -246,7 +262,7 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
     for (int i = 0; i < 6000 && peer.Tokens() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(peer.Tokens(), 0);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
         queue(a, 2, Payload(1, 2, n), toB);
         queue(b, 1, Payload(2, 1, n), toA);
@@ -262,38 +278,71 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
         (n % 2 ? toA : toB).push_back(fromPeer);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
+    // Every frame sent must arrive: wait for the last deliveries (or the deadline), not for a fixed time.
+    auto dataAtPeer = [&peer] {
+        std::vector<Bytes> data;
+        for (const LineFrame& f : peer.Received())
+            if (f.type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
+                data.push_back(f.data);
+        return data;
+    };
     auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < drainEnd &&
-           (a.QueuedFrames() > 0 || b.QueuedFrames() > 0 || peer.Pending() > 0))
+           (a.QueuedFrames() > 0 || b.QueuedFrames() > 0 || peer.Pending() > 0 ||
+            DeliveredTo<2>::Count() < toA.size() || DeliveredTo<3>::Count() < toB.size() ||
+            dataAtPeer().size() < toPeer.size()))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     hub.Stop();
     a.Stop();
     b.Stop();
     SetSerialDeviceOverride(kBusComA, "");
     SetSerialDeviceOverride(kBusComB, "");
 
-    EXPECT_EQ(DataOf(DeliveredTo<2>::Take()), Sorted(toA));
-    EXPECT_EQ(DataOf(DeliveredTo<3>::Take()), Sorted(toB));
-    std::vector<Bytes> atPeer;
-    for (const LineFrame& f : peer.Received())
-        if (f.type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
-            atPeer.push_back(f.data);
-    EXPECT_EQ(Sorted(atPeer), Sorted(toPeer));
-    for (CMSTPStack* node : {&a, &b}) {
-        EXPECT_EQ(node->Header_crc_error.load(), 0u);
-        EXPECT_EQ(node->Data_crc_error.load(), 0u);
-        EXPECT_EQ(node->Resource_problems.load(), 0u);
-    }
-    EXPECT_GT(peer.Tokens(), 50);
-    EXPECT_EQ(a.NS.load(), 2);
-    EXPECT_EQ(b.NS.load(), 3);
+    run.atA = DataOf(DeliveredTo<2>::Take());
+    run.atB = DataOf(DeliveredTo<3>::Take());
+    run.atPeer = Sorted(dataAtPeer());
+    run.line = hub.Frames();
+    run.peerTokens = peer.Tokens();
+    for (auto [node, out] : {std::pair{&a, &run.a}, std::pair{&b, &run.b}})
+        *out = {node->Header_crc_error.load(), node->Data_crc_error.load(), node->Resource_problems.load(),
+                node->NS.load()};
     for (CMSTPStack* node : {&a, &b})
         std::cout << "node " << int(node->TS) << ": lost " << node->Lost_token << " generate " << node->Generate_token
                   << " resend " << node->Resend_token << " successor " << node->Find_new_successor << " sent token "
                   << node->Sent_token << " recv token " << node->Recv_token << " not for us " << node->Recv_frame_not_for_us
                   << " eaten " << node->Eat_an_octel << " resource " << node->Resource_problems << " recv bytes " << node->Recv_bytes << "\n";
-    std::cout << "tokens at the scripted master: " << peer.Tokens() << ", frames on the line: "
-              << hub.Frames().size() << "\n";
-    CheckWithTshark(hub.Frames());
+    std::cout << "tokens at the scripted master: " << run.peerTokens << ", frames on the line: " << run.line.size() << "\n";
+}
+
+} // namespace
+
+TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
+{
+    BusRun run;
+    RunBus(3, run);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(run.atA, Sorted(run.toA));
+    EXPECT_EQ(run.atB, Sorted(run.toB));
+    EXPECT_EQ(run.atPeer, Sorted(run.toPeer));
+    for (const BusRun::Node& node : {run.a, run.b}) {
+        EXPECT_EQ(node.headerCrcErrors, 0u);
+        EXPECT_EQ(node.dataCrcErrors, 0u);
+        EXPECT_EQ(node.resourceProblems, 0u);
+    }
+    EXPECT_GT(run.peerTokens, 50);
+    EXPECT_EQ(run.a.next, 2);
+    EXPECT_EQ(run.b.next, 3);
+}
+
+// The frames our nodes put on a shared line, read by an independent dissector.
+TEST(MSTPBus, FramesOnTheLineDissectAsTheyWereWritten)
+{
+    QUARROW_REQUIRE_PROGRAM("tshark", "the frames on the line are not dissected");
+    BusRun run;
+    RunBus(1, run);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(run.line.empty());
+    CheckWithTshark(run.line);
 }

@@ -5,6 +5,8 @@
 
 #include "mstp/MSTPFrame.h"
 #include "MSTPTestSupport.h"
+#include "tests/TestTools.h"
+#include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
 
@@ -124,7 +126,9 @@ TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
     };
     const Row rows[] = {{0, 16, 5, 0}, {1, 2, 1, 0}, {2, 1, 2, 0}, {3, 9, 8, 3}, {4, 8, 9, 3},
                         {5, 255, 0, 1}, {6, 127, 126, 100}, {7, 3, 4, 0}, {6, 1, 2, 501}};
-    std::string path = testing::TempDir() + "mstp_built.pcap";
+    QUARROW_REQUIRE_PROGRAM("tshark", "built frames are not dissected");
+    testfiles::TempDir dir;
+    std::string path = dir.File("mstp_built.pcap");
     {
         PcapWriter pcap(path);
         ASSERT_TRUE(pcap.Ok());
@@ -142,8 +146,7 @@ TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
         pcap.Add(damaged);
     }
     auto lines = TsharkFields(path, kDissectedFields);
-    if (!lines)
-        GTEST_SKIP() << "tshark is not installed: built frames are not dissected";
+    ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), std::size(rows) + 1);
     EXPECT_EQ(lines->back(), "6,1,2,4,1,0");
     for (size_t i = 0; i < std::size(rows); ++i) {

@@ -27,6 +27,11 @@ public:
         std::lock_guard<std::mutex> lock(Mutex());
         Frames().push_back({source, Bytes(data, data + length)});
     }
+    static size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Frames().size();
+    }
     static std::vector<DeliveredFrame> Take()
     {
         std::lock_guard<std::mutex> lock(Mutex());

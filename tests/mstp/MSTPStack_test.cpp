@@ -2,10 +2,13 @@
 // data frames both ways, bad frames, the send queue and the frame log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "MSTPNodeFixture.h"
+#include "settings/DebugLog.h"
+#include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
 
@@ -271,7 +274,8 @@ TEST_F(MSTPNodeTest, SilenceTimerCountsFromTheLastReset)
 
 TEST_F(MSTPNodeTest, FrameLogHoldsReceivedOctetsAndTransmittedFrames)
 {
-    std::string path = testing::TempDir() + "mstp_log_test.txt";
+    testfiles::TempDir dir;
+    std::string path = dir.File("mstp_log.txt");
     StartAt(3, 3, 1, path.c_str());
     line.Feed(FromHex("00"));
     line.Feed(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1));
@@ -282,4 +286,23 @@ TEST_F(MSTPNodeTest, FrameLogHoldsReceivedOctetsAndTransmittedFrames)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "00 " + ToHex(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1)) + " \nTX: " +
                               ToHex(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3)) + " \nRX: ");
+}
+
+TEST_F(MSTPNodeTest, AFrameLogThatCannotBeOpenedIsLoggedWithItsReasonAndTheNodeRuns)
+{
+    testfiles::TempDir dir;
+    const std::string saved = GetDebugLogPath();
+    ASSERT_TRUE(SetDebugLogFolder(dir.File("log")));
+    testfiles::WriteAll(dir.File("file"), "in the way");
+    const std::string path = dir.File("file/mstp_log.txt");
+    StartAt(3, 3, 1, path.c_str());
+    EXPECT_TRUE(node.IsRunning());
+    line.Feed(MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1));
+    EXPECT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+    node.Stop();
+    const std::string log = testfiles::ReadAll(GetDebugLogPath());
+    if (const auto folder = std::filesystem::path(saved).parent_path(); !folder.empty())
+        SetDebugLogFolder(folder.string());
+    EXPECT_NE(log.find("MSTP: Frame log \"" + path + "\" cannot be opened: Not a directory"), std::string::npos)
+        << log;
 }

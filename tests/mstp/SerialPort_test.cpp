@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <thread>
 
 #include "mstp/SerialPort.h"
@@ -74,6 +77,26 @@ TEST_F(SerialPortOnPty, EveryBaudRateOfTheSettingsOpens)
         port.Close();
     }
     EXPECT_FALSE(port.Open(kTestComPort, 0));
+}
+
+TEST_F(SerialPortOnPty, TheLineIsExclusiveWhileOpenAndReleasedByClose)
+{
+    // A descriptor opened before the port sees the device's exclusive mode.
+    const int observer = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(observer, 0);
+    auto exclusive = [observer] {
+        int on = -1;
+        EXPECT_EQ(::ioctl(observer, TIOCGEXCL, &on), 0);
+        return on;
+    };
+    EXPECT_EQ(exclusive(), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(port.Open(kTestComPort, 38400)) << "round " << round;
+        EXPECT_EQ(exclusive(), 1);
+        port.Close();
+        EXPECT_EQ(exclusive(), 0) << "exclusive mode outlives the close: a user without root cannot open it again";
+    }
+    ::close(observer);
 }
 
 TEST_F(SerialPortOnPty, ReadsWhatArrivesAndWritesWholeFrames)

@@ -1,5 +1,6 @@
 // Captures the datagrams of a loopback exchange with the program's own capture layer into a pcap
-// file, then has tests/peers/tshark_check.sh dissect it.
+// file, then has tests/peers/tshark_check.sh dissect it. A test that captures starts with
+// QUARROW_REQUIRE_CAPTURE, so that it skips by name where capturing is not possible.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/PacketCapture.h"
+#include "tests/TestTools.h"
 #include "tests/peers/PeerProcess.h"
 
 namespace QuarrowTest
@@ -59,18 +61,16 @@ class LoopbackCapture
     }
 
     // Collects the last frames, closes the file and checks it with tshark: every datagram
-    // exchanged (expected) was captured and none is malformed. Reports and returns nothing
-    // when the capture or tshark is unavailable.
+    // exchanged (expected) was captured and none is malformed. The test that calls it has made
+    // sure that the capture is active and tshark is installed.
     void Check(int expected)
     {
-        if (!Active())
+        ASSERT_TRUE(Active()) << why;
+        // The last datagrams may still be on their way into the capture: wait for them, briefly.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (frames < expected && std::chrono::steady_clock::now() < deadline)
         {
-            std::printf("capture not checked: %s\n", why.c_str());
-            return;
-        }
-        for (int i = 0; i < 20 && frames < expected; ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Drain();
         }
         dump.Close();
@@ -81,10 +81,8 @@ class LoopbackCapture
             command += " " + std::to_string(port);
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (status == 77)
-            std::printf("capture not dissected: tshark is not installed\n");
-        else
-            EXPECT_EQ(status, 0) << "tshark_check.sh found malformed frames in " << path;
+        EXPECT_EQ(status, 0) << "tshark_check.sh found malformed frames in " << path
+                             << " or could not read it";
     }
 
   private:
@@ -98,3 +96,13 @@ class LoopbackCapture
 };
 
 } // namespace QuarrowTest
+
+// In a test body: skips the test when nothing can be captured on loopback here (e.g. without
+// the capture privilege), and requires tshark (a failure under CI when it is missing).
+#define QUARROW_REQUIRE_CAPTURE(capture)                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        QUARROW_REQUIRE_PROGRAM("tshark", "the captured datagrams cannot be dissected");                     \
+        if (!(capture).Active())                                                                             \
+            GTEST_SKIP() << "cannot capture on loopback (needs root or CAP_NET_RAW): " << (capture).Why();   \
+    } while (0)

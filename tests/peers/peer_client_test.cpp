@@ -106,24 +106,17 @@ const Step kSteps[] = {
     {"wp:analog-input,1:object-name:real:1", "error"},
 };
 
-TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
+// The steps and the walk of the client against bacnet-sim; with a capture, every datagram is
+// captured and dissected as well.
+void RunClientAgainstSim(LoopbackCapture* capture, uint16_t simPort, uint16_t clientPort)
 {
-    const int install = PeersInstallStatus();
-    if (install == 77)
-        GTEST_SKIP() << "the npm peers are unavailable (no Node.js 20, npm or registry): see install.sh";
-    ASSERT_EQ(install, 0) << "tests/peers/install.sh failed";
-
-    const uint16_t simPort = FreeUdpPort(kSimAddress);
-    const uint16_t clientPort = FreeUdpPort(kClientAddress);
-    ASSERT_TRUE(simPort != 0 && clientPort != 0);
-    PeerProcess sim(BACNET_SIM_PATH, {"--address", kSimAddress, "--port", std::to_string(simPort),
-                                      "--reply-port", std::to_string(clientPort), "--instance", "1001",
-                                      "--av", "1", "--bo", "1", "--more-types", "1", "--lifetime", "120"});
+    PeerProcess sim(BACNET_SIM_PATH, {"--address", kSimAddress, "--port", std::to_string(simPort), "--reply-port",
+                                      std::to_string(clientPort), "--instance", "1001", "--av", "1", "--bo", "1",
+                                      "--more-types", "1", "--lifetime", "120"});
     ASSERT_TRUE(sim.Started());
     const std::string ready = sim.ReadLine(10000);
     ASSERT_EQ(ready.rfind("bacnet-sim ready", 0), 0u) << "bacnet-sim did not start: '" << ready << "'";
 
-    LoopbackCapture capture({simPort, clientPort});
     std::vector<std::string> arguments = {PeersDir() + "/client.js", "--target",
                                           std::string(kSimAddress) + ":" + std::to_string(simPort),
                                           "--bind", kClientAddress, "--local-port", std::to_string(clientPort),
@@ -136,7 +129,8 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
     std::vector<std::string> lines;
     for (std::string line = client.ReadLine(30000); !line.empty(); line = client.ReadLine(30000))
     {
-        capture.Drain();
+        if (capture != nullptr)
+            capture->Drain();
         lines.push_back(line);
     }
     const int exit = client.Wait();
@@ -168,9 +162,11 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
                                "--max-apdu", "1", "rpm:device:all", "rpm:device:object-name"});
     ASSERT_TRUE(small.Started());
     const std::string tooLarge = small.ReadLine(30000);
-    capture.Drain();
+    if (capture != nullptr)
+        capture->Drain();
     const std::string fits = small.ReadLine(30000);
-    capture.Drain();
+    if (capture != nullptr)
+        capture->Drain();
     EXPECT_EQ(small.Wait(), 0);
     EXPECT_EQ(StatusOf(tooLarge), "abort") << tooLarge;
     EXPECT_NE(tooLarge.find("\"reason\":4"), std::string::npos) << tooLarge;
@@ -179,8 +175,39 @@ TEST(PeerClient, EveryAnswerOfBacnetSimDecodes)
     datagrams += ArrayLength(tooLarge, "tx") + ArrayLength(tooLarge, "rx") + ArrayLength(fits, "tx") +
                  ArrayLength(fits, "rx");
 
-    capture.Check(datagrams);
+    if (capture != nullptr)
+        capture->Check(datagrams);
     EXPECT_EQ(sim.Stop(), 0);
+}
+
+class PeerClient : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const int install = PeersInstallStatus();
+        if (install == 77)
+            GTEST_SKIP() << "the npm peers are unavailable (no Node.js 20, npm or registry): see install.sh";
+        ASSERT_EQ(install, 0) << "tests/peers/install.sh failed";
+        simPort = FreeUdpPort(kSimAddress);
+        clientPort = FreeUdpPort(kClientAddress);
+        ASSERT_TRUE(simPort != 0 && clientPort != 0);
+    }
+
+    uint16_t simPort = 0;
+    uint16_t clientPort = 0;
+};
+
+TEST_F(PeerClient, EveryAnswerOfBacnetSimDecodes)
+{
+    RunClientAgainstSim(nullptr, simPort, clientPort);
+}
+
+TEST_F(PeerClient, EveryDatagramOfTheExchangeIsCapturedAndDissected)
+{
+    LoopbackCapture capture({simPort, clientPort});
+    QUARROW_REQUIRE_CAPTURE(capture);
+    RunClientAgainstSim(&capture, simPort, clientPort);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,7 +62,25 @@ struct Id
     BACnetPrimitiveObjectIdentifier id;
 };
 
-class PeerDevice : public ::testing::Test
+// Each exchange runs twice: as it is, and with every datagram captured on loopback and
+// dissected by tshark (a run that skips by name where capturing is not possible).
+enum class Capture
+{
+    Off,
+    Dissected,
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Capture>& info)
+{
+    return info.param == Capture::Off ? "exchange" : "captured_and_dissected";
+}
+
+void PrintTo(Capture capture, std::ostream* out)
+{
+    *out << (capture == Capture::Off ? "not captured" : "captured");
+}
+
+class PeerDevice : public ::testing::TestWithParam<Capture>
 {
   protected:
     void SetUp() override
@@ -79,7 +98,11 @@ class PeerDevice : public ::testing::Test
         ASSERT_EQ(ready.rfind("READY ", 0), 0u) << "device.js did not start: '" << ready << "'";
         devicePort = static_cast<uint16_t>(std::stoi(ready.substr(6)));
         ASSERT_NE(devicePort, 47808);
-        capture = std::make_unique<LoopbackCapture>(std::vector<uint16_t>{devicePort});
+        if (GetParam() == Capture::Dissected)
+        {
+            capture = std::make_unique<LoopbackCapture>(std::vector<uint16_t>{devicePort});
+            QUARROW_REQUIRE_CAPTURE(*capture);
+        }
         const uint16_t localPort = FreeUdpPort(kLocalAddress);
         ASSERT_NE(localPort, 0);
         ASSERT_TRUE(socket.Open(kDeviceAddress, localPort, kLocalAddress));
@@ -88,7 +111,7 @@ class PeerDevice : public ::testing::Test
     void TearDown() override
     {
         socket.Close();
-        if (capture)
+        if (capture && capture->Active() && !IsSkipped())
             capture->Check(datagrams);
         if (device)
             device->Stop();
@@ -110,7 +133,8 @@ class PeerDevice : public ::testing::Test
         char source[20];
         while (std::chrono::steady_clock::now() < deadline)
         {
-            capture->Drain();
+            if (capture)
+                capture->Drain();
             const int n = socket.Receive(in, sizeof in, source);
             if (n <= 0)
                 continue;
@@ -192,7 +216,7 @@ class PeerDevice : public ::testing::Test
     uint8_t out[1497] = {};
 };
 
-TEST_F(PeerDevice, WhoIsByUnicastIsAnsweredWithIAm)
+TEST_P(PeerDevice, WhoIsByUnicastIsAnsweredWithIAm)
 {
     struct Range
     {
@@ -220,7 +244,7 @@ TEST_F(PeerDevice, WhoIsByUnicastIsAnsweredWithIAm)
     }
 }
 
-TEST_F(PeerDevice, ObjectListReadByIndex)
+TEST_P(PeerDevice, ObjectListReadByIndex)
 {
     const Id device(kDevice, kDeviceInstance);
     auto size = Read(device, kPropObjectList, 0);
@@ -242,7 +266,7 @@ TEST_F(PeerDevice, ObjectListReadByIndex)
     EXPECT_EQ(listed, kObjects);
 }
 
-TEST_F(PeerDevice, ReadPropertyMultipleAllOfEveryObject)
+TEST_P(PeerDevice, ReadPropertyMultipleAllOfEveryObject)
 {
     for (const ObjectId& object : kObjects)
     {
@@ -275,7 +299,7 @@ TEST_F(PeerDevice, ReadPropertyMultipleAllOfEveryObject)
     }
 }
 
-TEST_F(PeerDevice, WriteAtPriority8ThenRelinquish)
+TEST_P(PeerDevice, WriteAtPriority8ThenRelinquish)
 {
     const Id output(kAnalogOutput, 1);
     CBACnetAPIResponce written;
@@ -363,7 +387,7 @@ struct ErrorRow
     uint32_t errorCode;
 };
 
-TEST_F(PeerDevice, EachErrorOfThePeerDecodes)
+TEST_P(PeerDevice, EachErrorOfThePeerDecodes)
 {
     constexpr uint32_t kObject = 1, kProperty = 2;
     const Id ai1(kAnalogInput, 1), ao1(kAnalogOutput, 1), bv1(kBinaryValue, 1), device(kDevice, kDeviceInstance);
@@ -430,7 +454,7 @@ class PeerBigDevice : public PeerDevice
     PeerBigDevice() { objects = "analog-input:" + std::to_string(kInputs); }
 };
 
-TEST_F(PeerBigDevice, WholeObjectListAbortsAndIsReadByIndex)
+TEST_P(PeerBigDevice, WholeObjectListAbortsAndIsReadByIndex)
 {
     const Id device(kDevice, kDeviceInstance);
     CBACnetAPIResponce whole;
@@ -450,5 +474,8 @@ TEST_F(PeerBigDevice, WholeObjectListAbortsAndIsReadByIndex)
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(ObjectId(id->objectType, id->instance), ObjectId(kAnalogInput, kInputs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Peer, PeerDevice, ::testing::Values(Capture::Off, Capture::Dissected), CaseName);
+INSTANTIATE_TEST_SUITE_P(Peer, PeerBigDevice, ::testing::Values(Capture::Off, Capture::Dissected), CaseName);
 
 } // namespace

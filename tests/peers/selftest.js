@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Proves the scripted peers against each other over loopback, captures the
-// exchange and has tshark dissect it. Prints "N passed, N failed".
+// Proves the scripted peers against each other over loopback; with --capture,
+// also captures the exchange and has tshark dissect it. Prints "N passed, N failed".
 'use strict';
 
 const { spawn, spawnSync } = require('child_process');
@@ -19,7 +19,6 @@ const BIG_OBJECTS = 300;
 
 let passed = 0;
 let failed = 0;
-let skipped = 0;
 
 function check(name, ok, detail) {
   if (ok) {
@@ -247,27 +246,58 @@ function checkUsage() {
   check('client rejects a bad step', r.status === 64 && r.stdout === '', r.status);
 }
 
+// Starts dumpcap on loopback; resolves to { child, packets() } once it captures, or to the
+// reason it cannot. dumpcap reports its running count ("Packets: N") on standard error.
 async function startCapture(file, ports) {
   const dumpcap = spawnSync('sh', ['-c', 'command -v dumpcap'], { encoding: 'utf8' }).stdout.trim();
-  if (!dumpcap) return null;
+  if (!dumpcap) return { missing: 'dumpcap is not installed' };
   const filter = ports.map((p) => `udp port ${p}`).join(' or ');
   try {
-    const { child } = await startUntil(dumpcap, ['-q', '-i', 'lo', '-f', filter, '-w', file], 'stderr', /^File: /, 10000);
-    return child;
+    const started = await startUntil(dumpcap, ['-i', 'lo', '-f', filter, '-w', file], 'stderr', /^File: /, 10000);
+    let count = 0;
+    started.child.stderr.on('data', (d) => {
+      for (const m of String(d).matchAll(/Packets: (\d+)/g)) count = Number(m[1]);
+    });
+    return { child: started.child, packets: () => count };
   } catch (e) {
-    process.stdout.write(`capture unavailable: ${e.message}\n`);
-    return null;
+    return { cannot: e.message };
   }
 }
 
+// Waits until dumpcap has counted the datagrams (or the deadline passed), then stops it.
+async function stopCapture(capture, datagrams) {
+  for (const deadline = Date.now() + 10000; capture.packets() < datagrams && Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await stop(capture.child, 'SIGINT');
+}
+
+// Without arguments: the exchanges and their checks. With --capture: the same exchanges captured
+// by dumpcap on loopback and dissected by tshark; exits 77 (a skip) where dumpcap is missing or
+// may not capture, but fails under CI (CI=true) when dumpcap, which setup.sh installs, is missing.
 async function main() {
+  const captured = process.argv.includes('--capture');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'peers-selftest-'));
-  const capture = path.join(work, 'exchange.pcapng');
+  const file = path.join(work, 'exchange.pcapng');
   const device = await startDevice(INSTANCE, OBJECTS);
   const big = await startDevice(INSTANCE, `analog-input:${BIG_OBJECTS}`);
   const { port } = device;
   const bigPort = big.port;
-  const dumpcap = await startCapture(capture, [port, bigPort]);
+  let capture = null;
+  if (captured) {
+    capture = await startCapture(file, [port, bigPort]);
+    if (!capture.child) {
+      await stop(device.child);
+      await stop(big.child);
+      fs.rmSync(work, { recursive: true, force: true });
+      if (capture.missing && process.env.CI === 'true') {
+        process.stdout.write(`FAIL ${capture.missing}, though setup.sh installs it\n0 passed, 1 failed\n`);
+        process.exit(1);
+      }
+      process.stdout.write(`SKIP capture: ${capture.missing || capture.cannot}\n`);
+      process.exit(77);
+    }
+  }
   let datagrams = 0;
   try {
     for (const run of [await checkExchange(port, device), await checkWalk(port), await checkBigDevice(bigPort)]) {
@@ -276,26 +306,21 @@ async function main() {
     await checkBrokenAnswers();
     checkUsage();
   } finally {
+    if (capture) await stopCapture(capture, datagrams);
     await stop(device.child);
     await stop(big.child);
-    if (dumpcap) {
-      await new Promise((resolve) => setTimeout(resolve, 500));
-      await stop(dumpcap, 'SIGINT');
-    }
   }
-  if (dumpcap) {
-    const r = spawnSync(path.join(HERE, 'tshark_check.sh'), [capture, String(port), String(bigPort)], { encoding: 'utf8' });
+  if (capture) {
+    check('dumpcap counts every datagram', capture.packets() === datagrams, { dumpcap: capture.packets(), client: datagrams });
+    const r = spawnSync(path.join(HERE, 'tshark_check.sh'), [file, String(port), String(bigPort)], { encoding: 'utf8' });
     process.stdout.write(r.stdout + r.stderr);
     check('tshark finds no malformed frame', r.status === 0, r.status);
     const m = /(\d+) BACnet\/IP frames/.exec(r.stdout);
     check('tshark sees every datagram', m && Number(m[1]) === datagrams, { tshark: m && m[1], client: datagrams });
-  } else {
-    skipped++;
-    process.stdout.write('SKIP capture: dumpcap is not available\n');
   }
   if (failed) process.stdout.write(`capture kept in ${work}\n`);
   else fs.rmSync(work, { recursive: true, force: true });
-  process.stdout.write(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}\n`);
+  process.stdout.write(`${passed} passed, ${failed} failed\n`);
   process.exit(failed ? 1 : 0);
 }
 

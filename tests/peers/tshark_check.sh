@@ -3,7 +3,8 @@
 # usage: tshark_check.sh CAPTURE [UDP-PORT...]
 # Each UDP port is dissected as BACnet/IP (tshark only knows 47808 by itself).
 # Exit codes: 0 clean, 1 malformed frames (listed on stderr), 2 bad use, an
-# unreadable capture or no BACnet/IP frame in it, 77 tshark is not installed.
+# unreadable capture or no BACnet/IP frame in it, 77 tshark is not installed (1
+# under CI, where setup.sh has installed it).
 set -uo pipefail
 
 if [ $# -lt 1 ]; then
@@ -12,7 +13,8 @@ if [ $# -lt 1 ]; then
 fi
 capture=$1
 shift
-command -v tshark >/dev/null 2>&1 || { echo "tshark_check: tshark is not installed" >&2; exit 77; }
+source "$(dirname "$0")/../require.sh"
+require_program tshark "the capture cannot be dissected" >&2
 [ -r "$capture" ] || { echo "tshark_check: cannot read $capture" >&2; exit 2; }
 
 args=(-n -r "$capture")

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -106,15 +108,83 @@ TEST_F(DebugLog, FileCopyWritesTheTextOfAUtf16File)
                          "\xFF<profile>\r\n\t<key/>\r\n</profile>\r\n");
 }
 
-TEST_F(DebugLog, NothingIsWrittenWhenTheLogCannotBeOpened)
+TEST_F(DebugLog, FileCopyStopsAfterOneMebibyte)
 {
-    ASSERT_TRUE(SetDebugLogFolder(dir.File("missing/deeper") + "/"));
+    const std::string big = dir.File("big.txt");
+    std::string octets(kDumpFileLimit + 4096, 'a');
+    octets[kDumpFileLimit - 2] = 'y'; // the last even position copied
+    octets[kDumpFileLimit] = 'z';     // the first one left out
+    testfiles::WriteAll(big, octets);
+    DumpFileToLog(big);
+    const std::string log = Log();
+    const std::string head = "\r\n" + kStamp + "Dumpping file \"" + big + "\" \r\n";
+    ASSERT_EQ(log.compare(0, head.size(), head), 0);
+    const std::string copied = log.substr(head.size(), kDumpFileLimit / 2);
+    EXPECT_EQ(copied, std::string(kDumpFileLimit / 2 - 1, 'a') + "y");
+    EXPECT_EQ(log.substr(head.size() + kDumpFileLimit / 2),
+              "\r\n(only the first 1048576 octets are copied)\r\n");
+
+    // A file of exactly the limit is copied whole, without the note.
+    octets.resize(kDumpFileLimit);
+    testfiles::WriteAll(big, octets);
+    SetDebugLogFolder(dir.File("second"));
+    DumpFileToLog(big);
+    EXPECT_EQ(Log().size(), head.size() + kDumpFileLimit / 2);
+}
+
+TEST_F(DebugLog, FolderIsCreatedWithEveryMissingParent)
+{
+    const std::string folder = dir.File("Documents/Quarrow/");
+    ASSERT_FALSE(std::filesystem::exists(dir.File("Documents")));
+    EXPECT_TRUE(SetDebugLogFolder(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(GetDebugLogPath(), folder + "Debuglog.txt");
+    WriteDebugLog("here");
+    EXPECT_EQ(Log(), "\r\n" + kStamp + "here");
+    EXPECT_TRUE(SetDebugLogFolder(folder)); // a folder that exists already is no failure
+}
+
+TEST_F(DebugLog, AFolderThatCannotBeMadeIsReportedOnceAndEntriesAreDropped)
+{
+    testfiles::WriteAll(dir.File("file"), "in the way");
+    const std::string folder = dir.File("file/logs/");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SetDebugLogFolder(folder));
     WriteDebugLog("lost");
     WriteDebugLog("lost %d", 1);
     const uint8_t octet = 1;
     DumpMemoryToDebugLog(&octet, 1);
     DumpMemoryToDebugLog(nullptr, 5);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetDebugLogPath(), folder + "Debuglog.txt");
     EXPECT_FALSE(std::filesystem::exists(GetDebugLogPath()));
+    // One line, with the folder and the system's reason.
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_NE(reported.find("\"" + folder + "\""), std::string::npos) << reported;
+    EXPECT_NE(reported.find("Not a directory"), std::string::npos) << reported;
+}
+
+TEST_F(DebugLog, ALogThatCannotBeOpenedIsReportedOnceUntilItOpensAgain)
+{
+    ASSERT_TRUE(SetDebugLogFolder(dir.File("logs")));
+    // A folder in the log's place: the folder exists, the file cannot be opened.
+    std::filesystem::create_directory(GetDebugLogPath());
+    testing::internal::CaptureStderr();
+    WriteDebugLog("lost 1");
+    WriteDebugLog("lost 2");
+    std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_NE(reported.find("\"" + GetDebugLogPath() + "\": Is a directory"), std::string::npos) << reported;
+
+    std::filesystem::remove(GetDebugLogPath());
+    WriteDebugLog("kept");
+    EXPECT_EQ(Log(), "\r\n" + kStamp + "kept");
+    std::filesystem::remove(GetDebugLogPath());
+    std::filesystem::create_directory(GetDebugLogPath());
+    testing::internal::CaptureStderr();
+    WriteDebugLog("lost 3");
+    reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
 TEST_F(DebugLog, EntriesOfManyThreadsStayWhole)

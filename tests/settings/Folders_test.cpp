@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -87,6 +88,24 @@ TEST_F(Folders, InstallFolderIsTheCurrentDirectory)
     std::string folder;
     ASSERT_TRUE(GetInstallFolder(folder));
     EXPECT_EQ(folder, std::string(buffer));
+}
+
+TEST_F(Folders, CreateFolderMakesEveryMissingParentAndGivesTheReasonOfAFailure)
+{
+    std::string reason;
+    const std::string deep = (dir.Path() / "home/Documents/Quarrow/reports").string();
+    EXPECT_TRUE(CreateFolder(deep, reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    EXPECT_TRUE(CreateFolder(deep + "/", reason)) << "a folder that exists is no failure";
+
+    std::ofstream((dir.Path() / "file").string()) << "in the way";
+    reason.clear();
+    EXPECT_FALSE(CreateFolder((dir.Path() / "file").string(), reason));
+    EXPECT_FALSE(reason.empty());
+    reason.clear();
+    EXPECT_FALSE(CreateFolder((dir.Path() / "file/below").string(), reason));
+    EXPECT_EQ(reason, "Not a directory");
+    EXPECT_FALSE(CreateFolder("", reason));
 }
 
 } // namespace

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Starts the real program under a virtual X server on a free display, checks that
-# its main window appears titled "Quarrow" with an empty tree and follows a
-# resize, keeps screenshots as artifacts, and lets it quit through File > Quit.
-# Usage: qt_main_window.sh <quarrow binary> <artifact folder> <lsan suppressions>
+# Starts the real program under a virtual X server on a free display and lets it
+# quit through File > Quit. Two checks, each a test of its own:
+#   window    its main window is titled "Quarrow" with an empty tree and a
+#             status line, the tree follows a resize, screenshots are kept as
+#             artifacts, and the program ends cleanly;
+#   x-server  the X server itself knows a top-level window titled "Quarrow"
+#             (read with xwininfo).
+# A program that setup.sh installs (Xvfb, xwininfo) and is missing makes the
+# test a skip (exit 77), or a failure under CI (CI=true).
+# Usage: qt_main_window.sh window|x-server <quarrow binary> <artifact folder> <lsan suppressions>
 set -u
-prog=$1
-out=$2
-supp=$3
-mkdir -p "$out"
-rm -f "$out"/quarrow-state.txt "$out"/quarrow-main-window*.png "$out"/quarrow.log
+mode=$1
+prog=$2
+out=$3
+supp=$4
+source "$(dirname "$0")/../../require.sh"
 
 fail() { echo "FAIL: $*"; [ -f "$out/quarrow.log" ] && tail -n 40 "$out/quarrow.log"; exit 1; }
 
-command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+case "$mode" in
+  window) ;;
+  x-server) require_program xwininfo "the X server's own list of windows cannot be read" ;;
+  *) echo "usage: $0 window|x-server <binary> <artifacts> <suppressions>" >&2; exit 2 ;;
+esac
+require_program Xvfb "the program cannot be started without a display"
+
+mkdir -p "$out"
+rm -f "$out"/quarrow-state.txt "$out"/quarrow-main-window*.png "$out"/quarrow.log
 
 # Xvfb picks a free display itself and writes its number to fd 3.
 displayfile=$(mktemp)
@@ -34,10 +48,8 @@ export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 "$prog" >"$out/quarrow.log" 2>&1 &
 pid=$!
 
-# The X server itself must know a top-level window with the title (when xwininfo is there).
-seen=skipped
-if command -v xwininfo >/dev/null; then
-  seen=no
+seen=no
+if [ "$mode" = x-server ]; then
   for _ in $(seq 1 200); do
     if xwininfo -root -tree 2>/dev/null | grep -q '"Quarrow"'; then seen=yes; break; fi
     kill -0 "$pid" 2>/dev/null || break
@@ -55,8 +67,14 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid"
 rc=$?
+# The program's own exit status: a crash or a leak found at the end makes it non-zero.
 [ "$rc" -eq 0 ] || fail "the program ended with code $rc"
-[ "$seen" != no ] || fail "no window titled Quarrow appeared on the X server"
+
+if [ "$mode" = x-server ]; then
+  [ "$seen" = yes ] || fail "no window titled Quarrow appeared on the X server"
+  echo "a window titled Quarrow was seen on the X server"
+  exit 0
+fi
 
 state="$out/quarrow-state.txt"
 [ -f "$state" ] || fail "the program wrote no state file"
@@ -67,11 +85,11 @@ expect "visible=1"
 expect "tree_items=0"
 expect "status=Ready..."
 expect "menus=File,Advanced,Diagnostics,Help"
-expect "exit=0"
 
 # The tree fills the window and grows with it.
 size=$(sed -n 's/^size=//p' "$state"); resized=$(sed -n 's/^resized=//p' "$state")
 tree=$(sed -n 's/^tree=//p' "$state"); rtree=$(sed -n 's/^resized_tree=//p' "$state")
+[ -n "$resized" ] && [ -n "$rtree" ] || fail "the window was not resized before the program quit"
 IFS=x read -r w h <<<"$size"; IFS=x read -r rw rh <<<"$resized"
 IFS=, read -r _ _ tw th <<<"$tree"; IFS=, read -r _ _ rtw rth <<<"$rtree"
 [ "$tw" -gt $((w * 9 / 10)) ] && [ "$th" -gt $((h * 8 / 10)) ] || fail "the tree does not fill the window ($tree in $size)"
@@ -80,4 +98,4 @@ IFS=, read -r _ _ tw th <<<"$tree"; IFS=, read -r _ _ rtw rth <<<"$rtree"
 for png in quarrow-main-window.png quarrow-main-window-resized.png; do
   [ "$(stat -c %s "$out/$png" 2>/dev/null || echo 0)" -gt 2000 ] || fail "screenshot $png missing or empty"
 done
-echo "window seen on the X server: $seen; screenshots in $out"
+echo "screenshots in $out"
