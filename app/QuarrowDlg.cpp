@@ -2,9 +2,9 @@
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
+#include "app/notes/Channels.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "platform/ui/Context.h"
-
-#include <thread>
 
 CQuarrowDlg* theMainDialog = nullptr;
 bool g_bShuttingDown = false;
@@ -23,7 +23,8 @@ const char* const kVersionNumber = "2.01";
 } // namespace
 
 CQuarrowDlg::CQuarrowDlg(ui::Context& context)
-    : CResizeDlg(context, kCaption, {kClientWidth, kClientHeight})
+    : CResizeDlg(context, kCaption, {kClientWidth, kClientHeight}),
+      m_errorList(std::make_unique<CERRMessageDlg>(context))
 {
     BuildControls();
     BuildMenu();
@@ -32,12 +33,15 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_MENU_EXIT, [this] { OnMenuExit(); });
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
     theMainDialog = this;
+    SetUiContext(&context);
 }
 
 CQuarrowDlg::~CQuarrowDlg()
 {
+    m_errorList->DestroyWindow();
     DestroyWindow();
     if (theMainDialog == this) theMainDialog = nullptr;
+    if (GetUiContext() == &GetContext()) SetUiContext(nullptr);
 }
 
 void CQuarrowDlg::BuildControls()
@@ -77,6 +81,8 @@ void CQuarrowDlg::BuildMenu()
 bool CQuarrowDlg::OnInitDialog()
 {
     CResizeDlg::OnInitDialog();
+    // The modeless windows exist hidden until they are shown.
+    m_errorList->Create();
 
     // The tree fills the window; the status line keeps to the bottom edge.
     AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
@@ -123,27 +129,6 @@ void CQuarrowDlg::UpdateStatusIcons()
     // The link status icons and the standing notes are refreshed here once the
     // settings and data links exist; the window is kept painted meanwhile.
     PumpMessages(true);
-}
-
-void CQuarrowDlg::SetStatus(const std::string& text, uint16_t level)
-{
-    if (level >= 3) m_status->SetWindowText(text);
-    PumpMessages(false);
-    std::this_thread::yield();
-}
-
-void CQuarrowDlg::SetBusy(bool busy)
-{
-    m_busy = busy;
-    m_tree->EnableWindow(!busy);
-    if (!busy) SetStatus("Ready...", 3);
-    PumpMessages(true);
-}
-
-void CQuarrowDlg::PumpMessages(bool save)
-{
-    UpdateData(save);
-    GetContext().PumpMessages();
 }
 
 void CQuarrowDlg::OnBnClickedCancel()

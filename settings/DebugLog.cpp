@@ -78,7 +78,7 @@ std::string FormatText(const char* format, va_list args)
 
 std::string Printf(const char* format, int value)
 {
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
@@ -98,6 +98,13 @@ std::string GetDebugLogPath()
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
     return PathLocked();
+}
+
+void ClearDebugLog()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    if (std::FILE* file = std::fopen(PathLocked().c_str(), "wb"))
+        std::fclose(file);
 }
 
 void WriteDebugLog(const char* text)
