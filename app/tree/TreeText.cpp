@@ -6,49 +6,93 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
 {
-
-uint64_t Bits(ui::TreeItem item)
-{
-    return (static_cast<uint64_t>(item.slot) << 32) | item.generation;
-}
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The keys under which an item is found among its siblings.
-std::vector<std::string> KeysOf(std::string_view text)
+// A key under which an item is found among its siblings: its name part, its name
+// with the whole number that starts its value, its whole trimmed text (items
+// without a name part), or its FYI number.
+struct Key
 {
-    std::vector<std::string> keys;
-    const std::string_view trimmed = TrimText(text);
-    keys.push_back("T:" + std::string(trimmed));
-    if (const auto fyi = FyiNumber(text))
+    enum Kind : uint8_t
     {
-        keys.push_back("F:" + std::to_string(*fyi));
-        return keys;
+        Name = 1,
+        Number = 2,
+        Text = 3,
+        Fyi = 4,
+    };
+    Kind kind;
+    std::string_view text; // the name, or the trimmed text
+    uint64_t number = 0;
+
+    // Whether an item's text carries this key.
+    bool HeldBy(std::string_view itemText) const
+    {
+        switch (kind)
+        {
+        case Name:
+            return NamePart(itemText) == text;
+        case Number:
+            return NamePart(itemText) == text && LeadingNumber(itemText) == number;
+        case Text:
+            return !NamePart(itemText) && TrimText(itemText) == text;
+        case Fyi:
+            return NamePart(itemText) == std::nullopt && FyiNumber(itemText) == number;
+        }
+        return false;
     }
+};
+
+// At most two keys per item.
+struct Keys
+{
+    Key key[2];
+    int count = 0;
+};
+
+Keys KeysOf(std::string_view text)
+{
+    Keys keys;
     if (const auto name = NamePart(text))
     {
-        keys.push_back("N:" + std::string(*name));
+        keys.key[keys.count++] = Key{Key::Name, *name};
         if (const auto number = LeadingNumber(text))
-            keys.push_back("V:" + std::string(*name) + "#" + std::to_string(*number));
+            keys.key[keys.count++] = Key{Key::Number, *name, *number};
+        return keys;
     }
+    keys.key[keys.count++] = Key{Key::Text, TrimText(text)};
+    if (const auto fyi = FyiNumber(text))
+        keys.key[keys.count++] = Key{Key::Fyi, {}, *fyi};
     return keys;
 }
 
-std::string NumberKey(std::string_view name, uint64_t number)
+uint64_t Mix(uint64_t x)
 {
-    return "V:" + std::string(name) + "#" + std::to_string(number);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
 
-// Per-parent maps from key to the children carrying it, in sibling order. The index
-// of a parent is built on its first lookup and then kept up to date by the indexed
-// changes below; any other change of the tree (seen by its change stamp) drops it.
+// The slot of a key among the children of a parent. Different keys may share a
+// slot; every lookup checks the candidates' own texts.
+uint64_t Slot(uint64_t parent, const Key& key)
+{
+    return Mix(parent ^ Mix(std::hash<std::string_view>{}(key.text) ^ Mix(key.number * 8 + key.kind)));
+}
+
+// Per-parent index from key to the children carrying it, in sibling order. The
+// index of a parent is built on its first lookup and then kept up to date by the
+// indexed changes below; any other change of the tree (seen by its change stamp)
+// drops the whole index.
 class TreeKeyIndex
 {
   public:
@@ -60,31 +104,32 @@ class TreeKeyIndex
         return *static_cast<TreeKeyIndex*>(cache.get());
     }
 
-    ui::TreeItem Find(const ui::TreeControl& tree, ui::TreeItem parent, const std::string& key)
+    ui::TreeItem Find(const ui::TreeControl& tree, ui::TreeItem parent, const Key& key)
     {
         if (IsStaleParent(tree, parent))
             return {};
         Sync(tree);
-        ParentIndex& index = IndexOf(tree, parent);
-        const auto it = index.byKey.find(key);
-        if (it == index.byKey.end())
+        IndexParent(tree, parent);
+        const auto it = m_slots.find(Slot(Bits(parent), key));
+        if (it == m_slots.end())
             return {};
-        for (const Entry& e : it->second)
-            if (tree.IsValid(e.item))
-                return e.item;
-        return {};
+        ui::TreeItem found;
+        it->second.ForEach(
+            [&](const Entry& e)
+            {
+                std::string text;
+                if (!found && tree.GetItemText(e.item, text) && key.HeldBy(text))
+                    found = e.item;
+            });
+        return found;
     }
 
     ui::TreeItem Insert(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent)
     {
         Sync(tree);
         const ui::TreeItem item = tree.InsertItem(text, parent);
-        if (item)
-        {
-            const auto p = m_parents.find(Bits(parent));
-            if (p != m_parents.end())
-                Add(p->second, Bits(parent), item, text, ++m_nextOrdinal);
-        }
+        if (item && m_indexed.count(Bits(parent)) != 0)
+            Add(Bits(parent), item, text, ++m_nextOrdinal);
         m_synced = tree.ChangeStamp();
         return item;
     }
@@ -92,16 +137,16 @@ class TreeKeyIndex
     bool SetText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text)
     {
         Sync(tree);
-        const auto info = m_items.find(Bits(item));
-        if (!tree.SetItemText(item, text))
+        std::string old;
+        if (!tree.GetItemText(item, old))
             return false;
+        const auto info = m_items.find(Bits(item));
+        tree.SetItemText(item, text);
         if (info != m_items.end())
         {
-            const uint64_t parent = info->second.parent;
-            const uint64_t ordinal = info->second.ordinal;
-            ParentIndex& index = m_parents[parent];
-            Remove(index, item);
-            Add(index, parent, item, text, ordinal);
+            const ItemInfo kept = info->second;
+            Remove(kept.parent, item, old);
+            Add(kept.parent, item, text, kept.ordinal);
         }
         m_synced = tree.ChangeStamp();
         return true;
@@ -112,17 +157,16 @@ class TreeKeyIndex
         Sync(tree);
         if (!tree.IsValid(item))
             return false;
-        const auto info = m_items.find(Bits(item));
-        if (info != m_items.end())
-            Remove(m_parents[info->second.parent], item);
-        // Forget the subtree's own indexes and entries.
+        // The subtree's entries and indexes go with it.
         std::vector<ui::TreeItem> stack{item};
         while (!stack.empty())
         {
             const ui::TreeItem at = stack.back();
             stack.pop_back();
-            m_parents.erase(Bits(at));
-            m_items.erase(Bits(at));
+            const auto info = m_items.find(Bits(at));
+            if (info != m_items.end())
+                Remove(info->second.parent, at, tree.GetItemText(at));
+            m_indexed.erase(Bits(at));
             for (ui::TreeItem c = tree.GetChildItem(at); c; c = tree.GetNextSiblingItem(c))
                 stack.push_back(c);
         }
@@ -134,78 +178,113 @@ class TreeKeyIndex
   private:
     struct Entry
     {
-        uint64_t ordinal;
+        uint64_t ordinal = 0;
         ui::TreeItem item;
     };
-    struct ParentIndex
+    // The entries of one slot in sibling order; the first is kept inline, since
+    // nearly every slot holds one item.
+    struct Bucket
     {
-        std::unordered_map<std::string, std::vector<Entry>> byKey;
+        Entry first;
+        bool hasFirst = false;
+        std::vector<Entry> more;
+
+        template <class F> void ForEach(F f) const
+        {
+            if (hasFirst)
+                f(first);
+            for (const Entry& e : more)
+                f(e);
+        }
+        void Insert(const Entry& e)
+        {
+            if (!hasFirst)
+            {
+                first = e;
+                hasFirst = true;
+                return;
+            }
+            Entry add = e;
+            if (add.ordinal < first.ordinal)
+                std::swap(add, first);
+            const auto at = std::lower_bound(more.begin(), more.end(), add.ordinal,
+                                             [](const Entry& x, uint64_t o) { return x.ordinal < o; });
+            more.insert(at, add);
+        }
+        void Remove(ui::TreeItem item)
+        {
+            if (hasFirst && first.item == item)
+            {
+                if (more.empty())
+                {
+                    hasFirst = false;
+                    return;
+                }
+                first = more.front();
+                more.erase(more.begin());
+                return;
+            }
+            more.erase(
+                std::remove_if(more.begin(), more.end(), [&](const Entry& e) { return e.item == item; }),
+                more.end());
+        }
+        bool Empty() const { return !hasFirst; }
     };
     struct ItemInfo
     {
         uint64_t parent;
         uint64_t ordinal;
-        std::vector<std::string> keys;
     };
+
+    static uint64_t Bits(ui::TreeItem item)
+    {
+        return (static_cast<uint64_t>(item.slot) << 32) | item.generation;
+    }
 
     void Sync(const ui::TreeControl& tree)
     {
         if (tree.ChangeStamp() == m_synced)
             return;
-        m_parents.clear();
+        m_slots.clear();
         m_items.clear();
+        m_indexed.clear();
         m_synced = tree.ChangeStamp();
     }
 
-    ParentIndex& IndexOf(const ui::TreeControl& tree, ui::TreeItem parent)
+    void IndexParent(const ui::TreeControl& tree, ui::TreeItem parent)
     {
-        const uint64_t bits = Bits(parent);
-        const auto found = m_parents.find(bits);
-        if (found != m_parents.end())
-            return found->second;
-        ParentIndex& index = m_parents[bits];
-        for (ui::TreeItem c = tree.GetChildItem(parent); c; c = tree.GetNextSiblingItem(c))
-            Add(index, bits, c, tree.GetItemText(c), ++m_nextOrdinal);
-        return index;
-    }
-
-    void Add(ParentIndex& index, uint64_t parent, ui::TreeItem item, std::string_view text, uint64_t ordinal)
-    {
-        ItemInfo& info = m_items[Bits(item)];
-        info.parent = parent;
-        info.ordinal = ordinal;
-        info.keys = KeysOf(text);
-        for (const std::string& key : info.keys)
-        {
-            std::vector<Entry>& list = index.byKey[key];
-            const auto at = std::lower_bound(list.begin(), list.end(), ordinal,
-                                             [](const Entry& e, uint64_t o) { return e.ordinal < o; });
-            list.insert(at, Entry{ordinal, item});
-        }
-    }
-
-    void Remove(ParentIndex& index, ui::TreeItem item)
-    {
-        const auto info = m_items.find(Bits(item));
-        if (info == m_items.end())
+        if (!m_indexed.insert(Bits(parent)).second)
             return;
-        for (const std::string& key : info->second.keys)
-        {
-            const auto list = index.byKey.find(key);
-            if (list == index.byKey.end())
-                continue;
-            auto& entries = list->second;
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [&](const Entry& e) { return e.item == item; }),
-                          entries.end());
-            if (entries.empty())
-                index.byKey.erase(list);
-        }
-        m_items.erase(info);
+        for (ui::TreeItem c = tree.GetChildItem(parent); c; c = tree.GetNextSiblingItem(c))
+            Add(Bits(parent), c, tree.GetItemText(c), ++m_nextOrdinal);
     }
 
-    std::unordered_map<uint64_t, ParentIndex> m_parents;
+    void Add(uint64_t parent, ui::TreeItem item, std::string_view text, uint64_t ordinal)
+    {
+        m_items[Bits(item)] = ItemInfo{parent, ordinal};
+        const Keys keys = KeysOf(text);
+        for (int i = 0; i < keys.count; ++i)
+            m_slots[Slot(parent, keys.key[i])].Insert(Entry{ordinal, item});
+    }
+
+    void Remove(uint64_t parent, ui::TreeItem item, std::string_view text)
+    {
+        const Keys keys = KeysOf(text);
+        for (int i = 0; i < keys.count; ++i)
+        {
+            const auto it = m_slots.find(Slot(parent, keys.key[i]));
+            if (it == m_slots.end())
+                continue;
+            it->second.Remove(item);
+            if (it->second.Empty())
+                m_slots.erase(it);
+        }
+        m_items.erase(Bits(item));
+    }
+
+    std::unordered_map<uint64_t, Bucket> m_slots;
     std::unordered_map<uint64_t, ItemInfo> m_items;
+    std::unordered_set<uint64_t> m_indexed;
     uint64_t m_synced = 0;
     uint64_t m_nextOrdinal = 0;
 };
@@ -491,23 +570,31 @@ std::optional<uint32_t> FyiNumber(std::string_view text)
 
 ui::TreeItem FindChildByName(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view name)
 {
-    return TreeKeyIndex::For(tree).Find(tree, parent, "N:" + std::string(name));
+    return TreeKeyIndex::For(tree).Find(tree, parent, Key{Key::Name, name});
 }
 
 ui::TreeItem FindChildByNumber(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view name,
                                uint64_t number)
 {
-    return TreeKeyIndex::For(tree).Find(tree, parent, NumberKey(name, number));
+    return TreeKeyIndex::For(tree).Find(tree, parent, Key{Key::Number, name, number});
 }
 
 ui::TreeItem FindChildByText(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view text)
 {
-    return TreeKeyIndex::For(tree).Find(tree, parent, "T:" + std::string(TrimText(text)));
+    const std::string_view trimmed = TrimText(text);
+    if (!NamePart(trimmed))
+        return TreeKeyIndex::For(tree).Find(tree, parent, Key{Key::Text, trimmed});
+    // Items with a name part are indexed by it; their whole text decides among them.
+    for (ui::TreeItem c = FindChildByName(tree, parent, *NamePart(trimmed)); c;
+         c = tree.GetNextSiblingItem(c))
+        if (TrimText(tree.GetItemText(c)) == trimmed)
+            return c;
+    return {};
 }
 
 ui::TreeItem FindChildFyiNote(const ui::TreeControl& tree, ui::TreeItem parent, uint32_t number)
 {
-    return TreeKeyIndex::For(tree).Find(tree, parent, "F:" + std::to_string(number));
+    return TreeKeyIndex::For(tree).Find(tree, parent, Key{Key::Fyi, {}, number});
 }
 
 ui::TreeItem FindChildLike(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view text)

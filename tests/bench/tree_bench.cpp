@@ -3,6 +3,8 @@
 // commands find them. Both must grow linearly with the tree.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/tree/TreeObject.h"
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "settings/DebugLog.h"
 
 namespace
 {
@@ -28,6 +31,24 @@ std::vector<std::pair<uint16_t, std::string>> NamedProperties()
             out.emplace_back(id, name);
     return out;
 }
+
+// The debug log (the notes the tree adds are logged) in a folder of the benchmark's own.
+struct LogFolder
+{
+    std::string path;
+    LogFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+        SetDebugLogFolder(path);
+    }
+    ~LogFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 struct Fixture
 {
@@ -56,6 +77,7 @@ struct Fixture
 
 void BM_InsertPropertyItems(benchmark::State& state)
 {
+    LogFolder log;
     const auto properties = NamedProperties();
     for (auto _ : state)
     {
@@ -73,6 +95,7 @@ BENCHMARK(BM_InsertPropertyItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FindPropertyItems(benchmark::State& state)
 {
+    LogFolder log;
     const auto properties = NamedProperties();
     Fixture fixture;
     fixture.Fill(properties);
