@@ -1,4 +1,5 @@
-// The main window: its controls and menu, the timers, the start-up routine and the exit command.
+// The main window: its construction, controls, menu and command map. The rest of
+// its logic lives by concern in app/road, app/tree and app/notes.
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
@@ -18,8 +19,6 @@ constexpr int kClientHeight = 560;
 constexpr int kMargin = 6;
 constexpr int kStatusHeight = 24;
 
-const char* const kVersionNumber = "2.01";
-
 } // namespace
 
 CQuarrowDlg::CQuarrowDlg(ui::Context& context)
@@ -32,6 +31,8 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ui::IDCANCEL, [this] { OnBnClickedCancel(); });
     MapCommand(ID_MENU_EXIT, [this] { OnMenuExit(); });
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
+    MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
+    MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
     theMainDialog = this;
     SetUiContext(&context);
 }
@@ -78,69 +79,12 @@ void CQuarrowDlg::BuildMenu()
     SetMenu(std::move(menu));
 }
 
-bool CQuarrowDlg::OnInitDialog()
-{
-    CResizeDlg::OnInitDialog();
-    // The modeless windows exist hidden until they are shown.
-    m_errorList->Create();
-
-    // The tree fills the window; the status line keeps to the bottom edge.
-    AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
-    AddControl(IDC_STATUS, Stretch, Stretch, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
-
-    g_bShuttingDown = false;
-    SetTimer(kTimerStartup, 1);
-    SetTimer(kTimerStatusIcons, 1000);
-    m_bAllowInsert = true;
-    return true;
-}
-
-void CQuarrowDlg::OnTimer(unsigned id)
-{
-    if (g_bShuttingDown) return;
-    switch (id) {
-    case kTimerStatusIcons: UpdateStatusIcons(); break;
-    case kTimerStartup:
-        KillTimer(kTimerStartup);
-        Startup();
-        break;
-    default: break;
-    }
-}
-
 void CQuarrowDlg::OnSize(int width, int height)
 {
     CResizeDlg::OnSize(width, height);
 }
 
-void CQuarrowDlg::Startup()
-{
-    m_version = std::string(kVersionNumber) + 'a' + 'B';
-    SetBusy(true);
-    SetStatus(std::string(79, '-'), 3);
-    SetStatus("Starting up...", 3);
-    // The debug log, the settings and the data links are brought up here as they
-    // join the program; until then start-up ends with the window ready and empty.
-    SetBusy(false);
-}
-
-void CQuarrowDlg::UpdateStatusIcons()
-{
-    // The link status icons and the standing notes are refreshed here once the
-    // settings and data links exist; the window is kept painted meanwhile.
-    PumpMessages(true);
-}
-
 void CQuarrowDlg::OnBnClickedCancel()
 {
     OnMenuExit();
-}
-
-void CQuarrowDlg::OnMenuExit()
-{
-    g_bShuttingDown = true;
-    SetStatus("Shutting down, please wait....", 3);
-    m_tree->EnableWindow(false);
-    m_tree->DeleteAllItems();
-    OnOK();
 }

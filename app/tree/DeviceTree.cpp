@@ -168,7 +168,7 @@ ui::TreeItem CQuarrowDlg::AddObjectItem(ui::TreeItem parent, uint16_t objectType
                                         const uint8_t* mac, const CBACnetAPINPDU* npdu)
 {
     // A device object in a device's own object list gets no item of its own.
-    if (objectType == kObjectTypeDevice && parent)
+    if (objectType == kDeviceObjectType && parent)
         return {};
     if (IsStaleParent(*m_tree, parent))
         return {};
@@ -192,7 +192,7 @@ ui::TreeItem CQuarrowDlg::AddObjectItem(ui::TreeItem parent, uint16_t objectType
     UpdatePropertyItem(item, &identifier, &value, network, networkType, ip, mac);
     UpdateLastUpdated(item);
 
-    if (objectType == kObjectTypeDevice)
+    if (objectType == kDeviceObjectType)
     {
         if (ip)
         {

@@ -258,7 +258,7 @@ bool BACnetTreeObject::TreeItemToObject(const ui::TreeControl* tree, ui::TreeIte
     }
 
     char deviceName[100] = "";
-    BACnetObjectTypeToString(kObjectTypeDevice, deviceName, sizeof deviceName);
+    BACnetObjectTypeToString(kDeviceObjectType, deviceName, sizeof deviceName);
     const ui::TreeItem deviceAt = AncestorAtDepth(*tree, item, 2);
     if (!HasName(*tree, deviceAt, deviceName))
         return false;
@@ -270,7 +270,7 @@ bool BACnetTreeObject::TreeItemToObject(const ui::TreeControl* tree, ui::TreeIte
     sadrLength = static_cast<uint16_t>(ReadSADRItems(tree, deviceItem, sadr));
     deviceInstance = ValueNumberOfItem(*tree, deviceItem);
     objectInstance = deviceInstance;
-    objectType = kObjectTypeDevice;
+    objectType = kDeviceObjectType;
     useRPM = theSettings.bEnableReadPropertyMultipleGlobal && !FindChildFyiNote(*tree, deviceItem, 9) ? 1 : 0;
     if (depth == 2)
     {
@@ -370,7 +370,7 @@ ui::TreeItem BACnetTreeObject::FindTreeItem(const ui::TreeControl* tree)
         return networkItem;
 
     char deviceName[100] = "";
-    BACnetObjectTypeToString(kObjectTypeDevice, deviceName, sizeof deviceName);
+    BACnetObjectTypeToString(kDeviceObjectType, deviceName, sizeof deviceName);
     deviceItem = FindChildByNumber(*tree, networkItem, deviceName, deviceInstance);
     if (!deviceItem || type == ItemDevice)
         return deviceItem;

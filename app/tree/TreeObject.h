@@ -83,4 +83,4 @@ inline constexpr const char* kRootNameIP = "BACnet IP";
 inline constexpr const char* kRootNameEthernet = "BACnet Ethernet";
 inline constexpr const char* kRootNameMSTP = "BACnet MSTP";
 // The object type of a device.
-inline constexpr uint16_t kObjectTypeDevice = 8;
+inline constexpr uint16_t kDeviceObjectType = 8;
