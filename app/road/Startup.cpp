@@ -119,7 +119,11 @@ void CQuarrowDlg::Startup()
     std::string documents;
     const bool haveDocuments = GetDocumentsFolder(documents);
     if (haveDocuments)
+    {
+        // On a first run neither the folder nor its parents exist yet.
+        MakeFolder(documents);
         SetDebugLogFolder(documents);
+    }
     ClearDebugLog();
 
     SetStatus(std::string(79, '-'), 3);

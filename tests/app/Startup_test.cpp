@@ -49,6 +49,8 @@ class StartupTest : public apptest::AppTest
 TEST_F(StartupTest, FirstRunLogsEveryLineInOrderAndLeavesTheStartedFlagInTheFile)
 {
     ASSERT_EQ(StoredStarted(), -1);
+    // A first run: not even the documents folder exists.
+    std::filesystem::remove_all(documents);
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)
                    {
