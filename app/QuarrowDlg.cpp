@@ -1,10 +1,11 @@
-// The main window: its controls and menu, the timers, the start-up routine and the exit command.
+// The main window: its construction, controls, menu and command map. The rest of
+// its logic lives by concern in app/road, app/tree and app/notes.
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
+#include "app/notes/Channels.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "platform/ui/Context.h"
-
-#include <thread>
 
 CQuarrowDlg* theMainDialog = nullptr;
 bool g_bShuttingDown = false;
@@ -18,12 +19,11 @@ constexpr int kClientHeight = 560;
 constexpr int kMargin = 6;
 constexpr int kStatusHeight = 24;
 
-const char* const kVersionNumber = "2.01";
-
 } // namespace
 
 CQuarrowDlg::CQuarrowDlg(ui::Context& context)
-    : CResizeDlg(context, kCaption, {kClientWidth, kClientHeight})
+    : CResizeDlg(context, kCaption, {kClientWidth, kClientHeight}),
+      m_errorList(std::make_unique<CERRMessageDlg>(context))
 {
     BuildControls();
     BuildMenu();
@@ -31,13 +31,18 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ui::IDCANCEL, [this] { OnBnClickedCancel(); });
     MapCommand(ID_MENU_EXIT, [this] { OnMenuExit(); });
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
+    MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
+    MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
     theMainDialog = this;
+    SetUiContext(&context);
 }
 
 CQuarrowDlg::~CQuarrowDlg()
 {
+    m_errorList->DestroyWindow();
     DestroyWindow();
     if (theMainDialog == this) theMainDialog = nullptr;
+    if (GetUiContext() == &GetContext()) SetUiContext(nullptr);
 }
 
 void CQuarrowDlg::BuildControls()
@@ -74,88 +79,12 @@ void CQuarrowDlg::BuildMenu()
     SetMenu(std::move(menu));
 }
 
-bool CQuarrowDlg::OnInitDialog()
-{
-    CResizeDlg::OnInitDialog();
-
-    // The tree fills the window; the status line keeps to the bottom edge.
-    AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
-    AddControl(IDC_STATUS, Stretch, Stretch, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
-
-    g_bShuttingDown = false;
-    SetTimer(kTimerStartup, 1);
-    SetTimer(kTimerStatusIcons, 1000);
-    m_bAllowInsert = true;
-    return true;
-}
-
-void CQuarrowDlg::OnTimer(unsigned id)
-{
-    if (g_bShuttingDown) return;
-    switch (id) {
-    case kTimerStatusIcons: UpdateStatusIcons(); break;
-    case kTimerStartup:
-        KillTimer(kTimerStartup);
-        Startup();
-        break;
-    default: break;
-    }
-}
-
 void CQuarrowDlg::OnSize(int width, int height)
 {
     CResizeDlg::OnSize(width, height);
 }
 
-void CQuarrowDlg::Startup()
-{
-    m_version = std::string(kVersionNumber) + 'a' + 'B';
-    SetBusy(true);
-    SetStatus(std::string(79, '-'), 3);
-    SetStatus("Starting up...", 3);
-    // The debug log, the settings and the data links are brought up here as they
-    // join the program; until then start-up ends with the window ready and empty.
-    SetBusy(false);
-}
-
-void CQuarrowDlg::UpdateStatusIcons()
-{
-    // The link status icons and the standing notes are refreshed here once the
-    // settings and data links exist; the window is kept painted meanwhile.
-    PumpMessages(true);
-}
-
-void CQuarrowDlg::SetStatus(const std::string& text, uint16_t level)
-{
-    if (level >= 3) m_status->SetWindowText(text);
-    PumpMessages(false);
-    std::this_thread::yield();
-}
-
-void CQuarrowDlg::SetBusy(bool busy)
-{
-    m_busy = busy;
-    m_tree->EnableWindow(!busy);
-    if (!busy) SetStatus("Ready...", 3);
-    PumpMessages(true);
-}
-
-void CQuarrowDlg::PumpMessages(bool save)
-{
-    UpdateData(save);
-    GetContext().PumpMessages();
-}
-
 void CQuarrowDlg::OnBnClickedCancel()
 {
     OnMenuExit();
-}
-
-void CQuarrowDlg::OnMenuExit()
-{
-    g_bShuttingDown = true;
-    SetStatus("Shutting down, please wait....", 3);
-    m_tree->EnableWindow(false);
-    m_tree->DeleteAllItems();
-    OnOK();
 }

@@ -1,13 +1,27 @@
 // The main window: device tree, status line, menus, timers, start-up and exit.
+// Its logic is grouped by concern: app/road (start-up, timers and poll, request
+// road, receive dispatch), app/tree (the device tree) and app/notes (status line,
+// debug-log channels, error list, FYI notes).
 #pragma once
 
 #include "app/ResizeDlg.h"
+#include "app/road/NetworkStats.h"
+#include "app/road/PendingRequest.h"
+#include "app/tree/TreeObject.h"
+#include "bacnetapi/CBACnetAPI.h"
+#include "datalink/NetworkDrivers.h"
 #include "platform/ui/TreeControl.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 class CQuarrowDlg;
+class CERRMessageDlg;
 
 // The running main window; null until its constructor runs and after it is destroyed.
 extern CQuarrowDlg* theMainDialog;
@@ -16,6 +30,9 @@ extern bool g_bShuttingDown;
 // The poll's re-entry guard.
 extern bool g_bPolling;
 
+// Keeps the main window painted while the data links or a long operation work.
+int UpdateMainWindow();
+
 class CQuarrowDlg : public CResizeDlg {
 public:
     static constexpr const char* kCaption = "Quarrow";
@@ -23,20 +40,80 @@ public:
     explicit CQuarrowDlg(ui::Context& context);
     ~CQuarrowDlg() override;
 
-    // Status line: every text is given a level; level 3 and above is shown.
-    void SetStatus(const std::string& text, uint16_t level);
-    void SetBusy(bool busy);
-    bool IsBusy() const { return m_busy; }
-    // Data exchange, repaint, then at most one waiting message dispatched.
-    void PumpMessages(bool save);
-
     ui::TreeControl& Tree() { return *m_tree; }
     const std::string& VersionText() const { return m_version; }
     bool AllowInsert() const { return m_bAllowInsert; }
+    void SetAllowInsert(bool allow) { m_bAllowInsert = allow; }
+    CNetworkDrivers& Drivers() { return m_drivers; }
+    HCWBACnetAPI::CBACnetAPI& Api() { return m_api; }
+    PendingRequest& Pending() { return m_pending; }
+    CNetworkStats& NetworkStats() { return m_networkStats; }
+    CERRMessageDlg& ErrorList() { return *m_errorList; }
 
+    // ---- status line, busy state and log channels (app/notes/StatusLine.cpp) ----
+    // Every status text is logged; level 3 and above is also shown.
+    void SetStatus(const std::string& text, uint16_t level);
+    void SetStatus(std::u16string_view text, uint16_t level);
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_busy; }
+    // One log entry with the handler's name, e.g. "OnMenuExit()".
+    void DlgTrace(const char* text);
+    // A level-3 status that is also shown in a box with OK.
+    void StatusMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void CopyItemToClipboard(ui::TreeItem item);
+    // A request's error into the error list (nothing while shutting down).
+    void ShowError(const std::string& description, const std::string& fullDescription);
+
+    // ---- the device tree (app/tree/DeviceTree.cpp, app/tree/TreeTextFile.cpp) ----
+    static int GetNetworkTypeName(char* buffer, int size, int networkType);
+    ui::TreeItem GetNetworkItem(int networkType, uint16_t network);
+    ui::TreeItem AddObjectItem(ui::TreeItem parent, uint16_t objectType, uint32_t instance, uint16_t network,
+                               int networkType, const uint8_t* ip, const uint8_t* mac,
+                               const HCWBACnetAPI::CBACnetAPINPDU* npdu);
+    ui::TreeItem UpdatePropertyItem(ui::TreeItem parent, HCWBACnetAPI::BACnetPropertyIdentifier* property,
+                                    HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint16_t network,
+                                    int networkType, const uint8_t* ip, const uint8_t* mac);
+    void AppendObjectName(ui::TreeItem item, HCWBACnetAPI::BACnetAbstractSyntaxType* value);
+    ui::TreeItem SetPropertyItem(ui::TreeItem parent, const std::string& name, const std::string& value);
+    ui::TreeItem UpdateChildItem(ui::TreeItem parent, const std::string& name, const std::string& value);
+    ui::TreeItem FindOrInsertChild(ui::TreeItem parent, const std::string& text);
+    ui::TreeItem InsertTreeItem(const std::string& text, ui::TreeItem parent);
+    void UpdateLastUpdated(ui::TreeItem item);
+    void DumpTreeText(std::FILE* file, ui::TreeItem item, int depth);
+    void LoadTreeText(std::FILE* file, ui::TreeItem parent, int depth);
+
+    // ---- request road (app/road/RequestRoad.cpp, app/road/ReadByIndex.cpp) ----
+    // FYI 1 without an enabled link, FYI 12 while busy or while a poll runs.
+    bool CheckReady();
+    bool ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic, bool hasArrayIndex,
+                      uint32_t arrayIndex);
+    bool WaitForResponse(uint16_t seconds);
+    void WaitSeconds(uint16_t seconds);
+    // Data exchange, repaint, then at most one waiting message dispatched.
+    void PumpMessages(bool save);
+    void ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count, uint32_t index);
+    bool ReadPropertiesFromProfile(BACnetTreeObject* object, bool automatic);
+    bool ReadAllSupportedProperties(BACnetTreeObject* object, bool automatic, bool unused);
+    // How each 1 ms turn of a wait passes: by default it sleeps until a frame may
+    // have arrived on a link or the time is up (tests replace it).
+    using TurnWaiter = std::function<void(std::chrono::milliseconds)>;
+    void SetTurnWaiter(TurnWaiter waiter) { m_turnWaiter = std::move(waiter); }
+
+    // ---- receive dispatch (app/road/Dispatch.cpp) ----
+    static void OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
+                          const uint8_t* sourceIP, const uint8_t* sourceMAC);
+    void ProcessMessage(int networkType, const uint8_t* npdu, uint16_t length, const uint8_t* sourceIP,
+                        const uint8_t* sourceMAC);
+
+    // ---- timers, start-up and exit (app/road/Poll.cpp, app/road/Startup.cpp) ----
+    // The poll of timer 2: links connected as the settings say, then every frame
+    // received handed to the dispatch; returns at once inside another poll.
+    void Poll();
     // The exit command (File > Quit; Close, Escape and the close box come here too).
     void OnMenuExit();
     void OnDiagnosticsDebug() {}
+    // The operator's Read Property command (Advanced > Read Property).
+    void OnAdvancedReadProperty();
 
 protected:
     bool OnInitDialog() override;
@@ -44,16 +121,55 @@ protected:
     void OnSize(int width, int height) override;
 
 private:
+    using Message = HCWBACnetAPI::CBACnetAPIResponce;
+    using Header = HCWBACnetAPI::CBACnetAPINPDU;
+
     void BuildControls();
     void BuildMenu();
     void Startup();
+    void LogMemoryFigures();
     void UpdateStatusIcons();
     void OnBnClickedCancel();
     void OnBnClickedOk() {}
 
+    // Receive handlers, each with the received octets, the decoded header and message.
+    void OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                              int networkType, const uint8_t* ip, const uint8_t* mac);
+    void OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
+                     const uint8_t* ip, const uint8_t* mac);
+    void OnComplexAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
+                      const uint8_t* ip, const uint8_t* mac);
+    void OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
+                    const uint8_t* ip, const uint8_t* mac);
+    void OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
+                     const uint8_t* ip, const uint8_t* mac);
+    void OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
+                    const uint8_t* ip, const uint8_t* mac);
+    // Stores an answer to the pending request when its invoke id and its sender match.
+    bool StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header, int networkType,
+                    const uint8_t* ip, const uint8_t* mac);
+    // The item the pending request's values go under, found again by its keys when
+    // the handle it held has gone; none when it no longer exists.
+    ui::TreeItem PendingOwnerItem();
+
+    // After the operator's dialog: the record names its target afresh.
+    void RetargetRecord(BACnetTreeObject& object);
+    // One turn of a wait: at most `most`, ended early by traffic on a link.
+    void WaitOneTurn(std::chrono::milliseconds most);
+    bool FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayIndex);
+    // Adds or removes a note under a device or object item of a request.
+    void SetItemNote(ui::TreeItem item, unsigned number, bool shown);
+
     ui::TreeControl* m_tree = nullptr;
     ui::Edit* m_status = nullptr;
     bool m_bAllowInsert = false;
+    std::unique_ptr<CERRMessageDlg> m_errorList;
+    CNetworkStats m_networkStats;
+    HCWBACnetAPI::CBACnetAPI m_api;
+    CNetworkDrivers m_drivers;
+    PendingRequest m_pending;
     bool m_busy = false;
+    bool m_settingsLoaded = false;
     std::string m_version;
+    TurnWaiter m_turnWaiter;
 };

@@ -5,6 +5,9 @@
 inline constexpr int IDC_TREE = 1005;
 inline constexpr int IDC_STATUS = 1044;
 
+// Commands of the main window without a control of their own.
+inline constexpr int IDC_READ_PROPERTY_COMMAND = 1046;
+
 // Main window menu: File.
 inline constexpr int ID_FILE_SETTINGS = 32779;
 inline constexpr int ID_FILE_SAVEPROFILE = 32806;

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstring>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "mstp/MSTPStack.h"
 #include "settings/DebugLog.h"
 
@@ -13,6 +16,13 @@ std::recursive_timed_mutex g_hMSTPReceiveMutex;
 
 namespace
 {
+
+// Signalled by each delivered frame; read (emptied) by the draining side.
+int NotifyDescriptor()
+{
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
 
 // A full queue is reported once until a frame fits again, so that a stalled
 // user interface does not flood the log.
@@ -65,6 +75,11 @@ bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const s
     }
     const bool queued = g_MSTPReceiveQueue.Push(frame);
     g_hMSTPReceiveMutex.unlock();
+    if (queued && NotifyDescriptor() >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(NotifyDescriptor(), &one, sizeof one);
+    }
     if (queued)
         g_fullReported = false;
     else if (!g_fullReported.exchange(true))
@@ -82,4 +97,16 @@ void ClearMSTPReceiveQueue()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
     g_MSTPReceiveQueue.Clear();
+}
+
+int MSTPReceiveNotifyDescriptor()
+{
+    return NotifyDescriptor();
+}
+
+void QuietMSTPReceiveNotify()
+{
+    uint64_t count = 0;
+    if (NotifyDescriptor() >= 0 && ::read(NotifyDescriptor(), &count, sizeof count) < 0)
+        count = 0; // nothing was signalled
 }

@@ -55,3 +55,9 @@ void MSTPStackCallBack(const uint8_t* data, int length, int source);
 
 // Empties the queue under the mutex (waiting for it as long as it takes).
 void ClearMSTPReceiveQueue();
+
+// A descriptor that is readable while frames may wait in the queue, so that a
+// waiting user-interface thread wakes when one is delivered; -1 when none could
+// be made. Draining the queue makes it quiet again.
+int MSTPReceiveNotifyDescriptor();
+void QuietMSTPReceiveNotify();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -204,6 +205,23 @@ bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, Ne
 // that the node's next delivery waits for their processing. Each record is
 // taken off the queue before it is handed on, so that a handler that polls
 // again finds only the frames not yet handed upwards.
+void CNetworkDrivers::WaitForTraffic(int maxMs)
+{
+    pollfd fds[3];
+    nfds_t count = 0;
+    const bool mstp = theSettings.bEnabledBACnetMSTP && theMSTPStack.IsRunning();
+    for (const int fd :
+         {m_capture.SelectableDescriptor(), m_socket.Descriptor(), mstp ? MSTPReceiveNotifyDescriptor() : -1})
+        if (fd >= 0)
+            fds[count++] = pollfd{fd, POLLIN, 0};
+    const timespec wait{0, static_cast<long>(maxMs < 0 ? 0 : maxMs) * 1000000L};
+    if (ppoll(fds, count, &wait, nullptr) <= 0)
+        return;
+    // The capture delivers every datagram the socket receives as well; the
+    // socket's own copies are dropped so that they do not keep the wait awake.
+    m_socket.DiscardPending();
+}
+
 int CNetworkDrivers::DrainMSTPQueue(void* context, NetworkReceiveCallback callback)
 {
     std::unique_lock<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex, std::defer_lock);
@@ -211,6 +229,7 @@ int CNetworkDrivers::DrainMSTPQueue(void* context, NetworkReceiveCallback callba
         return 0;
     int handed = 0;
     CMSTP_Send_Frame frame;
+    QuietMSTPReceiveNotify();
     while (g_MSTPReceiveQueue.Pop(frame))
     {
         const uint8_t station = static_cast<uint8_t>(frame.address);

@@ -35,6 +35,9 @@ class CNetworkDrivers
     // until it is empty, then the MS/TP receive queue. The number of NPDUs
     // handed upwards.
     int Poll(void* context, NetworkReceiveCallback callback);
+    // Sleeps until a frame may be waiting on an open link (the capture, the
+    // socket or the MS/TP receive queue) or maxMs have passed, whichever is first.
+    void WaitForTraffic(int maxMs);
 
     // Sends one NPDU on one link or on every enabled link (NETWORK_ALL).
     // destinationMAC: six octets on Ethernet, the station in its first octet

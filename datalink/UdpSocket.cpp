@@ -103,6 +103,14 @@ int UdpSocket::Send(const uint8_t* data, int length)
     return static_cast<int>(sent);
 }
 
+void UdpSocket::DiscardPending()
+{
+    uint8_t scratch[1];
+    while (m_socket >= 0 && recv(m_socket, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+    {
+    }
+}
+
 int UdpSocket::Receive(uint8_t* buffer, int size, char* sourceText)
 {
     if (buffer == nullptr || size <= 0 || m_socket < 0)

@@ -34,6 +34,10 @@ class UdpSocket
     // sender as "%d.%d.%d.%d" in sourceText (20 characters) when given; -1
     // when nothing arrived or the arguments or the socket are unusable.
     int Receive(uint8_t* buffer, int size, char* sourceText);
+    // The socket's descriptor, -1 when closed.
+    int Descriptor() const { return m_socket; }
+    // Drops every datagram waiting on the socket, without waiting.
+    void DiscardPending();
 
   private:
     sockaddr_in m_destination{};

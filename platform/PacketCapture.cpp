@@ -112,6 +112,11 @@ void PacketCapture::Close()
     m_recorded = false;
 }
 
+int PacketCapture::SelectableDescriptor() const
+{
+    return m_handle != nullptr ? pcap_get_selectable_fd(m_handle) : -1;
+}
+
 bool PacketCapture::SetFilter(const std::string& expression)
 {
     if (m_handle == nullptr)

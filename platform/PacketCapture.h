@@ -79,6 +79,8 @@ class PacketCapture
     const std::string& ErrorText() const { return m_error; }
 
     pcap* Handle() const { return m_handle; }
+    // A descriptor that becomes readable when frames wait; -1 when there is none.
+    int SelectableDescriptor() const;
 
   private:
     bool Fail(const char* what);

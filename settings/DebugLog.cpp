@@ -123,6 +123,13 @@ std::string GetDebugLogPath()
     return PathLocked();
 }
 
+void ClearDebugLog()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    if (std::FILE* file = std::fopen(PathLocked().c_str(), "wb"))
+        std::fclose(file);
+}
+
 void WriteDebugLog(const char* text)
 {
     AppendEntry(text != nullptr ? text : "");

@@ -13,6 +13,8 @@
 // system's reason goes to standard error).
 bool SetDebugLogFolder(const std::string& folder);
 std::string GetDebugLogPath();
+// Empties the log (nothing when it cannot be opened).
+void ClearDebugLog();
 
 // Appends one entry: a new line, "[MM/DD/YY HH:MM:SS] " and the text. A text
 // without arguments is written as it is, never read as a format.

@@ -1,13 +1,25 @@
 // Tree control model: slot storage, sibling links and generation-checked handles.
 #include "platform/ui/TreeControl.h"
 
+#include <atomic>
+
 namespace ui {
+
+namespace {
+std::atomic<uint64_t> g_nextStamp{0};
+} // namespace
+
+void TreeControl::Touch()
+{
+    m_stamp = ++g_nextStamp;
+}
 
 TreeControl::TreeControl(Window& owner, int id, Rect rect)
     : Control(owner, id, ControlKind::Tree, rect, {})
 {
     m_nodes.emplace_back();
     m_nodes[0].used = true;
+    Touch();
 }
 
 const TreeControl::Node* TreeControl::Find(TreeItem item) const
@@ -59,6 +71,7 @@ TreeItem TreeControl::InsertItem(const std::string& text, TreeItem parent)
     else FirstChildRef(parent.slot) = slot;
     LastChildRef(parent.slot) = slot;
     ++m_count;
+    Touch();
     const TreeItem handle = HandleOf(slot);
     Notify({ChangeKind::ItemInserted, handle});
     return handle;
@@ -91,6 +104,7 @@ bool TreeControl::DeleteItem(TreeItem item)
     if (n.next) m_nodes[n.next].prev = n.prev;
     else LastChildRef(n.parent) = n.prev;
     FreeSubtree(item.slot);
+    Touch();
     return true;
 }
 
@@ -107,6 +121,7 @@ void TreeControl::DeleteAllItems()
     m_nodes[0].firstChild = m_nodes[0].lastChild = 0;
     m_count = 0;
     m_selected = {};
+    Touch();
     Notify({ChangeKind::Cleared});
 }
 
@@ -128,6 +143,7 @@ bool TreeControl::SetItemText(TreeItem item, const std::string& text)
 {
     if (!Find(item)) return false;
     m_nodes[item.slot].text = text;
+    Touch();
     Notify({ChangeKind::ItemText, item});
     return true;
 }

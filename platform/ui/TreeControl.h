@@ -3,6 +3,7 @@
 
 #include "platform/ui/Control.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
     TreeItem GetRootItem() const { return GetChildItem(TVI_ROOT); }
     bool ItemHasChildren(TreeItem item) const;
     int GetCount() const { return m_count; }
+    // Changes whenever an item is inserted, deleted or renamed; no two trees ever
+    // share a value, so a cache made for one tree is never taken for another.
+    uint64_t ChangeStamp() const { return m_stamp; }
+    // A cache the program logic keeps for this tree (an index of its items); it
+    // lives and dies with the tree.
+    std::shared_ptr<void>& Cache() const { return m_cache; }
     // Items in pre-order, for dumps and mirrors.
     std::vector<TreeItem> PreOrder() const;
 
@@ -62,11 +69,14 @@ private:
     uint32_t& FirstChildRef(uint32_t parent);
     uint32_t& LastChildRef(uint32_t parent);
     void FreeSubtree(uint32_t slot);
+    void Touch();
 
     std::vector<Node> m_nodes;  // slot 0 is the root
     std::vector<uint32_t> m_free;
     int m_count = 0;
     TreeItem m_selected{};
+    uint64_t m_stamp = 0;
+    mutable std::shared_ptr<void> m_cache;
 };
 
 } // namespace ui

@@ -1,5 +1,6 @@
 // The program's start-up and exit through the headless back end: the main window,
 // its timers, the start-up routine and every way to quit.
+#include "AppTestSupport.h"
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
@@ -9,16 +10,15 @@
 
 namespace {
 
-class QuarrowDlgTest : public ::testing::Test {
+// The program runs in the test's own home and documents folders.
+class QuarrowDlgTest : public apptest::AppTest {
 protected:
-    ui::HeadlessBackend h;
     CQuarrowApp app{h.GetContext()};
 
     void TearDown() override
     {
-        EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
-        EXPECT_TRUE(h.ScriptDone());
         EXPECT_EQ(theMainDialog, nullptr);
+        apptest::AppTest::TearDown();
     }
     static CQuarrowDlg& Main(ui::Dialog& d) { return static_cast<CQuarrowDlg&>(d); }
     static std::string Status(ui::Dialog& d) { return d.GetItem<ui::Edit>(IDC_STATUS)->GetWindowText(); }
@@ -43,9 +43,10 @@ TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
         EXPECT_FALSE(main.IsBusy());
         EXPECT_TRUE(main.Tree().IsEnabled());
 
-        h.RunFor(ui::Millis(3000));  // timer 5 ticks; nothing else starts
+        h.RunFor(ui::Millis(3000));  // timers 2, 3 and 5 tick; no link is enabled
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
-        EXPECT_FALSE(h.GetContext().HasTimer(d, kTimerPoll));
+        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerPoll));
+        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerUpdateCheck));
         EXPECT_EQ(main.Tree().GetCount(), 0);
 
         h.Command(d, ID_MENU_EXIT);

@@ -1,0 +1,387 @@
+// Receive dispatch: every NPDU the data links hand over is decoded, counted and
+// passed to the handler of its APDU type; announcements go into the tree, answers
+// to the pending request into PendingRequest and the tree, errors into the list.
+#include "app/QuarrowDlg.h"
+#include "app/road/ReplyTexts.h"
+#include "bacnetapi/BACnetDiscoveryServices.h"
+#include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/BACnetReadPropertyMultipleAck.h"
+#include "settings/DebugLog.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace HCWBACnetAPI;
+
+namespace
+{
+
+enum : uint8_t
+{
+    kServiceIAmChoice = 0,
+    kServiceWhoIsChoice = 8,
+    kAckReadProperty = 12,
+    kAckReadPropertyMultiple = 14,
+};
+constexpr uint32_t kPropertyVendorIdentifier = 120;
+constexpr uint8_t kDataTypeUnsigned = 2;
+
+void LogWithOctets(const char* text, const uint8_t* npdu, uint16_t length)
+{
+    WriteDebugLog(text);
+    DumpMemoryToDebugLog(npdu, length);
+}
+
+// The message as XML, logged as a line of its own when there is any.
+void LogXml(CBACnetAPIResponce* message, int size)
+{
+    std::vector<char> xml(static_cast<size_t>(size), '\0');
+    if (message->ToXML(xml.data(), size, nullptr) > 0 && xml[0] != '\0')
+        WriteDebugLog(xml.data());
+}
+
+} // namespace
+
+void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
+                            const uint8_t* sourceIP, const uint8_t* sourceMAC)
+{
+    if (context != nullptr)
+        static_cast<CQuarrowDlg*>(context)->ProcessMessage(networkType, npdu, length, sourceIP, sourceMAC);
+}
+
+void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t length, const uint8_t* ip,
+                                 const uint8_t* mac)
+{
+    CBACnetAPIResponce message;
+    const uint16_t consumed = npdu != nullptr ? message.Decode(npdu, length) : 0;
+    if (consumed != length || !message.IsValid())
+    {
+        LogWithOctets("Err #001. Message can not be decoded.", npdu, npdu != nullptr ? length : 0);
+        return;
+    }
+    CBACnetAPINPDU* header = message.GetNPDU();
+    if (header == nullptr)
+    {
+        LogWithOctets("Err #002. Message NPDU can not be decoded.", npdu, length);
+        return;
+    }
+    if (!header->IsValid())
+    {
+        LogWithOctets("Err #003. Message NPDU can not be decoded.", npdu, length);
+        return;
+    }
+    const uint8_t type = message.GetPDUType();
+    switch (type)
+    {
+    case 0:
+    case 4:
+        m_networkStats.Increment(static_cast<CNetworkStats::MessageTypeEnum>(type));
+        break;
+    case 1:
+        m_networkStats.Increment(CNetworkStats::UnconfirmedRequestPDU);
+        OnUnconfirmedRequest(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    case 2:
+        m_networkStats.Increment(CNetworkStats::SimpleAckPDU);
+        OnSimpleAck(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    case 3:
+        m_networkStats.Increment(CNetworkStats::ComplexAckPDU);
+        OnComplexAck(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    case 5:
+        m_networkStats.Increment(CNetworkStats::ErrorPDU);
+        OnErrorPDU(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    case 6:
+        m_networkStats.Increment(CNetworkStats::RejectPDU);
+        OnRejectPDU(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    case 7:
+        m_networkStats.Increment(CNetworkStats::AbortPDU);
+        OnAbortPDU(npdu, length, header, &message, networkType, ip, mac);
+        break;
+    default:
+        m_networkStats.Increment(CNetworkStats::UnknownPDU);
+        WriteDebugLog("FYI #001. Unsupported pdu_type=%d", static_cast<int>(type));
+        LogXml(&message, 2048);
+        break;
+    }
+}
+
+bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
+                             int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    PendingRequest::Source source;
+    source.networkType = networkType;
+    source.network = header->source_network;
+    source.sadr = header->source_address;
+    source.sadrLength = header->source_address_length;
+    source.ip = ip;
+    source.mac = mac;
+    return m_pending.StoreReply(invokeId, npdu, length, source);
+}
+
+ui::TreeItem CQuarrowDlg::PendingOwnerItem()
+{
+    BACnetTreeObject& object = m_pending.Object();
+    const ui::TreeItem owner = object.GetOwnerItem();
+    if (m_tree->IsValid(owner))
+        return owner;
+    // The item went while the request waited (the tree was cleared or reloaded):
+    // it is found again by its keys, or the values have no place.
+    BACnetTreeObject found = object;
+    found.networkItem = found.deviceItem = found.objectItem = found.propertyItem = {};
+    found.FindTreeItem(m_tree);
+    if (!m_tree->IsValid(found.GetOwnerItem()))
+        return {};
+    object.networkItem = found.networkItem;
+    object.deviceItem = found.deviceItem;
+    object.objectItem = found.objectItem;
+    object.propertyItem = found.propertyItem;
+    return object.GetOwnerItem();
+}
+
+void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                                       int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode UnconfirmedRequest Message");
+        return;
+    }
+    CBACnetUnconfirmedRequestPDU* pdu = message->GetPDUUnconfirmedRequest();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #004. Can not decode UnconfirmedRequest Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #005. Invalid UnconfirmedRequest Message", npdu, length);
+        return;
+    }
+    if (pdu->service_choice == kServiceWhoIsChoice)
+        return;
+    if (pdu->service_choice != kServiceIAmChoice)
+    {
+        WriteDebugLog("FYI #003. UnconfirmedRequest::(%d) Unsupported service_choice. network_type=[%d] "
+                      "source_network=[%d]",
+                      static_cast<int>(pdu->service_choice), networkType,
+                      static_cast<int>(header->source_network));
+        LogXml(message, 2048);
+        return;
+    }
+    auto* iAm = dynamic_cast<BACnetIAmRequest*>(pdu->service_request);
+    if (iAm == nullptr || !iAm->IsValid())
+        return;
+    char link[32];
+    if (GetNetworkTypeName(link, sizeof link, networkType) < 0)
+        std::snprintf(link, sizeof link, "unknown (%d)", networkType);
+    const uint32_t device = iAm->i_am_device_identifier.instance;
+    WriteDebugLog("FYI #002. UnconfirmedRequest::IAM network_type=[%s] source_network=[%d] "
+                  "device.instanceNumber=[%d]",
+                  link, static_cast<int>(header->source_network), static_cast<int>(device));
+    const ui::TreeItem item =
+        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header);
+    if (!item)
+        return;
+    BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);
+    BACnetAbstractSyntaxType value(new BACnetPrimitiveUINT(iAm->vendor_id.value), kDataTypeUnsigned);
+    UpdatePropertyItem(item, &vendor, &value, header->source_network, networkType, ip, mac);
+}
+
+void CQuarrowDlg::OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                              int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode SimpleAck Message");
+        return;
+    }
+    CBACnetSimpleAckPDU* pdu = message->GetPDUSimpleAck();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #006. Can not decode SimpleAck Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #007. Invalid SimpleAck Message", npdu, length);
+        return;
+    }
+    StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+}
+
+void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                               int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode ComplexACK Message");
+        return;
+    }
+    CBACnetComplexAckPDU* pdu = message->GetPDUComplexAck();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #006. Can not decode ComplexACK Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #007. Invalid ComplexACK Message", npdu, length);
+        return;
+    }
+    const bool stored = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (pdu->service_ack == nullptr)
+    {
+        LogWithOctets("Err #008. Can not decode ComplexACK.service_ACK ", npdu, length);
+        return;
+    }
+    if (!pdu->service_ack->IsValid())
+    {
+        LogWithOctets("Err #009. Invalid ComplexACK.service_ACK", npdu, length);
+        return;
+    }
+    const uint16_t network = header->source_network;
+    if (!stored &&
+        (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
+    {
+        // An answer to no request of ours (a late one to an earlier request, or one
+        // from another device) tells nothing about where its values belong.
+        WriteDebugLog("FYI. Unsolicited answer ignored: ComplexACK invoke_id=[%d] network_type=[%d] "
+                      "source_network=[%d] does not answer the pending request",
+                      static_cast<int>(pdu->original_invoke_id), networkType, static_cast<int>(network));
+        return;
+    }
+    const ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
+    switch (pdu->service_ack_choice)
+    {
+    case kAckReadProperty:
+        if (auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack))
+        {
+            UpdatePropertyItem(parent, &ack->propertyIdentifier, &ack->propertyValue, network, networkType,
+                               ip, mac);
+            PumpMessages(true);
+        }
+        break;
+    case kAckReadPropertyMultiple:
+    {
+        auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(pdu->service_ack);
+        if (ack == nullptr)
+        {
+            LogWithOctets("Err #010. Can not decode ComplexACK.service_ACK ", npdu, length);
+            break;
+        }
+        // Every value goes under the one item of the request, whatever object the
+        // result names; results that carry an access error are passed over.
+        for (BACnetReadAccessResult& result : ack->listOfReadAccessResults)
+            for (BACnetReadAccessResultStack& property : result.listOfResults)
+                if (property.readResultChoice == BACnetReadAccessResultStack::kValueChoice &&
+                    property.propertyValue.IsValueValid())
+                    UpdatePropertyItem(parent, &property.propertyIdentifier, &property.propertyValue, network,
+                                       networkType, ip, mac);
+        break;
+    }
+    default:
+        WriteDebugLog("FYI #004. ComplexACK::??? Unsupported service_ACK_choice. service_ACK_choice=[%d] "
+                      "network_type=[%d] source_network=[%d]",
+                      static_cast<int>(pdu->service_ack_choice), networkType, static_cast<int>(network));
+        LogXml(message, 5120);
+        break;
+    }
+}
+
+void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                             int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode Error Message");
+        return;
+    }
+    CBACnetErrorPDU* pdu = message->GetPDUError();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #012. Can not decode Error Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #013. Invalid Error Message", npdu, length);
+        return;
+    }
+    std::string request;
+    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+        request = m_pending.Object().ToString();
+    if (pdu->error == nullptr)
+    {
+        LogWithOctets("Err #014. Can not decode Error.error", npdu, length);
+        return;
+    }
+    if (!pdu->error->IsValid())
+    {
+        LogWithOctets("Err #015. Invalid Error.error", npdu, length);
+        return;
+    }
+    const uint32_t code = pdu->error->error_code.value;
+    const char* text = ErrorCodeText(code);
+    if (text == nullptr)
+    {
+        WriteDebugLog("FYI #008. Unknown ErrorCode=[%d]", static_cast<int>(code));
+        return;
+    }
+    ShowError(text, request + "\n" + text);
+}
+
+void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                              int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode Reject Message");
+        return;
+    }
+    CBACnetRejectPDU* pdu = message->GetPDUReject();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #014. Can not decode Reject Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #015. Invalid Reject Message", npdu, length);
+        return;
+    }
+    std::string request;
+    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+        request = m_pending.Object().ToString();
+    const std::string text = RejectReasonText(pdu->reject_reason);
+    ShowError(text, request + "\n" + text);
+}
+
+void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
+                             int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    if (header == nullptr || message == nullptr)
+    {
+        WriteDebugLog("Err #045. Can not decode Abort Message");
+        return;
+    }
+    CBACnetAbortPDU* pdu = message->GetPDUAbort();
+    if (pdu == nullptr)
+    {
+        LogWithOctets("Err #016. Can not decode Abort Message", npdu, length);
+        return;
+    }
+    if (!pdu->IsValid())
+    {
+        LogWithOctets("Err #017. Invalid Abort Message", npdu, length);
+        return;
+    }
+    std::string request;
+    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+        request = m_pending.Object().ToString();
+    const std::string text = AbortReasonText(pdu->abort_reason);
+    ShowError(text, request + "\n" + text);
+}

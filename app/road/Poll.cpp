@@ -1,0 +1,43 @@
+// The main window's timers and the poll of timer 2, which fetches everything the
+// data links received and hands it to the receive dispatch.
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+
+void CQuarrowDlg::OnTimer(unsigned id)
+{
+    if (g_bShuttingDown)
+        return;
+    switch (id)
+    {
+    case kTimerPoll:
+        Poll();
+        break;
+    case kTimerStatusIcons:
+        UpdateStatusIcons();
+        break;
+    case kTimerStartup:
+        KillTimer(kTimerStartup);
+        Startup();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuarrowDlg::Poll()
+{
+    // A poll already running further up the stack (a box opened by a receive
+    // handler pumps this timer again) is not entered twice.
+    if (g_bShuttingDown || g_bPolling)
+        return;
+    g_bPolling = true;
+    m_drivers.Poll(this, &CQuarrowDlg::OnReceive);
+    g_bPolling = false;
+}
+
+void CQuarrowDlg::UpdateStatusIcons()
+{
+    // The link status icons and the standing notes are refreshed here once the
+    // main window's commands exist; the window is kept painted meanwhile.
+    PumpMessages(true);
+}

@@ -1,0 +1,118 @@
+// Reading piece by piece for devices that cannot answer in one message: the
+// object list element by element, and the properties of an object's list one
+// request each. The request road starts these as its fall-backs.
+#include "app/QuarrowDlg.h"
+#include "bacnetapi/BACnetPropertyDictionary.h"
+#include "bacnetapi/BACnetReadProperty.h"
+#include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+
+#include <cstring>
+
+using namespace HCWBACnetAPI;
+
+namespace
+{
+
+constexpr uint16_t kPropertyObjectList = 76;
+constexpr uint16_t kPropertySlots = 512;
+constexpr uint32_t kMaxElementIndex = 65535;
+constexpr uint8_t kAckReadProperty = 12;
+constexpr unsigned kFyiObjectIndex = 2;
+constexpr unsigned kFyiObjectIndexDisabled = 3;
+constexpr unsigned kFyiRequiredProperties = 11;
+
+// The element count an answer to element 0 of the object list carries.
+bool ObjectListCount(const uint8_t* reply, uint16_t length, uint32_t& count)
+{
+    CBACnetAPIResponce message;
+    message.Decode(reply, length);
+    if (!message.IsValid() || message.GetPDUType() != kPDUComplexAck)
+        return false;
+    CBACnetComplexAckPDU* pdu = message.GetPDUComplexAck();
+    if (pdu == nullptr || pdu->service_ack_choice != kAckReadProperty)
+        return false;
+    auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack);
+    if (ack == nullptr || ack->propertyIdentifier.value != kPropertyObjectList ||
+        !ack->propertyArrayIndex.IsValid() || ack->propertyArrayIndex.value != 0)
+        return false;
+    const BACnetPrimitiveUINT* value = ack->propertyValue.GetPrimitiveUINT(0);
+    if (value == nullptr)
+        return false;
+    count = value->value;
+    return true;
+}
+
+} // namespace
+
+void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count, uint32_t index)
+{
+    if (g_bShuttingDown || object == nullptr)
+        return;
+    if (count == 0)
+    {
+        SetItemNote(object->deviceItem, kFyiObjectIndex, true);
+        SetItemNote(object->deviceItem, kFyiObjectIndexDisabled, false);
+        object->property = kPropertyObjectList;
+        ReadProperty(false, object, true, true, 0);
+        uint32_t elements = 0;
+        if (!ObjectListCount(m_pending.Reply(), m_pending.ReplyLength(), elements) || elements == 0)
+            return;
+        ReadObjectListByIndex(object, elements, 1);
+        PumpMessages(true);
+        return;
+    }
+    // The count is kept whole; a request carries an index of at most 16 bits.
+    if (count > kMaxElementIndex)
+        WriteDebugLog("ERR. Object list of %u elements: the elements above %u cannot be requested", count,
+                      kMaxElementIndex);
+    for (uint32_t i = index; i <= count && i <= kMaxElementIndex && i != 0; ++i)
+    {
+        if (g_bShuttingDown)
+            return;
+        object->property = kPropertyObjectList;
+        ReadProperty(false, object, true, true, i);
+        PumpMessages(true);
+    }
+}
+
+bool CQuarrowDlg::ReadPropertiesFromProfile(BACnetTreeObject* object, bool automatic)
+{
+    if (object == nullptr)
+        return false;
+    if (!automatic && !CheckReady())
+        return false;
+    std::memset(theSettings.propertySelection, 0, kPropertySlots);
+    if (!GetObjectPropertyList(object->property, object->objectType, theSettings.propertySelection,
+                               kPropertySlots))
+        return false;
+    if (object->objectType == kDeviceObjectType)
+        theSettings.propertySelection[kPropertyObjectList] = 0;
+    SetItemNote(object->deviceItem, kFyiRequiredProperties, true);
+    return ReadAllSupportedProperties(object, automatic, true);
+}
+
+bool CQuarrowDlg::ReadAllSupportedProperties(BACnetTreeObject* object, bool automatic, bool)
+{
+    if (object == nullptr || g_bShuttingDown)
+        return false;
+    if (object->type == ItemFyiNote || object->type == ItemLinkRoot || object->type == ItemNetwork)
+        return false;
+    // The operator's choice of properties comes from the Read Property Index
+    // dialog; without it only the automatic reading runs.
+    if (!automatic)
+        return false;
+    const bool wasBusy = m_busy;
+    SetBusy(true);
+    for (uint16_t property = 0; property < kPropertySlots; ++property)
+    {
+        if (g_bShuttingDown)
+            break;
+        if (!theSettings.propertySelection[property])
+            continue;
+        object->property = property;
+        ReadProperty(false, object, true, false, 0);
+    }
+    SetBusy(wasBusy);
+    return true;
+}

@@ -1,0 +1,378 @@
+// The request road: one confirmed ReadProperty or ReadPropertyMultiple at a time,
+// sent from the user-interface thread, then waited for while the links are polled
+// and the window's messages pumped, with the fall-backs a device's answer asks for.
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+#include "app/dialogs/ReadPropertyDlg.h"
+#include "app/notes/Channels.h"
+#include "app/notes/FYIMessages.h"
+#include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetEnumLookup.h"
+#include "platform/ui/Context.h"
+#include "settings/AppSettings.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+using namespace HCWBACnetAPI;
+
+namespace
+{
+
+enum : uint16_t
+{
+    kPropertyAll = 8,
+    kPropertyObjectList = 76,
+    kPropertyOptional = 80,
+    kPropertyRequired = 105,
+};
+constexpr uint8_t kAbortSegmentationNotSupported = 4;
+constexpr unsigned kFyiNoLink = 1;
+constexpr unsigned kFyiObjectIndex = 2;
+constexpr unsigned kFyiObjectIndexDisabled = 3;
+constexpr unsigned kFyiNoReadPropertyMultiple = 9;
+constexpr unsigned kFyiRequiredProperties = 11;
+constexpr unsigned kFyiBusy = 12;
+
+bool IsPropertyList(uint16_t property)
+{
+    return property == kPropertyAll || property == kPropertyRequired || property == kPropertyOptional;
+}
+
+// The record as the Read Property dialog shows it.
+void FillDialog(CReadPropertyDlg& dlg, const BACnetTreeObject& object, bool useReadPropertyMultiple)
+{
+    if (object.ip != nullptr)
+        std::memcpy(dlg.ipAddress.data(), object.ipAddress, 4);
+    else
+        dlg.ipAddress = {255, 255, 255, 255};
+    dlg.macText[0] = '\0';
+    if (object.networkType == 1)
+    {
+        if (object.mac != nullptr)
+            std::snprintf(dlg.macText, sizeof dlg.macText, "%02X:%02X:%02X:%02X:%02X:%02X", object.mac[0],
+                          object.mac[1], object.mac[2], object.mac[3], object.mac[4], object.mac[5]);
+        else
+            std::snprintf(dlg.macText, sizeof dlg.macText, "FF:FF:FF:FF:FF:FF");
+    }
+    else if (object.networkType == 3)
+    {
+        std::snprintf(dlg.macText, sizeof dlg.macText, "%02X", object.mac != nullptr ? object.mac[0] : 0xFF);
+    }
+    dlg.useReadPropertyMultiple = useReadPropertyMultiple && object.useRPM ? 1 : 0;
+    dlg.network = object.network;
+    dlg.deviceInstance = object.deviceInstance;
+    dlg.objectType = object.objectType;
+    dlg.objectInstance = object.objectInstance;
+    dlg.networkType = object.networkType;
+    dlg.propertyId = object.property;
+}
+
+// The dialog's record back into the tree object; the addresses only where the
+// chosen link uses them (none: broadcast on that link).
+void TakeDialog(const CReadPropertyDlg& dlg, BACnetTreeObject& object)
+{
+    object.network = static_cast<uint16_t>(dlg.network);
+    object.deviceInstance = dlg.deviceInstance;
+    object.objectInstance = dlg.objectInstance;
+    object.objectType = static_cast<uint16_t>(dlg.objectType);
+    object.networkType = dlg.networkType;
+    object.property = static_cast<uint16_t>(dlg.propertyId);
+    static constexpr std::array<uint8_t, 4> kNoAddress{255, 255, 255, 255};
+    object.ip = nullptr;
+    if (dlg.networkType == 0 && dlg.ipAddress != kNoAddress)
+    {
+        std::memcpy(object.ipAddress, dlg.ipAddress.data(), 4);
+        object.ip = object.ipAddress;
+    }
+    object.mac = nullptr;
+    unsigned m[6];
+    char rest;
+    if (dlg.networkType == 1 && std::sscanf(dlg.macText, "%2X:%2X:%2X:%2X:%2X:%2X%c", &m[0], &m[1], &m[2],
+                                            &m[3], &m[4], &m[5], &rest) == 6)
+    {
+        for (int i = 0; i < 6; ++i)
+            object.macAddress[i] = static_cast<uint8_t>(m[i]);
+        object.mac = object.macAddress;
+    }
+    else if (dlg.networkType == 3 && std::sscanf(dlg.macText, "%2X%c", &m[0], &rest) == 1)
+    {
+        object.macAddress[0] = static_cast<uint8_t>(m[0]);
+        object.mac = object.macAddress;
+    }
+}
+
+} // namespace
+
+void CQuarrowDlg::SetItemNote(ui::TreeItem item, unsigned number, bool shown)
+{
+    // A record without the item (a device not in the tree) leaves no note at the
+    // top level, where it would name no device.
+    if (!item)
+        return;
+    if (shown)
+        theFYIMessages.AddFYITreeItem(m_tree, item, number);
+    else
+        theFYIMessages.RemoveFYITreeItem(m_tree, item, number, 0);
+}
+
+bool CQuarrowDlg::CheckReady()
+{
+    if (!theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP)
+    {
+        theFYIMessages.ShowFYI(kFyiNoLink, true, ui::MB_ICONWARNING);
+        return false;
+    }
+    // A command dispatched from a pump inside the poll could never see its
+    // answer: its wait cannot poll. It is refused like any command while busy.
+    if (m_busy || g_bPolling)
+    {
+        theFYIMessages.ShowFYI(kFyiBusy, true, ui::MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+void CQuarrowDlg::OnAdvancedReadProperty()
+{
+    BACnetTreeObject object;
+    const bool described = object.TreeItemToObject(m_tree, m_tree->GetSelectedItem());
+    ReadProperty(false, described ? &object : nullptr, false, false, 0);
+}
+
+void CQuarrowDlg::RetargetRecord(BACnetTreeObject& object)
+{
+    // The operator may have named another device, object or property than the
+    // selected item: the record's kind, items and remote address follow what it
+    // names now, found again by its keys.
+    const bool deviceObject =
+        object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
+    object.type = deviceObject ? ItemDeviceProperty : ItemObjectProperty;
+    object.networkItem = object.deviceItem = object.objectItem = object.propertyItem = {};
+    object.sadrLength = 0;
+    std::memset(object.sadr, 0, sizeof object.sadr);
+    object.FindTreeItem(m_tree);
+    const bool noMultiple = m_tree->IsValid(object.deviceItem) &&
+                            FindChildFyiNote(*m_tree, object.deviceItem, kFyiNoReadPropertyMultiple);
+    object.useRPM = theSettings.bEnableReadPropertyMultipleGlobal && !noMultiple ? 1 : 0;
+}
+
+bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
+                               bool hasArrayIndex, uint32_t arrayIndex)
+{
+    if (automatic && object == nullptr)
+        return false;
+    BACnetTreeObject fresh;
+    if (!automatic)
+    {
+        if (!CheckReady())
+            return false;
+        CReadPropertyDlg dlg(GetContext());
+        if (object != nullptr)
+            FillDialog(dlg, *object, useReadPropertyMultiple);
+        else
+            object = &fresh;
+        if (dlg.DoModal() != ui::IDOK)
+            return false;
+        useReadPropertyMultiple = dlg.useReadPropertyMultiple != 0;
+        TakeDialog(dlg, *object);
+        RetargetRecord(*object);
+    }
+
+    if (useReadPropertyMultiple && !object->useRPM)
+    {
+        if (!automatic)
+        {
+            theFYIMessages.ShowFYI(kFyiNoReadPropertyMultiple, true, ui::MB_ICONWARNING);
+            return false;
+        }
+        if (object->property == kPropertyObjectList)
+        {
+            if (!theSettings.bEnableReadObjectIndex)
+                return false;
+            ReadObjectListByIndex(object, 0, 0);
+            return true;
+        }
+        if (IsPropertyList(object->property))
+        {
+            object->property = kPropertyRequired;
+            return ReadPropertiesFromProfile(object, true);
+        }
+        return false;
+    }
+
+    const char* multiple = useReadPropertyMultiple ? "Multiple" : "";
+    const BACnetPrimitiveObjectIdentifier identifier(object->objectType, object->objectInstance);
+    if (!identifier.IsValid())
+    {
+        MessageAndLog(ui::MB_OK,
+                      "Err #30 - Could not create the ReadProperty%s messsage from the parameters provided",
+                      multiple);
+        return false;
+    }
+
+    char typeName[100];
+    if (BACnetObjectTypeToString(object->objectType, typeName, sizeof typeName) <= 0)
+        std::snprintf(typeName, sizeof typeName, "%d", object->objectType);
+    char propertyName[100];
+    if (BACnetPropertyIdentifierToString(object->property, propertyName, sizeof propertyName) <= 0)
+        std::snprintf(propertyName, sizeof propertyName, "%d", object->property);
+    char status[400];
+    std::snprintf(status, sizeof status,
+                  "ReadProperty%s() %s:%u, property_identifier=[%s (%d)], PropertyArrayIndex=%u", multiple,
+                  typeName, object->objectInstance, propertyName, object->property, arrayIndex);
+    SetStatus(status, 3);
+
+    m_pending.Set(m_api.GetInvokeID(), object);
+    uint8_t request[PendingRequest::kMaxReply];
+    const uint8_t sadrLength = static_cast<uint8_t>(object->sadrLength);
+    uint16_t length = 0;
+    if (useReadPropertyMultiple)
+        length = m_api.ReadPropertyMultiple(request, sizeof request, object->network, object->sadr,
+                                            sadrLength, &identifier, object->property);
+    else if (arrayIndex <= UINT16_MAX)
+        length = m_api.ReadProperty(request, sizeof request, object->network, object->sadr, sadrLength,
+                                    &identifier, object->property, hasArrayIndex,
+                                    static_cast<uint16_t>(arrayIndex));
+    if (length == 0)
+    {
+        MessageAndLog(ui::MB_OK,
+                      "Err #29 - Could not create the ReadProperty%s messsage from the parameters provided",
+                      multiple);
+        return false;
+    }
+
+    const bool wasBusy = m_busy;
+    SetBusy(true);
+    // A failed send shows as the time-out below.
+    m_drivers.Send(request, length, object->mac, object->ip, static_cast<NetworkType>(object->networkType));
+    if (!WaitForResponse(theSettings.requestTimeout))
+    {
+        ShowError("Request timed out",
+                  object->ToString() + "The request for the above property has timed out, Please try again.");
+        SetBusy(wasBusy);
+        return false;
+    }
+    SetBusy(wasBusy);
+
+    // The items the values went under, found again where the tree changed meanwhile.
+    PendingOwnerItem();
+    object->networkItem = m_pending.Object().networkItem;
+    object->deviceItem = m_pending.Object().deviceItem;
+    object->objectItem = m_pending.Object().objectItem;
+    object->propertyItem = m_pending.Object().propertyItem;
+
+    CBACnetAPIResponce reply;
+    reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
+    const std::string undecodable =
+        object->ToString() + "The responce to the above request is undecodable. Please try again.";
+    if (!reply.IsValid())
+    {
+        ShowError("Undecodable responce message", undecodable);
+        return false;
+    }
+    switch (reply.GetPDUType())
+    {
+    case kPDUComplexAck:
+        if (IsPropertyList(object->property))
+        {
+            SetItemNote(object->deviceItem, kFyiRequiredProperties, false);
+            SetItemNote(object->deviceItem, kFyiNoReadPropertyMultiple, false);
+        }
+        PumpMessages(true);
+        return true;
+    case kPDUAbort:
+    {
+        CBACnetAbortPDU* abort = reply.GetPDUAbort();
+        if (abort == nullptr || !abort->IsValid())
+        {
+            ShowError("Undecodable responce message", undecodable);
+            return false;
+        }
+        if (abort->abort_reason != kAbortSegmentationNotSupported ||
+            (object->property != kPropertyObjectList && !IsPropertyList(object->property)))
+            return false;
+        return FallBackAfterAbort(*object, hasArrayIndex);
+    }
+    default:
+        return false;
+    }
+}
+
+bool CQuarrowDlg::FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayIndex)
+{
+    const bool device = object.objectType == kDeviceObjectType;
+    if (device && object.property == kPropertyObjectList)
+    {
+        // An element of the list that is itself too long to answer ends here:
+        // reading by index again would only repeat the same request.
+        if (hasArrayIndex)
+            return false;
+        if (theSettings.bEnableReadObjectIndex)
+        {
+            SetItemNote(object.deviceItem, kFyiObjectIndexDisabled, false);
+            SetItemNote(object.deviceItem, kFyiObjectIndex, true);
+            ReadObjectListByIndex(&object, 0, 0);
+        }
+        else
+        {
+            SetItemNote(object.deviceItem, kFyiObjectIndexDisabled, true);
+            SetItemNote(object.deviceItem, kFyiObjectIndex, false);
+        }
+        return true;
+    }
+    if (device)
+    {
+        SetItemNote(object.deviceItem, kFyiRequiredProperties, true);
+        object.property = kPropertyRequired;
+        ReadPropertiesFromProfile(&object, true);
+        return true;
+    }
+    SetItemNote(object.objectItem, kFyiRequiredProperties, true);
+    object.property = kPropertyRequired;
+    return ReadPropertiesFromProfile(&object, true);
+}
+
+bool CQuarrowDlg::WaitForResponse(uint16_t seconds)
+{
+    // Whole seconds of a steady clock: a time-out of 3 lasts 2 to 3 seconds.
+    const ui::Clock& clock = GetContext().GetClock();
+    const auto start = std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count();
+    for (;;)
+    {
+        if (m_pending.ReplyLength() > 0)
+            break;
+        // Once shutdown has begun no poll runs any more: nothing can arrive.
+        if (g_bShuttingDown)
+            break;
+        if (std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count() >= start + seconds)
+            break;
+        WaitOneTurn(std::chrono::milliseconds(1));
+        Poll();
+        PumpMessages(true);
+    }
+    return m_pending.ReplyLength() > 0;
+}
+
+void CQuarrowDlg::WaitSeconds(uint16_t seconds)
+{
+    const ui::Clock& clock = GetContext().GetClock();
+    const auto start = std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count();
+    while (!g_bShuttingDown &&
+           std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count() < start + seconds)
+    {
+        // Wakes for every frame that arrives, so the waiting costs no latency.
+        WaitOneTurn(std::chrono::milliseconds(1));
+        Poll();
+        PumpMessages(true);
+    }
+}
+
+void CQuarrowDlg::WaitOneTurn(std::chrono::milliseconds most)
+{
+    if (m_turnWaiter)
+        m_turnWaiter(most);
+    else
+        m_drivers.WaitForTraffic(static_cast<int>(most.count()));
+}

@@ -1,0 +1,196 @@
+// The main window's life: its initialisation, the start-up routine that timer 1
+// runs once, the keep-alive callback of long operations, and the exit command.
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+#include "app/notes/Channels.h"
+#include "app/notes/ERRMessageDlg.h"
+#include "app/notes/FYIMessages.h"
+#include "platform/PacketCapture.h"
+#include "platform/ui/Context.h"
+#include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+#include "settings/Folders.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+const char* const kProductName = "Quarrow";
+const char* const kVersionNumber = "2.01";
+const char* const kBuildDate = "Dec 18 2009";
+constexpr unsigned kFyiUncleanEnd = 16;
+
+// Folders that exist already are not an error; nothing is reported either way.
+void MakeFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+}
+
+// "Key:   value kB" lines of a /proc file, values in KiB.
+std::map<std::string, unsigned long long> ReadKiBFields(const char* path)
+{
+    std::map<std::string, unsigned long long> fields;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::istringstream value(line.substr(colon + 1));
+        unsigned long long kib = 0;
+        if (value >> kib)
+            fields[line.substr(0, colon)] = kib;
+    }
+    return fields;
+}
+
+} // namespace
+
+int UpdateMainWindow()
+{
+    if (theMainDialog != nullptr)
+        theMainDialog->GetContext().Repaint();
+    return 0;
+}
+
+bool CQuarrowDlg::OnInitDialog()
+{
+    CResizeDlg::OnInitDialog();
+    // The modeless windows exist hidden until they are shown.
+    m_errorList->Create();
+
+    // The tree fills the window; the status line keeps to the bottom edge.
+    AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
+    AddControl(IDC_STATUS, Stretch, Stretch, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
+
+    g_bShuttingDown = false;
+    SetTimer(kTimerStartup, 1);
+    SetTimer(kTimerStatusIcons, 1000);
+    m_bAllowInsert = true;
+    return true;
+}
+
+void CQuarrowDlg::LogMemoryFigures()
+{
+    // The machine's memory, its commit limit as the page file, and the process's
+    // own address space as the virtual memory; available before total, in KiB.
+    auto machine = ReadKiBFields("/proc/meminfo");
+    auto process = ReadKiBFields("/proc/self/status");
+    const unsigned long long total = machine["MemTotal"];
+    const unsigned long long available = machine["MemAvailable"];
+    const unsigned long long load = total > 0 ? (total - std::min(total, available)) * 100 / total : 0;
+    const unsigned long long commitLimit = machine["CommitLimit"];
+    const unsigned long long committed = machine["Committed_AS"];
+    rlimit limit{};
+    unsigned long long addressSpace = (sizeof(void*) == 8 ? (1ULL << 47) : (1ULL << 32)) / 1024;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        addressSpace = static_cast<unsigned long long>(limit.rlim_cur) / 1024;
+    const unsigned long long used = process["VmSize"];
+
+    char text[160];
+    std::snprintf(text, sizeof text, "FYI. Memory.MemoryLoad: %llu percent", load);
+    SetStatus(text, 3);
+    std::snprintf(text, sizeof text, "FYI. Memory.Phys: %llu/%llu", available, total);
+    SetStatus(text, 3);
+    std::snprintf(text, sizeof text, "FYI. Memory.PageFile: %llu/%llu",
+                  commitLimit - std::min(commitLimit, committed), commitLimit);
+    SetStatus(text, 3);
+    std::snprintf(text, sizeof text, "FYI. Memory.Virtual: %llu/%llu",
+                  addressSpace - std::min(addressSpace, used), addressSpace);
+    SetStatus(text, 3);
+}
+
+void CQuarrowDlg::Startup()
+{
+    m_version = std::string(kVersionNumber) + 'a' + 'B';
+    SetBusy(true);
+
+    std::string documents;
+    const bool haveDocuments = GetDocumentsFolder(documents);
+    if (haveDocuments)
+    {
+        // On a first run neither the folder nor its parents exist yet.
+        MakeFolder(documents);
+        SetDebugLogFolder(documents);
+    }
+    ClearDebugLog();
+
+    SetStatus(std::string(79, '-'), 3);
+    SetStatus("Starting up...", 3);
+    if (haveDocuments)
+    {
+        WriteDebugLog("Documents Directory:  [%s]", documents.c_str());
+        MakeFolder(documents);
+        MakeFolder(documents + "reports/");
+    }
+    std::string install;
+    if (GetInstallFolder(install))
+    {
+        WriteDebugLog("Install Directory:  [%s]", install.c_str());
+        MakeFolder(install);
+    }
+    std::string settingsFolder;
+    if (GetSettingsFolder(settingsFolder))
+    {
+        WriteDebugLog("Settings Directory:  [%s]", settingsFolder.c_str());
+        MakeFolder(settingsFolder);
+    }
+
+    char text[400];
+    std::snprintf(text, sizeof text, "FYI. Uility Version: %s %s (%s)", kProductName, m_version.c_str(),
+                  kBuildDate);
+    SetStatus(text, 3);
+    const std::string pcapVersion = CaptureLibraryVersion();
+    SetStatus("FYI. PCap_lib_version: " + pcapVersion, 3);
+    const std::string osVersion = GetOSVersionText();
+    SetStatus("FYI. OS Version: " + osVersion, 3);
+
+    theMainDialog = this;
+    m_drivers.SetIdleCallback(&UpdateMainWindow);
+    LogMemoryFigures();
+
+    const std::string settingsPath = settingsFolder + "Settings.xml";
+    SetStatus("Loading settings...", 3);
+    theSettings.LoadSettings(settingsPath.c_str());
+    m_settingsLoaded = true;
+    DumpFileToLog(settingsPath);
+
+    // The flag is still set when the last run did not end through the exit command.
+    if (theSettings.started)
+        theFYIMessages.ShowFYI(kFyiUncleanEnd, true, ui::MB_ICONWARNING);
+    theSettings.started = 1;
+
+    SetStatus("Connecting to network...", 3);
+    m_drivers.Connect();
+    SetTimer(kTimerPoll, 100);
+    SetTimer(kTimerUpdateCheck, 5000);
+    SetBusy(false);
+    theSettings.SaveSettings();
+}
+
+void CQuarrowDlg::OnMenuExit()
+{
+    DlgTrace("OnMenuExit()");
+    g_bShuttingDown = true;
+    SetStatus("Shutting down, please wait....", 3);
+    m_tree->EnableWindow(false);
+    m_tree->DeleteAllItems();
+    // Settings never loaded (a quit before start-up) are not written over the file.
+    if (m_settingsLoaded)
+    {
+        theSettings.started = 0;
+        theSettings.SaveSettings();
+    }
+    OnOK();
+}

@@ -1,0 +1,28 @@
+// Helpers of the device tree shared with its tests and the tree text tools: the
+// "Last updated" text, the cut of over-long item texts, and the tree text format.
+#pragma once
+
+#include "platform/ui/TreeControl.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+// Item texts hold at most this many characters (name, ": " and value).
+inline constexpr size_t kMaxItemText = 999;
+
+// "Www Mmm DD HH:MM:SS YYYY" of the local time, English names, day zero-padded.
+std::string LastUpdatedText(std::time_t when);
+// The clock of "Last updated"; null restores the system clock (tests).
+void SetLastUpdatedClock(std::time_t (*clock)());
+std::time_t LastUpdatedNow();
+
+// The text cut to at most `max` octets, never inside a UTF-8 character.
+std::string CutItemText(std::string text, size_t max = kMaxItemText);
+
+// The tree text format: one line per item in pre-order, indented by one TAB per
+// level, CR LF line ends. Writes `item`, its subtree and its following siblings.
+void DumpTreeTextFrom(const ui::TreeControl& tree, std::FILE* file, ui::TreeItem item, int depth);
+// Reads lines until the end of the file and adds them under `parent` (none: the
+// top level) by their indentation: at most 10 TABs count, empty lines are skipped.
+void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem parent, int depth);

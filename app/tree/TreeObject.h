@@ -1,0 +1,86 @@
+// BACnetTreeObject: one tree item (or monitor-list row) in parsed form, the record
+// every request is built from and every reply is placed by.
+#pragma once
+
+#include "platform/ui/TreeControl.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ui
+{
+class ListControl;
+}
+
+// What a tree item is, by its place and text.
+enum TreeItemType : int32_t
+{
+    ItemLinkRoot = 0,       // "BACnet IP", "BACnet Ethernet", "BACnet MSTP"
+    ItemNetwork = 1,        // "Network: %d"
+    ItemDevice = 2,         // "device: %d "
+    ItemDeviceProperty = 3, // "%s: %s" directly under a device
+    ItemObject = 4,         // "%s: %d " under a device
+    ItemObjectProperty = 5, // "%s: %s" under an object
+    ItemFyiNote = 6,        // "FYI #%03d - " and the note's title
+};
+
+class BACnetTreeObject
+{
+  public:
+    static constexpr int kAddressSize = 10;
+
+    BACnetTreeObject() { Reset(); }
+    // Copies every field; ip and mac designate the copy's own arrays.
+    BACnetTreeObject(const BACnetTreeObject& other) { CopyFrom(&other); }
+    BACnetTreeObject& operator=(const BACnetTreeObject& other)
+    {
+        CopyFrom(&other);
+        return *this;
+    }
+
+    void Reset();
+    void SetValid(bool on) { valid = on ? 1 : 0; }
+    bool IsValid() const { return valid != 0; }
+    bool CopyFrom(const BACnetTreeObject* source);
+
+    // The multi-line description shown in the error list.
+    std::string ToString() const;
+    // The item under which the values read for this record are written.
+    ui::TreeItem GetOwnerItem() const;
+
+    // Fills the record from a tree item, from a monitor-list row (columns: link,
+    // MAC, IP, network, device, object type, object instance), or finds the item
+    // the record describes (filling the handles on the way).
+    bool TreeItemToObject(const ui::TreeControl* tree, ui::TreeItem item);
+    bool MonitorRowToObject(const ui::ListControl* list, int row);
+    ui::TreeItem FindTreeItem(const ui::TreeControl* tree);
+
+    uint8_t valid;
+    uint8_t ipAddress[kAddressSize];
+    uint8_t macAddress[kAddressSize];
+    uint8_t sadr[kAddressSize];
+    uint16_t sadrLength;
+    int32_t type;
+    uint8_t networkType;
+    uint16_t network;
+    uint8_t* ip;  // ipAddress when an IP address is known, else null (broadcast)
+    uint8_t* mac; // macAddress when a MAC address is known, else null (broadcast)
+    uint32_t deviceInstance;
+    uint32_t objectInstance;
+    // Object types reach 1023 (128 and above are proprietary), so they take 16 bits.
+    uint16_t objectType;
+    uint16_t fyi;
+    uint16_t property;
+    uint8_t useRPM;
+    ui::TreeItem deviceItem;
+    ui::TreeItem objectItem;
+    ui::TreeItem networkItem;
+    ui::TreeItem propertyItem;
+};
+
+// The data-link names of the tree's roots.
+inline constexpr const char* kRootNameIP = "BACnet IP";
+inline constexpr const char* kRootNameEthernet = "BACnet Ethernet";
+inline constexpr const char* kRootNameMSTP = "BACnet MSTP";
+// The object type of a device.
+inline constexpr uint16_t kDeviceObjectType = 8;

@@ -1,0 +1,76 @@
+// Small functions that find and read tree items by their texts: the tree is the
+// program's data model, and an item's identity is its own text and its ancestors'.
+#pragma once
+
+#include "platform/ui/TreeControl.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The first item, from `first` along its following siblings, whose text contains
+// `key` (case-sensitive); none when no item does or when the tree or item is missing.
+ui::TreeItem FindSiblingWithText(const ui::TreeControl* tree, ui::TreeItem first, std::string_view key);
+// The item itself when its text contains `key`, else the same test upwards; none above the top.
+ui::TreeItem FindAncestorWithText(const ui::TreeControl* tree, ui::TreeItem item, std::string_view key);
+
+// The value part of an item's text: what follows its first ':' and one blank. True
+// only when the text is 1 to size - 1 characters long, holds a ':' after its first
+// character and the value part is not empty. Never reads past the text.
+bool GetItemValueText(const ui::TreeControl* tree, ui::TreeItem item, char* buffer, int size);
+// The name part: the text before the first ':' (same conditions).
+bool GetItemNameText(const ui::TreeControl* tree, ui::TreeItem item, char* buffer, int size);
+// The number of ancestors (0 for a top-level item); -1 for a missing or deleted item.
+int GetItemDepth(const ui::TreeControl* tree, ui::TreeItem item);
+
+// Splits `text` (length octets) at any of the delimiter characters (runs count as
+// one) and reads each token as one hexadecimal octet of one or two digits; stops at
+// the first token that does not read or after `max` octets. The number read.
+int ParseHexOctets(const char* text, int length, uint8_t* out, int max, const char* delimiters);
+
+// The readers of a device item's address children ("IP Address", "MAC (hex)",
+// "SADR_Length" with "SADR (hex)"); each child is found by its name.
+bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out);
+// The number of octets read (at most max); 0 when none.
+int ReadMACAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out, int max);
+// The remote station address length (1 to 6) when both children read, else 0.
+int ReadSADRItems(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out);
+
+// ---- keys ----
+// Items are found again by a key taken from their text: the name part, the name with
+// the whole number that starts the value part ("device: 12 " is device 12 and never
+// device 1), the whole trimmed text, or the number of an FYI note.
+
+// White space trimmed at both ends (blanks, TABs, line breaks).
+std::string_view TrimText(std::string_view text);
+// The text before the first ':' when that is not at position 0.
+std::optional<std::string_view> NamePart(std::string_view text);
+// The whole number that starts the value part (blanks before it skipped).
+std::optional<uint64_t> LeadingNumber(std::string_view text);
+// The number of an FYI note item ("FYI #%03d ...").
+std::optional<uint32_t> FyiNumber(std::string_view text);
+
+// The first child of `parent` (none: the top-level items) with that name part.
+ui::TreeItem FindChildByName(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view name);
+// The first child with that name part and a value part that starts with exactly that number.
+ui::TreeItem FindChildByNumber(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view name,
+                               uint64_t number);
+// The first child whose trimmed text equals the trimmed text given.
+ui::TreeItem FindChildByText(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view text);
+// The first child that is the FYI note of that number.
+ui::TreeItem FindChildFyiNote(const ui::TreeControl& tree, ui::TreeItem parent, uint32_t number);
+// The child a new item of this text would duplicate: by name and number when the
+// text has both, else by its whole text.
+ui::TreeItem FindChildLike(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view text);
+
+// Changes of the tree made through these keep the key index up to date.
+ui::TreeItem InsertIndexedItem(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent);
+bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text);
+bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item);
+
+// A parent handle that is given but names no item any more (deleted meanwhile).
+inline bool IsStaleParent(const ui::TreeControl& tree, ui::TreeItem parent)
+{
+    return !parent.IsNull() && !tree.IsValid(parent);
+}

@@ -1,0 +1,333 @@
+// The receive dispatch: every APDU type into the tree, the error list and the
+// counters, with the exact texts; answers that match no request change nothing.
+#include "AppTestSupport.h"
+
+#include "app/notes/FYIMessages.h"
+#include "app/road/NetworkStats.h"
+#include "app/tree/TreeText.h"
+#include "bacnetapi/CBACnetAPI.h"
+#include "datalink/NetworkTypes.h"
+
+using namespace HCWBACnetAPI;
+
+namespace
+{
+
+using Octets = std::vector<uint8_t>;
+
+const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
+const uint8_t kOtherIP[4] = {127, 0, 0, 3};
+const uint8_t kMAC[6] = {0, 0, 0, 0, 0, 0};
+
+Octets Take(const uint8_t* buf, uint16_t length)
+{
+    return Octets(buf, buf + length);
+}
+
+// The message with a source network and address in its header (as a router sends it).
+Octets WithSource(Octets npdu, uint16_t network, const Octets& address)
+{
+    npdu[1] |= 0x08;
+    Octets source = {static_cast<uint8_t>(network >> 8), static_cast<uint8_t>(network),
+                     static_cast<uint8_t>(address.size())};
+    source.insert(source.end(), address.begin(), address.end());
+    npdu.insert(npdu.begin() + 2, source.begin(), source.end());
+    return npdu;
+}
+
+class DispatchTest : public apptest::MainWindowTest
+{
+  protected:
+    CBACnetAPI api;
+    uint8_t buf[1497];
+
+    Octets IAm(uint32_t device, uint16_t vendor = 260)
+    {
+        const BACnetPrimitiveObjectIdentifier id(8, device);
+        return Take(buf, api.IAm(buf, sizeof buf, &id, vendor, 1476, false));
+    }
+    Octets PropertyAck(uint8_t invoke, uint32_t type, uint32_t instance, uint16_t property,
+                       const BACnetAbstractSyntaxType& value)
+    {
+        const BACnetPrimitiveObjectIdentifier id(type, instance);
+        return Take(buf, api.ReadPropertyAckPDU(buf, sizeof buf, invoke, &id, property, &value));
+    }
+    Octets Error(uint8_t invoke, uint8_t code)
+    {
+        return Take(buf, api.ErrorPDU(buf, sizeof buf, invoke, 12, new BACnetError(2, code)));
+    }
+    void Receive(const Octets& npdu, const uint8_t* ip = kDeviceIP)
+    {
+        main->ProcessMessage(NETWORK_BACNET_IP, npdu.data(), static_cast<uint16_t>(npdu.size()), ip, kMAC);
+    }
+    // The pending request: a read of device 1001's object at 127.0.0.2.
+    BACnetTreeObject Arm(uint8_t invoke, uint16_t property, uint32_t type = 8, uint32_t instance = 1001)
+    {
+        BACnetTreeObject o;
+        o.networkType = NETWORK_BACNET_IP;
+        o.deviceInstance = 1001;
+        o.objectType = static_cast<uint16_t>(type);
+        o.objectInstance = instance;
+        o.property = property;
+        std::memcpy(o.ipAddress, kDeviceIP, 4);
+        o.ip = o.ipAddress;
+        o.type = type == 8 ? ItemDeviceProperty : ItemObjectProperty;
+        o.FindTreeItem(&Tree());
+        main->Pending().Set(invoke, &o);
+        return o;
+    }
+    ui::TreeItem Device() { return FindChildByNumber(Tree(), Network0(), "device", 1001); }
+    ui::TreeItem Network0()
+    {
+        return FindChildByNumber(Tree(), FindChildByText(Tree(), {}, "BACnet IP"), "Network", 0);
+    }
+    uint32_t Count(CNetworkStats::MessageTypeEnum type) { return main->NetworkStats().GetCount(type); }
+    ui::ListControl& Errors() { return main->ErrorList().List(); }
+};
+
+TEST_F(DispatchTest, AnnouncementAndAnswersBuildTheTreeWithTheirExactTexts)
+{
+    Receive(IAm(1001));
+    ASSERT_TRUE(Device());
+    EXPECT_EQ(Count(CNetworkStats::UnconfirmedRequestPDU), 1u);
+
+    Arm(3, 76);
+    Receive(PropertyAck(3, 8, 1001, 76, apptest::ObjectListValue({{8, 1001}, {0, 1}, {5, 2}})));
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+    Arm(4, 77, 0, 1);
+    Receive(PropertyAck(4, 0, 1, 77, apptest::TextValue("AI-1")));
+    Arm(5, 85, 0, 1);
+    BACnetAbstractSyntaxType real(new BACnetPrimitiveREAL(21.5f), 4);
+    Receive(PropertyAck(5, 0, 1, 85, real));
+    Arm(6, 75);
+    Receive(PropertyAck(6, 8, 1001, 28, apptest::TextValue("Boiler room")));
+
+    EXPECT_EQ(Dump(), "BACnet IP\r\n"
+                      "\tNetwork: 0 - Local area network\r\n"
+                      "\t\tFYI #007 - Local area network\r\n"
+                      "\t\tdevice: 1001 \r\n"
+                      "\t\t\tobject_type: device\r\n"
+                      "\t\t\tLast updated: Fri Dec 18 09:05:03 2009\r\n"
+                      "\t\t\tobject_identifier: Device (1001)\r\n"
+                      "\t\t\tIP Address: 127.0.0.2\r\n"
+                      "\t\t\tMAC (hex): 00-00-00-00-00-00\r\n"
+                      "\t\t\tvendor_identifier: 260\r\n"
+                      "\t\t\tanalog_input: 1  (AI-1)\r\n"
+                      "\t\t\t\tobject_type: analog_input\r\n"
+                      "\t\t\t\tLast updated: Fri Dec 18 09:05:03 2009\r\n"
+                      "\t\t\t\tobject_identifier: Analog_input (1)\r\n"
+                      "\t\t\t\tobject_name: AI-1\r\n"
+                      "\t\t\t\tpresent_value: 21.500\r\n"
+                      "\t\t\tbinary_value: 2 \r\n"
+                      "\t\t\t\tobject_type: binary_value\r\n"
+                      "\t\t\t\tLast updated: Fri Dec 18 09:05:03 2009\r\n"
+                      "\t\t\t\tobject_identifier: Binary value (2)\r\n"
+                      "\t\t\tdescription: Boiler room\r\n");
+    EXPECT_EQ(Count(CNetworkStats::ComplexAckPDU), 4u);
+    EXPECT_NE(
+        DebugLog().find("] FYI #002. UnconfirmedRequest::IAM network_type=[BACnet IP] source_network=[0] "
+                        "device.instanceNumber=[1001]"),
+        std::string::npos);
+
+    // The same announcement again rewrites in place and adds nothing.
+    const int count = Tree().GetCount();
+    Receive(IAm(1001, 99));
+    EXPECT_EQ(Tree().GetCount(), count);
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), Device(), "vendor_identifier")),
+              "vendor_identifier: 99");
+}
+
+TEST_F(DispatchTest, RoutedAnnouncementCarriesNetworkAndRemoteStation)
+{
+    Receive(WithSource(IAm(7), 5, {0x0A, 0x3F}));
+    const ui::TreeItem network =
+        FindChildByNumber(Tree(), FindChildByText(Tree(), {}, "BACnet IP"), "Network", 5);
+    ASSERT_TRUE(network);
+    EXPECT_EQ(Tree().GetItemText(network), "Network: 5");
+    const ui::TreeItem device = FindChildByNumber(Tree(), network, "device", 7);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), device, "SADR_Length")), "SADR_Length: 2");
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), device, "SADR (hex)")), "SADR (hex): 0A-3F");
+    EXPECT_EQ(Tree().GetItemText(Tree().GetNextSiblingItem(FindChildByName(Tree(), device, "SADR (hex)"))),
+              "vendor_identifier: 260");
+    EXPECT_NE(DebugLog().find("source_network=[5] device.instanceNumber=[7]"), std::string::npos);
+}
+
+TEST_F(DispatchTest, AnswersThatMatchNoRequestChangeNothingAndAreLogged)
+{
+    Receive(IAm(1001));
+    Arm(9, 85, 0, 1);
+    const std::string before = Dump();
+    const BACnetAbstractSyntaxType value = apptest::UnsignedValue(5);
+    // A late answer to an earlier request, and the right invoke id from another device.
+    Receive(PropertyAck(8, 0, 1, 85, value));
+    Receive(PropertyAck(9, 0, 1, 85, value), kOtherIP);
+    // The right invoke id from the right address but through another network.
+    Receive(WithSource(PropertyAck(9, 0, 1, 85, value), 4, {0x01}));
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(main->Pending().ReplyLength(), 0);
+    EXPECT_EQ(Count(CNetworkStats::ComplexAckPDU), 3u);
+    EXPECT_NE(DebugLog().find("] FYI. Unsolicited answer ignored: ComplexACK invoke_id=[8] network_type=[0] "
+                              "source_network=[0] does not answer the pending request"),
+              std::string::npos);
+
+    // A request to a broadcast address takes its answer from any source.
+    BACnetTreeObject broadcast = Arm(10, 85, 0, 1);
+    broadcast.ip = nullptr;
+    main->Pending().Set(10, &broadcast);
+    Receive(PropertyAck(10, 0, 1, 85, value), kOtherIP);
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+}
+
+TEST_F(DispatchTest, ErrorsRejectsAndAbortsGoToTheErrorListWithTheRequestWhenTheyAnswerIt)
+{
+    Receive(IAm(1001));
+    Arm(3, 85, 0, 1);
+    Receive(Error(3, 31));
+    const std::string unknownObject =
+        "Error:UNKNOWN_OBJECT - An Object_Identifier has been specified for an object "
+        "that does not exist in the object database of the addressed BACnet device.";
+    const std::string request =
+        "Network Type:\tIP\nNetwork:\t\t0\nDevice Address:\t1001\nObject:\t\tanalog_input:1\n"
+        "Property:\t\tpresent_value\n";
+    ASSERT_EQ(Errors().GetItemCount(), 1);
+    EXPECT_EQ(Errors().GetItemText(0, 2), unknownObject);
+    EXPECT_EQ(Errors().GetItemText(0, 3), request + "\n" + unknownObject);
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+
+    // One that answers nothing starts its full description with the line break.
+    Receive(Error(77, 31));
+    EXPECT_EQ(Errors().GetItemText(0, 3), "\n" + unknownObject);
+
+    struct Case
+    {
+        Octets npdu;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Take(buf, api.RejectPDU(buf, sizeof buf, 1, 0)),
+         "Reject::other received\nGenerated in response to a confirmed request APDU that contains a syntax "
+         "error "
+         "for which an error code has not been explicitly defined"},
+        {Take(buf, api.RejectPDU(buf, sizeof buf, 1, 12)),
+         "Reject::other received\nGenerated in response to a confirmed request APDU that contains a syntax "
+         "error "
+         "for which an error code has not been explicitly defined"},
+        {Take(buf, api.RejectPDU(buf, sizeof buf, 1, 1)),
+         "Reject::buffer_overflow received\nAn input buffer capacity has been exceeded."},
+        {Take(buf, api.AbortPDU(buf, sizeof buf, 1, 0)), "Abort::other received\nUnable to continue"},
+        {Take(buf, api.AbortPDU(buf, sizeof buf, 1, 9)), "Abort::other received\nUnable to continue"},
+        {Take(buf, api.AbortPDU(buf, sizeof buf, 1, 4)),
+         "Abort::segmentation_not_supported received\nGenerated in response to an APDU that has its "
+         "segmentation "
+         "bit set to TRUE when the receiving device does not support segmentation."},
+        {Error(1, 0),
+         "Error:OTHER - This error code is returned for a reason other than any of those previously "
+         "enumerated for this Error Class."},
+        {Error(1, 2),
+         "Error:CONFIGURATION_IN_PROGRESS - A service request has been temporarily declined because "
+         "the addressed"},
+        {Error(1, 50),
+         "Error:PROPERTY_IS_NOT_AN_ARRAY - An array index was given for a property that is not an "
+         "array."},
+    };
+    for (const Case& c : cases)
+    {
+        Receive(c.npdu);
+        EXPECT_EQ(Errors().GetItemText(0, 2), c.text);
+        EXPECT_EQ(Errors().GetItemText(0, 3), "\n" + c.text);
+    }
+    EXPECT_EQ(Count(CNetworkStats::RejectPDU), 3u);
+    EXPECT_EQ(Count(CNetworkStats::AbortPDU), 3u);
+    EXPECT_EQ(Count(CNetworkStats::ErrorPDU), 5u);
+
+    // Code 33 has no text: logged, not listed, but it still answers the request.
+    const int listed = Errors().GetItemCount();
+    Arm(4, 85, 0, 1);
+    Receive(Error(4, 33));
+    EXPECT_EQ(Errors().GetItemCount(), listed);
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+    EXPECT_NE(DebugLog().find("] FYI #008. Unknown ErrorCode=[33]"), std::string::npos);
+    // A simple acknowledgement only answers the request.
+    Arm(5, 85, 0, 1);
+    Receive(Take(buf, api.SimpleAckPDU(buf, sizeof buf, 5, 15)));
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+}
+
+TEST_F(DispatchTest, MultiplePropertyAnswerWritesEveryValueButTheAccessErrors)
+{
+    Receive(IAm(1001));
+    Arm(7, 8, 0, 1);
+    Receive(PropertyAck(99, 8, 1001, 76, apptest::ObjectListValue({{0, 1}}))); // no place: ignored
+    Arm(6, 76);
+    Receive(PropertyAck(6, 8, 1001, 76, apptest::ObjectListValue({{0, 1}})));
+    Arm(7, 8, 0, 1);
+    BACnetReadPropertyConditionalAck ack;
+    BACnetReadAccessResult result;
+    result.objectIdentifier.Set(0, 1);
+    BACnetReadAccessResultStack name;
+    name.propertyIdentifier.Set(77);
+    name.propertyValue = apptest::TextValue("AI-1");
+    BACnetReadAccessResultStack failed;
+    failed.propertyIdentifier.Set(85);
+    failed.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
+    failed.propertyAccessError.Set(2, 27);
+    BACnetReadAccessResultStack units;
+    units.propertyIdentifier.Set(117);
+    units.propertyValue = BACnetAbstractSyntaxType(new BACnetPrimitiveENUM(62), 9);
+    for (BACnetReadAccessResultStack* r : {&name, &failed, &units})
+    {
+        result.listOfResults.push_back(*r);
+        ++result.count;
+    }
+    result.SetValid(true);
+    ack.listOfReadAccessResults.push_back(result);
+    ack.count = 1;
+    ack.SetValid(true);
+    const Octets npdu = Take(buf, api.ComplexAckPDU(buf, sizeof buf, 7, &ack));
+    ASSERT_FALSE(npdu.empty());
+    Receive(npdu);
+    const ui::TreeItem object = FindChildByNumber(Tree(), Device(), "analog_input", 1);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Tree().GetItemText(object), "analog_input: 1  (AI-1)");
+    EXPECT_TRUE(FindChildByName(Tree(), object, "units"));
+    EXPECT_FALSE(FindChildByName(Tree(), object, "present_value"));
+}
+
+TEST_F(DispatchTest, WhatCannotBeDecodedIsLoggedWithItsOctetsAndNotCounted)
+{
+    // A simple acknowledgement with two octets more than it consumes.
+    Octets extra = Take(buf, api.SimpleAckPDU(buf, sizeof buf, 5, 15));
+    extra.push_back(0);
+    extra.push_back(0);
+    Receive(extra);
+    std::string log = DebugLog();
+    EXPECT_NE(log.find("] Err #001. Message can not be decoded."), std::string::npos);
+    EXPECT_NE(log.find("Dumping memory, Size=[" + std::to_string(extra.size()) + "]"), std::string::npos);
+    EXPECT_EQ(Count(CNetworkStats::SimpleAckPDU), 0u);
+
+    // A Who-Is of another device is counted and leaves no trace.
+    const size_t logSize = log.size();
+    Receive(Take(buf, api.WhoIs(buf, sizeof buf, 0, 4194303, 0)));
+    EXPECT_EQ(Count(CNetworkStats::UnconfirmedRequestPDU), 1u);
+    EXPECT_EQ(DebugLog().size(), logSize);
+    EXPECT_EQ(Tree().GetCount(), 0);
+
+    // A network-layer message of a proprietary type counts as a confirmed request.
+    Receive({0x01, 0x80, 0x90, 0x01, 0x02});
+    EXPECT_EQ(Count(CNetworkStats::ConfirmedRequestPDU), 1u);
+
+    // A ReadRange answer is counted, stored when it matches, and logged with its XML.
+    Arm(5, 131, 20, 1);
+    Receive({0x01, 0x00, 0x30, 0x05, 0x1A, 0x0C, 0x05, 0x00, 0x00, 0x01, 0x19, 0x83, 0x3A, 0x05, 0xE0, 0x49,
+             0x00, 0x5E, 0x5F});
+    log = DebugLog();
+    EXPECT_NE(log.find("] FYI #004. ComplexACK::??? Unsupported service_ACK_choice. service_ACK_choice=[26] "
+                       "network_type=[0] source_network=[0]"),
+              std::string::npos)
+        << log.substr(logSize);
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+    EXPECT_EQ(Count(CNetworkStats::UnknownPDU), 0u);
+}
+
+} // namespace

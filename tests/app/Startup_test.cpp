@@ -1,0 +1,139 @@
+// The program's start-up and exit: the debug log's lines in order, the settings
+// file and its started flag, the note after an unclean end, and the timers.
+#include "AppTestSupport.h"
+
+#include "app/QuarrowApp.h"
+#include "app/Resource.h"
+
+#include "xmlprofile/WideText.h"
+
+#include <sys/utsname.h>
+
+namespace
+{
+
+class StartupTest : public apptest::AppTest
+{
+  protected:
+    CQuarrowApp app{h.GetContext()};
+
+    std::string SettingsPath() const { return productFolder + "Settings.xml"; }
+
+    // The stored flag as a fresh load of the file reads it.
+    int StoredStarted() const
+    {
+        AppSettings stored;
+        if (!stored.LoadSettings(SettingsPath().c_str()))
+            return -1;
+        return stored.started;
+    }
+
+    // The log entries' texts, without their time stamps.
+    std::vector<std::string> LogEntries() const
+    {
+        std::vector<std::string> entries;
+        const std::string log = DebugLog();
+        size_t at = 0;
+        while ((at = log.find("\r\n[", at)) != std::string::npos)
+        {
+            const size_t text = log.find("] ", at);
+            const size_t end = log.find("\r\n[", at + 3);
+            entries.push_back(
+                log.substr(text + 2, end == std::string::npos ? std::string::npos : end - text - 2));
+            at += 3;
+        }
+        return entries;
+    }
+};
+
+TEST_F(StartupTest, FirstRunLogsEveryLineInOrderAndLeavesTheStartedFlagInTheFile)
+{
+    ASSERT_EQ(StoredStarted(), -1);
+    // A first run: not even the documents folder exists.
+    std::filesystem::remove_all(documents);
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       EXPECT_EQ(StoredStarted(), 1);
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+
+    const std::vector<std::string> log = LogEntries();
+    utsname name{};
+    uname(&name);
+    size_t i = 0;
+    auto next = [&](const std::string& start)
+    {
+        while (i < log.size() && log[i].rfind(start, 0) != 0)
+            ++i;
+        EXPECT_LT(i, log.size()) << "missing or out of order: " << start;
+        return i < log.size() ? log[i++] : std::string();
+    };
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], std::string(79, '-'));
+    EXPECT_EQ(log[1], "Starting up...");
+    EXPECT_EQ(log[2], "Documents Directory:  [" + productFolder + "]");
+    EXPECT_EQ(log[3].rfind("Install Directory:  [", 0), 0u);
+    EXPECT_EQ(log[4], "Settings Directory:  [" + productFolder + "]");
+    EXPECT_EQ(log[5], "FYI. Uility Version: Quarrow 2.01aB (Dec 18 2009)");
+    EXPECT_EQ(log[6].rfind("FYI. PCap_lib_version: libpcap version ", 0), 0u) << log[6];
+    EXPECT_EQ(log[7],
+              std::string("FYI. OS Version: ") + name.sysname + " " + name.release + " " + name.version);
+    EXPECT_EQ(log[8].rfind("FYI. Memory.MemoryLoad: ", 0), 0u);
+    EXPECT_NE(log[8].find(" percent"), std::string::npos);
+    EXPECT_EQ(log[9].rfind("FYI. Memory.Phys: ", 0), 0u);
+    EXPECT_EQ(log[10].rfind("FYI. Memory.PageFile: ", 0), 0u);
+    EXPECT_EQ(log[11].rfind("FYI. Memory.Virtual: ", 0), 0u);
+    EXPECT_EQ(log[12], "Loading settings...");
+    // No file yet: nothing is dumped, and no note about an unclean end.
+    EXPECT_EQ(log[13], "Connecting to network...");
+    next("Ready...");
+    next("OnMenuExit()");
+    next("Shutting down, please wait....");
+    for (const std::string& entry : log)
+        EXPECT_EQ(entry.find("FYI #016"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(productFolder + "reports"));
+    EXPECT_EQ(StoredStarted(), 0);
+}
+
+TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
+{
+    // A run that never reached the exit command left the flag set.
+    theSettings.started = 1;
+    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
+    ASSERT_TRUE(theSettings.SaveSettings());
+    theSettings.started = 0;
+    ASSERT_EQ(StoredStarted(), 1);
+
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    h.ExpectDialog(
+        "FYI #016",
+        [&](ui::Dialog& d)
+        {
+            EXPECT_NE(d.GetDlgItem(1113)->GetWindowText().find("This utility was not shut down correctly"),
+                      std::string::npos);
+            h.Click(d, ui::IDOK);
+        });
+    app.InitInstance();
+    const std::string log = DebugLog();
+    const size_t loading = log.find("] Loading settings...");
+    const size_t dumped = log.find("] Dumpping file \"" + SettingsPath() + "\" \r\n");
+    const size_t note = log.find("] FYI #016 - This utility was not shut down correctly");
+    const size_t connecting = log.find("] Connecting to network...");
+    EXPECT_LT(loading, dumped);
+    EXPECT_LT(dumped, note);
+    EXPECT_LT(note, connecting);
+    EXPECT_NE(connecting, std::string::npos);
+    // The file's text follows its entry, low octets of its UTF-16 characters.
+    EXPECT_NE(log.find("<profile>", dumped), std::string::npos);
+    EXPECT_EQ(StoredStarted(), 0);
+}
+
+} // namespace
