@@ -36,6 +36,8 @@ public:
 
     // The exit command (File > Quit; Close, Escape and the close box come here too).
     void OnMenuExit();
+    // The settings sheet, opened on the page of that dialog number (app/settingspages).
+    void ShowSettings(int page);
     void OnDiagnosticsDebug() {}
 
 protected:
