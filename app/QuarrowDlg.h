@@ -38,6 +38,11 @@ public:
     void OnMenuExit();
     // The settings sheet, opened on the page of that dialog number (app/settingspages).
     void ShowSettings(int page);
+    // The update check (automatic: timer 3), its menu command, and the usage
+    // statistics sent at exit (app/web).
+    void CheckForUpdates(bool automatic);
+    void OnHelpCheckforupdates();
+    void SendUsageStatistics();
     void OnDiagnosticsDebug() {}
 
 protected:
