@@ -29,10 +29,11 @@ std::string FindInPath(const std::string& program)
     for (;;)
     {
         const size_t end = list.find(':', start);
-        std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (folder.empty())
-            folder = ".";
-        const std::string candidate = folder + "/" + program;
+        std::string candidate = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (candidate.empty())
+            candidate.push_back('.');
+        candidate.push_back('/');
+        candidate.append(program);
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (end == std::string::npos)

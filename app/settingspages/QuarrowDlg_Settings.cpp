@@ -39,8 +39,9 @@ bool TextDiffers(const char* a, const char* b)
 
 void CopyText(char* field, const char* text)
 {
-    std::strncpy(field, text, AppSettings::kDeviceTextSize - 1);
-    field[AppSettings::kDeviceTextSize - 1] = '\0';
+    const size_t length = strnlen(text, AppSettings::kDeviceTextSize - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
 }
 
 // The sheet closed with OK: the pages' values become the settings.
