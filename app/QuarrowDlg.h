@@ -111,6 +111,13 @@ public:
     void Poll();
     // The exit command (File > Quit; Close, Escape and the close box come here too).
     void OnMenuExit();
+    // The settings sheet, opened on the page of that dialog number (app/settingspages).
+    void ShowSettings(int page);
+    // The update check (automatic: timer 3), its menu command, and the usage
+    // statistics sent at exit (app/web).
+    void CheckForUpdates(bool automatic);
+    void OnHelpCheckforupdates();
+    void SendUsageStatistics();
     void OnDiagnosticsDebug() {}
     // The operator's Read Property command (Advanced > Read Property).
     void OnAdvancedReadProperty();

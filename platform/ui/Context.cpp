@@ -61,17 +61,29 @@ int Context::RunModal(Dialog& dialog)
     dialog.m_endRequested = false;
     dialog.m_result = 0;
     m_modal.push_back(&dialog);
-    if (dialog.Create() && !dialog.m_endRequested) {
-        dialog.ShowWindow(true);
-        m_backend.ModalStarted(dialog);
-        while (!dialog.m_endRequested) {
-            if (!PumpMessages()) Idle();
+    bool started = false;
+    // A handler that throws ends the loop too: the dialog still leaves the modal
+    // stack and its window goes, so that no stale dialog is left behind.
+    const auto finish = [&] {
+        if (started) m_backend.ModalEnded(dialog);
+        m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
+        dialog.DestroyWindow();
+        dialog.m_modal = false;
+    };
+    try {
+        if (dialog.Create() && !dialog.m_endRequested) {
+            dialog.ShowWindow(true);
+            m_backend.ModalStarted(dialog);
+            started = true;
+            while (!dialog.m_endRequested) {
+                if (!PumpMessages()) Idle();
+            }
         }
-        m_backend.ModalEnded(dialog);
+    } catch (...) {
+        finish();
+        throw;
     }
-    m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
-    dialog.DestroyWindow();
-    dialog.m_modal = false;
+    finish();
     return dialog.m_result;
 }
 

@@ -1,0 +1,49 @@
+// The "Preferences" page of the settings sheet.
+#include "app/settingspages/Settings_Preferences.h"
+
+#include "app/settingspages/SettingsResource.h"
+#include "settings/AppSettings.h"
+
+CSettings_Preferences::CSettings_Preferences(ui::Context& context)
+    : ui::PropertyPage(context, "Preferences", DluSize(316, 126)),
+      m_objectIndex(theSettings.bEnableReadObjectIndex),
+      m_readPropertyMultiple(theSettings.bEnableReadPropertyMultipleGlobal)
+{
+    m_checkObjectIndex =
+        &AddControl<ui::CheckBox>(IDC_CHECK_OBJECT_INDEX, Dlu(7, 17, 285, 17),
+                                  "Object index method - Polls a device for each of its object one by one "
+                                  "instead of in a single message. "
+                                  "If a device has a lot of object it will not be able to respond with a ");
+    AddControl<ui::StaticText>(IDC_SETTINGS_STATIC, Dlu(18, 34, 273, 33),
+                               "complete list of object in a single packet and the object index method will "
+                               "be required. This method is  "
+                               "slower then requesting the object list in a single packet but is supported "
+                               "by more devices.\nDefault: "
+                               "True");
+    m_checkReadPropertyMultiple =
+        &AddControl<ui::CheckBox>(IDC_CHECK_READ_PROPERTY_MULTIPLE, Dlu(7, 73, 284, 17),
+                                  "Read property multiple - Some BACnet devices do not support the service "
+                                  "\u201cRead property multiple? "
+                                  "You can disable this utility from using this service by un-checking");
+    AddControl<ui::StaticText>(
+        IDC_SETTINGS_STATIC, Dlu(18, 90, 273, 25),
+        "this option. It will take longer to discover properties of devices and objects "
+        "without service enabled. \nDefault: True");
+    MapCommand(IDC_CHECK_OBJECT_INDEX, [this] { OnClickedBox(); });
+    MapCommand(IDC_CHECK_READ_PROPERTY_MULTIPLE, [this] { OnClickedBox(); });
+}
+
+bool CSettings_Preferences::OnInitDialog()
+{
+    m_checkObjectIndex->SetCheck(m_objectIndex ? 1 : 0);
+    m_checkReadPropertyMultiple->SetCheck(m_readPropertyMultiple ? 1 : 0);
+    return true;
+}
+
+// Either box clicked: both options follow their boxes, so unticking one clears it.
+void CSettings_Preferences::OnClickedBox()
+{
+    m_changed = 1;
+    m_objectIndex = m_checkObjectIndex->GetCheck() == 1 ? 1 : 0;
+    m_readPropertyMultiple = m_checkReadPropertyMultiple->GetCheck() == 1 ? 1 : 0;
+}
