@@ -5,14 +5,11 @@
 #include "app/dialogs/ReportDlg.h"
 #include "platform/ShellOpen.h"
 #include "reportmaker/BACnetReport.h"
-#include "reportmaker/ReportsHtml.h"
-#include "reportmaker/ReportsXML.h"
+#include "reportmaker/ReportRun.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace
 {
@@ -27,21 +24,6 @@ constexpr int kFyiCannotOpenReports = 20;
 CReportCommand::CReportCommand(ui::Context& context, ReportCommandHooks hooks)
     : m_context(context), m_hooks(std::move(hooks))
 {
-}
-
-const std::vector<CReportCommand::IndexEntry>& CReportCommand::IndexEntries()
-{
-    static const std::vector<IndexEntry> entries = {
-        {"Flat report", "opentree.htm",
-         "The flat report shows a list of all the nodes and points on a single page"},
-        {"Hierarchical report", "device_list.htm",
-         "The Hierarchical report is a list of nodes, that leads to a single page of details per node."},
-        {"Static Device List", "static_devicelist.htm", "A striped down version of the device list"},
-        {"Static Points List", "static_pointslist.htm", "A striped down version of the Points list"},
-        {"BACnet XML", "BACnet.xml", "XML version of data"},
-        {"BACnet Data", "dump.txt", "Text version of data"},
-    };
-    return entries;
 }
 
 std::optional<std::string> CReportCommand::DocumentsFolder() const
@@ -82,41 +64,8 @@ ReportOutcome CReportCommand::GenerateReports()
         return outcome;
     }
 
-    SetReportVersion(std::string("2.01") + 'a' + 'B');
-    SetReportDataMode(0);
-
-    std::vector<std::unique_ptr<CBACnetReport>> reports;
-    auto index = std::make_unique<CReportsIndex>();
-    for (const IndexEntry& entry : IndexEntries())
-        index->AddLink(new Link(entry.name, entry.file, entry.description));
-    reports.push_back(std::move(index));
-    const auto generateLast = [&]
-    {
-        if (!reports.back()->Generate())
-            outcome.failedFiles.push_back(reports.back()->FailedFile().empty()
-                                              ? reports.back()->FileName()
-                                              : reports.back()->FailedFile());
-    };
-    generateLast();
-    reports.push_back(std::make_unique<CReportsTreed>());
-    generateLast();
-    reports.push_back(std::make_unique<CReportsHierarchical>());
-    generateLast();
-    reports.push_back(std::make_unique<CReportsStaticDevice>());
-    generateLast();
-    reports.push_back(std::make_unique<CReportsStaticPoints>());
-    generateLast();
-    reports.push_back(std::make_unique<CReportsXML>());
-    generateLast();
-
-    if (std::FILE* sheet = std::fopen((*folder + "style.css").c_str(), "wb"))
-    {
-        WriteReportStyleSheet(sheet);
-        std::fclose(sheet);
-    }
-    while (!reports.empty())
-        reports.pop_back();
-
+    const ReportRunResult run = WriteReports(*folder, 0);
+    outcome.failedFiles = run.failedFiles;
     outcome.reportsWritten = outcome.failedFiles.empty();
     if (!outcome.reportsWritten)
     {

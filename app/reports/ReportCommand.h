@@ -64,15 +64,6 @@ class CReportCommand
     // reports, and the report index opened with the desktop.
     void OnBnClickedReportButton();
 
-    // The index entries of a report run, in order: name, file, description.
-    struct IndexEntry
-    {
-        const char* name;
-        const char* file;
-        const char* description;
-    };
-    static const std::vector<IndexEntry>& IndexEntries();
-
   private:
     std::optional<std::string> DocumentsFolder() const;
 
