@@ -125,12 +125,21 @@ CBACnetReport::CBACnetReport()
     CopyReportFile(theReportBaseFolder + kDumpName, ReportPath(kDumpName));
     if (theReportDataMode == 0)
     {
-        std::unique_ptr<CData> source(new (std::nothrow) CDataFile(theReportBaseFolder + kDumpName));
-        theReportData = std::move(source);
-        if (theReportData)
-            theReportData->Load();
-        else
-            theReportErrors += "Failed to load data file! ";
+        // Every report reads the dump again. A dump that holds what the
+        // current source was read from gives the same source: it stays.
+        const std::string path = theReportBaseFolder + kDumpName;
+        std::string text;
+        const bool readable = CDataFile::ReadDump(path, text);
+        const auto* current = dynamic_cast<const CDataFile*>(theReportData.get());
+        if (!readable || current == nullptr || !current->HoldsText(path, text))
+        {
+            std::unique_ptr<CDataFile> source(new (std::nothrow) CDataFile(path));
+            if (source && readable)
+                source->LoadText(std::move(text));
+            theReportData = std::move(source);
+            if (!theReportData)
+                theReportErrors += "Failed to load data file! ";
+        }
     }
     else if (theReportDataMode == 2)
     {

@@ -3,6 +3,7 @@
 
 #include "reportmaker/ReportText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -39,31 +40,34 @@ bool IsFYILine(std::string_view line)
     return ContainsText(line, "FYI #");
 }
 
-// Name and value of an item line: the text after its TABs split at ":".
-// False for a line with no name field (empty, or nothing but colons).
-bool SplitItem(std::string_view line, int depth, std::string& name, std::string& value)
+// A field as SplitFields leaves it: without its leading blanks and TABs,
+// unless it holds nothing else.
+std::string_view TrimmedField(std::string_view field)
 {
-    std::vector<std::string> fields;
-    SplitFields(std::string(line.substr(static_cast<size_t>(depth))), fields, ":");
-    if (fields.empty())
-        return false;
-    name = std::move(fields[0]);
-    value = SecondField(fields);
-    return true;
+    const size_t first = field.find_first_not_of(" \t");
+    return first == std::string_view::npos ? field : field.substr(first);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+// Name and value of an item line: the first two fields of the text after its
+// TABs split at ":", as SplitFields gives them. False for a line with no name
+// field (empty, or nothing but colons).
+bool SplitItem(std::string_view line, int depth, std::string& name, std::string& value)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    const std::string_view text = line.substr(static_cast<size_t>(depth));
+    const size_t nameStart = text.find_first_not_of(':');
+    if (nameStart == std::string_view::npos)
         return false;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    const size_t nameEnd = std::min(text.find(':', nameStart), text.size());
+    name.assign(TrimmedField(text.substr(nameStart, nameEnd - nameStart)));
+    const size_t valueStart = text.find_first_not_of(':', nameEnd);
+    if (valueStart == std::string_view::npos)
+    {
+        value.clear();
+        return true;
+    }
+    const size_t valueEnd = std::min(text.find(':', valueStart), text.size());
+    value.assign(TrimmedField(text.substr(valueStart, valueEnd - valueStart)));
+    return true;
 }
 
 } // namespace
@@ -116,11 +120,26 @@ CObject& CData::AddRoot(std::string name, std::string value)
 
 // ---- CDataFile: the dump parser ----
 
+bool CDataFile::ReadDump(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
 void CDataFile::Load()
 {
     std::string text;
-    if (ReadWholeFile(m_path, text))
-        LoadText(text);
+    if (ReadDump(m_path, text))
+        LoadText(std::move(text));
 }
 
 // Depths 0 to 4 are the tree's levels: data link (or a top-level FYI note),
@@ -128,9 +147,11 @@ void CDataFile::Load()
 // whose owner is missing (a network before any data link, a property before
 // any device, a note before the property it belongs to) is skipped, and so is
 // a line of depth 5 or more.
-void CDataFile::LoadText(const std::string& text)
+void CDataFile::LoadText(std::string text)
 {
-    const std::vector<std::string_view> lines = SplitLines(text);
+    m_text = std::move(text);
+    m_loaded = true;
+    const std::vector<std::string_view> lines = SplitLines(m_text);
     std::string name;
     std::string value;
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace reportMaker
@@ -121,11 +122,20 @@ class CDataFile : public CData
     explicit CDataFile(std::string path) : m_path(std::move(path)) {}
     // Reads the dump; a file that cannot be read leaves the source empty.
     void Load() override;
-    // The same rules over a dump already in memory.
-    void LoadText(const std::string& text);
+    // The same rules over a dump already read.
+    void LoadText(std::string text);
+    // True when this source was loaded from exactly these octets of this file.
+    bool HoldsText(const std::string& path, std::string_view text) const
+    {
+        return m_loaded && path == m_path && text == m_text;
+    }
+    // Reads a whole file; false when it cannot be read.
+    static bool ReadDump(const std::string& path, std::string& bytes);
 
   private:
     std::string m_path;
+    std::string m_text;
+    bool m_loaded = false;
 };
 
 // A source that stays empty.

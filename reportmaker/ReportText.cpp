@@ -309,7 +309,7 @@ std::string SafeFileStem(std::string_view text)
             out[i] = '_';
     }
     if (out.empty())
-        out = "_";
+        out.push_back('_');
     if (out.size() > kMaxFileStem)
     {
         char hash[24];

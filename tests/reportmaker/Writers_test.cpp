@@ -260,6 +260,25 @@ TEST(ReportWriters, NoDataSourceShowsTheErrorsOnly)
     EXPECT_EQ(theReportErrors, six) << "errors are only appended";
 }
 
+TEST(ReportWriters, EveryRunReadsTheDumpAgain)
+{
+    ReportFolder folder;
+    folder.WriteDump("BACnet IP\n\tNetwork: 5\n\t\tdevice: 7\n");
+    EXPECT_TRUE(WriteReports(folder.base).Ok());
+    EXPECT_NE(folder.Report("static_devicelist.htm").find("<li>device 7</li>"), std::string::npos);
+    // The same dump once more, then a changed one of the same size.
+    EXPECT_TRUE(WriteReports(folder.base).Ok());
+    EXPECT_NE(folder.Report("static_devicelist.htm").find("<li>device 7</li>"), std::string::npos);
+    folder.WriteDump("BACnet IP\n\tNetwork: 5\n\t\tdevice: 8\n");
+    EXPECT_TRUE(WriteReports(folder.base).Ok());
+    EXPECT_NE(folder.Report("static_devicelist.htm").find("<li>device 8</li>"), std::string::npos);
+    EXPECT_NE(folder.Report("BACnet.xml").find("<device id=\"8\">"), std::string::npos);
+    // The sample in between, then the dump again.
+    WriteReports(folder.base, 2);
+    EXPECT_TRUE(WriteReports(folder.base).Ok());
+    EXPECT_NE(folder.Report("BACnet.xml").find("<device id=\"8\">"), std::string::npos);
+}
+
 TEST(ReportWriters, SamePageNameForTwinDevices)
 {
     ReportFolder folder;
