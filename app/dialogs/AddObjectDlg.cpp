@@ -28,21 +28,21 @@ void CAddObjectDlg::BuildControls()
     Label(*this, 14, 17, 288, 16,
           "If your device is not discoverable by WhoIs command you can manually add the device below.");
     Group(*this, 7, 42, 302, 148, "Object");
-    Label(*this, 14, 56, 70, 8, "Network Type:");
-    AddControl<ui::ComboBox>(IDC_NETWORK_TYPE, Units(90, 54, 120, 60));
-    Label(*this, 14, 74, 70, 8, "IP Addresss:");
-    auto& ip = AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(90, 72, 100, 14));
-    Label(*this, 14, 92, 70, 8, "MAC Address:");
-    auto& mac = AddControl<ui::Edit>(IDC_MAC_ADDRESS, Units(90, 90, 100, 14));
+    Label(*this, 14, 56, 92, 8, "Network Type:");
+    AddControl<ui::ComboBox>(IDC_NETWORK_TYPE, Units(110, 54, 120, 14));
+    Label(*this, 14, 74, 92, 8, "IP Addresss:");
+    auto& ip = AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(110, 72, 100, 14));
+    Label(*this, 14, 92, 92, 8, "MAC Address:");
+    auto& mac = AddControl<ui::Edit>(IDC_MAC_ADDRESS, Units(110, 90, 100, 14));
     m_address.Attach(ip, mac);
-    Label(*this, 14, 110, 70, 8, "Network:");
-    AddControl<ui::Edit>(IDC_NETWORK, Units(90, 108, 60, 14), number);
-    Label(*this, 14, 128, 70, 8, "Device  Instance:");
-    AddControl<ui::Edit>(IDC_DEVICE_INSTANCE, Units(90, 126, 60, 14), number);
-    Label(*this, 14, 146, 70, 8, "Object Type:");
-    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(90, 144, 140, 100), ui::ComboBox::Style{.sorted = true});
-    Label(*this, 14, 164, 70, 8, "Object Identifier:");
-    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(90, 162, 60, 14), number);
+    Label(*this, 14, 110, 92, 8, "Network:");
+    AddControl<ui::Edit>(IDC_NETWORK, Units(110, 108, 60, 14), number);
+    Label(*this, 14, 128, 92, 8, "Device  Instance:");
+    AddControl<ui::Edit>(IDC_DEVICE_INSTANCE, Units(110, 126, 60, 14), number);
+    Label(*this, 14, 146, 92, 8, "Object Type:");
+    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(110, 144, 140, 14), ui::ComboBox::Style{.sorted = true});
+    Label(*this, 14, 164, 92, 8, "Object Identifier:");
+    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(110, 162, 60, 14), number);
     ButtonPair(*this, kWidth, kHeight, "Add", "Cancel");
 }
 

@@ -36,14 +36,14 @@ void CComandDiscoveryDlg::BuildControls()
     Group(*this, 7, 7, 302, 170, "Discover");
     Label(*this, 14, 18, 288, 26, kIntroText);
     AddControl<ui::CheckBox>(IDC_DISCOVER_DEVICES, Units(14, 48, 150, 10), "Discover devices");
-    Label(*this, 28, 64, 80, 8, "Network:");
-    AddControl<ui::Edit>(IDC_NETWORK, Units(110, 62, 60, 14), number);
-    AddControl<ui::CheckBox>(IDC_ALL_NETWORKS, Units(180, 64, 40, 10), "All");
-    Label(*this, 28, 82, 80, 8, "Low device instance:");
-    AddControl<ui::Edit>(IDC_LOW_INSTANCE, Units(110, 80, 60, 14), number);
-    Label(*this, 28, 100, 80, 8, "High device instance:");
-    AddControl<ui::Edit>(IDC_HIGH_INSTANCE, Units(110, 98, 60, 14), number);
-    AddControl<ui::CheckBox>(IDC_ALL_INSTANCES, Units(180, 90, 40, 10), "All");
+    Label(*this, 28, 64, 88, 8, "Network:");
+    AddControl<ui::Edit>(IDC_NETWORK, Units(120, 62, 60, 14), number);
+    AddControl<ui::CheckBox>(IDC_ALL_NETWORKS, Units(190, 64, 40, 10), "All");
+    Label(*this, 28, 82, 88, 8, "Low device instance:");
+    AddControl<ui::Edit>(IDC_LOW_INSTANCE, Units(120, 80, 60, 14), number);
+    Label(*this, 28, 100, 88, 8, "High device instance:");
+    AddControl<ui::Edit>(IDC_HIGH_INSTANCE, Units(120, 98, 60, 14), number);
+    AddControl<ui::CheckBox>(IDC_ALL_INSTANCES, Units(190, 90, 40, 10), "All");
     AddControl<ui::CheckBox>(IDC_DISCOVER_DEVICE_PROPERTIES, Units(14, 118, 150, 10),
                              "Discover device's properties");
     AddControl<ui::CheckBox>(IDC_DISCOVER_OBJECTS, Units(14, 132, 150, 10), "Discover objects");
@@ -51,7 +51,7 @@ void CComandDiscoveryDlg::BuildControls()
                              "Discover object's properties");
     Label(*this, 14, 182, 200, 16,
           "If your device is not discoverable by WhoIs command you can manually add the device");
-    AddControl<ui::Button>(IDC_MANUAL_ADD, Units(14, 200, 110, 14), "Manually add Device/Object");
+    AddControl<ui::Button>(IDC_MANUAL_ADD, Units(14, 200, 130, 14), "Manually add Device/Object");
     ButtonPair(*this, kWidth, kHeight, "Send", "Cancel");
 }
 

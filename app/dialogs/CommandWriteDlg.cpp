@@ -25,31 +25,31 @@ void CCommandWriteDlg::BuildControls()
 {
     using namespace DialogLayout;
     const ui::Edit::Style number{.number = true};
-    Group(*this, 7, 7, 302, 24, "Static");
-    Label(*this, 14, 17, 288, 10,
+    Group(*this, 7, 7, 302, 28, "Static");
+    Label(*this, 14, 17, 288, 16,
           "From this dialog you can write a value to a property of a device or object. ");
-    Label(*this, 14, 40, 70, 8, "Network Type:");
-    AddControl<ui::ComboBox>(IDC_NETWORK_TYPE, Units(90, 38, 120, 60));
-    Label(*this, 14, 58, 70, 8, "IP Addresss:");
-    auto& ip = AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(90, 56, 100, 14));
-    Label(*this, 14, 76, 70, 8, "MAC Address:");
-    auto& mac = AddControl<ui::Edit>(IDC_MAC_ADDRESS, Units(90, 74, 100, 14));
+    Label(*this, 14, 40, 92, 8, "Network Type:");
+    AddControl<ui::ComboBox>(IDC_NETWORK_TYPE, Units(110, 38, 120, 14));
+    Label(*this, 14, 58, 92, 8, "IP Addresss:");
+    auto& ip = AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(110, 56, 100, 14));
+    Label(*this, 14, 76, 92, 8, "MAC Address:");
+    auto& mac = AddControl<ui::Edit>(IDC_MAC_ADDRESS, Units(110, 74, 100, 14));
     m_address.Attach(ip, mac);
-    Label(*this, 14, 94, 70, 8, "Network:");
-    AddControl<ui::Edit>(IDC_NETWORK, Units(90, 92, 60, 14), number);
-    Label(*this, 14, 112, 70, 8, "Device  Instance:");
-    AddControl<ui::Edit>(IDC_DEVICE_INSTANCE, Units(90, 110, 60, 14), number);
-    Label(*this, 14, 130, 70, 8, "Object Identifier:");
-    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(90, 128, 140, 100));
-    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(236, 128, 66, 14), number);
-    Label(*this, 14, 148, 70, 8, "Property Identifier:");
-    AddControl<ui::ComboBox>(IDC_PROPERTY_ID, Units(90, 146, 180, 100));
-    Label(*this, 14, 166, 70, 8, "Data Type:");
-    AddControl<ui::ComboBox>(IDC_DATA_TYPE, Units(90, 164, 140, 100));
-    Label(*this, 14, 184, 70, 8, "Data Value:");
-    AddControl<ui::Edit>(IDC_VALUE, Units(90, 182, 100, 14));
-    Label(*this, 14, 202, 70, 8, "Priorty");
-    AddControl<ui::ComboBox>(IDC_PRIORITY, Units(90, 200, 140, 100));
+    Label(*this, 14, 94, 92, 8, "Network:");
+    AddControl<ui::Edit>(IDC_NETWORK, Units(110, 92, 60, 14), number);
+    Label(*this, 14, 112, 92, 8, "Device  Instance:");
+    AddControl<ui::Edit>(IDC_DEVICE_INSTANCE, Units(110, 110, 60, 14), number);
+    Label(*this, 14, 130, 92, 8, "Object Identifier:");
+    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(110, 128, 140, 14));
+    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(256, 128, 46, 14), number);
+    Label(*this, 14, 148, 92, 8, "Property Identifier:");
+    AddControl<ui::ComboBox>(IDC_PROPERTY_ID, Units(110, 146, 180, 14));
+    Label(*this, 14, 166, 92, 8, "Data Type:");
+    AddControl<ui::ComboBox>(IDC_DATA_TYPE, Units(110, 164, 140, 14));
+    Label(*this, 14, 184, 92, 8, "Data Value:");
+    AddControl<ui::Edit>(IDC_VALUE, Units(110, 182, 100, 14));
+    Label(*this, 14, 202, 92, 8, "Priorty");
+    AddControl<ui::ComboBox>(IDC_PRIORITY, Units(110, 200, 140, 14));
     ButtonPair(*this, kWidth, kHeight, "OK", "Cancel");
 }
 

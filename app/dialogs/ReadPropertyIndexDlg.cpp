@@ -53,11 +53,11 @@ void ReadPropertyIndexDlg::BuildControls()
     using namespace DialogLayout;
     Group(*this, 7, 7, 302, 24, "Read property index");
     Label(*this, 14, 17, 288, 10, "From this dialog you can read several properties of a object at once. ");
-    Label(*this, 14, 40, 70, 8, "Object Identifier:");
-    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(90, 38, 140, 100), ui::ComboBox::Style{.sorted = true});
-    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(236, 38, 66, 14), ui::Edit::Style{.number = true});
-    Label(*this, 14, 58, 70, 8, "Select Profile:");
-    AddControl<ui::ComboBox>(IDC_PROFILE, Units(90, 56, 140, 100));
+    Label(*this, 14, 40, 92, 8, "Object Identifier:");
+    AddControl<ui::ComboBox>(IDC_OBJECT_TYPE, Units(110, 38, 140, 14), ui::ComboBox::Style{.sorted = true});
+    AddControl<ui::Edit>(IDC_OBJECT_INSTANCE, Units(256, 38, 46, 14), ui::Edit::Style{.number = true});
+    Label(*this, 14, 58, 92, 8, "Select Profile:");
+    AddControl<ui::ComboBox>(IDC_PROFILE, Units(110, 56, 140, 14));
     Group(*this, 7, 74, 302, 110, "Property Identifier:");
     m_list = &AddControl<ui::ListControl>(IDC_PROPERTY_LIST, Units(14, 86, 230, 92),
                                           ui::ListControl::Style{.singleSelection = true});

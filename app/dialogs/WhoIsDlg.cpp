@@ -37,24 +37,24 @@ void CWhoIsDlg::BuildControls()
     Label(*this, 14, 18, 288, 34, kIntroText);
 
     Group(*this, 7, 62, 302, 32, "IP");
-    Label(*this, 14, 76, 80, 8, "IP Address:");
-    AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(100, 74, 100, 14));
+    Label(*this, 14, 76, 92, 8, "IP Address:");
+    AddControl<ui::IpAddressField>(IDC_IP_ADDRESS, Units(110, 74, 100, 14));
     AddControl<ui::CheckBox>(IDC_IP_BROADCAST, Units(210, 76, 80, 10), "Broadcast");
 
     Group(*this, 7, 98, 302, 32, "NPDU");
-    Label(*this, 14, 112, 80, 8, "Network:");
-    AddControl<ui::Edit>(IDC_NETWORK, Units(100, 110, 60, 14), number);
+    Label(*this, 14, 112, 92, 8, "Network:");
+    AddControl<ui::Edit>(IDC_NETWORK, Units(110, 110, 60, 14), number);
     AddControl<ui::CheckBox>(IDC_NETWORK_BROADCAST, Units(210, 112, 80, 10), "Broadcast");
 
     Group(*this, 7, 134, 302, 90, "APDU");
-    Label(*this, 14, 148, 80, 8, "APDU Type:");
-    AddControl<ui::Edit>(IDC_APDU_TYPE, Units(100, 146, 150, 14), readOnly);
-    Label(*this, 14, 166, 80, 8, "Service Choice:");
-    AddControl<ui::Edit>(IDC_SERVICE_CHOICE, Units(100, 164, 150, 14), readOnly);
-    Label(*this, 14, 184, 80, 8, "Low device instance");
-    AddControl<ui::Edit>(IDC_LOW_INSTANCE, Units(100, 182, 60, 14), number);
-    Label(*this, 14, 202, 80, 8, "High device instance");
-    AddControl<ui::Edit>(IDC_HIGH_INSTANCE, Units(100, 200, 60, 14), number);
+    Label(*this, 14, 148, 92, 8, "APDU Type:");
+    AddControl<ui::Edit>(IDC_APDU_TYPE, Units(110, 146, 150, 14), readOnly);
+    Label(*this, 14, 166, 92, 8, "Service Choice:");
+    AddControl<ui::Edit>(IDC_SERVICE_CHOICE, Units(110, 164, 150, 14), readOnly);
+    Label(*this, 14, 184, 92, 8, "Low device instance");
+    AddControl<ui::Edit>(IDC_LOW_INSTANCE, Units(110, 182, 60, 14), number);
+    Label(*this, 14, 202, 92, 8, "High device instance");
+    AddControl<ui::Edit>(IDC_HIGH_INSTANCE, Units(110, 200, 60, 14), number);
     AddControl<ui::CheckBox>(IDC_ALL_INSTANCES, Units(210, 192, 80, 10), "All");
 
     ButtonPair(*this, kWidth, kHeight, "Send", "Cancel");

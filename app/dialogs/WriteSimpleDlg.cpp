@@ -58,16 +58,16 @@ void CWriteSimpleDlg::BuildControls()
     const ui::Edit::Style readOnly{.readOnly = true};
     AddControl<ui::Edit>(IDC_HELP_TEXT, Units(7, 7, 312, 120),
                          ui::Edit::Style{.readOnly = true, .multiLine = true, .vScroll = true});
-    Label(*this, 14, 137, 70, 8, "Object Identifier:");
-    AddControl<ui::Edit>(IDC_OBJECT_TEXT, Units(90, 135, 220, 12), readOnly);
-    Label(*this, 14, 153, 70, 8, "Property Identifier:");
-    AddControl<ui::Edit>(IDC_PROPERTY_TEXT, Units(90, 151, 220, 12), readOnly);
-    Label(*this, 14, 171, 70, 8, "Data Type:");
-    AddControl<ui::ComboBox>(IDC_DATA_TYPE, Units(90, 169, 140, 100));
-    Label(*this, 14, 189, 70, 8, "Data Value:");
-    AddControl<ui::Edit>(IDC_VALUE, Units(90, 187, 220, 14));
-    Label(*this, 14, 207, 70, 8, "Priorty");
-    AddControl<ui::ComboBox>(IDC_PRIORITY, Units(90, 205, 140, 100));
+    Label(*this, 14, 137, 92, 8, "Object Identifier:");
+    AddControl<ui::Edit>(IDC_OBJECT_TEXT, Units(110, 135, 200, 12), readOnly);
+    Label(*this, 14, 153, 92, 8, "Property Identifier:");
+    AddControl<ui::Edit>(IDC_PROPERTY_TEXT, Units(110, 151, 200, 12), readOnly);
+    Label(*this, 14, 171, 92, 8, "Data Type:");
+    AddControl<ui::ComboBox>(IDC_DATA_TYPE, Units(110, 169, 140, 14));
+    Label(*this, 14, 189, 92, 8, "Data Value:");
+    AddControl<ui::Edit>(IDC_VALUE, Units(110, 187, 200, 14));
+    Label(*this, 14, 207, 92, 8, "Priorty");
+    AddControl<ui::ComboBox>(IDC_PRIORITY, Units(110, 205, 140, 14));
     ButtonPair(*this, kWidth, kHeight, "Send", "Cancel");
 }
 
