@@ -148,6 +148,13 @@ void ReadPropertyIndexDlg::TakeChecks()
         if (checked != (before[*id] != 0))
             m_selection[*id] = checked ? 1 : 0;
     }
+    // The twin rows show the decision, so a second reading of the list changes nothing.
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+    {
+        const auto id = IdOfRowText(m_list->GetItemText(row, 0));
+        if (id && *id < kSelectionSize)
+            m_list->SetCheck(row, m_selection[*id] != 0);
+    }
 }
 
 void ReadPropertyIndexDlg::OnNotify(const ui::Event& event)

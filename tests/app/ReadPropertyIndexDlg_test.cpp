@@ -245,6 +245,15 @@ TEST_F(ReadPropertyIndexDlgTest, EitherRowOfATwinIdentifierDecides)
                 const int row = t.later && second >= 0 ? second : first;
                 ASSERT_GE(row, 0);
                 List(d).SetCheck(row, true);
+                // Rebuilt for "Custom", the list shows the tick on both rows.
+                ChooseProfile(d, "Custom");
+                for (int r = 0; r < List(d).GetItemCount(); ++r)
+                {
+                    if (std::stoul(List(d).GetItemText(r, 0)) == t.id)
+                    {
+                        EXPECT_TRUE(List(d).GetCheck(r)) << r;
+                    }
+                }
                 h.Click(d, ui::IDOK);
             });
         EXPECT_EQ(Stored()[t.id], 1);
