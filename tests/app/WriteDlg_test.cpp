@@ -1,0 +1,330 @@
+// Write dialogs: the Write property dialog and the full Write dialog, filled from their
+// requests, their choices after Send, the range messages, and writes that lack a choice.
+#include "app/dialogs/CommandWriteDlg.h"
+#include "app/dialogs/WriteSimpleDlg.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+class WriteDlgTest : public ::testing::Test
+{
+  protected:
+    ui::HeadlessBackend h;
+
+    void TearDown() override
+    {
+        for (const std::string& f : h.Failures())
+            ADD_FAILURE() << f;
+        EXPECT_TRUE(h.ScriptDone());
+    }
+    template <class Dlg> int Run(Dlg& dlg, const std::function<void(ui::Dialog&)>& op)
+    {
+        h.ExpectDialog(Dlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(5));
+                           op(d);
+                       });
+        return dlg.DoModal();
+    }
+    static ui::ComboBox& Combo(ui::Dialog& d, int id) { return *d.GetItem<ui::ComboBox>(id); }
+    static std::string Selected(ui::Dialog& d, int id)
+    {
+        return Combo(d, id).GetLBText(Combo(d, id).GetCurSel());
+    }
+    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
+    void Choose(ui::Dialog& d, int id, const std::string& text)
+    {
+        const int row = Combo(d, id).FindStringExact(-1, text);
+        ASSERT_GE(row, 0) << text;
+        h.Notify(d, id, ui::Notify::SelChange, {}, row);
+        h.RunPending();
+    }
+};
+
+// ---- Write property ----
+
+TEST_F(WriteDlgTest, SimpleDialogShowsThePropertyAndReturnsTheChoicesUnchanged)
+{
+    CWriteSimpleDlg dlg(h.GetContext());
+    dlg.request = {1, 1, 85, 4, 8, "72.5"};
+    const int result =
+        Run(dlg,
+            [&](ui::Dialog& d)
+            {
+                using D = CWriteSimpleDlg;
+                EXPECT_EQ(Text(d, D::IDC_OBJECT_TEXT), "analog_output: 1");
+                EXPECT_EQ(Text(d, D::IDC_PROPERTY_TEXT), "present_value (85)");
+                EXPECT_EQ(Text(d, D::IDC_VALUE), "72.5");
+                EXPECT_EQ(Combo(d, D::IDC_DATA_TYPE).GetCount(), 14);
+                EXPECT_EQ(Combo(d, D::IDC_DATA_TYPE).GetLBText(13), "AbstractSyntaxType (16)");
+                EXPECT_EQ(Selected(d, D::IDC_DATA_TYPE), "Real (4)");
+                EXPECT_EQ(Combo(d, D::IDC_PRIORITY).GetCount(), 16);
+                EXPECT_EQ(Selected(d, D::IDC_PRIORITY), "08 - Manual Operator");
+                const std::string help = Text(d, D::IDC_HELP_TEXT);
+                EXPECT_EQ(help, CWriteSimpleDlg::HelpText());
+                EXPECT_EQ(help.rfind("Some BACnet properties are not writable.", 0), 0u);
+                EXPECT_NE(help.find("Error:WRITE_ACCESS_DENIED error.\r\n\r\nEven thou"), std::string::npos);
+                EXPECT_NE(help.find("Example: 1 \r\nDate: Format: MM/DD/YYYY. Example: 04/15/1983\r\n"),
+                          std::string::npos);
+                EXPECT_TRUE(
+                    help.ends_with("Octet String: String of characters. Example: This is an example\r\n"));
+                h.Click(d, ui::IDOK);
+            });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dlg.request.dataType, 4);
+    EXPECT_EQ(dlg.request.priority, 8);
+    EXPECT_EQ(dlg.request.valueText, "72.5");
+    EXPECT_TRUE(dlg.request.IsComplete());
+}
+
+struct ChoiceCase
+{
+    const char* name;
+    uint16_t dataType, priority; // from the caller
+    const char* pickType;        // chosen by the operator, null for none
+    const char* pickPriority;
+    uint16_t outType, outPriority;
+    bool complete;
+};
+
+TEST_F(WriteDlgTest, SimpleDialogWithoutADataTypeOrPriorityReturnsAnIncompleteWrite)
+{
+    const ChoiceCase cases[] = {
+        {"tag 16 selects no row", 16, 8, nullptr, nullptr, 65535, 8, false},
+        {"priority 0 selects no row", 4, 0, nullptr, nullptr, 4, 0, false},
+        {"priority 17 selects no row", 4, 17, nullptr, nullptr, 4, 0, false},
+        {"neither", 65535, 0, nullptr, nullptr, 65535, 0, false},
+        {"operator picks both", 16, 0, "Boolean (1)", "01 - Manual Life Safety", 1, 1, true},
+        {"any type is position 13", 0, 16, "AbstractSyntaxType (16)", nullptr, 13, 16, true},
+    };
+    for (const ChoiceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CWriteSimpleDlg dlg(h.GetContext());
+        dlg.request = {3, 0, 85, c.dataType, c.priority, "1"};
+        const int result = Run(dlg,
+                               [&](ui::Dialog& d)
+                               {
+                                   if (c.pickType)
+                                       Choose(d, CWriteSimpleDlg::IDC_DATA_TYPE, c.pickType);
+                                   if (c.pickPriority)
+                                       Choose(d, CWriteSimpleDlg::IDC_PRIORITY, c.pickPriority);
+                                   d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("0");
+                                   h.Click(d, ui::IDOK);
+                               });
+        EXPECT_EQ(result, ui::IDOK);
+        EXPECT_EQ(dlg.request.dataType, c.outType);
+        EXPECT_EQ(dlg.request.priority, c.outPriority);
+        EXPECT_EQ(dlg.request.valueText, "0");
+        EXPECT_EQ(dlg.request.IsComplete(), c.complete);
+    }
+}
+
+TEST_F(WriteDlgTest, SimpleDialogNamesUndefinedTypesAndPropertiesAndCancelKeepsTheRequest)
+{
+    CWriteSimpleDlg dlg(h.GetContext());
+    dlg.request = {3, 150, 300, 4, 8, "old"};
+    const int result =
+        Run(dlg,
+            [&](ui::Dialog& d)
+            {
+                EXPECT_EQ(Text(d, CWriteSimpleDlg::IDC_OBJECT_TEXT), "(150) Not an ASHRAE defined object: 3");
+                EXPECT_EQ(Text(d, CWriteSimpleDlg::IDC_PROPERTY_TEXT), "(300)");
+                Choose(d, CWriteSimpleDlg::IDC_PRIORITY, "16");
+                d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("new");
+                h.Command(d, ui::IDCANCEL);
+            });
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(dlg.request.priority, 8);
+    EXPECT_EQ(dlg.request.valueText, "old");
+}
+
+// ---- Write (the full dialog) ----
+
+class CommandWriteTest : public WriteDlgTest
+{
+  protected:
+    uint8_t saved[3] = {theSettings.bEnabledBACnetIP, theSettings.bEnabledBACnetEth,
+                        theSettings.bEnabledBACnetMSTP};
+    void SetLinks(uint8_t ip, uint8_t eth, uint8_t mstp)
+    {
+        theSettings.bEnabledBACnetIP = ip;
+        theSettings.bEnabledBACnetEth = eth;
+        theSettings.bEnabledBACnetMSTP = mstp;
+    }
+    void TearDown() override
+    {
+        SetLinks(saved[0], saved[1], saved[2]);
+        WriteDlgTest::TearDown();
+    }
+    static CommandWriteRequest Request()
+    {
+        CommandWriteRequest r;
+        r.network = 5;
+        r.deviceInstance = 1234;
+        r.objectInstance = 3;
+        r.objectType = 1;
+        r.propertyId = 85;
+        r.networkType = NETWORK_ALL;
+        r.ipAddress = {10, 0, 0, 9};
+        r.macText = "00:1B:2C:3D:4E:5F";
+        r.priority = 8;
+        r.value = 72.5f;
+        return r;
+    }
+};
+
+TEST_F(CommandWriteTest, FillsLikeAReadRequestPreselectsTheUsualDataTypeAndReturnsEveryField)
+{
+    SetLinks(0, 1, 1);
+    CCommandWriteDlg dlg(h.GetContext());
+    dlg.request = Request();
+    using D = CCommandWriteDlg;
+    const int result = Run(dlg,
+                           [&](ui::Dialog& d)
+                           {
+                               auto& links = Combo(d, D::IDC_NETWORK_TYPE);
+                               ASSERT_EQ(links.GetCount(), 2);
+                               EXPECT_EQ(links.GetLBText(0), "BACnet Ethernet");
+                               EXPECT_EQ(links.GetLBText(1), "BACnet MSTP");
+                               EXPECT_TRUE(links.IsEnabled());
+                               EXPECT_FALSE(d.GetDlgItem(D::IDC_IP_ADDRESS)->IsEnabled());
+                               EXPECT_TRUE(d.GetDlgItem(D::IDC_MAC_ADDRESS)->IsEnabled());
+                               EXPECT_EQ(Text(d, D::IDC_MAC_ADDRESS), "00:1B:2C:3D:4E:5F");
+                               EXPECT_EQ(Text(d, D::IDC_NETWORK), "5");
+                               EXPECT_EQ(Text(d, D::IDC_DEVICE_INSTANCE), "1234");
+                               EXPECT_EQ(Text(d, D::IDC_OBJECT_INSTANCE), "3");
+                               EXPECT_EQ(Text(d, D::IDC_VALUE), "72.5");
+                               EXPECT_EQ(Selected(d, D::IDC_OBJECT_TYPE), "analog_output (1)");
+                               EXPECT_EQ(Combo(d, D::IDC_OBJECT_TYPE).GetLBText(0), "access_door (30)");
+                               EXPECT_EQ(Selected(d, D::IDC_PROPERTY_ID), "present_value (85)");
+                               EXPECT_EQ(Combo(d, D::IDC_DATA_TYPE).GetCount(), 10);
+                               EXPECT_EQ(Selected(d, D::IDC_DATA_TYPE), "Real (4)");
+                               EXPECT_EQ(Selected(d, D::IDC_PRIORITY), "08 - Manual Operator");
+
+                               // MS/TP: the one-octet mask; the text is the operator's to change.
+                               Choose(d, D::IDC_NETWORK_TYPE, "BACnet MSTP");
+                               d.GetDlgItem(D::IDC_MAC_ADDRESS)->SetWindowText("1A");
+                               d.GetDlgItem(D::IDC_VALUE)->SetWindowText("-0.25");
+                               Choose(d, D::IDC_PROPERTY_ID, "relinquish_default (104)");
+                               h.Click(d, ui::IDOK);
+                           });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dlg.request.networkType, NETWORK_BACNET_MSTP);
+    EXPECT_EQ(dlg.request.macText, "1A");
+    EXPECT_EQ(dlg.request.network, 5);
+    EXPECT_EQ(dlg.request.deviceInstance, 1234u);
+    EXPECT_EQ(dlg.request.objectInstance, 3u);
+    EXPECT_EQ(dlg.request.objectType, 1);
+    EXPECT_EQ(dlg.request.propertyId, 104);
+    EXPECT_EQ(dlg.request.dataType, 4);
+    EXPECT_EQ(dlg.request.priority, 8);
+    EXPECT_EQ(dlg.request.value, -0.25f);
+    EXPECT_EQ(dlg.request.ipAddress, (std::array<uint8_t, 4>{10, 0, 0, 9}));
+    EXPECT_TRUE(dlg.request.IsComplete());
+}
+
+TEST_F(CommandWriteTest, FixedLinkShowsItsOneRowDisabled)
+{
+    CCommandWriteDlg dlg(h.GetContext());
+    dlg.request = Request();
+    dlg.request.networkType = NETWORK_BACNET_IP;
+    Run(dlg,
+        [&](ui::Dialog& d)
+        {
+            auto& links = Combo(d, CCommandWriteDlg::IDC_NETWORK_TYPE);
+            ASSERT_EQ(links.GetCount(), 1);
+            EXPECT_EQ(Selected(d, CCommandWriteDlg::IDC_NETWORK_TYPE), "BACnet IP");
+            EXPECT_FALSE(links.IsEnabled());
+            EXPECT_TRUE(d.GetDlgItem(CCommandWriteDlg::IDC_IP_ADDRESS)->IsEnabled());
+            EXPECT_FALSE(d.GetDlgItem(CCommandWriteDlg::IDC_MAC_ADDRESS)->IsEnabled());
+            h.Click(d, ui::IDOK);
+        });
+    EXPECT_EQ(dlg.request.networkType, NETWORK_BACNET_IP);
+}
+
+TEST_F(CommandWriteTest, WithoutAUsualDataTypeOrAPriorityTheWriteIsIncomplete)
+{
+    // Object identifier of an analog input is usually an ObjectIdentifier, which this list lacks.
+    CCommandWriteDlg dlg(h.GetContext());
+    dlg.request = Request();
+    dlg.request.objectType = 0;
+    dlg.request.propertyId = 75;
+    dlg.request.priority = 0;
+    Run(dlg,
+        [&](ui::Dialog& d)
+        {
+            EXPECT_EQ(Combo(d, CCommandWriteDlg::IDC_DATA_TYPE).GetCurSel(), -1);
+            EXPECT_EQ(Combo(d, CCommandWriteDlg::IDC_PRIORITY).GetCurSel(), -1);
+            h.Click(d, ui::IDOK);
+        });
+    EXPECT_EQ(dlg.request.dataType, CommandWriteRequest::kNoDataType);
+    EXPECT_EQ(dlg.request.priority, CommandWriteRequest::kNoPriority);
+    EXPECT_FALSE(dlg.request.HasDataType());
+    EXPECT_FALSE(dlg.request.HasPriority());
+    EXPECT_FALSE(dlg.request.IsComplete());
+}
+
+struct WriteRangeCase
+{
+    const char* name;
+    const char* object;
+    const char* device;
+    const char* network;
+    const char* value;
+    const char* message;
+    int editId; // the edit that shows the maximum, 0 for none
+};
+
+TEST_F(CommandWriteTest, RefusedNumbersKeepTheDialogOpenAndTheRequestUnchanged)
+{
+    using D = CCommandWriteDlg;
+    const WriteRangeCase cases[] = {
+        {"object", "4194304", "5000000", "70000", "1",
+         "Invalid APDU Object identifier.\nPlease enter a number between 0-4194303", D::IDC_OBJECT_INSTANCE},
+        {"device", "1", "5000000", "70000", "1",
+         "Invalid NPDU Device instance.\nPlease enter a number between 0-4194303", D::IDC_DEVICE_INSTANCE},
+        {"network", "1", "2", "70000", "1",
+         "Invalid NPDU network address.\nPlease enter a number between 0-65535", D::IDC_NETWORK},
+        {"value", "1", "2", "3", "12,5", "Please enter a number.", 0},
+        {"instance text", "x1", "2", "3", "1", "Please enter a positive integer.", 0},
+    };
+    for (const WriteRangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CCommandWriteDlg dlg(h.GetContext());
+        dlg.request = Request();
+        const int result =
+            Run(dlg,
+                [&](ui::Dialog& d)
+                {
+                    d.GetDlgItem(D::IDC_OBJECT_INSTANCE)->SetWindowText(c.object);
+                    d.GetDlgItem(D::IDC_DEVICE_INSTANCE)->SetWindowText(c.device);
+                    d.GetDlgItem(D::IDC_NETWORK)->SetWindowText(c.network);
+                    d.GetDlgItem(D::IDC_VALUE)->SetWindowText(c.value);
+                    h.ExpectMessageBox(c.message, ui::IDOK);
+                    h.Click(d, ui::IDOK);
+                    h.RunPending();
+                    EXPECT_FALSE(static_cast<ui::Dialog&>(d).EndRequested());
+                    if (c.editId)
+                    {
+                        EXPECT_EQ(Text(d, c.editId), c.editId == D::IDC_NETWORK ? "65535" : "4194303");
+                    }
+                    h.Command(d, ui::IDCANCEL);
+                });
+        EXPECT_EQ(result, ui::IDCANCEL);
+        EXPECT_EQ(dlg.request.objectInstance, 3u);
+        EXPECT_EQ(dlg.request.deviceInstance, 1234u);
+        EXPECT_EQ(dlg.request.network, 5);
+        EXPECT_EQ(dlg.request.networkType, NETWORK_ALL);
+    }
+}
+
+} // namespace
