@@ -338,7 +338,7 @@ TEST_P(PeerDevice, WriteAtPriority8ThenRelinquish)
     EXPECT_EQ(ValueOf(*present).GetPrimitiveREAL(0)->value, ValueOf(*fallback).GetPrimitiveREAL(0)->value);
 }
 
-TEST_F(PeerDevice, WritePriorityOfTheBuilderLandsInItsSlot)
+TEST_P(PeerDevice, WritePriorityOfTheBuilderLandsInItsSlot)
 {
     // Priority 0 leaves the priority out, so the device takes its lowest, 16; 17 is never sent.
     struct

@@ -57,7 +57,8 @@ if [ "$mode" = x-server ]; then
   done
 fi
 
-for _ in $(seq 1 600); do
+# Up to two minutes: a sanitized build on a loaded machine starts slowly.
+for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
