@@ -313,6 +313,11 @@ TEST_F(DispatchTest, WhatCannotBeDecodedIsLoggedWithItsOctetsAndNotCounted)
     EXPECT_EQ(DebugLog().size(), logSize);
     EXPECT_EQ(Tree().GetCount(), 0);
 
+    // A segment acknowledgement is only counted.
+    Receive({0x01, 0x00, 0x40, 0x05, 0x00, 0x01});
+    EXPECT_EQ(Count(CNetworkStats::SegmentAckPDU), 1u);
+    EXPECT_EQ(DebugLog().size(), logSize);
+
     // A network-layer message of a proprietary type counts as a confirmed request.
     Receive({0x01, 0x80, 0x90, 0x01, 0x02});
     EXPECT_EQ(Count(CNetworkStats::ConfirmedRequestPDU), 1u);
