@@ -53,6 +53,8 @@ function(quarrow_test name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${QUARROW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers are the bulk of every test file: parsed once per test program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     QUARROW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARROW_BINARY_DIR="${CMAKE_BINARY_DIR}")
