@@ -128,7 +128,6 @@ protected:
     void OnSize(int width, int height) override;
 
 private:
-    void ConnectSeams();
     using Message = HCWBACnetAPI::CBACnetAPIResponce;
     using Header = HCWBACnetAPI::CBACnetAPINPDU;
 

@@ -15,9 +15,6 @@ void CQuarrowDlg::OnTimer(unsigned id)
     case kTimerStatusIcons:
         UpdateStatusIcons();
         break;
-    case kTimerUpdateCheck:
-        CheckForUpdates(true);
-        break;
     case kTimerStartup:
         KillTimer(kTimerStartup);
         Startup();
