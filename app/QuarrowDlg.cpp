@@ -34,12 +34,14 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
     MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
     theMainDialog = this;
+    theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
 }
 
 CQuarrowDlg::~CQuarrowDlg()
 {
     m_errorList->DestroyWindow();
+    if (theErrorListDlg == m_errorList.get()) theErrorListDlg = nullptr;
     DestroyWindow();
     if (theMainDialog == this) theMainDialog = nullptr;
     if (GetUiContext() == &GetContext()) SetUiContext(nullptr);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+CERRMessageDlg* theErrorListDlg = nullptr;
+
 namespace
 {
 

@@ -44,3 +44,7 @@ class CERRMessageDlg : public ui::Dialog
 
     ui::ListControl* m_list = nullptr;
 };
+
+// The program's one error list window: the main window's, while the main window
+// exists (its window needs the widget layer's context); null otherwise.
+extern CERRMessageDlg* theErrorListDlg;

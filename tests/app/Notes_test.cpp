@@ -113,6 +113,7 @@ class ErrorListTest : public MainWindowTest
 
 TEST_F(ErrorListTest, NewestErrorOnTopNumberedFromOneAgainAfterClear)
 {
+    EXPECT_EQ(theErrorListDlg, &main->ErrorList());
     main->ShowError("first", "first in full");
     main->ShowError("second", "");
     main->ShowError("third", "third in full");
