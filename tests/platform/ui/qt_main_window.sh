@@ -43,6 +43,10 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QUARROW_TEST_HOOK="$out" QUARROW_TEST_HOOK_DELAY_MS=3000
+# A home of its own: the program keeps its settings, log and "started" flag in the
+# documents folder, and the two checks run side by side.
+export HOME="$out/home" XDG_DOCUMENTS_DIR="$out/home/Documents" XDG_CONFIG_HOME="$out/home/.config"
+rm -rf "$HOME" && mkdir -p "$HOME"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 
 "$prog" >"$out/quarrow.log" 2>&1 &
