@@ -128,6 +128,7 @@ protected:
     void OnSize(int width, int height) override;
 
 private:
+    void ConnectSeams();
     using Message = HCWBACnetAPI::CBACnetAPIResponce;
     using Header = HCWBACnetAPI::CBACnetAPINPDU;
 

@@ -5,6 +5,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/web/WebServiceClient.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
@@ -158,6 +159,7 @@ void CQuarrowDlg::Startup()
 
     theMainDialog = this;
     m_drivers.SetIdleCallback(&UpdateMainWindow);
+    HandStartupToWebServiceClient(theWebServiceClient, &UpdateMainWindow, m_version);
     LogMemoryFigures();
 
     const std::string settingsPath = settingsFolder + "Settings.xml";
@@ -186,6 +188,7 @@ void CQuarrowDlg::OnMenuExit()
     SetStatus("Shutting down, please wait....", 3);
     m_tree->EnableWindow(false);
     m_tree->DeleteAllItems();
+    SendUsageStatistics();
     // Settings never loaded (a quit before start-up) are not written over the file.
     if (m_settingsLoaded)
     {

@@ -121,7 +121,7 @@ TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
         EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
-        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
         h.Command(d, ID_DIAGNOSTICS_DEBUG);
         h.RunPending();
         EXPECT_FALSE(Main(d).EndRequested());
