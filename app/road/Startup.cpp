@@ -5,6 +5,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/settingspages/SettingsResource.h"
 #include "app/web/WebServiceClient.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/Context.h"
@@ -170,7 +171,11 @@ void CQuarrowDlg::Startup()
 
     // The flag is still set when the last run did not end through the exit command.
     if (theSettings.started)
+    {
         theFYIMessages.ShowFYI(kFyiUncleanEnd, true, ui::MB_ICONWARNING);
+        // The About page is where the operator can tell us what went wrong.
+        ShowSettings(IDD_SETTINGS_ABOUT);
+    }
     theSettings.started = 1;
 
     SetStatus("Connecting to network...", 3);
