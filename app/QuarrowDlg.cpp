@@ -33,6 +33,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
     MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
     MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
+    InitMonitorWindows();
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
