@@ -35,7 +35,7 @@ class MonitorRoadTest : public RoadTest
         for (const std::string& line : DeviceLines())
         {
             const size_t object = line.find(" object=");
-            if (line.rfind("read-property ", 0) == 0 && object != std::string::npos)
+            if (line.find(" read-property ") != std::string::npos && object != std::string::npos)
                 reads.push_back(line.substr(object + 1));
         }
         return reads;
@@ -151,15 +151,18 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorInItsCells)
             EXPECT_EQ(list.GetItemText(0, 7), "Simulated Device");
             EXPECT_EQ(list.GetItemText(1, 7), "AI-1");
             EXPECT_NE(list.GetItemText(1, 8), "");
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            // A device has no present value: its answer is an error, listed as such.
+            EXPECT_EQ(list.GetItemText(0, 8), "Timeout/Error");
+            ASSERT_EQ(main.ErrorList().List().GetItemCount(), 1);
+            EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("UNKNOWN_PROPERTY"), std::string::npos);
 
             device->Stop();
             theSettings.requestTimeout = 1;
-            h.RunFor(ui::Millis(2500));
+            h.RunFor(ui::Millis(6000));
             for (int row = 0; row < 2; ++row)
                 for (int column = 7; column < 9; ++column)
                     EXPECT_EQ(list.GetItemText(row, column), "Timeout/Error") << row << "," << column;
-            ASSERT_GE(main.ErrorList().List().GetItemCount(), 4);
+            ASSERT_GE(main.ErrorList().List().GetItemCount(), 5);
             EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Request timed out");
             EXPECT_FALSE(main.IsBusy());
         });

@@ -3,12 +3,14 @@
 // cannot be read, and the statistics windows' texts.
 #include "AppTestSupport.h"
 
+#include "app/Resource.h"
 #include "app/monitor/MonitorListDlg.h"
 #include "app/monitor/MonitorListSettingsDlg.h"
 #include "app/monitor/MonitorPropertySet.h"
 #include "app/monitor/MonitorResource.h"
 #include "app/monitor/StatisticsDlgs.h"
 #include "app/tree/TreeObject.h"
+#include "app/tree/TreeText.h"
 #include "mstp/MSTPStack.h"
 
 #include <filesystem>
@@ -153,12 +155,14 @@ TEST_F(MonitorListTest, TheTreeCommandsAddTheObjectOrEveryObjectOfItsDevice)
     };
 
     // An object property adds its object; a device property the device object.
-    Tree().SelectItem(path({"analog_input: 1 ", "object_name: AI-1"}));
+    const ui::TreeItem ai1 = FindChildByNumber(Tree(), path({}), "analog_input", 1);
+    ASSERT_TRUE(ai1);
+    Tree().SelectItem(FindChildByName(Tree(), ai1, "object_name"));
     h.Command(*main, MonitorCommands::ID_ADD_OBJECT_TO_MONITOR_LIST);
     h.RunPending();
     Tree().SelectItem(path({"object_name: Plant"}));
     main->AddToMonitorList(false);
-    ASSERT_EQ(List().GetItemCount(), 2);
+    ASSERT_EQ(List().GetItemCount(), 2) << Row(0);
     EXPECT_EQ(Row(0), "BACnet IP|NULL|127.0.0.2|local area|5|device|5|");
     EXPECT_EQ(Row(1), "BACnet IP|NULL|127.0.0.2|local area|5|analog_input|1|");
 
@@ -311,8 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Files, ColumnFileTest, ::testing::ValuesIn(kColumnFiles
 
 TEST_F(MonitorListTest, NineteenChosenPropertiesGiveNoPropertyColumn)
 {
-    std::string ids;
-    for (int id = 1; id <= 19; ++id)
+    // Eighteen properties with names, and one more.
+    std::string ids = "1,";
+    for (int id : {22, 25, 28, 36, 45, 65, 69, 75, 77, 79, 81, 85, 87, 103, 104, 106, 111, 117})
         ids += std::to_string(id) + ",";
     WriteColumnFile(std::string(kComment) + "\n" + ids);
     h.ExpectMessageBox("Too many properties selected.", ui::IDOK);
