@@ -522,6 +522,9 @@ TEST_F(MonitorListTest, TheRefreshCommandNeedsRowsAndProperties)
 TEST_F(MonitorListTest, NetworkStatisticsShowEveryCounterUnsigned)
 {
     main->CreateMonitorWindows();
+    // The menu rows of these windows are offered now.
+    for (int command : {ID_DIAGNOSTICS_NETWORKSTATS, ID_FILE_MSTPSETTINGS})
+        EXPECT_TRUE(main->IsMenuCommandEnabled(command)) << command;
     CNetworkStatsDlg& window = main->NetworkStatsWindow();
     h.RunFor(ui::Millis(1000));
     for (int row = 0; row < CNetworkStatsDlg::kRows; ++row)
