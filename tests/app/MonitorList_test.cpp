@@ -59,6 +59,11 @@ struct RowCase
     const char* texts;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const RowCase kRows[] = {
     {"IPWithoutMAC",
      0,
@@ -288,6 +293,11 @@ struct ColumnFileCase
     std::vector<uint16_t> selected;
 };
 
+void PrintTo(const ColumnFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ColumnFileCase kColumnFiles[] = {
     {"AsWritten", "# List of properties that appear on Quarrow's monitor list\r\n28,85,87,", {28, 85, 87}},
     {"EmptyTokensBetweenCommas", "# comment\n85,,87", {85, 87}},
@@ -421,6 +431,11 @@ struct ListFileCase
     bool loads;
     std::vector<std::string> rows; // "|"-joined texts, file order
 };
+
+void PrintTo(const ListFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ListFileCase kListFiles[] = {
     {"EmptyListHasNoRow", "<list>\r\n</list>\r\n", false, {}},
