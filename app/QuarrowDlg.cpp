@@ -38,6 +38,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_FILE_SETTINGS, [this] { ShowSettings(0); });
     MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
     ConnectSeams();
+    InitMonitorWindows();
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
