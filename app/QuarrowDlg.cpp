@@ -3,6 +3,7 @@
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
+#include "app/discovery/DiscoveryCommands.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "platform/ui/Context.h"
@@ -33,6 +34,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
     MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
     MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
+    MapDiscoveryCommands(*this);
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
