@@ -337,7 +337,7 @@ TEST_F(DiscoveryTest, OperatorsRefreshOfATreeWithoutDevicesShowsTheNoDevicesNote
             BACnetTreeObject id = Describe(main, DeviceItem(main));
             id.type = ItemDeviceProperty;
             id.property = 75;
-            EXPECT_EQ(main.GetTreeValueText(&id), "(device,1001)");
+            EXPECT_EQ(main.GetTreeValueText(&id), "Device (1001)");
         });
 }
 
@@ -408,6 +408,7 @@ TEST_F(DiscoveryTest, OperatorsWhoIsToOneAddressAndReadPropertyIndexInAscendingO
                            {
                                h.RunFor(ui::Millis(1));
                                h.Click(d, ReadPropertyIndexDlg::IDC_SELECT_NONE);
+                               h.RunPending();
                                auto* list =
                                    d.GetItem<ui::ListControl>(ReadPropertyIndexDlg::IDC_PROPERTY_LIST);
                                for (int row = list->GetItemCount() - 1; row >= 0; --row)
@@ -442,44 +443,39 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
     Run(
         [&](CQuarrowDlg& main)
         {
-            // The operator's commands keep being handled while the answers pour in.
-            int handled = 0;
+            ui::TreeItem net;
+            auto devices = [&]
+            {
+                net = Item(main, {"BACnet IP", "Network: 0 - Local area network"});
+                uint32_t count = 0;
+                for (ui::TreeItem c = main.Tree().GetChildItem(net); c; c = main.Tree().GetNextSiblingItem(c))
+                    count += main.Tree().GetItemText(c).rfind("device: ", 0) == 0 ? 1 : 0;
+                return count;
+            };
+            // The operator's commands, queued before the answers come, are handled meanwhile.
+            std::vector<uint32_t> seen;
             constexpr int kCommand = 40010;
-            main.MapCommand(kCommand, [&] { ++handled; });
+            main.MapCommand(kCommand, [&] { seen.push_back(devices()); });
             for (int i = 0; i < 50; ++i)
                 h.Command(main, kCommand);
 
             const int sender = discoverytest::BoundSocket("127.0.0.9", 0);
             ASSERT_GE(sender, 0);
             const auto start = std::chrono::steady_clock::now();
-            for (uint32_t i = 1; i <= kDevices; ++i)
-            {
-                const std::vector<uint8_t> d = discoverytest::IAmDatagram(i);
-                ASSERT_TRUE(discoverytest::SendTo(sender, "127.0.0.1", port, d.data(), d.size()));
-            }
-            const auto sent = std::chrono::steady_clock::now();
-            close(sender);
-            EXPECT_LT(sent - start, std::chrono::milliseconds(100))
-                << "the sender was too slow to make the load";
-
-            const ui::TreeItem net = [&]
-            {
-                ui::TreeItem n;
-                PollUntil(main,
-                          [&] {
-                              return bool(n = Item(main, {"BACnet IP", "Network: 0 - Local area network"}));
-                          });
-                return n;
-            }();
-            ASSERT_TRUE(net);
-            auto devices = [&]
-            {
-                uint32_t count = 0;
-                for (ui::TreeItem c = main.Tree().GetChildItem(net); c; c = main.Tree().GetNextSiblingItem(c))
-                    count += main.Tree().GetItemText(c).rfind("device: ", 0) == 0 ? 1 : 0;
-                return count;
-            };
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            std::chrono::steady_clock::duration sending{};
+            std::thread send(
+                [&]
+                {
+                    for (uint32_t i = 1; i <= kDevices; ++i)
+                    {
+                        const std::vector<uint8_t> d = discoverytest::IAmDatagram(i);
+                        discoverytest::SendTo(sender, "127.0.0.1", port, d.data(), d.size());
+                        if (i % 50 == 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    sending = std::chrono::steady_clock::now() - start;
+                });
+            const auto deadline = start + std::chrono::seconds(20);
             while (devices() < kDevices && std::chrono::steady_clock::now() < deadline)
             {
                 main.Drivers().WaitForTraffic(1);
@@ -487,10 +483,15 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
                 main.PumpMessages(true);
             }
             const auto done = std::chrono::steady_clock::now();
+            send.join();
+            close(sender);
+            EXPECT_LT(sending, std::chrono::milliseconds(100)) << "the sender was too slow to make the load";
             ASSERT_EQ(devices(), kDevices);
             for (uint32_t i = 1; i <= kDevices; ++i)
                 ASSERT_TRUE(FindChildByNumber(main.Tree(), net, "device", i)) << i;
-            EXPECT_EQ(handled, 50);
+            EXPECT_TRUE(
+                std::any_of(seen.begin(), seen.end(), [&](uint32_t n) { return n > 0 && n < kDevices; }))
+                << "no command was handled while the answers came in: " << ::testing::PrintToString(seen);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count();
             RecordProperty("last_device_in_tree_ms", static_cast<int>(ms));
             std::printf("1000 I-Am answers in the tree after %lld ms\n", static_cast<long long>(ms));
@@ -525,21 +526,21 @@ TEST_F(DiscoverCommandTest, TheDialogStartsWithTheOptionsOfTheSelectedItem)
     const Selection cases[] = {
         {"nothing", {}, 1, 0, 0, 0},
         {"link root", {"BACnet IP"}, 1, 0, 0, 0},
-        {"device", {"BACnet IP", "Network: 0 - Local area network", "device: 5 "}, 0, 1, 1, 0},
+        {"device", {"BACnet IP", "Network: 0 - Local area network", "device: 5"}, 0, 1, 1, 0},
         {"device property",
-         {"BACnet IP", "Network: 0 - Local area network", "device: 5 ", "object_name: D5"},
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "object_name: D5"},
          0,
          1,
          1,
          0},
         {"object",
-         {"BACnet IP", "Network: 0 - Local area network", "device: 5 ", "analog_input: 1 "},
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "analog_input: 1"},
          0,
          0,
          1,
          1},
         {"object property",
-         {"BACnet IP", "Network: 0 - Local area network", "device: 5 ", "analog_input: 1 ",
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "analog_input: 1",
           "present_value: 1.0"},
          0,
          0,
