@@ -9,6 +9,7 @@
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/discovery/DiscoveryCommands.h"
+#include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "platform/ui/ListControl.h"
 
@@ -295,6 +296,17 @@ TEST_F(DiscoveryTest, RefreshRereadsValuesInPlaceAndAddsNothing)
                 multiple += line.find("read-property-multiple") != std::string::npos ? 1 : 0;
             EXPECT_EQ(multiple, 9);           // the device and its eight objects
             EXPECT_EQ(relay->Forwarded(), 2); // the discovery's Who-Is and the network's
+
+            // The report's "present values only": one read of present_value per object.
+            UpdateTreeForReport(main, 1);
+            int presentValues = 0;
+            for (const std::string& line : DeviceLines())
+                presentValues += line.find("read-property-multiple") != std::string::npos &&
+                                         line.find("property=85") != std::string::npos
+                                     ? 1
+                                     : 0;
+            EXPECT_EQ(presentValues, 8);
+            EXPECT_EQ(main.Tree().GetCount(), count);
 
             // A record that names no device is never read: that would be a broadcast.
             EXPECT_TRUE(main.Refresh(true, Item(main, {"BACnet IP"}), 85));
