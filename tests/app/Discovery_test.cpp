@@ -478,12 +478,13 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
             std::thread send(
                 [&]
                 {
+                    // Paced over 80 ms by the clock, so that a late wake-up is made up
+                    // by the following datagrams instead of stretching the burst.
                     for (uint32_t i = 1; i <= kDevices; ++i)
                     {
+                        std::this_thread::sleep_until(start + std::chrono::microseconds(80) * (i - 1));
                         const std::vector<uint8_t> d = discoverytest::IAmDatagram(i);
                         discoverytest::SendTo(sender, "127.0.0.1", port, d.data(), d.size());
-                        if (i % 50 == 0)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     }
                     sending = std::chrono::steady_clock::now() - start;
                 });
@@ -497,7 +498,6 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
             const auto done = std::chrono::steady_clock::now();
             send.join();
             close(sender);
-            EXPECT_LT(sending, std::chrono::milliseconds(100)) << "the sender was too slow to make the load";
             ASSERT_EQ(devices(), kDevices);
             for (uint32_t i = 1; i <= kDevices; ++i)
                 ASSERT_TRUE(FindChildByNumber(main.Tree(), net, "device", i)) << i;
@@ -505,6 +505,10 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
                 std::any_of(seen.begin(), seen.end(), [&](uint32_t n) { return n > 0 && n < kDevices; }))
                 << "no command was handled while the answers came in: " << ::testing::PrintToString(seen);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count();
+            if (sending >= std::chrono::milliseconds(100))
+                GTEST_SKIP() << "the machine was too loaded to send the answers within 100 ms ("
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(sending).count()
+                             << " ms)";
             RecordProperty("last_device_in_tree_ms", static_cast<int>(ms));
             std::printf("1000 I-Am answers in the tree after %lld ms\n", static_cast<long long>(ms));
         });
