@@ -3,6 +3,7 @@
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
+#include "app/discovery/DiscoveryCommands.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
@@ -39,6 +40,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
     ConnectSeams();
     InitMonitorWindows();
+    MapDiscoveryCommands(*this);
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);

@@ -103,6 +103,26 @@ public:
     using TurnWaiter = std::function<void(std::chrono::milliseconds)>;
     void SetTurnWaiter(TurnWaiter waiter) { m_turnWaiter = std::move(waiter); }
 
+    // ---- Who-Is, discovery, refresh and reading by index (app/discovery) ----
+    // One Who-Is on every enabled link; silent: no readiness check, no dialog, broadcast.
+    bool WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent);
+    // The discovery command and its walk of the tree from `item` (none: the whole tree).
+    bool OnDiscover(bool silent, ui::TreeItem item, bool all);
+    // Re-reads what the tree shows from `item` (an operator call: the selection) on,
+    // adding nothing; a property other than 8 re-reads that one property.
+    bool Refresh(bool silent, ui::TreeItem item, uint16_t property);
+    // One read of the record's property; a Who-Is for its device first when the
+    // tree does not show it.
+    bool RefreshDevice(BACnetTreeObject* object);
+    // The value part of the item the record names, or "Error".
+    std::string GetTreeValueText(const BACnetTreeObject* object);
+    // True when the tree holds at least one device item (notes do not count).
+    bool HasDeviceItems() const;
+    void OnAdvancedWhoIs();
+    void OnAdvancedReadPropertyIndex();
+    void OnBnClickedDiscover();
+    void OnBnClickedRefreshButton();
+
     // ---- receive dispatch (app/road/Dispatch.cpp) ----
     static void OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
                           const uint8_t* sourceIP, const uint8_t* sourceMAC);
@@ -183,6 +203,9 @@ private:
     // One turn of a wait: at most `most`, ended early by traffic on a link.
     void WaitOneTurn(std::chrono::milliseconds most);
     bool FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayIndex);
+    // The visit of one item by the discovery walk; the Add Object dialog's device.
+    bool DiscoverVisit(ui::TreeItem item);
+    bool AddObjectByHand();
     // Adds or removes a note under a device or object item of a request.
     void SetItemNote(ui::TreeItem item, unsigned number, bool shown);
 

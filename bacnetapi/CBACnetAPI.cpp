@@ -117,7 +117,7 @@ uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t netwo
 uint16_t CBACnetAPI::ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                                   uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                  uint16_t propertyIdentifier, bool hasArrayIndex, uint16_t arrayIndex)
+                                  uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex)
 {
     if (buf == nullptr || size == 0 || objectIdentifier == nullptr)
         return 0;

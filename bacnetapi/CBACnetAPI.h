@@ -58,7 +58,7 @@ class CBACnetAPI
                  uint16_t vendorId, uint16_t maxAPDULengthAccepted, bool segmented);
     uint16_t ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                           uint8_t stationAddressLength, const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                          uint16_t propertyIdentifier, bool hasArrayIndex, uint16_t arrayIndex);
+                          uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex);
     uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                                   uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,

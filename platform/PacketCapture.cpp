@@ -62,6 +62,10 @@ bool PacketCapture::Open(const std::string& adapter)
     pcap_set_promisc(handle, 1);
     pcap_set_immediate_mode(handle, 1);
     pcap_set_timeout(handle, 1);
+    // Room for a burst of answers (hundreds of I-Am answers to one Who-Is) while the
+    // user-interface thread is busy elsewhere: every frame takes a slot of at least
+    // the snapshot length, and on loopback each datagram is seen twice.
+    pcap_set_buffer_size(handle, kBufferSize);
     const int status = pcap_activate(handle);
     if (status < 0)
     {

@@ -44,6 +44,8 @@ class PacketCapture
 {
   public:
     static constexpr int kSnapLength = 1518;
+    // The kernel buffer of captured frames, in octets.
+    static constexpr int kBufferSize = 16 * 1024 * 1024;
 
     PacketCapture() = default;
     ~PacketCapture();

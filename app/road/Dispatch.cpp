@@ -189,6 +189,9 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);
     BACnetAbstractSyntaxType value(new BACnetPrimitiveUINT(iAm->vendor_id.value), kDataTypeUnsigned);
     UpdatePropertyItem(item, &vendor, &value, header->source_network, networkType, ip, mac);
+    // A Who-Is on a large site brings hundreds of answers in one poll: the window
+    // keeps handling its messages between them.
+    PumpMessages(true);
 }
 
 void CQuarrowDlg::OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message,

@@ -2,6 +2,7 @@
 // object list element by element, and the properties of an object's list one
 // request each. The request road starts these as its fall-backs.
 #include "app/QuarrowDlg.h"
+#include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "settings/AppSettings.h"
@@ -16,7 +17,6 @@ namespace
 
 constexpr uint16_t kPropertyObjectList = 76;
 constexpr uint16_t kPropertySlots = 512;
-constexpr uint32_t kMaxElementIndex = 65535;
 constexpr uint8_t kAckReadProperty = 12;
 constexpr unsigned kFyiObjectIndex = 2;
 constexpr unsigned kFyiObjectIndexDisabled = 3;
@@ -62,11 +62,9 @@ void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count
         PumpMessages(true);
         return;
     }
-    // The count is kept whole; a request carries an index of at most 16 bits.
-    if (count > kMaxElementIndex)
-        WriteDebugLog("ERR. Object list of %u elements: the elements above %u cannot be requested", count,
-                      kMaxElementIndex);
-    for (uint32_t i = index; i <= count && i <= kMaxElementIndex && i != 0; ++i)
+    // The count and the index are kept whole: a list of 70,000 objects is read to
+    // its end, and the index never wraps (it stops at 0, past the largest count).
+    for (uint32_t i = index; i <= count && i != 0; ++i)
     {
         if (g_bShuttingDown)
             return;
@@ -98,10 +96,24 @@ bool CQuarrowDlg::ReadAllSupportedProperties(BACnetTreeObject* object, bool auto
         return false;
     if (object->type == ItemFyiNote || object->type == ItemLinkRoot || object->type == ItemNetwork)
         return false;
-    // The operator's choice of properties comes from the Read Property Index
-    // dialog; without it only the automatic reading runs.
     if (!automatic)
-        return false;
+    {
+        if (!CheckReady())
+            return false;
+        // The dialog edits the stored selection of properties and may name
+        // another object of the device.
+        ReadPropertyIndexDlg dlg(GetContext());
+        dlg.request.objectInstance = object->objectInstance;
+        dlg.request.objectType = object->objectType;
+        if (dlg.DoModal() != ui::IDOK)
+            return false;
+        if (dlg.request.objectInstance != object->objectInstance || dlg.request.objectType != object->objectType)
+        {
+            object->objectInstance = dlg.request.objectInstance;
+            object->objectType = static_cast<uint16_t>(dlg.request.objectType);
+            RetargetRecord(*object);
+        }
+    }
     const bool wasBusy = m_busy;
     SetBusy(true);
     for (uint16_t property = 0; property < kPropertySlots; ++property)

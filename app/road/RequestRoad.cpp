@@ -28,6 +28,7 @@ enum : uint16_t
     kPropertyRequired = 105,
 };
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
+constexpr uint8_t kRejectUnrecognizedService = 9;
 constexpr unsigned kFyiNoLink = 1;
 constexpr unsigned kFyiObjectIndex = 2;
 constexpr unsigned kFyiObjectIndexDisabled = 3;
@@ -161,7 +162,9 @@ void CQuarrowDlg::RetargetRecord(BACnetTreeObject& object)
 bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
                                bool hasArrayIndex, uint32_t arrayIndex)
 {
-    if (automatic && object == nullptr)
+    // An automatic read (discovery, refresh, reading piece by piece) sends nothing
+    // once the exit command has begun.
+    if (automatic && (object == nullptr || g_bShuttingDown))
         return false;
     BACnetTreeObject fresh;
     if (!automatic)
@@ -231,10 +234,9 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     if (useReadPropertyMultiple)
         length = m_api.ReadPropertyMultiple(request, sizeof request, object->network, object->sadr,
                                             sadrLength, &identifier, object->property);
-    else if (arrayIndex <= UINT16_MAX)
+    else
         length = m_api.ReadProperty(request, sizeof request, object->network, object->sadr, sadrLength,
-                                    &identifier, object->property, hasArrayIndex,
-                                    static_cast<uint16_t>(arrayIndex));
+                                    &identifier, object->property, hasArrayIndex, arrayIndex);
     if (length == 0)
     {
         MessageAndLog(ui::MB_OK,
@@ -294,6 +296,18 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
             (object->property != kPropertyObjectList && !IsPropertyList(object->property)))
             return false;
         return FallBackAfterAbort(*object, hasArrayIndex);
+    }
+    case kPDUReject:
+    {
+        // A device that does not know ReadPropertyMultiple at all is read as one
+        // marked so: piece by piece with ReadProperty, never left unread.
+        CBACnetRejectPDU* reject = reply.GetPDUReject();
+        if (!automatic || !useReadPropertyMultiple || reject == nullptr || !reject->IsValid() ||
+            reject->reject_reason != kRejectUnrecognizedService || !m_tree->IsValid(object->deviceItem))
+            return false;
+        SetItemNote(object->deviceItem, kFyiNoReadPropertyMultiple, true);
+        object->useRPM = 0;
+        return ReadProperty(true, object, true, hasArrayIndex, arrayIndex);
     }
     default:
         return false;

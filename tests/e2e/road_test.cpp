@@ -85,7 +85,7 @@ TEST_F(RoadTest, OperatorsReadPropertyAnswersFromTheDeviceIntoTheItemTheDialogNa
         });
 }
 
-TEST_F(RoadTest, ErrorsAndRejectsEndTheRequestAndAreListedWithIt)
+TEST_F(RoadTest, ErrorsEndTheRequestAndRejectsAreListedWithIt)
 {
     StartSim({"--no-rpm"});
     Run(
@@ -107,11 +107,17 @@ TEST_F(RoadTest, ErrorsAndRejectsEndTheRequestAndAreListedWithIt)
                                                 "Object:\t\tanalog_input:99\nProperty:\t\tpresent_value\n\n" +
                                                     unknownObject);
 
+            // A device that does not know ReadPropertyMultiple is listed with the reject
+            // and read one property at a time.
             BACnetTreeObject all = Describe(main, device);
             all.property = 8;
-            EXPECT_FALSE(main.ReadProperty(true, &all, true, false, 0));
-            ASSERT_EQ(errors.GetItemCount(), 2);
-            EXPECT_EQ(errors.GetItemText(0, 2).rfind("Reject::unrecognized_service\n", 0), 0u);
+            EXPECT_TRUE(main.ReadProperty(true, &all, true, false, 0));
+            ASSERT_GE(errors.GetItemCount(), 2);
+            EXPECT_EQ(
+                errors.GetItemText(errors.GetItemCount() - 2, 2).rfind("Reject::unrecognized_service\n", 0),
+                0u);
+            EXPECT_EQ(ChildText(main, device, "object_name"), "object_name: Simulated Device");
+            EXPECT_TRUE(FindChildFyiNote(main.Tree(), device, 11));
             EXPECT_FALSE(main.IsBusy());
         });
 }

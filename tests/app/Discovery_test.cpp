@@ -1,0 +1,630 @@
+// Who-Is, discovery, refresh and reading by index, end to end: the program, headless,
+// against several bacnet-sim devices, the npm peer device and scripted devices over
+// real UDP on loopback; and the operator's side of the commands without a network.
+#include "DiscoveryTestSupport.h"
+#include "tests/e2e/RoadTestSupport.h"
+
+#include "app/dialogs/AddObjectDlg.h"
+#include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/dialogs/ReadPropertyIndexDlg.h"
+#include "app/dialogs/WhoIsDlg.h"
+#include "app/discovery/DiscoveryCommands.h"
+#include "app/discovery/ReportUpdate.h"
+#include "app/notes/FYIMessages.h"
+#include "platform/ui/ListControl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+using roadtest::RoadTest;
+
+namespace
+{
+
+// The dump with the device blocks under each network in order of their texts:
+// devices answer a Who-Is in no fixed order.
+std::string SortDevices(const std::string& dump)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < dump.size();)
+    {
+        const size_t end = dump.find('\n', at);
+        const size_t next = end == std::string::npos ? dump.size() : end + 1;
+        lines.push_back(dump.substr(at, next - at));
+        at = next;
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size();)
+    {
+        if (lines[i].rfind("\t\tdevice: ", 0) != 0)
+        {
+            out += lines[i++];
+            continue;
+        }
+        std::vector<std::string> blocks;
+        while (i < lines.size() && lines[i].rfind("\t\tdevice: ", 0) == 0)
+        {
+            std::string block = lines[i++];
+            while (i < lines.size() && lines[i].rfind("\t\t\t", 0) == 0)
+                block += lines[i++];
+            blocks.push_back(block);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (const std::string& b : blocks)
+            out += b;
+    }
+    return out;
+}
+
+std::string ExpectedPath(const std::string& name)
+{
+    return std::string(QUARROW_SOURCE_DIR) + "/tests/app/data/" + name;
+}
+
+// The expected dump; QUARROW_WRITE_EXPECTED=1 writes the actual one in its place
+// (to be reviewed by hand before it is committed).
+void ExpectDump(const std::string& actual, const std::string& name)
+{
+    if (const char* write = std::getenv("QUARROW_WRITE_EXPECTED"); write && std::string(write) == "1")
+    {
+        std::ofstream(ExpectedPath(name), std::ios::binary) << actual;
+        return;
+    }
+    EXPECT_EQ(actual, apptest::ReadFile(ExpectedPath(name)));
+}
+
+// Several devices behind one broadcast domain: bacnet-sim at 127.0.0.2 (the road
+// test's device) and more at the following addresses, reached through the relay.
+class DiscoveryTest : public RoadTest
+{
+  protected:
+    void TearDown() override
+    {
+        relay.reset();
+        for (auto& sim : sims)
+            sim->Stop();
+        RoadTest::TearDown();
+    }
+
+    void StartMoreSim(const std::string& address, std::vector<std::string> options)
+    {
+        std::vector<std::string> args = {"--address",          address,      "--port",
+                                         std::to_string(port), "--lifetime", "120"};
+        args.insert(args.end(), options.begin(), options.end());
+        sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
+        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
+    }
+
+    void StartRelay(std::vector<std::string> targets)
+    {
+        relay = std::make_unique<discoverytest::BroadcastRelay>(port, std::move(targets));
+        ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
+    }
+
+    // Waits that time out quickly: each turn moves the test clock 10 ms.
+    void FastTurns(CQuarrowDlg& main)
+    {
+        main.SetTurnWaiter(
+            [this, &main](std::chrono::milliseconds most)
+            {
+                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                h.GetClock().Advance(ui::Millis(10));
+            });
+    }
+
+    std::string Dump(CQuarrowDlg& main)
+    {
+        std::FILE* file = std::tmpfile();
+        main.DumpTreeText(file, main.Tree().GetRootItem(), 0);
+        std::string text(static_cast<size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        return text;
+    }
+
+    // The item at a path of texts from the top.
+    static ui::TreeItem Item(CQuarrowDlg& main, const std::vector<std::string>& path)
+    {
+        ui::TreeItem at{};
+        for (const std::string& text : path)
+        {
+            ui::TreeItem c = main.Tree().GetChildItem(at);
+            while (c && main.Tree().GetItemText(c) != text)
+                c = main.Tree().GetNextSiblingItem(c);
+            if (!c)
+                return {};
+            at = c;
+        }
+        return at;
+    }
+
+    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
+    std::unique_ptr<discoverytest::BroadcastRelay> relay;
+};
+
+TEST_F(DiscoveryTest, DiscoveringAllFindsEveryAnsweringDeviceAndReadsItWhole)
+{
+    StartSim();
+    StartMoreSim("127.0.0.3",
+                 {"--instance", "2002", "--no-rpm", "--ai", "1", "--ao", "0", "--bi", "0", "--bv", "1"});
+    StartMoreSim("127.0.0.4", {"--instance", "3003", "--abort-above", "200", "--ai", "40", "--ao", "0",
+                               "--bi", "0", "--bv", "0"});
+    StartMoreSim("127.0.0.5", {"--instance", "4004", "--silent"});
+    StartRelay({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"});
+    theSettings.bEnableReadObjectIndex = 1;
+    theSettings.bEnableReadPropertyMultipleGlobal = 1;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            EXPECT_TRUE(main.OnDiscover(true, {}, true));
+            EXPECT_EQ(theSettings.discoverDevices, 0);
+            EXPECT_EQ(theSettings.discoverNetwork, 65535);
+            EXPECT_FALSE(main.IsBusy());
+            const std::string dump = SortDevices(Dump(main));
+            ExpectDump(dump, "discovery_sims.txt");
+            // The long list was read by index, the device without ReadPropertyMultiple one by one.
+            const ui::TreeItem net = Item(main, {"BACnet IP", "Network: 0 - Local area network"});
+            EXPECT_TRUE(
+                FindChildFyiNote(main.Tree(), FindChildByNumber(main.Tree(), net, "device", 3003), 2));
+            EXPECT_TRUE(
+                FindChildFyiNote(main.Tree(), FindChildByNumber(main.Tree(), net, "device", 2002), 9));
+            EXPECT_FALSE(FindChildByNumber(main.Tree(), net, "device", 4004));
+        });
+}
+
+TEST_F(DiscoveryTest, DiscoveringThePeerDeviceReadsItWhole)
+{
+    if (!StartNpmDevice({"--objects", "analog-input:2,binary-value:1"}))
+        GTEST_SKIP() << "the npm test peers are unavailable";
+    StartRelay({"127.0.0.2"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            EXPECT_TRUE(main.OnDiscover(true, {}, true));
+            ExpectDump(SortDevices(Dump(main)), "discovery_peer.txt");
+        });
+}
+
+// ---- the object list element by element, from a scripted device ----
+
+struct ByIndex
+{
+    const char* name;
+    uint32_t count;            // element 0's answer
+    uint32_t start;            // 0: the count is read first; else the elements from here
+    uint32_t answerUpTo;       // the elements the device answers
+    size_t exitAfter;          // the exit command once this many requests arrived (0: never)
+    std::vector<int64_t> sent; // the indexes requested, in order
+    int timeouts;
+};
+
+void PrintTo(const ByIndex& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+class ByIndexTest : public DiscoveryTest, public ::testing::WithParamInterface<ByIndex>
+{
+};
+
+TEST_P(ByIndexTest, TheObjectListIsReadElementByElementInOrder)
+{
+    const ByIndex& b = GetParam();
+    discoverytest::ScriptedListDevice scripted("127.0.0.3", port, 5005, b.count, b.answerUpTo);
+    ASSERT_TRUE(scripted.Ready());
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const uint8_t ip[4] = {127, 0, 0, 3};
+            const ui::TreeItem device =
+                main.AddObjectItem({}, 8, 5005, 0, NETWORK_BACNET_IP, ip, nullptr, nullptr);
+            BACnetTreeObject record = Describe(main, device);
+            bool exited = false;
+            main.SetTurnWaiter(
+                [&](std::chrono::milliseconds most)
+                {
+                    main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                    h.GetClock().Advance(ui::Millis(10));
+                    if (b.exitAfter > 0 && !exited && scripted.RequestCount() >= b.exitAfter)
+                    {
+                        exited = true;
+                        h.Command(main, ID_MENU_EXIT);
+                    }
+                });
+            main.ReadObjectListByIndex(&record, b.start == 0 ? 0 : b.count, b.start);
+            EXPECT_EQ(scripted.Requests(), b.sent);
+            EXPECT_EQ(exited, b.exitAfter > 0);
+            if (exited)
+                return;
+            for (uint32_t i = 1; i <= std::min(b.count, b.answerUpTo); ++i)
+                EXPECT_TRUE(FindChildByNumber(main.Tree(), device, "analog_input", i)) << i;
+            EXPECT_TRUE(FindChildFyiNote(main.Tree(), device, 2));
+            EXPECT_FALSE(FindChildFyiNote(main.Tree(), device, 3));
+            ui::ListControl& errors = main.ErrorList().List();
+            EXPECT_EQ(errors.GetItemCount(), b.timeouts);
+            for (int i = 0; i < errors.GetItemCount(); ++i)
+                EXPECT_EQ(errors.GetItemText(i, 2), "Request timed out");
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, ByIndexTest,
+    ::testing::Values(ByIndex{"ThreeObjects", 3, 0, 3, 0, {0, 1, 2, 3}, 0},
+                      ByIndex{"EmptyList", 0, 0, 0, 0, {0}, 0},
+                      ByIndex{"StopsAnsweringHalfWay", 5, 0, 2, 0, {0, 1, 2, 3, 4, 5}, 3},
+                      // 65539 keeps its upper bits: a 16-bit count would end after element 3.
+                      // The request the exit comes at is left unanswered, so the exit
+                      // always lands while the walk waits for it.
+                      ByIndex{"CountAboveSixteenBits", 65539, 0, 3, 5, {0, 1, 2, 3, 4}, 0},
+                      ByIndex{
+                          "IndexPastSixteenBits", 70000, 65534, 65536, 4, {65534, 65535, 65536, 65537}, 0}),
+    [](const ::testing::TestParamInfo<ByIndex>& info) { return std::string(info.param.name); });
+
+// ---- refresh ----
+
+TEST_F(DiscoveryTest, RefreshRereadsValuesInPlaceAndAddsNothing)
+{
+    StartSim();
+    StartRelay({"127.0.0.2"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(main.OnDiscover(true, {}, true));
+            const std::string discovered = Dump(main);
+            const ui::TreeItem device = DeviceItem(main);
+            const ui::TreeItem ai1 = FindChildByNumber(main.Tree(), device, "analog_input", 1);
+            ASSERT_TRUE(ai1);
+            // A stale value, and a property the tree no longer shows.
+            const ui::TreeItem value = FindChildByName(main.Tree(), ai1, "present_value");
+            ASSERT_TRUE(value);
+            const std::string fresh = main.Tree().GetItemText(value);
+            main.Tree().SetItemText(value, "present_value: stale");
+            main.Tree().DeleteItem(FindChildByName(main.Tree(), ai1, "description"));
+            const unsigned count = main.Tree().GetCount();
+            DeviceLines();
+
+            main.Tree().SelectItem(device);
+            EXPECT_TRUE(main.Refresh(true, Item(main, {"BACnet IP"}), 8));
+            EXPECT_EQ(main.Tree().GetItemText(value), fresh);
+            EXPECT_FALSE(FindChildByName(main.Tree(), ai1, "description"));
+            EXPECT_EQ(main.Tree().GetCount(), count);
+            EXPECT_TRUE(main.AllowInsert());
+            EXPECT_FALSE(main.IsBusy());
+            int multiple = 0;
+            for (const std::string& line : DeviceLines())
+                multiple += line.find("read-property-multiple") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(multiple, 9);           // the device and its eight objects
+            EXPECT_EQ(relay->Forwarded(), 2); // the discovery's Who-Is and the network's
+
+            // The report's "present values only": one read of present_value per object.
+            UpdateTreeForReport(main, 1);
+            int presentValues = 0;
+            for (const std::string& line : DeviceLines())
+                presentValues += line.find("read-property-multiple") != std::string::npos &&
+                                         line.find("property=85") != std::string::npos
+                                     ? 1
+                                     : 0;
+            EXPECT_EQ(presentValues, 8);
+            EXPECT_EQ(main.Tree().GetCount(), count);
+
+            // A record that names no device is never read: that would be a broadcast.
+            EXPECT_TRUE(main.Refresh(true, Item(main, {"BACnet IP"}), 85));
+            const uint8_t broadcast[4] = {255, 255, 255, 255};
+            const ui::TreeItem byHand =
+                main.AddObjectItem({}, 8, 77, 0, NETWORK_BACNET_IP, broadcast, nullptr, nullptr);
+            EXPECT_TRUE(main.Refresh(true, byHand, 8));
+            BACnetTreeObject handRecord = Describe(main, byHand);
+            handRecord.property = 77;
+            EXPECT_FALSE(main.RefreshDevice(&handRecord));
+            EXPECT_TRUE(DeviceLines().empty());
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            (void)discovered;
+        });
+}
+
+TEST_F(DiscoveryTest, OperatorsRefreshOfATreeWithoutDevicesShowsTheNoDevicesNote)
+{
+    StartSim();
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // The standing notes at the top do not count as something to refresh.
+            theFYIMessages.AddFYITreeItem(&main.Tree(), {}, 21);
+            theFYIMessages.AddFYITreeItem(&main.Tree(), {}, 6);
+            main.Tree().SelectItem(main.Tree().GetRootItem());
+            h.ExpectDialog("FYI #006", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+            h.Command(main, DiscoveryCommand::kRefreshButton);
+            h.RunPending();
+            // With a device, nothing selected: FYI 13; with a selection, the Refresh dialog.
+            main.AddObjectItem({}, 8, 1001, 0, NETWORK_BACNET_IP, roadtest::kDeviceIP, nullptr, nullptr);
+            main.Tree().SelectItem({});
+            h.ExpectDialog("FYI #013", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+            EXPECT_FALSE(main.Refresh(false, {}, 8));
+            main.Tree().SelectItem(DeviceItem(main));
+            h.ExpectDialog("Refresh", [&](ui::Dialog& d) { h.Click(d, ui::IDCANCEL); });
+            EXPECT_FALSE(main.Refresh(false, {}, 8));
+            EXPECT_TRUE(DeviceLines().empty());
+            EXPECT_EQ(main.GetTreeValueText(nullptr), "Error");
+            BACnetTreeObject id = Describe(main, DeviceItem(main));
+            id.type = ItemDeviceProperty;
+            id.property = 75;
+            EXPECT_EQ(main.GetTreeValueText(&id), "Device (1001)");
+        });
+}
+
+// ---- the exit command during a walk ----
+
+TEST_F(DiscoveryTest, ExitDuringAWalkEndsItWithoutAnotherRequest)
+{
+    StartSim({"--delay", "50", "--ai", "30"});
+    StartRelay({"127.0.0.2"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            int turns = 0;
+            int invokeAtExit = -1;
+            main.SetTurnWaiter(
+                [&](std::chrono::milliseconds most)
+                {
+                    main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                    h.GetClock().Advance(most);
+                    // Well into the walk: after the wait for the I-Am answers.
+                    if (++turns == 3300)
+                    {
+                        invokeAtExit = main.Api().GetInvokeID();
+                        h.Command(main, ID_MENU_EXIT);
+                    }
+                });
+            EXPECT_FALSE(main.OnDiscover(true, {}, true));
+            EXPECT_TRUE(g_bShuttingDown);
+            ASSERT_GE(invokeAtExit, 0);
+            EXPECT_EQ(main.Api().GetInvokeID(), invokeAtExit);
+            // Nothing else goes out once the walk has ended.
+            EXPECT_FALSE(main.WhoIs(0, 0, 4194303, true));
+        });
+}
+
+// ---- the operator's Who-Is and Read Property Index ----
+
+TEST_F(DiscoveryTest, OperatorsWhoIsToOneAddressAndReadPropertyIndexInAscendingOrder)
+{
+    StartSim();
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            h.ExpectDialog(
+                CWhoIsDlg::kCaption,
+                [&](ui::Dialog& d)
+                {
+                    h.RunFor(ui::Millis(1));
+                    EXPECT_EQ(d.GetDlgItem(CWhoIsDlg::IDC_NETWORK)->GetWindowText(), "0");
+                    h.Click(d, CWhoIsDlg::IDC_IP_BROADCAST);
+                    d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->SetAddress({127, 0, 0, 2});
+                    h.Click(d, ui::IDOK);
+                });
+            h.Command(main, ID_ADVANCED_WHOIS);
+            h.RunPending();
+            EXPECT_TRUE(PollUntil(main, [&] { return bool(DeviceItem(main)); }));
+            const ui::TreeItem device = DeviceItem(main);
+            ASSERT_TRUE(device);
+            DeviceLines();
+
+            // Cancel sends nothing; Send reads the ticked properties in ascending order.
+            main.Tree().SelectItem(device);
+            h.ExpectDialog(ReadPropertyIndexDlg::kCaption, [&](ui::Dialog& d) { h.Click(d, ui::IDCANCEL); });
+            h.Command(main, ID_ADVANCED_READPROPERTYINDEX);
+            h.RunPending();
+            h.ExpectDialog(ReadPropertyIndexDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               h.Click(d, ReadPropertyIndexDlg::IDC_SELECT_NONE);
+                               h.RunPending();
+                               auto* list =
+                                   d.GetItem<ui::ListControl>(ReadPropertyIndexDlg::IDC_PROPERTY_LIST);
+                               for (int row = list->GetItemCount() - 1; row >= 0; --row)
+                               {
+                                   const std::string id = list->GetItemText(row, 0);
+                                   if (id.rfind("121 ", 0) == 0 || id.rfind("77 ", 0) == 0)
+                                       list->SetCheck(row, true);
+                               }
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, ID_ADVANCED_READPROPERTYINDEX);
+            h.RunPending();
+            std::vector<std::string> read;
+            for (const std::string& line : DeviceLines())
+                read.push_back(line.substr(line.find("property=")));
+            EXPECT_EQ(read, (std::vector<std::string>{"property=77", "property=121"}));
+            EXPECT_EQ(ChildText(main, device, "vendor_name").rfind("vendor_name: ", 0), 0u);
+
+            // A network item names no device or object.
+            main.Tree().SelectItem(main.Tree().GetParentItem(device));
+            h.ExpectDialog("FYI #015", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+            h.Command(main, ID_ADVANCED_READPROPERTYINDEX);
+            h.RunPending();
+        });
+}
+
+// ---- load: many I-Am answers at once ----
+
+TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
+{
+    constexpr uint32_t kDevices = 1000;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ui::TreeItem net;
+            auto devices = [&]
+            {
+                net = Item(main, {"BACnet IP", "Network: 0 - Local area network"});
+                uint32_t count = 0;
+                for (ui::TreeItem c = main.Tree().GetChildItem(net); c; c = main.Tree().GetNextSiblingItem(c))
+                    count += main.Tree().GetItemText(c).rfind("device: ", 0) == 0 ? 1 : 0;
+                return count;
+            };
+            // The operator's commands, queued before the answers come, are handled meanwhile.
+            std::vector<uint32_t> seen;
+            constexpr int kCommand = 40010;
+            main.MapCommand(kCommand, [&] { seen.push_back(devices()); });
+            for (int i = 0; i < 50; ++i)
+                h.Command(main, kCommand);
+
+            const int sender = discoverytest::BoundSocket("127.0.0.9", 0);
+            ASSERT_GE(sender, 0);
+            const auto start = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::duration sending{};
+            std::thread send(
+                [&]
+                {
+                    // Paced over 80 ms by the clock, so that a late wake-up is made up
+                    // by the following datagrams instead of stretching the burst.
+                    for (uint32_t i = 1; i <= kDevices; ++i)
+                    {
+                        std::this_thread::sleep_until(start + std::chrono::microseconds(80) * (i - 1));
+                        const std::vector<uint8_t> d = discoverytest::IAmDatagram(i);
+                        discoverytest::SendTo(sender, "127.0.0.1", port, d.data(), d.size());
+                    }
+                    sending = std::chrono::steady_clock::now() - start;
+                });
+            const auto deadline = start + std::chrono::seconds(20);
+            while (devices() < kDevices && std::chrono::steady_clock::now() < deadline)
+            {
+                main.Drivers().WaitForTraffic(1);
+                main.Poll();
+                main.PumpMessages(true);
+            }
+            const auto done = std::chrono::steady_clock::now();
+            send.join();
+            close(sender);
+            ASSERT_EQ(devices(), kDevices);
+            for (uint32_t i = 1; i <= kDevices; ++i)
+                ASSERT_TRUE(FindChildByNumber(main.Tree(), net, "device", i)) << i;
+            EXPECT_TRUE(
+                std::any_of(seen.begin(), seen.end(), [&](uint32_t n) { return n > 0 && n < kDevices; }))
+                << "no command was handled while the answers came in: " << ::testing::PrintToString(seen);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count();
+            if (sending >= std::chrono::milliseconds(100))
+                GTEST_SKIP() << "the machine was too loaded to send the answers within 100 ms ("
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(sending).count()
+                             << " ms)";
+            RecordProperty("last_device_in_tree_ms", static_cast<int>(ms));
+            std::printf("1000 I-Am answers in the tree after %lld ms\n", static_cast<long long>(ms));
+        });
+}
+
+// ---- the operator's discovery: the dialog's options by the selection, adding by hand ----
+
+class DiscoverCommandTest : public apptest::MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        apptest::MainWindowTest::SetUp();
+        theSettings.bEnabledBACnetIP = 1;
+        Load("FYI #021 - BBMD warring\nBACnet IP\n\tNetwork: 0 - Local area network\n\t\tdevice: 5 \n"
+             "\t\t\tobject_name: D5\n\t\t\tanalog_input: 1 \n\t\t\t\tpresent_value: 1.0\n");
+    }
+    static int Check(ui::Dialog& d, int id) { return d.GetItem<ui::CheckBox>(id)->GetCheck(); }
+};
+
+struct Selection
+{
+    const char* name;
+    std::vector<std::string> path; // empty: nothing selected
+    int devices, deviceProperties, objects, objectProperties;
+};
+
+TEST_F(DiscoverCommandTest, TheDialogStartsWithTheOptionsOfTheSelectedItem)
+{
+    using D = CComandDiscoveryDlg;
+    const Selection cases[] = {
+        {"nothing", {}, 1, 0, 0, 0},
+        {"link root", {"BACnet IP"}, 1, 0, 0, 0},
+        {"device", {"BACnet IP", "Network: 0 - Local area network", "device: 5"}, 0, 1, 1, 0},
+        {"device property",
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "object_name: D5"},
+         0,
+         1,
+         1,
+         0},
+        {"object",
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "analog_input: 1"},
+         0,
+         0,
+         1,
+         1},
+        {"object property",
+         {"BACnet IP", "Network: 0 - Local area network", "device: 5", "analog_input: 1",
+          "present_value: 1.0"},
+         0,
+         0,
+         0,
+         1},
+        // A note stands for the item after it.
+        {"note", {"FYI #021 - BBMD warring"}, 1, 0, 0, 0},
+    };
+    for (const Selection& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Tree().SelectItem(c.path.empty() ? ui::TreeItem{} : Item(c.path));
+        h.ExpectDialog(D::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           EXPECT_EQ(Check(d, D::IDC_DISCOVER_DEVICES), c.devices);
+                           EXPECT_EQ(Check(d, D::IDC_DISCOVER_DEVICE_PROPERTIES), c.deviceProperties);
+                           EXPECT_EQ(Check(d, D::IDC_DISCOVER_OBJECTS), c.objects);
+                           EXPECT_EQ(Check(d, D::IDC_DISCOVER_OBJECT_PROPERTIES), c.objectProperties);
+                           h.Click(d, ui::IDCANCEL);
+                       });
+        EXPECT_FALSE(main->OnDiscover(false, Tree().GetSelectedItem(), false));
+        EXPECT_FALSE(main->IsBusy());
+    }
+    // Refused while busy, before any dialog.
+    main->SetBusy(true);
+    h.ExpectDialog("FYI #012", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+    EXPECT_FALSE(main->OnDiscover(false, {}, false));
+    main->SetBusy(false);
+}
+
+TEST_F(DiscoverCommandTest, ADeviceAndObjectAddedByHandGoIntoTheTreeWithoutARequest)
+{
+    const uint8_t invokeBefore = main->Api().GetInvokeID();
+    h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                   });
+    h.ExpectDialog(CAddObjectDlg::kCaption,
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       auto* links = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_NETWORK_TYPE);
+                       const int mstp = links->FindStringExact(-1, "BACnet MSTP");
+                       ASSERT_GE(mstp, 0);
+                       h.Notify(d, CAddObjectDlg::IDC_NETWORK_TYPE, ui::Notify::SelChange, {}, mstp);
+                       h.RunPending();
+                       d.GetDlgItem(CAddObjectDlg::IDC_MAC_ADDRESS)->SetWindowText("1A");
+                       d.GetDlgItem(CAddObjectDlg::IDC_NETWORK)->SetWindowText("7");
+                       d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText("77");
+                       d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText("3");
+                       h.Click(d, ui::IDOK);
+                   });
+    main->Tree().SelectItem({});
+    h.Command(*main, DiscoveryCommand::kDiscoverButton);
+    h.RunPending();
+    const ui::TreeItem device = Item({"BACnet MSTP", "Network: 7", "device: 77 "});
+    ASSERT_TRUE(device);
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), device, "MAC (hex)")), "MAC (hex): 1A");
+    EXPECT_TRUE(FindChildByNumber(Tree(), device, "analog_input", 3));
+    EXPECT_FALSE(FindChildByName(Tree(), device, "IP Address"));
+    EXPECT_EQ(main->Api().GetInvokeID(), invokeBefore);
+    EXPECT_NE(DebugLog().find("OnBnClickedDiscover()"), std::string::npos);
+}
+
+} // namespace
