@@ -3,6 +3,13 @@
 # Warnings are errors in our own code only; third-party headers come in as
 # system includes.
 set(QUARROW_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string concatenation
+# (GCC bug 105651: a false positive in std::operator+ on std::string); our code
+# has no restrict-qualified calls of its own, so that one check stays a warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QUARROW_WARNINGS -Wno-error=restrict)
+endif()
 
 if(QUARROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
