@@ -4,6 +4,7 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,10 @@ TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerPoll));
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerUpdateCheck));
-        EXPECT_EQ(main.Tree().GetCount(), 0);
+        // Timer 5 keeps the standing notes at the top; nothing else is in the tree.
+        EXPECT_TRUE(FindChildFyiNote(main.Tree(), {}, 1));
+        for (ui::TreeItem item = main.Tree().GetRootItem(); item; item = main.Tree().GetNextSiblingItem(item))
+            EXPECT_TRUE(FyiNumber(main.Tree().GetItemText(item))) << main.Tree().GetItemText(item);
 
         h.Command(d, ID_MENU_EXIT);
     });
@@ -115,13 +119,14 @@ TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
         ASSERT_NE(d.GetMenu(), nullptr);
         EXPECT_EQ(d.GetMenu()->Describe(),
                   "&File > (Settings | Save profile | Load profile | Clear tree | Quit) | "
-                  "&Advanced > (Who Is | Read Property | Read Property Index | Write) | "
-                  "&Diagnostics > (MSTP Network Status | View debug log  | Network stats | [Debug]) | "
+                  "&Advanced > ([Who Is] | Read Property | [Read Property Index] | Write) | "
+                  "&Diagnostics > ([MSTP Network Status] | View debug log  | [Network stats] | [Debug]) | "
                   "&Help > (About | Check for updates... | [Online manual])");
         EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
-        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_ADVANCED_WHOIS));
         h.Command(d, ID_DIAGNOSTICS_DEBUG);
         h.RunPending();
         EXPECT_FALSE(Main(d).EndRequested());

@@ -128,6 +128,8 @@ class SettingsFixture : public ::testing::Test
         theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
         theSettings.trafficLogging = 0;
         fyis.clear();
+        // The main window connects the seams to itself; the test's own replace them.
+        main = std::make_unique<CQuarrowDlg>(h.GetContext());
         theMainWindowSeams = MainWindowSeams{};
         theMainWindowSeams.showFYI = [this](unsigned number, bool hide, unsigned type)
         {
@@ -143,7 +145,6 @@ class SettingsFixture : public ::testing::Test
                 list = adapters;
                 return true;
             });
-        main = std::make_unique<CQuarrowDlg>(h.GetContext());
     }
 
     void TearDown() override
