@@ -147,6 +147,7 @@ protected:
     void OnNotify(const ui::Event& event) override;
 
 private:
+    void ConnectSeams();
     using Message = HCWBACnetAPI::CBACnetAPIResponce;
     using Header = HCWBACnetAPI::CBACnetAPINPDU;
 

@@ -318,29 +318,10 @@ void InstallMainWindowCommands(CQuarrowDlg& dlg)
         if (row.run != nullptr)
             dlg.MapCommand(row.id, [&dlg, run = row.run] { run(dlg); });
 
-    MainWindowSeams& seams = theMainWindowSeams;
-    seams.networkDrivers = &dlg.Drivers();
-    seams.showFYI = [](unsigned number, bool hideCheckBox, unsigned type)
-    { return theFYIMessages.ShowFYI(number, hideCheckBox, type); };
-    seams.addTopFYINote = [&dlg](unsigned number)
-    { return theFYIMessages.AddFYITreeItem(&dlg.Tree(), {}, number); };
-    seams.removeTopFYINote = [&dlg](unsigned number)
-    { theFYIMessages.RemoveFYITreeItem(&dlg.Tree(), {}, number, 0); };
-    seams.openSelectedTreeItem = [&dlg] { dlg.OnDblclkTree(); };
-    seams.updateFYINotes = [&dlg] { dlg.UpdateFYINotes(); };
-    seams.receivedMessages = [&dlg](int type) -> uint64_t
-    {
-        if (type < 0 || type > CNetworkStats::UnknownPDU)
-            return 0;
-        return dlg.NetworkStats().GetCount(static_cast<CNetworkStats::MessageTypeEnum>(type));
-    };
-}
-
-void RemoveMainWindowCommands(CQuarrowDlg& dlg)
-{
-    // The seams name this window: the next window, or none, takes them over.
-    if (theMainWindowSeams.networkDrivers == &dlg.Drivers())
-        theMainWindowSeams = MainWindowSeams{};
+    // The update check opens the notes it adds; the settings sheet brings the
+    // standing notes up to date when it closes.
+    theMainWindowSeams.openSelectedTreeItem = [&dlg] { dlg.OnDblclkTree(); };
+    theMainWindowSeams.updateFYINotes = [&dlg] { dlg.UpdateFYINotes(); };
 }
 
 void SetMonitorRowAdder(MonitorRowAdder adder)

@@ -75,10 +75,9 @@ std::unique_ptr<ui::Menu> BuildMainMenu();
 std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object);
 
 // Adds the buttons, banner and status icons, maps every command of the table and
-// connects the main window to the settings sheet and the web client; undone by
-// RemoveMainWindowCommands when the window goes.
+// connects the tree's double click and the standing notes to the settings sheet and
+// the update check.
 void InstallMainWindowCommands(CQuarrowDlg& dlg);
-void RemoveMainWindowCommands(CQuarrowDlg& dlg);
 
 // The monitor list's AddMonitorRow, once the monitor list is part of the program;
 // the "add to monitor list" entries stay greyed while it is empty.

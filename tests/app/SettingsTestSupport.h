@@ -128,7 +128,8 @@ class SettingsFixture : public ::testing::Test
         theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
         theSettings.trafficLogging = 0;
         fyis.clear();
-        // The main window connects the seams to itself; the test's own replace them.
+        // The window fills in its own seams when it is built; the test's stand-ins
+        // replace them afterwards.
         main = std::make_unique<CQuarrowDlg>(h.GetContext());
         theMainWindowSeams = MainWindowSeams{};
         theMainWindowSeams.showFYI = [this](unsigned number, bool hide, unsigned type)
