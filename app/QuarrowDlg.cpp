@@ -39,6 +39,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_FILE_SETTINGS, [this] { ShowSettings(0); });
     MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
     ConnectSeams();
+    InitMonitorWindows();
     InstallMainWindowCommands(*this);
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();

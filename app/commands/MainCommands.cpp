@@ -15,8 +15,6 @@
 namespace
 {
 
-MonitorRowAdder g_monitorRowAdder;
-
 void OnHelpAbout(CQuarrowDlg& d)
 {
     d.DlgTrace("OnHelpAbout()");
@@ -58,14 +56,13 @@ const std::vector<MainCommandRow> kMainCommands = {
     {ID_ADVANCED_WRITE, "Advanced > Write", "OnAdvancedWrite", false, [](CQuarrowDlg& d) { d.OnAdvancedWrite(); }},
     {IDC_WHO_IS_COMMAND, "command without a control", "OnAdvancedWhoIs", false, nullptr},
     {IDC_READ_PROPERTY_COMMAND, "command without a control", "OnAdvancedReadProperty", false, [](CQuarrowDlg& d) { d.OnAdvancedReadProperty(); }},
-    // The statistics windows and the monitor list come with their own part.
-    {ID_FILE_MSTPSETTINGS, "Diagnostics > MSTP Network Status", "OnFileMstpsettings", true, nullptr},
-    {IDC_ICON_MSTP, "icon MS/TP", "OnStnClickedIconMstp", true, nullptr},
+    {ID_FILE_MSTPSETTINGS, "Diagnostics > MSTP Network Status", "OnFileMstpsettings", true, [](CQuarrowDlg& d) { d.OnFileMstpsettings(); }},
+    {IDC_ICON_MSTP, "icon MS/TP", "OnStnClickedIconMstp", true, [](CQuarrowDlg& d) { d.DlgTrace("OnStnClickedIconMstp()"); d.OnFileMstpsettings(); }},
     {ID_DIAGNOSTICS_VIEWDEBUGLOG, "Diagnostics > View debug log", "OnDiagnosticsViewDebugLog", false, [](CQuarrowDlg& d) { d.OnDiagnosticsViewDebugLog(); }},
     {IDC_VIEW_LOG_COMMAND, "command without a control", "OnBnClickedViewLog", true, [](CQuarrowDlg& d) { d.DlgTrace("OnBnClickedViewLog()"); d.OnDiagnosticsViewDebugLog(); }},
-    {ID_DIAGNOSTICS_NETWORKSTATS, "Diagnostics > Network stats", "OnDiagnosticsNetworkstats", true, nullptr},
-    {IDC_ICON_ETH, "icon Eth", "OnStnClickedIconEth", true, nullptr},
-    {IDC_ICON_IP, "icon IP", "OnStnClickedIconIp", true, nullptr},
+    {ID_DIAGNOSTICS_NETWORKSTATS, "Diagnostics > Network stats", "OnDiagnosticsNetworkstats", true, [](CQuarrowDlg& d) { d.DlgTrace("OnDiagnosticsNetworkstats()"); d.OnStnClickedIconEth(); }},
+    {IDC_ICON_ETH, "icon Eth", "OnStnClickedIconEth", true, [](CQuarrowDlg& d) { d.OnStnClickedIconEth(); }},
+    {IDC_ICON_IP, "icon IP", "OnStnClickedIconIp", true, [](CQuarrowDlg& d) { d.DlgTrace("OnStnClickedIconIp()"); d.OnStnClickedIconEth(); }},
     {ID_DIAGNOSTICS_DEBUG, "Diagnostics > Debug", "OnDiagnosticsDebug", false, [](CQuarrowDlg& d) { d.OnDiagnosticsDebug(); }},
     {ID_HELP_ABOUT, "Help > About", "OnHelpAbout", true, [](CQuarrowDlg& d) { OnHelpAbout(d); }},
     {IDC_BUTTON_ABOUT, "button About", "OnBnClickedButtonAbout", true, [](CQuarrowDlg& d) { d.DlgTrace("OnBnClickedButtonAbout()"); OnHelpAbout(d); }},
@@ -75,8 +72,8 @@ const std::vector<MainCommandRow> kMainCommands = {
     {IDC_BUTTON_DISCOVER, "button Discover", "OnBnClickedDiscover", true, nullptr},
     {IDC_BUTTON_REFRESH, "button Refresh", "OnBnClickedRefreshButton", true, nullptr},
     {IDC_BUTTON_REPORT, "button Report", "OnBnClickedReportButton", true, [](CQuarrowDlg& d) { OnBnClickedReportButton(d); }},
-    {IDC_BUTTON_MONITOR_LIST, "button Monitor list", "OnBnClickedMonitorList", true, nullptr},
-    {ID_VIEW_MONITORLIST, "command without a menu item", "OnViewMonitorlist", true, nullptr},
+    {IDC_BUTTON_MONITOR_LIST, "button Monitor list", "OnBnClickedMonitorList", true, [](CQuarrowDlg& d) { d.OnBnClickedMonitorList(); }},
+    {ID_VIEW_MONITORLIST, "command without a menu item", "OnViewMonitorlist", true, [](CQuarrowDlg& d) { d.DlgTrace("OnViewMonitorlist()"); d.OnBnClickedMonitorList(); }},
     {ID_FILE_COMPAREPROFILES, "command without a menu item", "OnFileCompareProfiles", true, [](CQuarrowDlg& d) { d.DlgTrace("OnFileCompareProfiles()"); }},
 };
 
@@ -118,8 +115,6 @@ bool ContextCommandAvailable(const ContextCommandRow& row)
 {
     if (row.run == nullptr)
         return false;
-    if (row.id == ID_TREE_ADD_OBJECT_TO_MONITOR || row.id == ID_TREE_ADD_DEVICE_OBJECTS_TO_MONITOR)
-        return static_cast<bool>(g_monitorRowAdder);
     return true;
 }
 
@@ -322,17 +317,6 @@ void InstallMainWindowCommands(CQuarrowDlg& dlg)
     // standing notes up to date when it closes.
     theMainWindowSeams.openSelectedTreeItem = [&dlg] { dlg.OnDblclkTree(); };
     theMainWindowSeams.updateFYINotes = [&dlg] { dlg.UpdateFYINotes(); };
-}
-
-void SetMonitorRowAdder(MonitorRowAdder adder)
-{
-    g_monitorRowAdder = std::move(adder);
-}
-
-// Used by the tree commands (TreeCommands.cpp).
-const MonitorRowAdder& GetMonitorRowAdder()
-{
-    return g_monitorRowAdder;
 }
 
 // The context menu's chosen command, carried out on the described item.

@@ -7,7 +7,6 @@
 #include "app/tree/TreeObject.h"
 #include "platform/ui/Menu.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,8 +77,3 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object);
 // connects the tree's double click and the standing notes to the settings sheet and
 // the update check.
 void InstallMainWindowCommands(CQuarrowDlg& dlg);
-
-// The monitor list's AddMonitorRow, once the monitor list is part of the program;
-// the "add to monitor list" entries stay greyed while it is empty.
-using MonitorRowAdder = std::function<void(const BACnetTreeObject& row)>;
-void SetMonitorRowAdder(MonitorRowAdder adder);

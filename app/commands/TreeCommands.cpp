@@ -14,7 +14,6 @@
 
 #include <string>
 
-const MonitorRowAdder& GetMonitorRowAdder();
 void RunContextCommand(CQuarrowDlg& dlg, int id, BACnetTreeObject& object);
 
 namespace
@@ -126,30 +125,6 @@ void CQuarrowDlg::OnAdvancedWrite()
     if (!object.TreeItemToObject(m_tree, m_tree->GetSelectedItem()))
         return;
     WriteProperts(&object, kPriorityManualOperator, kDataTypeReal, false);
-}
-
-bool CQuarrowDlg::AddToMonitorList(bool allObjects)
-{
-    const MonitorRowAdder& add = GetMonitorRowAdder();
-    BACnetTreeObject object;
-    if (!add || !object.TreeItemToObject(m_tree, m_tree->GetSelectedItem()))
-        return false;
-    if (object.type != ItemDevice && object.type != ItemDeviceProperty && object.type != ItemObject &&
-        object.type != ItemObjectProperty)
-        return false;
-    if (!allObjects)
-    {
-        add(object);
-        return true;
-    }
-    for (ui::TreeItem child = m_tree->GetChildItem(object.deviceItem); child;
-         child = m_tree->GetNextSiblingItem(child))
-    {
-        BACnetTreeObject row;
-        if (m_tree->ItemHasChildren(child) && row.TreeItemToObject(m_tree, child) && row.type == ItemObject)
-            add(row);
-    }
-    return true;
 }
 
 void CQuarrowDlg::UpdateStatusIcons()

@@ -71,6 +71,7 @@ bool CQuarrowDlg::OnInitDialog()
     CResizeDlg::OnInitDialog();
     // The modeless windows exist hidden until they are shown.
     m_errorList->Create();
+    CreateMonitorWindows();
 
     // The tree fills the window; the status line keeps to the bottom edge.
     AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);

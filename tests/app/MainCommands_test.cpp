@@ -5,6 +5,8 @@
 
 #include "app/Resource.h"
 #include "app/commands/MainCommands.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/monitor/StatisticsDlgs.h"
 #include "app/tree/TreeText.h"
 #include "app/web/WebServiceClient.h"
 #include "mstp/MSTPStack.h"
@@ -44,7 +46,6 @@ class MainCommandsTest : public apptest::MainWindowTest
     }
     void TearDown() override
     {
-        SetMonitorRowAdder({});
         SetDesktopOpener({});
         theWebServiceClient.SetConfig(BuiltWebServiceConfig());
         apptest::MainWindowTest::TearDown();
@@ -143,6 +144,19 @@ TEST_F(MainCommandsTest, EveryRowOfTheCommandTableIsOfferedAndCallsWhatItSays)
                        });
     };
     const auto nothing = [] {};
+    // A modeless window of the main window made visible (and hidden again for the next row).
+    const auto shown = [&](ui::Window& (*window)(CQuarrowDlg&))
+    {
+        return [&, window]
+        {
+            EXPECT_TRUE(window(*main).IsWindowVisible());
+            window(*main).ShowWindow(false);
+            unchanged();
+        };
+    };
+    const auto monitorList = [](CQuarrowDlg& d) -> ui::Window& { return d.MonitorList(); };
+    const auto networkStats = [](CQuarrowDlg& d) -> ui::Window& { return d.NetworkStatsWindow(); };
+    const auto mstpStats = [](CQuarrowDlg& d) -> ui::Window& { return d.MSTPStatsWindow(); };
     const std::map<int, RowCase> cases = {
         {ID_FILE_SETTINGS, {true, true, "OnMenuSettings()", cancel("Settings"), notesUpdated}},
         {IDC_BUTTON_SETTINGS, {true, true, "OnMenuSettings()", cancel("Settings"), notesUpdated}},
@@ -178,13 +192,14 @@ TEST_F(MainCommandsTest, EveryRowOfTheCommandTableIsOfferedAndCallsWhatItSays)
           unchanged}},
         {IDC_WHO_IS_COMMAND, {false, false, nullptr, nothing, unchanged}},
         {IDC_READ_PROPERTY_COMMAND, {false, true, nullptr, cancel("Read Property"), unchanged}},
-        {ID_FILE_MSTPSETTINGS, {false, false, nullptr, nothing, unchanged}},
-        {IDC_ICON_MSTP, {false, false, nullptr, nothing, unchanged}},
+        {ID_FILE_MSTPSETTINGS, {true, true, "OnFileMstpsettings()", nothing, shown(mstpStats)}},
+        {IDC_ICON_MSTP, {true, true, "OnStnClickedIconMstp()", nothing, shown(mstpStats)}},
         {ID_DIAGNOSTICS_VIEWDEBUGLOG, {true, true, nullptr, nothing, logOpened}},
         {IDC_VIEW_LOG_COMMAND, {false, true, "OnBnClickedViewLog()", nothing, logOpened}},
-        {ID_DIAGNOSTICS_NETWORKSTATS, {false, false, nullptr, nothing, unchanged}},
-        {IDC_ICON_ETH, {false, false, nullptr, nothing, unchanged}},
-        {IDC_ICON_IP, {false, false, nullptr, nothing, unchanged}},
+        {ID_DIAGNOSTICS_NETWORKSTATS,
+         {true, true, "OnDiagnosticsNetworkstats()", nothing, shown(networkStats)}},
+        {IDC_ICON_ETH, {true, true, "OnStnClickedIconEth()", nothing, shown(networkStats)}},
+        {IDC_ICON_IP, {true, true, "OnStnClickedIconIp()", nothing, shown(networkStats)}},
         {ID_DIAGNOSTICS_DEBUG, {false, true, nullptr, nothing, unchanged}},
         {ID_HELP_ABOUT, {true, true, "OnHelpAbout()", aboutPage, notesUpdated}},
         {IDC_BUTTON_ABOUT, {true, true, "OnBnClickedButtonAbout()", aboutPage, notesUpdated}},
@@ -197,8 +212,8 @@ TEST_F(MainCommandsTest, EveryRowOfTheCommandTableIsOfferedAndCallsWhatItSays)
         {IDC_BUTTON_DISCOVER, {false, false, nullptr, nothing, unchanged}},
         {IDC_BUTTON_REFRESH, {false, false, nullptr, nothing, unchanged}},
         {IDC_BUTTON_REPORT, {true, true, "OnBnClickedReportButton()", cancel("Report"), unchanged}},
-        {IDC_BUTTON_MONITOR_LIST, {false, false, nullptr, nothing, unchanged}},
-        {ID_VIEW_MONITORLIST, {false, false, nullptr, nothing, unchanged}},
+        {IDC_BUTTON_MONITOR_LIST, {true, true, "OnBnClickedMonitorList()", nothing, shown(monitorList)}},
+        {ID_VIEW_MONITORLIST, {false, true, "OnViewMonitorlist()", nothing, shown(monitorList)}},
         {ID_FILE_COMPAREPROFILES, {false, true, "OnFileCompareProfiles()", nothing, unchanged}},
     };
 
@@ -263,25 +278,24 @@ TEST_F(MainCommandsTest, TheContextMenuFollowsTheKindOfItem)
         {"link", [&] { return Item({"BACnet IP"}); },
          "Clear all | Copy as text | - | [Discover] | [Refresh] | Advanced > ([Who Is])"},
         {"device", [&] { return At({}); },
-         "Clear all | Copy as text | - | [Discover] | [Refresh] | - | [Add this object to monitor list] | "
-         "[Add this device's object to monitor list] | Advanced > ([Who Is] | Read Property | [Read Property "
+         "Clear all | Copy as text | - | [Discover] | [Refresh] | - | Add this object to monitor list | "
+         "Add this device's object to monitor list | Advanced > ([Who Is] | Read Property | [Read Property "
          "Index])"},
         {"device property", [&] { return At({"object_name: dev"}); },
          "Clear all | Copy as text | - | [Discover] | - | [Refresh object] | [Refresh property] | Write "
          "property "
-         "| - | [Add this object to monitor list] | [Add this device's object to monitor list] | Advanced > "
+         "| - | Add this object to monitor list | Add this device's object to monitor list | Advanced > "
          "([Who Is] | Read Property | [Read Property Index])"},
         {"object", [&] { return At({"analog_input: 1"}); },
-         "Clear all | Copy as text | - | [Discover] | [Refresh] | - | [Add this object to monitor list] | "
-         "[Add this device's object to monitor list] | Advanced > ([Who Is] | Read Property | [Read Property "
+         "Clear all | Copy as text | - | [Discover] | [Refresh] | - | Add this object to monitor list | "
+         "Add this device's object to monitor list | Advanced > ([Who Is] | Read Property | [Read Property "
          "Index] | Write Property)"},
         {"object property 0",
          [&] {
              return At({"analog_input: 1", "acked_transitions: T.T.T."});
          },
-         "Clear all | Copy as text | - | [Discover] | - | [Refresh object] | [Refresh property] | - | [Add "
-         "this "
-         "object to monitor list] | Advanced > ([Who Is] | Read Property | [Read Property Index] | Write "
+         "Clear all | Copy as text | - | [Discover] | - | [Refresh object] | [Refresh property] | - | Add "
+         "this object to monitor list | Advanced > ([Who Is] | Read Property | [Read Property Index] | Write "
          "Property)"},
     };
     for (const MenuCase& c : cases)
@@ -304,18 +318,20 @@ TEST_F(MainCommandsTest, TheContextMenuFollowsTheKindOfItem)
 
 TEST_F(MainCommandsTest, AddingToTheMonitorListTakesTheObjectOrEveryObjectWithChildren)
 {
-    std::vector<std::string> rows;
-    SetMonitorRowAdder(
-        [&](const BACnetTreeObject& o)
-        { rows.push_back(std::to_string(o.objectType) + ":" + std::to_string(o.objectInstance)); });
+    ui::ListControl& rows = main->MonitorList().List();
+    ASSERT_EQ(rows.GetItemCount(), 0);
+    // Every object of the device that has items of its own: analog input 1, binary value 3.
     RightClick(At({"object_name: dev"}), ID_TREE_ADD_DEVICE_OBJECTS_TO_MONITOR);
-    EXPECT_EQ(rows, (std::vector<std::string>{"0:1", "5:3"}));
-    rows.clear();
+    EXPECT_EQ(rows.GetItemCount(), 2);
+    // A device property stands for the device object; an object property for its object,
+    // which is there already.
     RightClick(At({"object_name: dev"}), ID_TREE_ADD_OBJECT_TO_MONITOR);
+    EXPECT_EQ(rows.GetItemCount(), 3);
     RightClick(At({"analog_input: 1", "present_value: 1.5"}), ID_TREE_ADD_OBJECT_TO_MONITOR);
-    EXPECT_EQ(rows, (std::vector<std::string>{"8:5", "0:1"}));
+    EXPECT_EQ(rows.GetItemCount(), 3);
     Tree().SelectItem(Item({"FYI #021 - note"}));
-    EXPECT_FALSE(main->AddToMonitorList(false));
+    main->AddToMonitorList(false);
+    EXPECT_EQ(rows.GetItemCount(), 3);
 }
 
 TEST_F(MainCommandsTest, DoubleClickOpensNotesAndShowsLongTextsWhole)

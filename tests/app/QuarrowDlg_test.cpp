@@ -138,7 +138,7 @@ TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
         EXPECT_EQ(d.GetMenu()->Describe(),
                   "&File > (Settings | Save profile | Load profile | Clear tree | Quit) | "
                   "&Advanced > ([Who Is] | Read Property | [Read Property Index] | Write) | "
-                  "&Diagnostics > ([MSTP Network Status] | View debug log  | [Network stats] | [Debug]) | "
+                  "&Diagnostics > (MSTP Network Status | View debug log  | Network stats | [Debug]) | "
                   "&Help > (About | Check for updates... | [Online manual])");
         EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
