@@ -3,7 +3,7 @@
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
-#include "app/discovery/DiscoveryCommands.h"
+#include "app/commands/MainCommands.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
@@ -40,7 +40,7 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
     ConnectSeams();
     InitMonitorWindows();
-    MapDiscoveryCommands(*this);
+    InstallMainWindowCommands(*this);
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
@@ -85,28 +85,7 @@ void CQuarrowDlg::BuildControls()
 
 void CQuarrowDlg::BuildMenu()
 {
-    auto menu = std::make_unique<ui::Menu>();
-    menu->AppendSubmenu("&File")
-        .AppendItem(ID_FILE_SETTINGS, "Settings")
-        .AppendItem(ID_FILE_SAVEPROFILE, "Save profile")
-        .AppendItem(ID_FILE_LOADPROFILE, "Load profile")
-        .AppendItem(ID_COMMANDS_CLEAR, "Clear tree")
-        .AppendItem(ID_MENU_EXIT, "Quit");
-    menu->AppendSubmenu("&Advanced")
-        .AppendItem(ID_ADVANCED_WHOIS, "Who Is")
-        .AppendItem(ID_ADVANCED_READPROPERTY, "Read Property")
-        .AppendItem(ID_ADVANCED_READPROPERTYINDEX, "Read Property Index")
-        .AppendItem(ID_ADVANCED_WRITE, "Write");
-    menu->AppendSubmenu("&Diagnostics")
-        .AppendItem(ID_FILE_MSTPSETTINGS, "MSTP Network Status")
-        .AppendItem(ID_DIAGNOSTICS_VIEWDEBUGLOG, "View debug log ")
-        .AppendItem(ID_DIAGNOSTICS_NETWORKSTATS, "Network stats")
-        .AppendItem(ID_DIAGNOSTICS_DEBUG, "Debug", true);
-    menu->AppendSubmenu("&Help")
-        .AppendItem(ID_HELP_ABOUT, "About")
-        .AppendItem(ID_HELP_CHECKFORUPDATES, "Check for updates...")
-        .AppendItem(ID_HELP_ONLINEMANUAL, "Online manual", true);
-    SetMenu(std::move(menu));
+    SetMenu(BuildMainMenu());
 }
 
 void CQuarrowDlg::OnSize(int width, int height)

@@ -146,6 +146,23 @@ public:
     // The operator's Read Property command (Advanced > Read Property).
     void OnAdvancedReadProperty();
 
+    // ---- commands of the menu bar, buttons and tree (app/commands) ----
+    // Writes one value with a priority and reads it back; true only when the device
+    // took the write (a SimpleACK).
+    bool WriteProperts(BACnetTreeObject* object, uint8_t priority, uint16_t dataType, bool silent);
+    void OnAdvancedWrite();
+    void SaveProfile();
+    void LoadProfile();
+    // The tree and "Generated with Quarrow" to a file; false when it was not written.
+    bool WriteDumpFile(const std::string& path);
+    void OnMenuClear();
+    void OnDiagnosticsViewDebugLog();
+    void OnRclickTree();
+    void OnDblclkTree();
+    void OnItemexpandedTree(ui::TreeItem item);
+    void UpdateStatusIcons();
+    void UpdateFYINotes();
+
     // ---- monitor list and statistics windows (app/monitor) ----
     // Builds the windows and maps their commands; creates them (hidden) with the main window.
     void InitMonitorWindows();
@@ -164,6 +181,7 @@ protected:
     bool OnInitDialog() override;
     void OnTimer(unsigned id) override;
     void OnSize(int width, int height) override;
+    void OnNotify(const ui::Event& event) override;
 
 private:
     void ConnectSeams();
@@ -174,7 +192,6 @@ private:
     void BuildMenu();
     void Startup();
     void LogMemoryFigures();
-    void UpdateStatusIcons();
     void OnBnClickedCancel();
     void OnBnClickedOk() {}
 

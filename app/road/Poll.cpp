@@ -37,10 +37,3 @@ void CQuarrowDlg::Poll()
     m_drivers.Poll(this, &CQuarrowDlg::OnReceive);
     g_bPolling = false;
 }
-
-void CQuarrowDlg::UpdateStatusIcons()
-{
-    // The link status icons and the standing notes are refreshed here once the
-    // main window's commands exist; the window is kept painted meanwhile.
-    PumpMessages(true);
-}

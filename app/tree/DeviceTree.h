@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Item texts hold at most this many characters (name, ": " and value).
 inline constexpr size_t kMaxItemText = 999;
@@ -23,6 +24,19 @@ std::string CutItemText(std::string text, size_t max = kMaxItemText);
 // The tree text format: one line per item in pre-order, indented by one TAB per
 // level, CR LF line ends. Writes `item`, its subtree and its following siblings.
 void DumpTreeTextFrom(const ui::TreeControl& tree, std::FILE* file, ui::TreeItem item, int depth);
+// One line of the tree text: its depth (leading TABs, at most 10 counted) and the
+// item's text, trimmed.
+struct TreeTextLine
+{
+    int depth;
+    std::string text;
+};
+// Every item line of the file, read to its end: empty lines and lines of blanks
+// are skipped, over-long texts cut.
+std::vector<TreeTextLine> ReadTreeTextLines(std::FILE* file);
+// Adds the lines under `parent` (none: the top level) by their depths.
+void InsertTreeTextLines(ui::TreeControl& tree, const std::vector<TreeTextLine>& lines, ui::TreeItem parent,
+                         int depth);
 // Reads lines until the end of the file and adds them under `parent` (none: the
 // top level) by their indentation: at most 10 TABs count, empty lines are skipped.
 void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem parent, int depth);

@@ -70,12 +70,11 @@ void DumpTreeTextFrom(const ui::TreeControl& tree, std::FILE* file, ui::TreeItem
     }
 }
 
-void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem parent, int depth)
+std::vector<TreeTextLine> ReadTreeTextLines(std::FILE* file)
 {
-    if (!file || IsStaleParent(tree, parent))
-        return;
-    ui::TreeItem p = parent;
-    int d = depth;
+    std::vector<TreeTextLine> lines;
+    if (!file)
+        return lines;
     std::string line;
     while (ReadLine(file, line))
     {
@@ -86,6 +85,21 @@ void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem paren
         int t = 0;
         while (t < kMaxDepth && static_cast<size_t>(t) < line.size() && line[static_cast<size_t>(t)] == '\t')
             ++t;
+        lines.push_back({t, std::string(TrimText(CutItemText(std::string(TrimText(line)), kMaxLine)))});
+    }
+    return lines;
+}
+
+void InsertTreeTextLines(ui::TreeControl& tree, const std::vector<TreeTextLine>& lines, ui::TreeItem parent,
+                         int depth)
+{
+    if (IsStaleParent(tree, parent))
+        return;
+    ui::TreeItem p = parent;
+    int d = depth;
+    for (const TreeTextLine& line : lines)
+    {
+        const int t = line.depth;
         if (t == 0)
             p = {};
         while (p && d >= t)
@@ -93,13 +107,19 @@ void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem paren
             p = tree.GetParentItem(p);
             --d;
         }
-        const std::string text(TrimText(CutItemText(std::string(TrimText(line)), kMaxLine)));
-        const ui::TreeItem item = InsertIndexedItem(tree, text, p);
+        const ui::TreeItem item = InsertIndexedItem(tree, line.text, p);
         if (!item)
             continue;
         p = item;
         d = t;
     }
+}
+
+void LoadTreeTextInto(ui::TreeControl& tree, std::FILE* file, ui::TreeItem parent, int depth)
+{
+    if (!file || IsStaleParent(tree, parent))
+        return;
+    InsertTreeTextLines(tree, ReadTreeTextLines(file), parent, depth);
 }
 
 void CQuarrowDlg::DumpTreeText(std::FILE* file, ui::TreeItem item, int depth)

@@ -8,7 +8,7 @@
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
-#include "app/discovery/DiscoveryCommands.h"
+#include "app/commands/MainCommands.h"
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "platform/ui/ListControl.h"
@@ -336,7 +336,7 @@ TEST_F(DiscoveryTest, OperatorsRefreshOfATreeWithoutDevicesShowsTheNoDevicesNote
             theFYIMessages.AddFYITreeItem(&main.Tree(), {}, 6);
             main.Tree().SelectItem(main.Tree().GetRootItem());
             h.ExpectDialog("FYI #006", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
-            h.Command(main, DiscoveryCommand::kRefreshButton);
+            h.Command(main, IDC_BUTTON_REFRESH);
             h.RunPending();
             // With a device, nothing selected: FYI 13; with a selection, the Refresh dialog.
             main.AddObjectItem({}, 8, 1001, 0, NETWORK_BACNET_IP, roadtest::kDeviceIP, nullptr, nullptr);
@@ -616,7 +616,7 @@ TEST_F(DiscoverCommandTest, ADeviceAndObjectAddedByHandGoIntoTheTreeWithoutARequ
                        h.Click(d, ui::IDOK);
                    });
     main->Tree().SelectItem({});
-    h.Command(*main, DiscoveryCommand::kDiscoverButton);
+    h.Command(*main, IDC_BUTTON_DISCOVER);
     h.RunPending();
     const ui::TreeItem device = Item({"BACnet MSTP", "Network: 7", "device: 77 "});
     ASSERT_TRUE(device);

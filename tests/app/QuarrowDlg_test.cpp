@@ -4,6 +4,7 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,10 @@ TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerPoll));
         EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerUpdateCheck));
-        EXPECT_EQ(main.Tree().GetCount(), 0);
+        // Timer 5 keeps the standing notes at the top; nothing else is in the tree.
+        EXPECT_TRUE(FindChildFyiNote(main.Tree(), {}, 1));
+        for (ui::TreeItem item = main.Tree().GetRootItem(); item; item = main.Tree().GetNextSiblingItem(item))
+            EXPECT_TRUE(FyiNumber(main.Tree().GetItemText(item))) << main.Tree().GetItemText(item);
 
         h.Command(d, ID_MENU_EXIT);
     });
@@ -140,6 +144,7 @@ TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
         EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_ADVANCED_WHOIS));
         h.Command(d, ID_DIAGNOSTICS_DEBUG);
         h.RunPending();
         EXPECT_FALSE(Main(d).EndRequested());

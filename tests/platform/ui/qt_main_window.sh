@@ -87,7 +87,9 @@ cat "$state"
 expect() { grep -qx "$1" "$state" || fail "state lacks '$1'"; }
 expect "title=Quarrow"
 expect "visible=1"
-expect "tree_items=0"
+# Nothing but the standing notes: no link enabled (FYI 1), the fixed note (21), no
+# device (6) and the object-index method (2).
+expect "tree_items=4"
 expect "status=Ready..."
 expect "menus=File,Advanced,Diagnostics,Help"
 

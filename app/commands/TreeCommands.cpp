@@ -1,0 +1,168 @@
+// The commands that act on the tree: its context menu, double click and expansion,
+// clearing it, the write command, adding to the monitor list; and the link status
+// icons and standing notes that timer 5 keeps up to date.
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+#include "app/commands/MainCommands.h"
+#include "app/notes/FYIMessages.h"
+#include "app/web/WebServiceClient.h"
+#include "mstp/MSTPStack.h"
+#include "platform/ShellOpen.h"
+#include "platform/ui/Context.h"
+#include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+
+#include <string>
+
+void RunContextCommand(CQuarrowDlg& dlg, int id, BACnetTreeObject& object);
+
+namespace
+{
+
+enum : unsigned
+{
+    kFyiNoLink = 1,
+    kFyiObjectIndex = 2,
+    kFyiObjectIndexDisabled = 3,
+    kFyiUpdateAvailable = 4,
+    kFyiNoDevices = 6,
+    kFyiNoReadPropertyMultiple = 10,
+    kFyiBusy = 12,
+    kFyiAlways = 21,
+};
+// Texts longer than this are shown whole in a box on double click.
+constexpr size_t kLongestShownText = 255;
+constexpr uint8_t kPriorityManualOperator = 8;
+constexpr uint16_t kDataTypeReal = 4;
+
+} // namespace
+
+void CQuarrowDlg::OnNotify(const ui::Event& event)
+{
+    if (event.id != IDC_TREE)
+        return;
+    switch (event.notify)
+    {
+    case ui::Notify::RightClick:
+        // The item under the pointer becomes the selected item; empty space keeps
+        // the selection there is.
+        if (m_tree->IsValid(event.item))
+            m_tree->SelectItem(event.item);
+        OnRclickTree();
+        break;
+    case ui::Notify::DoubleClick:
+        if (m_tree->IsValid(event.item))
+            m_tree->SelectItem(event.item);
+        OnDblclkTree();
+        break;
+    case ui::Notify::ItemExpanded:
+        OnItemexpandedTree(event.item);
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuarrowDlg::OnRclickTree()
+{
+    BACnetTreeObject object;
+    const bool described = object.TreeItemToObject(m_tree, m_tree->GetSelectedItem());
+    const std::unique_ptr<ui::Menu> menu = BuildContextMenu(described ? &object : nullptr);
+    const int command = GetContext().TrackPopupMenu(*this, *menu, GetContext().GetCursorPos());
+    if (command != 0)
+        RunContextCommand(*this, command, object);
+}
+
+void CQuarrowDlg::OnDblclkTree()
+{
+    BACnetTreeObject object;
+    const ui::TreeItem item = m_tree->GetSelectedItem();
+    if (!object.TreeItemToObject(m_tree, item))
+        return;
+    if (object.type == ItemFyiNote)
+    {
+        const bool update = object.fyi == kFyiUpdateAvailable;
+        const int pressed = theFYIMessages.ShowFYI(
+            object.fyi, true, update ? ui::MB_YESNO : static_cast<unsigned>(ui::MB_ICONWARNING));
+        if (update && pressed == ui::IDYES)
+            theWebServiceClient.OpenInstallerDownload();
+        return;
+    }
+    const std::string text = m_tree->GetItemText(item);
+    if (ui::Utf8ToU32(text).size() > kLongestShownText)
+        GetContext().AppMessageBox("Full Text: \n\n" + text, ui::MB_OK);
+}
+
+void CQuarrowDlg::OnItemexpandedTree(ui::TreeItem item)
+{
+    if (m_tree->IsValid(item))
+        m_tree->SelectItem(item);
+}
+
+void CQuarrowDlg::OnMenuClear()
+{
+    DlgTrace("OnMenuClear()");
+    // A request waiting for its answer keeps items of this tree in hand.
+    if (m_busy || g_bPolling)
+    {
+        theFYIMessages.ShowFYI(kFyiBusy, true, ui::MB_ICONWARNING);
+        return;
+    }
+    if (GetContext().MessageBox(this, "Are you sure you want to clear the object list?", "Are you sure?",
+                                ui::MB_YESNO) == ui::IDYES)
+        m_tree->DeleteAllItems();
+}
+
+void CQuarrowDlg::OnDiagnosticsViewDebugLog()
+{
+    // The desktop's opener, started with an argument vector; its result is not shown.
+    ShellOpen(GetDebugLogPath());
+}
+
+void CQuarrowDlg::OnAdvancedWrite()
+{
+    BACnetTreeObject object;
+    if (!object.TreeItemToObject(m_tree, m_tree->GetSelectedItem()))
+        return;
+    WriteProperts(&object, kPriorityManualOperator, kDataTypeReal, false);
+}
+
+void CQuarrowDlg::UpdateStatusIcons()
+{
+    const auto show = [this](int id, int image)
+    {
+        if (auto* icon = GetItem<ui::Image>(id); icon != nullptr && icon->GetImage() != image)
+            icon->SetImage(image);
+    };
+    show(IDC_ICON_IP, theSettings.bEnabledBACnetIP ? kIconLinkOn : kIconLinkOff);
+    show(IDC_ICON_ETH, theSettings.bEnabledBACnetEth ? kIconLinkOn : kIconLinkOff);
+    int mstp = kIconLinkOff;
+    if (theSettings.bEnabledBACnetMSTP)
+        mstp =
+            theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
+    show(IDC_ICON_MSTP, mstp);
+    UpdateFYINotes();
+    PumpMessages(true);
+}
+
+void CQuarrowDlg::UpdateFYINotes()
+{
+    const auto note = [this](unsigned number, bool shown)
+    {
+        if (shown)
+            theFYIMessages.AddFYITreeItem(m_tree, {}, number);
+        else
+            theFYIMessages.RemoveFYITreeItem(m_tree, {}, number, 0);
+    };
+    note(kFyiNoLink,
+         !theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP);
+    note(kFyiAlways, true);
+    bool onlyNotes = true;
+    for (ui::TreeItem item = m_tree->GetRootItem(); item && onlyNotes;
+         item = m_tree->GetNextSiblingItem(item))
+        onlyNotes = m_tree->GetItemText(item).find("FYI #") != std::string::npos;
+    note(kFyiNoDevices, onlyNotes);
+    note(kFyiObjectIndex, theSettings.bEnableReadObjectIndex != 0);
+    note(kFyiObjectIndexDisabled, theSettings.bEnableReadObjectIndex == 0);
+    note(kFyiNoReadPropertyMultiple, theSettings.bEnableReadPropertyMultipleGlobal == 0);
+}

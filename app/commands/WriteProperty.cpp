@@ -1,0 +1,128 @@
+// The Write command's operation: one value written to one property of a device or
+// object with a priority, awaited like every confirmed request, then read back.
+#include "app/QuarrowDlg.h"
+#include "app/commands/ValueText.h"
+#include "app/dialogs/WriteSimpleDlg.h"
+#include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPropertyDictionary.h"
+#include "settings/AppSettings.h"
+
+#include <cstdio>
+
+using namespace HCWBACnetAPI;
+
+namespace
+{
+
+enum : uint16_t
+{
+    kPropertyPresentValue = 85,
+    kPropertyPriorityArray = 87,
+};
+constexpr uint16_t kDataTypeReal = 4;
+// The value field takes at most this many characters of the tree's text.
+constexpr int kValueTextSize = 1024;
+
+const char kInvalidFormat[] =
+    "Error, Invalid format for this data type. Could not encode data type. Check the data "
+    "type and and the data type format and try again.";
+
+} // namespace
+
+bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint16_t dataType, bool silent)
+{
+    if (object == nullptr)
+        return false;
+    std::string valueText;
+    if (!silent)
+    {
+        if (!CheckReady())
+            return false;
+        CWriteSimpleDlg dlg(GetContext());
+        const uint16_t proposed = GetPropertyDataType(object->objectType, object->property);
+        dlg.request.objectType = object->objectType;
+        dlg.request.objectInstance = object->objectInstance;
+        dlg.request.propertyId = object->property;
+        dlg.request.priority = priority;
+        dlg.request.dataType = proposed != 0 ? proposed : kDataTypeReal;
+        char current[kValueTextSize];
+        if (GetItemValueText(m_tree, object->propertyItem, current, sizeof current))
+            dlg.request.valueText = current;
+        if (dlg.DoModal() != ui::IDOK)
+            return false;
+        // Lists left without a chosen row send nothing: a write without a priority
+        // would command the lowest priority instead of the one the operator meant.
+        if (!dlg.request.HasPriority())
+        {
+            SetStatus("WriteProperts() no priority was chosen, nothing was sent.", 3);
+            return false;
+        }
+        priority = static_cast<uint8_t>(dlg.request.priority);
+        dataType = dlg.request.dataType;
+        valueText = dlg.request.valueText;
+    }
+
+    const BACnetPrimitiveObjectIdentifier identifier(object->objectType, object->objectInstance);
+    if (!identifier.IsValid())
+        return false;
+    BACnetAbstractSyntaxType value;
+    if (!ParseValueText(&value, valueText, dataType))
+    {
+        StatusMessage("%s", kInvalidFormat);
+        return false;
+    }
+
+    m_pending.Set(m_api.GetInvokeID(), object);
+    uint8_t request[PendingRequest::kMaxReply];
+    const uint16_t length = m_api.WriteProperty(request, sizeof request, object->network, object->sadr,
+                                                static_cast<uint8_t>(object->sadrLength), &identifier,
+                                                object->property, &value, priority);
+    if (length == 0)
+        return false;
+
+    const bool wasBusy = m_busy;
+    SetBusy(true);
+    char typeName[100];
+    if (BACnetObjectTypeToString(object->objectType, typeName, sizeof typeName) <= 0)
+        std::snprintf(typeName, sizeof typeName, "%d", object->objectType);
+    char propertyName[100];
+    if (BACnetPropertyIdentifierToString(object->property, propertyName, sizeof propertyName) <= 0)
+        std::snprintf(propertyName, sizeof propertyName, "%d", object->property);
+    char status[400];
+    std::snprintf(status, sizeof status, "WriteProperts() %s:%u, property_identifier=[%s (%d)]", typeName,
+                  object->objectInstance, propertyName, object->property);
+    SetStatus(status, 3);
+
+    m_drivers.Send(request, length, object->mac, object->ip, static_cast<NetworkType>(object->networkType));
+    if (!WaitForResponse(theSettings.requestTimeout))
+    {
+        ShowError("Request timed out",
+                  object->ToString() + "The request for the above property has timed out, Please try again.");
+        SetBusy(wasBusy);
+        return false;
+    }
+    SetBusy(wasBusy);
+
+    CBACnetAPIResponce reply;
+    reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
+    if (!reply.IsValid())
+    {
+        ShowError("Undecodable responce message",
+                  object->ToString() + "The responce to the above request is undecodable. Please try again.");
+        return false;
+    }
+    // Only a SimpleACK says the value was taken. An Error, Reject or Abort has been
+    // listed by the receive dispatch; the write failed and nothing is read back.
+    if (reply.GetPDUType() != kPDUSimpleAck)
+        return false;
+
+    ReadProperty(false, object, true, false, 0);
+    if (object->property == kPropertyPresentValue)
+    {
+        object->property = kPropertyPriorityArray;
+        ReadProperty(false, object, true, false, 0);
+    }
+    PumpMessages(true);
+    return true;
+}

@@ -1,0 +1,226 @@
+// Write property end to end: the program, headless, writes through its Write command
+// to bacnet-sim and to the npm peer device over real UDP on loopback, reads the value
+// and the priority array back, relinquishes with NULL, and lists a refused write.
+#include "tests/e2e/RoadTestSupport.h"
+
+#include "app/dialogs/WriteSimpleDlg.h"
+#include "app/notes/ERRMessageDlg.h"
+
+#include <clocale>
+#include <cstdlib>
+
+using roadtest::RoadTest;
+
+namespace
+{
+
+enum class Peer
+{
+    Sim,
+    Npm,
+};
+
+void PrintTo(Peer peer, std::ostream* os)
+{
+    *os << (peer == Peer::Sim ? "bacnet-sim" : "npm device");
+}
+
+class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<Peer>
+{
+  protected:
+    // The peer with two analog outputs (commandable) and an analog input.
+    bool StartPeer()
+    {
+        if (GetParam() == Peer::Sim)
+        {
+            StartSim({"--ao", "2", "--ai", "1"});
+            return true;
+        }
+        return StartNpmDevice({"--objects", "analog-input:1,analog-output:2"});
+    }
+
+    static double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+    // The value part of a property item of the object.
+    std::string Value(CQuarrowDlg& main, ui::TreeItem object, const std::string& name)
+    {
+        const std::string text = ChildText(main, object, name);
+        return text.size() > name.size() + 2 ? text.substr(name.size() + 2) : std::string();
+    }
+
+    static std::vector<std::string> Split(const std::string& text)
+    {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+            parts.push_back(text.substr(start, comma - start));
+        parts.push_back(text.substr(start));
+        return parts;
+    }
+
+    // The Write command on the selected item: the dialog as proposed, with the data
+    // type row, the value and the priority row the operator picks.
+    void WriteThroughDialog(CQuarrowDlg& main, int dataTypeRow, const std::string& value, int priorityRow,
+                            const std::string& proposedValue)
+    {
+        h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                       [&, dataTypeRow, value, priorityRow, proposedValue](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           auto* types = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_DATA_TYPE);
+                           auto* priorities = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_PRIORITY);
+                           EXPECT_EQ(types->GetCurSel(), 4); // REAL, the present value's type
+                           EXPECT_EQ(priorities->GetCurSel(), 7);
+                           EXPECT_EQ(d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->GetWindowText(),
+                                     proposedValue);
+                           types->SetCurSel(dataTypeRow);
+                           priorities->SetCurSel(priorityRow);
+                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
+                           h.Click(d, ui::IDOK);
+                       });
+        h.Command(main, ID_ADVANCED_WRITE);
+        h.RunPending();
+    }
+};
+
+TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
+{
+    if (!StartPeer())
+        GTEST_SKIP() << "the npm test peers are unavailable";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = Discover(main);
+            ASSERT_TRUE(device);
+            const ui::TreeItem ao1 =
+                main.AddObjectItem(device, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(ao1);
+            BACnetTreeObject record = Describe(main, ao1);
+            record.property = 104; // relinquish_default
+            ASSERT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+            record.property = 85;
+            ASSERT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+            const std::string relinquished = Value(main, ao1, "relinquish_default");
+            const std::string before = Value(main, ao1, "present_value");
+            ASSERT_FALSE(before.empty());
+            EXPECT_EQ(Number(before), Number(relinquished));
+
+            // 72.5 as REAL at priority 8: the device takes it, the value and the
+            // priority array are read back into the tree.
+            main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
+            DeviceLines();
+            WriteThroughDialog(main, 4, "72.5", 7, before);
+            EXPECT_EQ(Number(Value(main, ao1, "present_value")), 72.5);
+            const std::vector<std::string> slots = Split(Value(main, ao1, "priority_array"));
+            ASSERT_EQ(slots.size(), 16u) << Value(main, ao1, "priority_array");
+            for (size_t i = 0; i < slots.size(); ++i)
+            {
+                if (i == 7)
+                    EXPECT_EQ(Number(slots[i]), 72.5);
+                else
+                    EXPECT_EQ(slots[i], "NULL") << i;
+            }
+            if (GetParam() == Peer::Sim)
+            {
+                const std::vector<std::string> lines = DeviceLines();
+                ASSERT_EQ(lines.size(), 3u);
+                EXPECT_NE(lines[0].find("property=85 priority=8"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[1].find("read-property"), std::string::npos);
+                EXPECT_NE(lines[1].find("property=85"), std::string::npos);
+                EXPECT_NE(lines[2].find("property=87"), std::string::npos);
+            }
+
+            // NULL at priority 8 gives the slot up: back to relinquish_default.
+            main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
+            WriteThroughDialog(main, 0, "NULL", 7, Value(main, ao1, "present_value"));
+            EXPECT_EQ(Number(Value(main, ao1, "present_value")), Number(relinquished));
+            for (const std::string& slot : Split(Value(main, ao1, "priority_array")))
+                EXPECT_EQ(slot, "NULL");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+TEST_P(WritePropertyTest, AWriteAnsweredWithAnErrorIsListedReturnsFalseAndReadsNothingBack)
+{
+    if (!StartPeer())
+        GTEST_SKIP() << "the npm test peers are unavailable";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = Discover(main);
+            ASSERT_TRUE(device);
+            const ui::TreeItem ai1 =
+                main.AddObjectItem(device, 0, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            BACnetTreeObject record = Describe(main, ai1);
+            record.property = 85; // an input that is in service refuses the write
+            DeviceLines();
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("1.5");
+                               h.Click(d, ui::IDOK);
+                           });
+            EXPECT_FALSE(main.WriteProperts(&record, 8, 4, false));
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_NE(errors.GetItemText(0, 2).find("WRITE_ACCESS_DENIED"), std::string::npos)
+                << errors.GetItemText(0, 2);
+            EXPECT_FALSE(FindChildByName(main.Tree(), ai1, "present_value"));
+            if (GetParam() == Peer::Sim)
+            {
+                EXPECT_EQ(DeviceLines().size(), 1u);
+            }
+            EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+TEST_P(WritePropertyTest, AWriteLeftWithoutPriorityOrDataTypeSendsNothing)
+{
+    if (!StartPeer())
+        GTEST_SKIP() << "the npm test peers are unavailable";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = Discover(main);
+            ASSERT_TRUE(device);
+            const ui::TreeItem ao1 =
+                main.AddObjectItem(device, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            BACnetTreeObject record = Describe(main, ao1);
+            record.property = 85;
+            DeviceLines();
+            for (const bool noPriority : {true, false})
+            {
+                h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                               [&](ui::Dialog& d)
+                               {
+                                   h.RunFor(ui::Millis(1));
+                                   d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("72.5");
+                                   const int list = noPriority ? CWriteSimpleDlg::IDC_PRIORITY
+                                                               : CWriteSimpleDlg::IDC_DATA_TYPE;
+                                   d.GetItem<ui::ComboBox>(list)->SetCurSel(-1);
+                                   h.Click(d, ui::IDOK);
+                               });
+                if (!noPriority)
+                    h.ExpectMessageBox("Error, Invalid format for this data type.", ui::IDOK);
+                EXPECT_FALSE(main.WriteProperts(&record, 8, 4, false));
+            }
+            // A silent call has no text, so it ends with the same message.
+            h.ExpectMessageBox("Error, Invalid format for this data type.", ui::IDOK);
+            EXPECT_FALSE(main.WriteProperts(&record, 8, 4, true));
+            EXPECT_FALSE(main.WriteProperts(nullptr, 8, 4, false));
+            if (GetParam() == Peer::Sim)
+            {
+                EXPECT_TRUE(DeviceLines().empty());
+            }
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, WritePropertyTest, ::testing::Values(Peer::Sim, Peer::Npm),
+                         [](const ::testing::TestParamInfo<Peer>& info) {
+                             return info.param == Peer::Sim ? std::string("BacnetSim")
+                                                            : std::string("NpmDevice");
+                         });
+
+} // namespace
