@@ -5,6 +5,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/window/MainWindowLayout.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
@@ -70,9 +71,7 @@ bool CQuarrowDlg::OnInitDialog()
     // The modeless windows exist hidden until they are shown.
     m_errorList->Create();
 
-    // The tree fills the window; the status line keeps to the bottom edge.
-    AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
-    AddControl(IDC_STATUS, Stretch, Stretch, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
+    mainwindow::AddAnchors(*this);
 
     g_bShuttingDown = false;
     SetTimer(kTimerStartup, 1);
