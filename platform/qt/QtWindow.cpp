@@ -395,13 +395,24 @@ void QtWindow::FitLabel(QLabel* label, const ui::Control& control)
 
 void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
 {
-    widget->setGeometry(m_backend.ToNative(control.GetRect()));
+    QRect geometry = m_backend.ToNative(control.GetRect());
+    // A combo box's rectangle includes its drop-down list: the box itself is one line high.
+    if (control.Kind() == ui::ControlKind::Combo)
+        geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
+    widget->setGeometry(geometry);
     if (control.Kind() == ui::ControlKind::Static) FitLabel(static_cast<QLabel*>(widget), control);
+    // A control that loses the focus by being disabled (the tree while the window is
+    // busy) takes it back when it is enabled again, as the focus stays with a
+    // disabled control of a desktop dialog.
+    const bool hadFocus = !control.IsEnabled() && widget->isEnabled() && m_top->focusWidget() == widget;
     widget->setHidden(!control.IsVisible());
     widget->setEnabled(control.IsEnabled());
+    if (hadFocus) m_focusOwner = &control;
+    const bool focusBack = control.IsEnabled() && m_focusOwner == &control;
+    if (focusBack) m_focusOwner = nullptr;
     // A control enabled again takes the focus when nothing in the window has it.
     if (control.IsEnabled() && control.IsVisible() && (widget->focusPolicy() & Qt::TabFocus) &&
-        !m_top->focusWidget())
+        (!m_top->focusWidget() || focusBack))
         widget->setFocus();
 }
 
@@ -563,7 +574,14 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
         PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
     });
     QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
-        PostNotify(id, ui::Notify::RightClick, ItemOf(tree->itemAt(pos)));
+        // From the mouse or the keyboard (the menu key, Shift+F10): the event carries
+        // the point the menu belongs to, the item's place for the keyboard.
+        ui::Event ev = MakeEvent(ui::EventKind::Notify, id);
+        const QPoint at = tree->viewport()->mapToGlobal(pos);
+        ev.cursor = {m_backend.FromNativeX(at.x()), m_backend.FromNativeY(at.y())};
+        ev.notify = ui::Notify::RightClick;
+        ev.item = ItemOf(tree->itemAt(pos));
+        m_backend.Post(ev);
     });
     for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
     return tree;
@@ -976,6 +994,10 @@ QString QtWindow::Describe() const
         handled.sort();
         out += "commands=" + handled.join(',') + "\n";
     }
+    // The control that has the keyboard focus in this window.
+    if (QWidget* focus = m_top->focusWidget())
+        for (const auto& [control, widget] : m_widgets)
+            if (widget == focus || widget->isAncestorOf(focus)) out += QString("focus=%1\n").arg(control->Id());
     for (const QString& clipped : ClippedTexts()) out += "clipped=" + clipped + "\n";
     return out;
 }

@@ -93,4 +93,5 @@ private:
     std::map<const ui::Control*, QWidget*> m_widgets;
     std::map<uint64_t, QTreeWidgetItem*> m_treeItems;
     int m_updating = 0;  // native changes made by us are not reported back
+    const ui::Control* m_focusOwner = nullptr;  // had the focus when it was disabled
 };

@@ -42,8 +42,12 @@ TEST_F(MainWindowLayoutTest, EveryControlSitsInsideTheWindowWithoutOverlap)
                 EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
                     << "control " << c->Id();
                 for (const auto& other : controls)
+                {
                     if (other.get() < c.get())
+                    {
                         EXPECT_FALSE(Overlap(r, other->GetRect())) << c->Id() << " and " << other->Id();
+                    }
+                }
             }
             for (int id : {kButtonDiscover, kButtonRefresh, kButtonReport, kButtonMonitorList, kButtonAbout,
                            kButtonSettings, kButtonClose})

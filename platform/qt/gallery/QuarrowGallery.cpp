@@ -167,8 +167,9 @@ void MainWindow(Gallery& gallery, QtBackend& backend, ui::Context& context)
     // No start-up: the gallery shows the window only.
     main.KillTimer(1);
     main.KillTimer(5);
-    FillSampleTree(main.Tree());
     main.GetDlgItem(mainwindow::kStatusLine)->SetWindowText("Ready...");
+    gallery.Photograph("main-window-first-start", main);
+    FillSampleTree(main.Tree());
     gallery.Photograph("main-window", main);
 
     QWidget* top = backend.NativeWidget(main)->window();

@@ -9,6 +9,8 @@
 # One step per run, each a test of its own:
 #   quit        File > Quit through the menu's access keys; the process ends with
 #               status 0 and the stored "started" flag is 0 again;
+#   keyboard    Tab walks from the tree through the button row in order, Enter
+#               leaves the window open, Escape ends the program cleanly;
 #   settings    File > Settings opens the settings sheet, Enter closes it with OK;
 #   discovery   Discover (button, then the dialog's OK) fills the tree with every
 #               simulated device and its objects;
@@ -41,7 +43,7 @@ fail() {
 skip() { echo "SKIP ($step): $*"; exit 77; }
 
 case "$step" in
-  quit | settings) ;;
+  quit | keyboard | settings) ;;
   discovery | read-write | monitor | reports)
     [[ "$ready" == *" $step "* ]] ||
       skip "the feature this step drives has not landed; add '$step' to QUARROW_E2E_READY once it has"
@@ -55,6 +57,8 @@ require_program xdotool "the program cannot be driven with real input events"
 rm -rf "$out" && mkdir -p "$out"
 pids=()
 cleanup() {
+  # The program's debug log stays with the other artifacts.
+  [ -n "${docs:-}" ] && cp "$docs/Debuglog.txt" "$out/" 2>/dev/null
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   rm -rf "$out/home" "$out/runtime"
@@ -152,22 +156,42 @@ timeout 120 xdotool search --sync --onlyvisible --name '^Quarrow$' >/dev/null ||
 wait_for started 120 '^control=1044\|.*\|Ready\.\.\.$'
 log "the main window is up and ready"
 
-quit_by_menu() {
-  # File (its access key), then the last item: Quit.
-  keys alt+f Up Return
+# The program ends by itself; its own exit status is 0.
+clean_end() {
   for _ in $(seq 1 600); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$qpid" 2>/dev/null && fail "the program did not end after File > Quit"
+  kill -0 "$qpid" 2>/dev/null && fail "the program did not end after $1"
   wait "$qpid"
   local rc=$?
   [ "$rc" -eq 0 ] || fail "the program ended with status $rc"
   [ "$(setting started)" = 0 ] || fail "the stored 'started' flag is '$(setting started)' after a clean exit"
-  log "the program ended cleanly through File > Quit"
+  log "the program ended cleanly through $1"
+}
+quit_by_menu() {
+  # File (its access key), then the last item: Quit.
+  keys alt+f Up Return
+  clean_end "File > Quit"
 }
 
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
     quit_by_menu
+    ;;
+  keyboard)
+    # The tree has the focus first; Tab goes on through the buttons in their row.
+    grep -q '^focus=1005$' "$out/state-started.txt" || fail "the tree does not have the focus at the start"
+    order=(1093 1094 1098 1077 1097 1051 2 1005)
+    for i in "${!order[@]}"; do
+      keys Tab
+      snap "tab-$i"
+      grep -q "^focus=${order[$i]}\$" "$out/state-tab-$i.txt" ||
+        fail "Tab $((i + 1)) moved the focus to $(sed -n 's/^focus=//p' "$out/state-tab-$i.txt"), not ${order[$i]}"
+    done
+    keys Return
+    snap after-enter
+    kill -0 "$qpid" 2>/dev/null || fail "Enter ended the program"
+    keys Escape
+    clean_end "Escape"
     ;;
   settings)
     grep -qE '^commands=(.*,)?32779(,|$)' "$out/state-started.txt" ||
