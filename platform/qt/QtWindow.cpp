@@ -259,20 +259,25 @@ QtWindow::~QtWindow()
     delete m_top.data();
 }
 
-ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id) const
+ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id, bool withCursor) const
 {
     ui::Event ev;
     ev.kind = kind;
     ev.window = m_model.Id();
     ev.id = id;
-    const QPoint p = QCursor::pos();
-    ev.cursor = {m_backend.FromNativeX(p.x()), m_backend.FromNativeY(p.y())};
+    // Asking for the pointer is a round trip to the display server: only the
+    // operator's clicks carry it, never the flood of a tree's expansion.
+    if (withCursor) {
+        const QPoint p = QCursor::pos();
+        ev.cursor = {m_backend.FromNativeX(p.x()), m_backend.FromNativeY(p.y())};
+    }
     return ev;
 }
 
 void QtWindow::PostNotify(int id, ui::Notify code, ui::TreeItem item, int row)
 {
-    ui::Event ev = MakeEvent(ui::EventKind::Notify, id);
+    const bool click = code == ui::Notify::Click || code == ui::Notify::DoubleClick || code == ui::Notify::RightClick;
+    ui::Event ev = MakeEvent(ui::EventKind::Notify, id, click);
     ev.notify = code;
     ev.item = item;
     ev.row = row;
@@ -576,7 +581,7 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
     QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
         // From the mouse or the keyboard (the menu key, Shift+F10): the event carries
         // the point the menu belongs to, the item's place for the keyboard.
-        ui::Event ev = MakeEvent(ui::EventKind::Notify, id);
+        ui::Event ev = MakeEvent(ui::EventKind::Notify, id, false);
         const QPoint at = tree->viewport()->mapToGlobal(pos);
         ev.cursor = {m_backend.FromNativeX(at.x()), m_backend.FromNativeY(at.y())};
         ev.notify = ui::Notify::RightClick;

@@ -63,7 +63,7 @@ public:
     QStringList ClippedTexts() const;
 
 private:
-    ui::Event MakeEvent(ui::EventKind kind, int id) const;
+    ui::Event MakeEvent(ui::EventKind kind, int id, bool withCursor = true) const;
     void PostNotify(int id, ui::Notify code, ui::TreeItem item = {}, int row = -1);
     // The native widget of a control: one builder per kind of control.
     QWidget* CreateWidget(ui::Control& control);
