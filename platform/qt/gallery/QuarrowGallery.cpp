@@ -31,7 +31,6 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/ListControl.h"
-#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -237,7 +236,6 @@ void SettingsSheet(Gallery& gallery, ui::Context& context)
     sheet.AddPage(preferences);
     sheet.AddPage(autoUpdate);
     sheet.AddPage(about);
-    network.CopyFrom(theSettings);
     sheet.Create();
     const char* names[] = {"settings-network", "settings-preferences", "settings-auto-update",
                            "settings-about"};
