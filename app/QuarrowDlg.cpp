@@ -5,6 +5,8 @@
 #include "app/Resource.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
+#include "app/notes/FYIMessages.h"
+#include "app/settingspages/MainWindowSeams.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/ui/Context.h"
 
@@ -24,6 +26,10 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
     MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
     MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
+    MapCommand(ID_FILE_SETTINGS, [this] { ShowSettings(0); });
+    MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
+    ConnectSeams();
+    InitMonitorWindows();
     theMainDialog = this;
     theErrorListDlg = m_errorList.get();
     SetUiContext(&context);
@@ -31,11 +37,31 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
 
 CQuarrowDlg::~CQuarrowDlg()
 {
+    theMainWindowSeams = {};
     m_errorList->DestroyWindow();
     if (theErrorListDlg == m_errorList.get()) theErrorListDlg = nullptr;
     DestroyWindow();
     if (theMainDialog == this) theMainDialog = nullptr;
     if (GetUiContext() == &GetContext()) SetUiContext(nullptr);
+}
+
+// What the settings sheet, the update check and the usage statistics reach of this
+// window: its data links, the FYI notes and the message counters.
+void CQuarrowDlg::ConnectSeams()
+{
+    theMainWindowSeams.networkDrivers = &m_drivers;
+    theMainWindowSeams.showFYI = [](unsigned number, bool hideCheckBox, unsigned type)
+    { return theFYIMessages.ShowFYI(number, hideCheckBox, type); };
+    theMainWindowSeams.addTopFYINote = [this](unsigned number)
+    { return theFYIMessages.AddFYITreeItem(m_tree, ui::TVI_ROOT, number); };
+    theMainWindowSeams.removeTopFYINote = [this](unsigned number)
+    { theFYIMessages.RemoveFYITreeItem(m_tree, ui::TVI_ROOT, number, 0); };
+    theMainWindowSeams.receivedMessages = [this](int messageType) -> uint64_t
+    {
+        if (messageType < CNetworkStats::ConfirmedRequestPDU || messageType > CNetworkStats::UnknownPDU)
+            return 0;
+        return m_networkStats.GetCount(static_cast<CNetworkStats::MessageTypeEnum>(messageType));
+    };
 }
 
 void CQuarrowDlg::BuildControls()

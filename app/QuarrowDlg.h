@@ -22,6 +22,10 @@
 
 class CQuarrowDlg;
 class CERRMessageDlg;
+class CMonitorListDlg;
+class CNetworkStatsDlg;
+class CMSTPSettingsDlg;
+struct MonitorWindows;
 
 // The running main window; null until its constructor runs and after it is destroyed.
 extern CQuarrowDlg* theMainDialog;
@@ -122,12 +126,27 @@ public:
     // The operator's Read Property command (Advanced > Read Property).
     void OnAdvancedReadProperty();
 
+    // ---- monitor list and statistics windows (app/monitor) ----
+    // Builds the windows and maps their commands; creates them (hidden) with the main window.
+    void InitMonitorWindows();
+    void CreateMonitorWindows();
+    CMonitorListDlg& MonitorList();
+    CNetworkStatsDlg& NetworkStatsWindow();
+    CMSTPSettingsDlg& MSTPStatsWindow();
+    // Shows the monitor list; adds the selected item's object, or every object of its
+    // device, to it; shows the network or the MS/TP statistics.
+    void OnBnClickedMonitorList();
+    void AddToMonitorList(bool allObjects);
+    void OnStnClickedIconEth();
+    void OnFileMstpsettings();
+
 protected:
     bool OnInitDialog() override;
     void OnTimer(unsigned id) override;
     void OnSize(int width, int height) override;
 
 private:
+    void ConnectSeams();
     using Message = HCWBACnetAPI::CBACnetAPIResponce;
     using Header = HCWBACnetAPI::CBACnetAPINPDU;
 
@@ -179,4 +198,6 @@ private:
     bool m_settingsLoaded = false;
     std::string m_version;
     TurnWaiter m_turnWaiter;
+    // The monitor list and statistics windows (shared_ptr: their type stays private to app/monitor).
+    std::shared_ptr<MonitorWindows> m_monitorWindows;
 };

@@ -38,8 +38,15 @@ const char* EntityOf(char c)
         return "&apos;";
     case '"':
         return "&quot;";
-    default:
+    case '\t':
+    case '\n':
+    case '\r':
         return nullptr;
+    default:
+        // Other control octets (a NUL in a character string among them) are not
+        // allowed in XML, not even as references, and a NUL would end the dump's
+        // text early: each is shown as the replacement character.
+        return static_cast<unsigned char>(c) < 0x20 ? "&#xFFFD;" : nullptr;
     }
 }
 

@@ -75,6 +75,11 @@ int SpawnDetached(const std::vector<std::string>& argv)
         if (grandchild == 0)
         {
             ::setsid();
+            // The program inherits none of ours (sockets, capture handles, files) but
+            // the pipe that reports a failed exec, which closes on exec by itself.
+            if (pipeFds[1] > 3)
+                ::close_range(3, static_cast<unsigned>(pipeFds[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(pipeFds[1]) + 1, ~0U, 0);
             ::execve(program.c_str(), args.data(), environ);
         }
         // The fork or the exec failed: the error goes back through the pipe.

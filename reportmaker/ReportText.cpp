@@ -185,7 +185,13 @@ std::string IntToText(int value)
     return std::to_string(value);
 }
 
-std::string HtmlText(std::string_view text)
+namespace
+{
+
+// The markup characters as entities; every other character goes to `other`.
+// HTML and XML differ only in the apostrophe and in how non-ASCII text is kept.
+template <typename Other>
+std::string EscapeMarkup(std::string_view text, const char* apostrophe, Other other)
 {
     std::string out;
     out.reserve(text.size() + 8);
@@ -207,21 +213,32 @@ std::string HtmlText(std::string_view text)
                             out += "&quot;";
                             break;
                         case '\'':
-                            out += "&#39;";
+                            out += apostrophe;
                             break;
                         default:
-                            if (c < 0x80)
-                                out += static_cast<char>(c);
-                            else
-                            {
-                                char reference[16];
-                                std::snprintf(reference, sizeof reference, "&#x%X;",
-                                              static_cast<unsigned>(c));
-                                out += reference;
-                            }
+                            other(out, c);
                         }
                     });
     return out;
+}
+
+} // namespace
+
+std::string HtmlText(std::string_view text)
+{
+    // Pages carry no charset, so anything beyond ASCII goes as a character reference.
+    return EscapeMarkup(text, "&#39;",
+                        [](std::string& out, uint32_t c)
+                        {
+                            if (c < 0x80)
+                            {
+                                out += static_cast<char>(c);
+                                return;
+                            }
+                            char reference[16];
+                            std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+                            out += reference;
+                        });
 }
 
 std::string HtmlValue(std::string_view text)
@@ -239,33 +256,7 @@ std::string CleanText(std::string_view text)
 
 std::string XmlText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    ForEachShowable(text,
-                    [&](uint32_t c, bool)
-                    {
-                        switch (c)
-                        {
-                        case '&':
-                            out += "&amp;";
-                            break;
-                        case '<':
-                            out += "&lt;";
-                            break;
-                        case '>':
-                            out += "&gt;";
-                            break;
-                        case '"':
-                            out += "&quot;";
-                            break;
-                        case '\'':
-                            out += "&apos;";
-                            break;
-                        default:
-                            AppendUtf8(out, c);
-                        }
-                    });
-    return out;
+    return EscapeMarkup(text, "&apos;", [](std::string& out, uint32_t c) { AppendUtf8(out, c); });
 }
 
 std::string XmlName(std::string_view text)

@@ -169,6 +169,21 @@ def close():
     return [(RED, segment(6, 6, 22, 22, 4.5)), (RED, segment(22, 6, 6, 22, 4.5))]
 
 
+def load():
+    folder = union(rounded_rect(3, 8, 25, 24, 1.5), rounded_rect(3, 5, 12, 10, 1.5))
+    arrow = union(segment(14, 19, 14, 10, 3), polygon([(9, 13), (19, 13), (14, 6.5)]))
+    return [((210, 160, 60, 255), folder), (WHITE, arrow)]
+
+
+def save_picture():
+    return [(INK, rounded_rect(4, 4, 24, 24, 2)), (PAPER, rect(8, 5.5, 20, 12)), (PAPER, rect(9, 16, 19, 24)),
+            (INK, rect(15, 7, 18, 10.5))]
+
+
+def remove():
+    return [(RED, rounded_rect(5, 12, 23, 16.5, 1.5))]
+
+
 def error_sign():
     return [(RED, disc(16, 16, 14)), (WHITE, segment(10, 10, 22, 22, 4)), (WHITE, segment(22, 10, 10, 22, 4))]
 
@@ -217,6 +232,9 @@ def main():
     save("button_about", 28, 28, about())
     save("button_settings", 28, 28, gear())
     save("button_close", 28, 28, close())
+    save("button_load", 28, 28, load())
+    save("button_save", 28, 28, save_picture())
+    save("button_remove", 28, 28, remove())
     save("error_sign", 32, 32, error_sign())
     save("banner", 264, 56, banner())
     # Link status icons: 13 x 13, one colour on black.

@@ -1,12 +1,12 @@
 // Message boxes that are logged, and the operating-system version text.
 #include "app/notes/Channels.h"
 
+#include "platform/SystemInfo.h"
 #include "platform/ui/Context.h"
 #include "settings/DebugLog.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <sys/utsname.h>
 
 namespace
 {
@@ -55,10 +55,6 @@ int MessageAndLog(const std::string& text)
 
 std::string GetOSVersionText()
 {
-    utsname name{};
-    if (uname(&name) != 0)
-        return {};
     // At most 99 characters, as the log line and the statistics always carried.
-    const std::string text = std::string(name.sysname) + " " + name.release + " " + name.version;
-    return text.substr(0, 99);
+    return OperatingSystemVersionText().substr(0, 99);
 }

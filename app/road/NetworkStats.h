@@ -22,6 +22,8 @@ class CNetworkStats
     };
 
     void Increment(MessageTypeEnum type) { ++m_counts[type]; }
+    // Starts one counter from a known count (tests of what the counters show).
+    void SetCount(MessageTypeEnum type, uint32_t count) { m_counts[type] = count; }
     // 0 for a type never counted.
     uint32_t GetCount(MessageTypeEnum type) const
     {

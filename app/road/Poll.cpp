@@ -15,6 +15,9 @@ void CQuarrowDlg::OnTimer(unsigned id)
     case kTimerStatusIcons:
         UpdateStatusIcons();
         break;
+    case kTimerUpdateCheck:
+        CheckForUpdates(true);
+        break;
     case kTimerStartup:
         KillTimer(kTimerStartup);
         Startup();

@@ -5,6 +5,8 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/settingspages/SettingsResource.h"
+#include "app/web/WebServiceClient.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/Context.h"
@@ -70,6 +72,7 @@ bool CQuarrowDlg::OnInitDialog()
     CResizeDlg::OnInitDialog();
     // The modeless windows exist hidden until they are shown.
     m_errorList->Create();
+    CreateMonitorWindows();
 
     mainwindow::AddAnchors(*this);
 
@@ -157,6 +160,7 @@ void CQuarrowDlg::Startup()
 
     theMainDialog = this;
     m_drivers.SetIdleCallback(&UpdateMainWindow);
+    HandStartupToWebServiceClient(theWebServiceClient, &UpdateMainWindow, m_version);
     LogMemoryFigures();
 
     const std::string settingsPath = settingsFolder + "Settings.xml";
@@ -167,7 +171,11 @@ void CQuarrowDlg::Startup()
 
     // The flag is still set when the last run did not end through the exit command.
     if (theSettings.started)
+    {
         theFYIMessages.ShowFYI(kFyiUncleanEnd, true, ui::MB_ICONWARNING);
+        // The About page is where the operator can tell us what went wrong.
+        ShowSettings(IDD_SETTINGS_ABOUT);
+    }
     theSettings.started = 1;
 
     SetStatus("Connecting to network...", 3);
@@ -185,6 +193,7 @@ void CQuarrowDlg::OnMenuExit()
     SetStatus("Shutting down, please wait....", 3);
     m_tree->EnableWindow(false);
     m_tree->DeleteAllItems();
+    SendUsageStatistics();
     // Settings never loaded (a quit before start-up) are not written over the file.
     if (m_settingsLoaded)
     {

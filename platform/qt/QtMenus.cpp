@@ -38,6 +38,9 @@ const char* PictureFile(int image)
     case 160: return "button_report";
     case 161: return "button_refresh";
     case 162: return "button_discover";
+    case 165: return "button_remove";
+    case 166: return "button_load";
+    case 167: return "button_save";
     case 177: return "error_sign";
     default: return nullptr;
     }

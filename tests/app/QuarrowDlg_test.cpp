@@ -109,6 +109,24 @@ TEST_F(QuarrowDlgTest, EnterDoesNotCloseTheWindow)
     EXPECT_FALSE(app.InitInstance());
 }
 
+TEST_F(QuarrowDlgTest, FileSettingsOpensTheSheetOnItsFirstPage)
+{
+    bool opened = false;
+    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
+        h.RunFor(ui::Millis(10));
+        h.Command(d, ID_FILE_SETTINGS);
+        h.RunPending();
+        EXPECT_TRUE(opened);
+        h.Command(d, ID_MENU_EXIT);
+    });
+    h.ExpectDialog("Settings", [&](ui::Dialog& d) {
+        opened = true;
+        EXPECT_EQ(static_cast<ui::PropertySheet&>(d).GetActiveIndex(), 0);
+        h.Click(d, ui::IDCANCEL);
+    });
+    EXPECT_FALSE(app.InitInstance());
+}
+
 TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
 {
     h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
@@ -121,7 +139,7 @@ TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
         EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
         EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
-        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
         h.Command(d, ID_DIAGNOSTICS_DEBUG);
         h.RunPending();
         EXPECT_FALSE(Main(d).EndRequested());

@@ -128,6 +128,9 @@ class SettingsFixture : public ::testing::Test
         theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
         theSettings.trafficLogging = 0;
         fyis.clear();
+        // The window fills in its own seams when it is built; the test's stand-ins
+        // replace them afterwards.
+        main = std::make_unique<CQuarrowDlg>(h.GetContext());
         theMainWindowSeams = MainWindowSeams{};
         theMainWindowSeams.showFYI = [this](unsigned number, bool hide, unsigned type)
         {
@@ -143,7 +146,6 @@ class SettingsFixture : public ::testing::Test
                 list = adapters;
                 return true;
             });
-        main = std::make_unique<CQuarrowDlg>(h.GetContext());
     }
 
     void TearDown() override

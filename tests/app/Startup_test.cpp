@@ -121,6 +121,13 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
                       std::string::npos);
             h.Click(d, ui::IDOK);
         });
+    // Then the settings sheet on its About page, where feedback can be sent.
+    h.ExpectDialog("Settings",
+                   [&](ui::Dialog& d)
+                   {
+                       EXPECT_EQ(static_cast<ui::PropertySheet&>(d).GetActiveIndex(), 3);
+                       h.Click(d, ui::IDCANCEL);
+                   });
     app.InitInstance();
     const std::string log = DebugLog();
     const size_t loading = log.find("] Loading settings...");

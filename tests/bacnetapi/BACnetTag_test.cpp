@@ -295,6 +295,11 @@ TEST(XMLWriters, EscapesTextFromValues)
     EXPECT_EQ(WriteXMLEscapedText(small, 6, text, 7), -1);
     EXPECT_EQ(std::strlen(small), 5u);
     EXPECT_EQ(WriteXMLEscapedText(nullptr, 6, text, 7), 0);
+    // Control octets other than tab and line ends: the replacement character, so a
+    // NUL inside a string neither ends the dump nor makes it ill-formed XML.
+    const char controls[] = {'x', '\0', 'y', '\x01', '\t', '\n', '\r'};
+    EXPECT_EQ(WriteXMLEscapedText(buf, 64, controls, 7), 21);
+    EXPECT_EQ(std::string(buf, 21), "x&#xFFFD;y&#xFFFD;\t\n\r");
 }
 
 } // namespace

@@ -1,11 +1,7 @@
 // Heap allocations of the common messages through the received-message entry point and the request
-// encode: no more than the codec benchmark's budgets. A program of its own, since it replaces the global
-// operator new to count (forwarding to malloc and free, which the address sanitizer watches as usual).
+// encode: no more than the codec benchmark's budgets. A program of its own, since it links the counting
+// operator new.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
@@ -14,58 +10,7 @@
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "bacnetapi/CBACnetRequestPDUs.h"
 #include "tests/bench/CodecMessages.h"
-
-namespace
-{
-std::atomic<size_t> allocations{0};
-
-void* Counted(size_t size) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedOrThrow(size_t size)
-{
-    void* p = Counted(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new(size_t size)
-{
-    return CountedOrThrow(size);
-}
-void* operator new[](size_t size)
-{
-    return CountedOrThrow(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Counted(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Counted(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
+#include "tests/bench/CountingNew.h"
 
 using namespace HCWBACnetAPI;
 namespace msg = codec_messages;
@@ -76,9 +21,9 @@ namespace
 // The allocations work makes.
 template <class Work> size_t AllocationsOf(Work&& work)
 {
-    const size_t before = allocations.load();
+    const size_t before = counting_new::Allocations();
     work();
-    return allocations.load() - before;
+    return counting_new::Allocations() - before;
 }
 
 class AllocationCount : public ::testing::Test

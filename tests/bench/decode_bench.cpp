@@ -18,60 +18,7 @@
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "bacnetapi/CBACnetRequestPDUs.h"
 #include "tests/bench/CodecMessages.h"
-
-// Every heap allocation of the program passes through here and is counted.
-namespace
-{
-std::atomic<size_t> allocations{0};
-std::atomic<size_t> allocatedOctets{0};
-
-void* CountedAlloc(size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new(size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new[](size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    allocatedOctets.fetch_add(size, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
+#include "tests/bench/CountingNew.h"
 
 using namespace HCWBACnetAPI;
 namespace msg = codec_messages;
@@ -106,10 +53,10 @@ struct AllocationCount
 
 template <class Work> AllocationCount CountAllocations(Work&& work)
 {
-    const size_t count = allocations.load();
-    const size_t octets = allocatedOctets.load();
+    const size_t count = counting_new::Allocations();
+    const size_t octets = counting_new::AllocatedOctets();
     work();
-    return {allocations.load() - count, allocatedOctets.load() - octets};
+    return {counting_new::Allocations() - count, counting_new::AllocatedOctets() - octets};
 }
 
 // One message of the benchmark: what it does once and how much it may allocate. run returns true when
@@ -182,12 +129,12 @@ std::vector<Message> Messages()
 void RunMessage(benchmark::State& state, const Message& message)
 {
     size_t accepted = 0;
-    const size_t before = allocations.load();
+    const size_t before = counting_new::Allocations();
     for (auto _ : state)
         accepted += message.run(message.octets) ? 1 : 0;
     const double runs = static_cast<double>(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
-    state.counters["allocs/msg"] = static_cast<double>(allocations.load() - before) / runs;
+    state.counters["allocs/msg"] = static_cast<double>(counting_new::Allocations() - before) / runs;
     state.counters["ok"] = static_cast<double>(accepted) / runs;
 }
 

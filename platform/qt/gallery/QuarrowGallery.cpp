@@ -20,6 +20,9 @@
 #include "app/dialogs/ReportDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/dialogs/WriteSimpleDlg.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/monitor/MonitorListSettingsDlg.h"
+#include "app/monitor/StatisticsDlgs.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/settingspages/Settings_About.h"
@@ -222,6 +225,13 @@ void MainWindow(Gallery& gallery, QtBackend& backend, ui::Context& context)
                              .arg(now.right())
                              .arg(now.bottom()));
     }
+    // The monitor list and the statistics windows belong to the main window.
+    gallery.Photograph("monitor-list", main.MonitorList());
+    main.MonitorList().ShowWindow(false);
+    gallery.Photograph("network-stats", main.NetworkStatsWindow());
+    gallery.Photograph("mstp-stats", main.MSTPStatsWindow());
+    main.NetworkStatsWindow().ShowWindow(false);
+    main.MSTPStatsWindow().ShowWindow(false);
     main.DestroyWindow();
 }
 
@@ -305,6 +315,7 @@ int RunGallery(QtBackend& backend, ui::Context& context, const QString& folder)
                                    });
     SettingsSheet(gallery, context);
     ListWindow(gallery, context);
+    gallery.Dialog<CMonitorListSettingsDlg>("monitor-list-chooser");
     std::printf("%d windows, %d failures; screenshots and descriptions in %s\n", gallery.Windows(),
                 gallery.Failures(), qPrintable(folder));
     return gallery.Failures() == 0 ? 0 : 1;

@@ -1,0 +1,439 @@
+// The monitor list window. A row is known only by its seven fixed texts: after every
+// wait of the request road the row, and the column of the property read, are found
+// again by their texts, so rows removed or columns rebuilt meanwhile never receive
+// another row's values.
+#include "app/monitor/MonitorListDlg.h"
+
+#include "app/QuarrowDlg.h"
+#include "app/dialogs/DialogLayout.h"
+#include "app/monitor/MonitorListSettingsDlg.h"
+#include "app/monitor/MonitorPropertySet.h"
+#include "app/tree/TreeObject.h"
+#include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetEnumLookup.h"
+#include "datalink/NetworkTypes.h"
+#include "platform/ui/Context.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace DialogLayout;
+using namespace HCWBACnetAPI;
+
+CMonitorListDlg* theMonitorListDlg = nullptr;
+
+namespace
+{
+
+const char* const kTimeoutText = "Timeout/Error";
+const char* const kErrorText = "Error";
+const char* const kListFileName = "monitor_list.xml";
+
+struct FixedColumn
+{
+    const char* title;
+    int width;
+};
+const FixedColumn kFixedColumnTable[CMonitorListDlg::kFixedColumns] = {
+    {"Network Type", 100}, {"MAC", 0},          {"IP Address", 0}, {"Network", 75},
+    {"Device", 75},        {"Object Type", 75}, {"Object ID", 75},
+};
+
+// A row's identity as one text, for the rows reported once.
+std::string RowKey(const MonitorRowTexts& texts)
+{
+    std::string key;
+    for (const std::string& text : texts)
+    {
+        for (const char c : text)
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        key += '\n';
+    }
+    return key;
+}
+
+ui::FileDialogRequest ListFileDialog(bool save)
+{
+    ui::FileDialogRequest request;
+    request.save = save;
+    request.defaultExtension = "xml";
+    request.fileName = kListFileName;
+    return request;
+}
+
+} // namespace
+
+int GetColumnCount(const ui::ListControl* list)
+{
+    return list ? list->GetColumnCount() : 0;
+}
+
+std::string GetColumnHeaderText(const ui::ListControl* list, int column)
+{
+    const ui::ListControl::Column* c = list ? list->GetColumn(column) : nullptr;
+    return c ? c->heading.substr(0, 255) : std::string();
+}
+
+MonitorRowTexts MonitorRowTextsOf(const ui::ListControl* list, int row)
+{
+    MonitorRowTexts texts;
+    for (int i = 0; i < CMonitorListDlg::kFixedColumns; ++i)
+        texts[static_cast<size_t>(i)] = list->GetItemText(row, i);
+    return texts;
+}
+
+int FindMonitorRow(const ui::ListControl* list, const MonitorRowTexts& texts)
+{
+    if (list == nullptr)
+        return -1;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+    {
+        bool same = true;
+        for (int i = 0; i < CMonitorListDlg::kFixedColumns && same; ++i)
+            same = ui::TextEqualNoCase(list->GetItemText(row, i), texts[static_cast<size_t>(i)]);
+        if (same)
+            return row;
+    }
+    return -1;
+}
+
+void InsertMonitorRow(ui::ListControl* list, const MonitorRowTexts& texts)
+{
+    list->InsertItem(0, texts[0]);
+    for (int i = 1; i < CMonitorListDlg::kFixedColumns; ++i)
+        list->SetItemText(0, i, texts[static_cast<size_t>(i)]);
+}
+
+MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
+                                   uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
+                                   int networkType)
+{
+    MonitorRowTexts texts;
+    switch (networkType)
+    {
+    case NETWORK_BACNET_IP:
+        texts[0] = "BACnet IP";
+        break;
+    case NETWORK_BACNET_ETHERNET:
+        texts[0] = "BACnet Ethernet";
+        break;
+    case NETWORK_BACNET_MSTP:
+        texts[0] = "BACnet MSTP";
+        break;
+    default:
+        texts[0] = "All";
+    }
+    char text[100];
+    if (mac == nullptr)
+        texts[1] = "NULL";
+    else if (networkType == NETWORK_BACNET_MSTP)
+    {
+        std::snprintf(text, sizeof text, "%02X", mac[0]);
+        texts[1] = text;
+    }
+    else
+    {
+        std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
+                      mac[4], mac[5]);
+        texts[1] = text;
+    }
+    if (ip == nullptr)
+        texts[2] = "NULL";
+    else
+    {
+        std::snprintf(text, sizeof text, "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+        texts[2] = text;
+    }
+    texts[3] = network == 0 ? "local area" : std::to_string(network);
+    texts[4] = deviceInstance == 0 ? "local device" : std::to_string(deviceInstance);
+    text[0] = '\0';
+    if (BACnetObjectTypeToString(objectType, text, sizeof text) > 0)
+        texts[5] = text;
+    texts[6] = std::to_string(objectInstance);
+    return texts;
+}
+
+CMonitorListDlg::CMonitorListDlg(ui::Context& context) : CResizeDlg(context, kCaption, Size(459, 280))
+{
+    SetResizable(true);
+    AddControl<ui::Button>(IDC_LOAD, Units(7, 7, 31, 28), "Load").SetImage(166);
+    AddControl<ui::Button>(IDC_SAVE, Units(38, 7, 31, 28), "Save").SetImage(167);
+    AddControl<ui::Button>(IDC_REFRESH, Units(69, 7, 31, 28), "Refresh").SetImage(161);
+    AddControl<ui::Button>(IDC_REMOVE, Units(100, 7, 31, 28), "Remove").SetImage(165);
+    AddControl<ui::Button>(IDC_SETTINGS, Units(131, 7, 31, 28), "Settings").SetImage(145);
+    AddControl<ui::Button>(IDC_CLOSE, Units(162, 7, 31, 28), "Close").SetImage(143);
+    Label(*this, 202, 7, 250, 28,
+          "This table is used to monitor specific properties of certain objects. You can add new objects to "
+          "this "
+          "list by right clicking on them in the main window and selecting \xE2\x80\x9C"
+          "add this object to monitor list?context menu.");
+    AddControl<ui::Button>(IDC_DEBUG, Units(400, 7, 1, 1), "Debug").ShowWindow(false);
+    m_list = &AddControl<ui::ListControl>(IDC_LIST, Units(7, 40, 445, 233));
+    // The fixed columns exist with the list, so rows added before the window is
+    // first shown keep all their texts.
+    for (int i = 0; i < kFixedColumns; ++i)
+        m_list->InsertColumn(i, kFixedColumnTable[i].title, kFixedColumnTable[i].width);
+
+    MapCommand(IDC_LOAD, [this] { OnBnClickedLoad(); });
+    MapCommand(IDC_SAVE, [this] { OnBnClickedSave(); });
+    MapCommand(IDC_REFRESH, [this] { OnBnClickedRefresh(); });
+    MapCommand(IDC_REMOVE, [this] { OnBnClickedRemove(); });
+    MapCommand(IDC_SETTINGS, [this] { OnBnClickedSettings(); });
+    MapCommand(IDC_CLOSE, [this] { EndDialog(ui::IDOK); });
+    MapCommand(IDC_DEBUG, [] {});
+}
+
+CMonitorListDlg::~CMonitorListDlg()
+{
+    if (theMonitorListDlg == this)
+        theMonitorListDlg = nullptr;
+}
+
+bool CMonitorListDlg::OnInitDialog()
+{
+    CResizeDlg::OnInitDialog();
+    CResizeDlg::AddControl(IDC_LIST, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
+    RebuildPropertyColumns();
+    ui::ListStyle style = m_list->GetStyle();
+    style.fullRowSelect = true;
+    m_list->SetExtendedStyle(style);
+    SetTimer(kRefreshTimer, 1000);
+    return true;
+}
+
+void CMonitorListDlg::OnTimer(unsigned id)
+{
+    if (id == kRefreshTimer)
+        RefreshMonitorRow();
+}
+
+void CMonitorListDlg::Message(const std::string& text)
+{
+    GetContext().AppMessageBox(text, ui::MB_OK);
+}
+
+void CMonitorListDlg::AddMonitorRow(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
+                                    uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
+                                    int networkType)
+{
+    const MonitorRowTexts texts =
+        MonitorRowTextsFor(network, deviceInstance, objectInstance, objectType, mac, ip, networkType);
+    if (FindMonitorRow(texts) < 0)
+        InsertMonitorRow(m_list, texts);
+}
+
+int CMonitorListDlg::FindMonitorRow(const MonitorRowTexts& texts) const
+{
+    return ::FindMonitorRow(m_list, texts);
+}
+
+int CMonitorListDlg::FindPropertyColumn(const std::string& title) const
+{
+    for (int column = kFixedColumns; column < GetColumnCount(m_list); ++column)
+        if (GetColumnHeaderText(m_list, column) == title)
+            return column;
+    return -1;
+}
+
+void CMonitorListDlg::RefreshMonitorRow()
+{
+    if (!IsWindowVisible() || m_owner == nullptr || m_list->GetItemCount() < 1 ||
+        GetColumnCount(m_list) < kFixedColumns || m_refreshing)
+        return;
+    // The request road holds one request: while another waits, or a long operation
+    // of the main window runs, this tick is left out and the rotation stays.
+    if (m_owner->IsBusy() || g_bPolling || g_bShuttingDown)
+        return;
+    m_refreshing = true;
+    // A row that cannot be turned into an object is reported once and passed over,
+    // so the tick goes to the next row that can.
+    for (int tried = 0; tried < m_list->GetItemCount(); ++tried)
+    {
+        int row = m_nextRow++;
+        if (m_nextRow > m_list->GetItemCount())
+        {
+            m_nextRow = 1;
+            row = 0;
+        }
+        const MonitorRowTexts identity = MonitorRowTextsOf(m_list, row);
+        BACnetTreeObject object;
+        if (!object.MonitorRowToObject(m_list, row))
+        {
+            if (m_reportedRows.insert(RowKey(identity)).second)
+                Message("Error could not get object from monitor table");
+            continue;
+        }
+        ReadRow(identity, object);
+        break;
+    }
+    m_refreshing = false;
+}
+
+void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object)
+{
+    // The device object's properties stand directly under its device item.
+    const bool deviceObject =
+        object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
+    object.type = deviceObject ? ItemDeviceProperty : ItemObjectProperty;
+
+    struct Column
+    {
+        std::string title;
+        uint16_t property;
+    };
+    std::vector<Column> columns;
+    for (int column = kFixedColumns; column < GetColumnCount(m_list) && column < kMaxColumns; ++column)
+    {
+        std::string title = GetColumnHeaderText(m_list, column);
+        const uint16_t property = BACnetPropertyIdentifierFromString(title.c_str());
+        columns.push_back({std::move(title), property});
+    }
+    for (const Column& column : columns)
+    {
+        if (g_bShuttingDown || m_owner == nullptr)
+            break;
+        std::string value = kTimeoutText;
+        object.property = column.property;
+        if (OwnerReadProperty(object))
+            value = OwnerValueText(object);
+        const int row = FindMonitorRow(identity);
+        if (row < 0)
+            break; // removed while its request waited
+        const int cell = FindPropertyColumn(column.title);
+        if (cell >= 0)
+            m_list->SetItemText(row, cell, value);
+    }
+}
+
+bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object)
+{
+    CQuarrowDlg& owner = *m_owner;
+    const bool wasBusy = owner.IsBusy();
+    owner.SetBusy(true);
+    if (g_bShuttingDown)
+    {
+        owner.SetBusy(wasBusy);
+        return false;
+    }
+    // The object's item, and the device's remote address from the tree; an object
+    // the tree does not hold is looked for with a Who-Is to its device first.
+    BACnetTreeObject item = object;
+    item.type = object.type == ItemDeviceProperty ? ItemDevice : ItemObject;
+    item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
+    const bool found = static_cast<bool>(item.FindTreeItem(&owner.Tree()));
+    object.networkItem = item.networkItem;
+    object.deviceItem = item.deviceItem;
+    object.objectItem = item.objectItem;
+    object.propertyItem = {};
+    object.sadrLength = item.sadrLength;
+    std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
+    if (!found)
+    {
+        uint8_t request[64];
+        const uint16_t length = owner.Api().WhoIs(request, sizeof request, object.deviceInstance,
+                                                  object.deviceInstance, object.network);
+        if (length > 0)
+            owner.Drivers().Send(request, length, nullptr, nullptr,
+                                 static_cast<NetworkType>(object.networkType));
+    }
+    const bool read = owner.ReadProperty(false, &object, true, false, 0);
+    owner.SetBusy(wasBusy);
+    return read;
+}
+
+std::string CMonitorListDlg::OwnerValueText(BACnetTreeObject& object)
+{
+    BACnetTreeObject item = object;
+    item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
+    const ui::TreeItem found = item.FindTreeItem(&m_owner->Tree());
+    char value[1024];
+    if (found && GetItemValueText(&m_owner->Tree(), found, value, sizeof value))
+        return value;
+    return kErrorText;
+}
+
+void CMonitorListDlg::RebuildPropertyColumns()
+{
+    while (GetColumnCount(m_list) > kFixedColumns)
+        m_list->DeleteColumn(kFixedColumns);
+    MonitorPropertySet set;
+    set.Load(MonitorColumnFilePath());
+    const std::vector<uint16_t> selected = set.Selected();
+    if (static_cast<int>(selected.size()) > kMaxPropertyColumns)
+    {
+        Message("Too many properties selected.");
+        return;
+    }
+    for (const uint16_t property : selected)
+    {
+        if (property == 0xFFFF)
+            continue;
+        char name[1024] = "";
+        if (BACnetPropertyIdentifierToString(property, name, sizeof name) > 0 && name[0] != '\0')
+            AddPropertyColumn(name);
+    }
+}
+
+void CMonitorListDlg::AddPropertyColumn(const std::string& title)
+{
+    const int count = GetColumnCount(m_list);
+    if (count < kMaxColumns)
+        m_list->InsertColumn(count, title, 75);
+}
+
+void CMonitorListDlg::OnBnClickedLoad()
+{
+    const std::optional<std::string> path = GetContext().FileDialog(this, ListFileDialog(false));
+    if (!path)
+        return;
+    if (LoadMonitorListXml(*path, m_list))
+        Message("The file has been loaded.");
+    else
+        Message("Err #32: Could not load monitor list profile");
+}
+
+void CMonitorListDlg::OnBnClickedSave()
+{
+    const std::optional<std::string> path = GetContext().FileDialog(this, ListFileDialog(true));
+    if (!path)
+        return;
+    if (WriteMonitorListXml(*path, m_list))
+        Message("The file has been saved.");
+    else
+        Message("Err #??: Could not save profile");
+}
+
+void CMonitorListDlg::OnBnClickedRefresh()
+{
+    const int rows = m_list->GetItemCount();
+    if (rows == 0)
+    {
+        Message("No objects to refresh");
+        return;
+    }
+    if (GetColumnCount(m_list) <= kFixedColumns)
+    {
+        Message("No properties to refresh");
+        return;
+    }
+    m_list->EnableWindow(false);
+    for (int i = 0; i < rows; ++i)
+        RefreshMonitorRow();
+    m_list->EnableWindow(true);
+}
+
+void CMonitorListDlg::OnBnClickedRemove()
+{
+    for (int row = m_list->GetNextSelected(); row >= 0; row = m_list->GetNextSelected())
+        m_list->DeleteItem(row);
+}
+
+void CMonitorListDlg::OnBnClickedSettings()
+{
+    CMonitorListSettingsDlg chooser(GetContext());
+    chooser.DoModal();
+    RebuildPropertyColumns();
+}

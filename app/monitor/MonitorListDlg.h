@@ -1,0 +1,94 @@
+// The monitor list window: rows of objects, a column per chosen property, and a
+// one-second refresh that re-reads one row per tick through the main window's
+// request road.
+#pragma once
+
+#include "app/ResizeDlg.h"
+#include "app/monitor/MonitorListFile.h"
+#include "platform/ui/ListControl.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+class CQuarrowDlg;
+class BACnetTreeObject;
+
+class CMonitorListDlg : public CResizeDlg
+{
+  public:
+    static constexpr const char* kCaption = "Monitor list";
+    static constexpr int IDC_LIST = 1077;
+    static constexpr int IDC_CLOSE = 3;
+    static constexpr int IDC_SETTINGS = 1051;
+    static constexpr int IDC_REMOVE = 4;
+    static constexpr int IDC_REFRESH = 1047;
+    static constexpr int IDC_SAVE = 6;
+    static constexpr int IDC_LOAD = 5;
+    static constexpr int IDC_DEBUG = 1083;
+    static constexpr unsigned kRefreshTimer = 1;
+    static constexpr int kFixedColumns = 7;
+    // 7 fixed and 18 property columns.
+    static constexpr int kMaxColumns = 25;
+    static constexpr int kMaxPropertyColumns = kMaxColumns - kFixedColumns;
+
+    explicit CMonitorListDlg(ui::Context& context);
+    ~CMonitorListDlg() override;
+
+    void SetOwner(CQuarrowDlg* owner) { m_owner = owner; }
+    ui::ListControl& List() { return *m_list; }
+
+    // Adds an object on top unless the list holds it already.
+    void AddMonitorRow(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
+                       uint16_t objectType, const uint8_t* mac, const uint8_t* ip, int networkType);
+    int FindMonitorRow(const MonitorRowTexts& texts) const;
+    // One refresh step: the next row of the rotation is read.
+    void RefreshMonitorRow();
+    // The property columns, from the column file.
+    void RebuildPropertyColumns();
+    void AddPropertyColumn(const std::string& title);
+
+    // The window's commands.
+    void OnBnClickedLoad();
+    void OnBnClickedSave();
+    void OnBnClickedRefresh();
+    void OnBnClickedRemove();
+    void OnBnClickedSettings();
+
+  protected:
+    bool OnInitDialog() override;
+    void OnTimer(unsigned id) override;
+
+  private:
+    // Reads the row's properties one after another and writes each value into the
+    // row and the column found again after its wait.
+    void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object);
+    bool OwnerReadProperty(BACnetTreeObject& object);
+    std::string OwnerValueText(BACnetTreeObject& object);
+    int FindPropertyColumn(const std::string& title) const;
+    void Message(const std::string& text);
+
+    CQuarrowDlg* m_owner = nullptr;
+    ui::ListControl* m_list = nullptr;
+    bool m_refreshing = false;
+    int m_nextRow = 0;
+    // Rows that could not be turned into objects, already reported once.
+    std::set<std::string> m_reportedRows;
+};
+
+// The program's one monitor list: the main window's, while it exists.
+extern CMonitorListDlg* theMonitorListDlg;
+
+// The number of columns of a list and the title of one (empty when it does not exist).
+int GetColumnCount(const ui::ListControl* list);
+std::string GetColumnHeaderText(const ui::ListControl* list, int column);
+
+// The seven fixed texts of a row; the first row from the top with the same texts,
+// ignoring case (-1: none); a new row on top with the texts.
+MonitorRowTexts MonitorRowTextsOf(const ui::ListControl* list, int row);
+int FindMonitorRow(const ui::ListControl* list, const MonitorRowTexts& texts);
+void InsertMonitorRow(ui::ListControl* list, const MonitorRowTexts& texts);
+// The seven fixed texts of an object as the columns show them.
+MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
+                                   uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
+                                   int networkType);

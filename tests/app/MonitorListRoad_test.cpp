@@ -1,0 +1,171 @@
+// The monitor list end to end: the program, headless, refreshes its rows from
+// bacnet-sim over real UDP on loopback, one row per second of the test clock.
+#include "tests/e2e/RoadTestSupport.h"
+
+#include "app/monitor/MonitorListDlg.h"
+
+using roadtest::RoadTest;
+
+namespace
+{
+
+class MonitorRoadTest : public RoadTest
+{
+  protected:
+    void WriteColumnFile(const std::string& ids)
+    {
+        std::ofstream(productFolder + "monitorListSettings.txt", std::ios::binary) << "#\r\n" << ids;
+    }
+
+    // The device in the tree with its object list read.
+    ui::TreeItem DiscoverObjects(CQuarrowDlg& main)
+    {
+        const ui::TreeItem device = Discover(main);
+        EXPECT_TRUE(device);
+        BACnetTreeObject record = Describe(main, device);
+        record.property = 76;
+        EXPECT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+        return device;
+    }
+
+    // The analog inputs read since the last call, in order, one entry per request.
+    std::vector<std::string> ReadsSince()
+    {
+        std::vector<std::string> reads;
+        for (const std::string& line : DeviceLines())
+        {
+            const size_t object = line.find(" object=");
+            if (line.find(" read-property ") != std::string::npos && object != std::string::npos)
+                reads.push_back(line.substr(object + 1));
+        }
+        return reads;
+    }
+
+    static ui::ListControl& List(CQuarrowDlg& main) { return main.MonitorList().List(); }
+};
+
+TEST_F(MonitorRoadTest, RowsFromTheTreeAreReadInTurnOnePerSecondIntoTheirOwnCells)
+{
+    StartSim({"--ai", "3", "--ao", "0", "--bi", "0", "--bv", "0"});
+    WriteColumnFile("85,77,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = DiscoverObjects(main);
+            main.Tree().SelectItem(device);
+            main.AddToMonitorList(true);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 3);
+            ASSERT_EQ(GetColumnHeaderText(&list, 7), "object_name");
+            ASSERT_EQ(GetColumnHeaderText(&list, 8), "present_value");
+            ReadsSince();
+            // Hidden, the window reads nothing.
+            h.RunFor(ui::Millis(2000));
+            EXPECT_TRUE(ReadsSince().empty());
+
+            main.OnBnClickedMonitorList();
+            h.RunFor(ui::Millis(4500));
+            const std::vector<std::string> reads = ReadsSince();
+            ASSERT_GE(reads.size(), 8u);
+            // From the top, one row per tick, both properties of a row one after the other.
+            const std::vector<std::string> expected = {"object=0,3 property=77", "object=0,3 property=85",
+                                                       "object=0,2 property=77", "object=0,2 property=85",
+                                                       "object=0,1 property=77", "object=0,1 property=85",
+                                                       "object=0,3 property=77", "object=0,3 property=85"};
+            EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 8), expected);
+            for (int row = 0; row < 3; ++row)
+            {
+                const std::string instance = list.GetItemText(row, 6);
+                EXPECT_EQ(list.GetItemText(row, 7), "AI-" + instance);
+                EXPECT_EQ(
+                    ChildText(main,
+                              FindChildByNumber(main.Tree(), device, "analog_input", std::stoul(instance)),
+                              "present_value"),
+                    "present_value: " + list.GetItemText(row, 8));
+            }
+
+            // After the last two rows are removed the next step reads the top row.
+            list.SetSelected(1, true);
+            list.SetSelected(2, true);
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REMOVE);
+            h.RunFor(ui::Millis(1000));
+            const std::vector<std::string> after = ReadsSince();
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.front(), "object=0,3 property=77");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+        });
+}
+
+TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOtherRowDoes)
+{
+    StartSim({"--ai", "2", "--ao", "0", "--bi", "0", "--bv", "0", "--delay", "300"});
+    WriteColumnFile("77,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = DiscoverObjects(main);
+            main.Tree().SelectItem(device);
+            main.AddToMonitorList(true);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 2);
+            ASSERT_EQ(list.GetItemText(0, 6), "2");
+            main.OnBnClickedMonitorList();
+            ReadsSince();
+            // While the read of the top row waits, the operator removes that row.
+            OnTurn(main, 50,
+                   [&]
+                   {
+                       list.SetSelected(0, true);
+                       h.Click(main.MonitorList(), CMonitorListDlg::IDC_REMOVE);
+                   });
+            h.RunFor(ui::Millis(1000));
+            ASSERT_EQ(list.GetItemCount(), 1);
+            EXPECT_EQ(list.GetItemText(0, 6), "1");
+            EXPECT_NE(list.GetItemText(0, 7), "AI-2");
+            const std::vector<std::string> reads = ReadsSince();
+            ASSERT_FALSE(reads.empty());
+            EXPECT_EQ(reads.front(), "object=0,2 property=77");
+            // The row left is read in its turn.
+            h.RunFor(ui::Millis(2000));
+            EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
+        });
+}
+
+TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorInItsCells)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    WriteColumnFile("77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = DiscoverObjects(main);
+            main.Tree().SelectItem(FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1));
+            main.AddToMonitorList(false);
+            // The device object itself: its properties stand under the device item.
+            main.Tree().SelectItem(deviceItem);
+            main.AddToMonitorList(false);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 2);
+            main.OnBnClickedMonitorList();
+            h.RunFor(ui::Millis(2500));
+            EXPECT_EQ(list.GetItemText(0, 7), "Simulated Device");
+            EXPECT_EQ(list.GetItemText(1, 7), "AI-1");
+            EXPECT_NE(list.GetItemText(1, 8), "");
+            // A device has no present value: its answer is an error, listed as such.
+            EXPECT_EQ(list.GetItemText(0, 8), "Timeout/Error");
+            ASSERT_EQ(main.ErrorList().List().GetItemCount(), 1);
+            EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("UNKNOWN_PROPERTY"), std::string::npos);
+
+            device->Stop();
+            theSettings.requestTimeout = 1;
+            h.RunFor(ui::Millis(6000));
+            for (int row = 0; row < 2; ++row)
+                for (int column = 7; column < 9; ++column)
+                    EXPECT_EQ(list.GetItemText(row, column), "Timeout/Error") << row << "," << column;
+            ASSERT_GE(main.ErrorList().List().GetItemCount(), 5);
+            EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Request timed out");
+            EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+} // namespace

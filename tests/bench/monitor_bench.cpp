@@ -1,0 +1,170 @@
+// Benchmark of the monitor list's refresh with 200 rows: the program, headless,
+// reads from bacnet-sim on loopback one row per second of its clock, and every turn
+// of its event handling is timed (the wait for the network left out). Run by hand
+// (it needs raw capture on lo). Counters: the longest and the mean turn, and the
+// most requests sent in one turn.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/QuarrowApp.h"
+#include "app/QuarrowDlg.h"
+#include "app/Resource.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "platform/PacketCapture.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
+#include "tests/peers/PeerProcess.h"
+#include "xmlprofile/WideText.h"
+
+namespace
+{
+
+constexpr int kRows = 200;
+const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
+
+struct Folders
+{
+    std::string home;
+    Folders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+        ResetFolderCaches();
+    }
+    ~Folders()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+};
+
+struct Simulator
+{
+    uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
+    std::unique_ptr<QuarrowTest::PeerProcess> process;
+    std::thread reader;
+    Simulator()
+    {
+        process = std::make_unique<QuarrowTest::PeerProcess>(
+            BACNET_SIM_PATH,
+            std::vector<std::string>{"--address", "127.0.0.2", "--port", std::to_string(port), "--ai",
+                                     std::to_string(kRows), "--lifetime", "600"});
+        process->ReadLine();
+        reader = std::thread(
+            [this]
+            {
+                while (!process->ReadLine(60000).empty())
+                {
+                }
+            });
+    }
+    ~Simulator()
+    {
+        process->Stop();
+        reader.join();
+    }
+};
+
+void BM_MonitorListRefreshTurns(benchmark::State& state)
+{
+    PacketCapture probe;
+    if (!probe.Open("lo"))
+    {
+        state.SkipWithError("cannot capture on lo (needs CAP_NET_RAW)");
+        return;
+    }
+    probe.Close();
+    Folders folders;
+    Simulator sim;
+    ui::HeadlessBackend h;
+    std::string documents;
+    GetDocumentsFolder(documents);
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents + "monitorListSettings.txt") << "#\n77,85,";
+    theSettings.bEnabledBACnetIP = 1;
+    theSettings.bacnet_port = sim.port;
+    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
+    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
+                  "127.0.0.1");
+    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(documents + "Settings.xml").c_str());
+    theSettings.SaveSettings();
+
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       auto& main = static_cast<CQuarrowDlg&>(d);
+                       h.RunFor(ui::Millis(1));
+                       using Clock = std::chrono::steady_clock;
+                       Clock::time_point turnStarted = Clock::now();
+                       double longest = 0;
+                       double total = 0;
+                       long turns = 0;
+                       int mostRequests = 0;
+                       uint8_t lastInvoke = main.Pending().InvokeId();
+                       const auto endTurn = [&]
+                       {
+                           const double ms =
+                               std::chrono::duration<double, std::milli>(Clock::now() - turnStarted).count();
+                           longest = std::max(longest, ms);
+                           total += ms;
+                           ++turns;
+                           const uint8_t invoke = main.Pending().InvokeId();
+                           mostRequests = std::max(
+                               mostRequests, static_cast<int>(static_cast<uint8_t>(invoke - lastInvoke)));
+                           lastInvoke = invoke;
+                       };
+                       main.SetTurnWaiter(
+                           [&](std::chrono::milliseconds most)
+                           {
+                               endTurn();
+                               main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                               h.GetClock().Advance(most);
+                               turnStarted = Clock::now();
+                           });
+                       const ui::TreeItem device =
+                           main.AddObjectItem({}, 8, 1001, 0, 0, kDeviceIP, nullptr, nullptr);
+                       for (uint32_t i = 1; i <= kRows; ++i)
+                           main.AddObjectItem(device, 0, i, 0, 0, kDeviceIP, nullptr, nullptr);
+                       main.Tree().SelectItem(device);
+                       main.AddToMonitorList(true);
+                       main.OnBnClickedMonitorList();
+                       ui::ListControl& list = main.MonitorList().List();
+                       int filled = 0;
+                       turnStarted = Clock::now();
+                       for (auto _ : state)
+                       {
+                           // One second of the program's clock: one tick, one row.
+                           h.RunFor(ui::Millis(1000));
+                       }
+                       endTurn();
+                       for (int row = 0; row < list.GetItemCount(); ++row)
+                           filled += list.GetItemText(row, 7).rfind("AI-", 0) == 0 ? 1 : 0;
+                       state.counters["rows"] = list.GetItemCount();
+                       state.counters["rows_read"] = filled;
+                       state.counters["longest_turn_ms"] = longest;
+                       state.counters["mean_turn_ms"] = turns ? total / static_cast<double>(turns) : 0;
+                       state.counters["most_requests_per_turn"] = mostRequests;
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    CQuarrowApp app(h.GetContext());
+    app.InitInstance();
+}
+BENCHMARK(BM_MonitorListRefreshTurns)->Iterations(kRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
