@@ -8,24 +8,15 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/settingspages/MainWindowSeams.h"
+#include "app/window/MainWindowLayout.h"
 #include "platform/ui/Context.h"
 
 CQuarrowDlg* theMainDialog = nullptr;
 bool g_bShuttingDown = false;
 bool g_bPolling = false;
 
-namespace {
-
-// Designed client size of the main window, in pixels.
-constexpr int kClientWidth = 780;
-constexpr int kClientHeight = 560;
-constexpr int kMargin = 6;
-constexpr int kStatusHeight = 24;
-
-} // namespace
-
 CQuarrowDlg::CQuarrowDlg(ui::Context& context)
-    : CResizeDlg(context, kCaption, {kClientWidth, kClientHeight}),
+    : CResizeDlg(context, kCaption, {mainwindow::kClientWidth, mainwindow::kClientHeight}),
       m_errorList(std::make_unique<CERRMessageDlg>(context))
 {
     BuildControls();
@@ -77,10 +68,9 @@ void CQuarrowDlg::ConnectSeams()
 
 void CQuarrowDlg::BuildControls()
 {
-    const int statusTop = kClientHeight - kMargin - kStatusHeight;
-    m_tree = &AddControl<ui::TreeControl>(IDC_TREE, ui::Rect{kMargin, kMargin, kClientWidth - kMargin, statusTop - kMargin});
-    m_status = &AddControl<ui::Edit>(IDC_STATUS, ui::Rect{kMargin, statusTop, kClientWidth - kMargin - 16, statusTop + kStatusHeight},
-                                     ui::Edit::Style{.readOnly = true});
+    m_tree = &AddControl<ui::TreeControl>(IDC_TREE, mainwindow::TreeRect());
+    m_status = &AddControl<ui::Edit>(IDC_STATUS, mainwindow::StatusLineRect(), ui::Edit::Style{.readOnly = true});
+    mainwindow::AddControls(*this);
 }
 
 void CQuarrowDlg::BuildMenu()

@@ -135,82 +135,16 @@ void AppendContextCommand(ui::Menu& menu, int id)
         menu.AppendItem(id, row->text, !ContextCommandAvailable(*row));
 }
 
-// Geometry of the button row at the top and the link icons beside the status line.
-constexpr int kMargin = 6;
-constexpr int kButtonWidth = 92;
-constexpr int kButtonHeight = 26;
-constexpr int kIconSize = 13;
-
-void AddButtonsAndIcons(CQuarrowDlg& dlg)
+// A button whose row has nothing to call is shown disabled.
+void EnableButtons(CQuarrowDlg& dlg)
 {
-    struct ButtonSpec
-    {
-        int id;
-        const char* caption;
-    };
-    const ButtonSpec buttons[] = {
-        {IDC_BUTTON_DISCOVER, "Discover"}, {IDC_BUTTON_REFRESH, "Refresh"},
-        {IDC_BUTTON_REPORT, "Report"},     {IDC_BUTTON_MONITOR_LIST, "Monitor list"},
-        {IDC_BUTTON_ABOUT, "About"},       {IDC_BUTTON_SETTINGS, "Settings"},
-        {ui::IDCANCEL, "Close"},
-    };
-    const ui::Rect client = dlg.GetClientRect();
-    int x = kMargin;
-    for (const ButtonSpec& b : buttons)
-    {
-        auto& button = dlg.AddControl<ui::Button>(
-            b.id, ui::Rect{x, kMargin, x + kButtonWidth, kMargin + kButtonHeight}, b.caption);
-        const MainCommandRow* row = FindMainCommand(b.id);
-        button.EnableWindow(row != nullptr && row->run != nullptr);
-        dlg.AddControl(static_cast<uint32_t>(b.id), Fixed, Fixed, Fixed, Fixed, 1, -1.0, -1.0, -1.0, -1.0);
-        x += kButtonWidth + kMargin;
-    }
-    auto& banner = dlg.AddControl<ui::StaticText>(
-        IDC_BANNER, ui::Rect{x, kMargin, client.right - kMargin, kMargin + kButtonHeight}, "Quarrow");
-    banner.SetNotifyClicks(true);
-    dlg.AddControl(IDC_BANNER, Fixed, Stretch, Fixed, Fixed, 1, -1.0, -1.0, -1.0, -1.0);
-
-    // The tree starts below the buttons.
-    ui::TreeControl& tree = dlg.Tree();
-    ui::Rect treeRect = tree.GetRect();
-    treeRect.top = kMargin * 2 + kButtonHeight;
-    tree.MoveWindow(treeRect);
-
-    // The status line leaves room on its right for the three link icons.
-    struct IconSpec
-    {
-        int id;
-        int label;
-        const char* text;
-        int labelWidth;
-    };
-    const IconSpec icons[] = {
-        {IDC_ICON_IP, IDC_LABEL_IP, "IP", 18},
-        {IDC_ICON_ETH, IDC_LABEL_ETH, "Eth", 26},
-        {IDC_ICON_MSTP, IDC_LABEL_MSTP, "MS/TP", 44},
-    };
-    int width = 0;
-    for (const IconSpec& i : icons)
-        width += kIconSize + 4 + i.labelWidth + kMargin;
-    ui::Control* status = dlg.GetDlgItem(IDC_STATUS);
-    ui::Rect statusRect = status->GetRect();
-    statusRect.right -= width + kMargin;
-    status->MoveWindow(statusRect);
-    x = statusRect.right + kMargin;
-    const int middle = (statusRect.top + statusRect.bottom) / 2;
-    for (const IconSpec& i : icons)
-    {
-        auto& icon = dlg.AddControl<ui::Image>(
-            i.id, ui::Rect{x, middle - kIconSize / 2, x + kIconSize, middle - kIconSize / 2 + kIconSize},
-            kIconLinkOff);
-        icon.SetNotifyClicks(true);
-        x += kIconSize + 4;
-        dlg.AddControl<ui::StaticText>(
-            i.label, ui::Rect{x, statusRect.top, x + i.labelWidth, statusRect.bottom}, i.text);
-        x += i.labelWidth + kMargin;
-        dlg.AddControl(static_cast<uint32_t>(i.id), Move, Move, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
-        dlg.AddControl(static_cast<uint32_t>(i.label), Move, Move, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
-    }
+    for (const int id : {IDC_BUTTON_DISCOVER, IDC_BUTTON_REFRESH, IDC_BUTTON_REPORT, IDC_BUTTON_MONITOR_LIST,
+                         IDC_BUTTON_ABOUT, IDC_BUTTON_SETTINGS, static_cast<int>(ui::IDCANCEL)})
+        if (ui::Control* button = dlg.GetDlgItem(id))
+        {
+            const MainCommandRow* row = FindMainCommand(id);
+            button->EnableWindow(row != nullptr && row->run != nullptr);
+        }
 }
 
 } // namespace
@@ -311,7 +245,7 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object)
 
 void InstallMainWindowCommands(CQuarrowDlg& dlg)
 {
-    AddButtonsAndIcons(dlg);
+    EnableButtons(dlg);
     for (const MainCommandRow& row : kMainCommands)
         if (row.run != nullptr)
             dlg.MapCommand(row.id, [&dlg, run = row.run] { run(dlg); });

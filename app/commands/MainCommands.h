@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/tree/TreeObject.h"
+#include "app/window/MainWindowLayout.h"
 #include "platform/ui/Menu.h"
 
 #include <memory>
@@ -12,20 +13,20 @@
 
 class CQuarrowDlg;
 
-// Controls of the main window that carry commands.
-inline constexpr int IDC_BANNER = 1049;
-inline constexpr int IDC_ICON_IP = 1066;
-inline constexpr int IDC_ICON_ETH = 1067;
-inline constexpr int IDC_ICON_MSTP = 1068;
-inline constexpr int IDC_LABEL_MSTP = 1069;
-inline constexpr int IDC_LABEL_ETH = 1070;
-inline constexpr int IDC_LABEL_IP = 1071;
-inline constexpr int IDC_BUTTON_DISCOVER = 1093;
-inline constexpr int IDC_BUTTON_REFRESH = 1094;
-inline constexpr int IDC_BUTTON_REPORT = 1098;
-inline constexpr int IDC_BUTTON_MONITOR_LIST = 1077;
-inline constexpr int IDC_BUTTON_ABOUT = 1097;
-inline constexpr int IDC_BUTTON_SETTINGS = 1051;
+// Controls of the main window that carry commands (laid out by app/window).
+inline constexpr int IDC_BANNER = mainwindow::kBanner;
+inline constexpr int IDC_ICON_IP = mainwindow::kIconIP;
+inline constexpr int IDC_ICON_ETH = mainwindow::kIconEth;
+inline constexpr int IDC_ICON_MSTP = mainwindow::kIconMSTP;
+inline constexpr int IDC_LABEL_MSTP = mainwindow::kLabelMSTP;
+inline constexpr int IDC_LABEL_ETH = mainwindow::kLabelEth;
+inline constexpr int IDC_LABEL_IP = mainwindow::kLabelIP;
+inline constexpr int IDC_BUTTON_DISCOVER = mainwindow::kButtonDiscover;
+inline constexpr int IDC_BUTTON_REFRESH = mainwindow::kButtonRefresh;
+inline constexpr int IDC_BUTTON_REPORT = mainwindow::kButtonReport;
+inline constexpr int IDC_BUTTON_MONITOR_LIST = mainwindow::kButtonMonitorList;
+inline constexpr int IDC_BUTTON_ABOUT = mainwindow::kButtonAbout;
+inline constexpr int IDC_BUTTON_SETTINGS = mainwindow::kButtonSettings;
 // Commands without a control of their own.
 inline constexpr int IDC_WHO_IS_COMMAND = 1045;
 inline constexpr int IDC_VIEW_LOG_COMMAND = 1072;
@@ -44,9 +45,9 @@ inline constexpr int ID_TREE_ADD_OBJECT_TO_MONITOR = 32789;
 inline constexpr int ID_TREE_ADD_DEVICE_OBJECTS_TO_MONITOR = 32791;
 
 // Link status pictures: off, on, MS/TP on without a working token ring.
-inline constexpr int kIconLinkOff = 139;
-inline constexpr int kIconMstpAlone = 140;
-inline constexpr int kIconLinkOn = 141;
+inline constexpr int kIconLinkOff = mainwindow::kPictureLinkOff;
+inline constexpr int kIconMstpAlone = mainwindow::kPictureLinkAlone;
+inline constexpr int kIconLinkOn = mainwindow::kPictureLinkOn;
 
 // One command of the main window's message map.
 struct MainCommandRow

@@ -7,6 +7,7 @@
 #include "app/notes/FYIMessages.h"
 #include "app/settingspages/SettingsResource.h"
 #include "app/web/WebServiceClient.h"
+#include "app/window/MainWindowLayout.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
@@ -73,9 +74,7 @@ bool CQuarrowDlg::OnInitDialog()
     m_errorList->Create();
     CreateMonitorWindows();
 
-    // The tree fills the window; the status line keeps to the bottom edge.
-    AddControl(IDC_TREE, Stretch, Stretch, Stretch, Stretch, 1, -1.0, -1.0, -1.0, -1.0);
-    AddControl(IDC_STATUS, Stretch, Stretch, Move, Move, 1, -1.0, -1.0, -1.0, -1.0);
+    mainwindow::AddAnchors(*this);
 
     g_bShuttingDown = false;
     SetTimer(kTimerStartup, 1);

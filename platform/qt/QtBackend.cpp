@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QScreen>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -17,6 +20,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +46,53 @@ QtBackend::QtBackend() = default;
 
 QtBackend::~QtBackend() = default;
 
+void QtBackend::MeasureFont()
+{
+    if (m_measured) return;
+    m_measured = true;
+    // The average character width as dialog units count it: the letters A-Z and a-z.
+    const QFontMetricsF metrics(QApplication::font());
+    const double average = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    // A window is never drawn smaller than designed.
+    m_scaleX = std::max(1.0, average / 6.0);
+    m_scaleY = std::max(1.0, metrics.height() / 13.0);
+}
+
+int QtBackend::ToNativeX(int x) const
+{
+    return static_cast<int>(std::lround(x * m_scaleX));
+}
+
+int QtBackend::ToNativeY(int y) const
+{
+    return static_cast<int>(std::lround(y * m_scaleY));
+}
+
+QRect QtBackend::ToNative(const ui::Rect& r) const
+{
+    // The corner is rounded, the size rounded up: a control never loses the pixel
+    // its text needs to rounding.
+    const int width = static_cast<int>(std::ceil(r.Width() * m_scaleX - 0.01));
+    const int height = static_cast<int>(std::ceil(r.Height() * m_scaleY - 0.01));
+    return {ToNativeX(r.left), ToNativeY(r.top), width, height};
+}
+
+int QtBackend::FromNativeX(int x) const
+{
+    return static_cast<int>(std::lround(x / m_scaleX));
+}
+
+int QtBackend::FromNativeY(int y) const
+{
+    return static_cast<int>(std::lround(y / m_scaleY));
+}
+
+QWidget* QtBackend::NativeWidget(const ui::Window& window) const
+{
+    QtWindow* w = Find(window);
+    return w ? w->Widget() : nullptr;
+}
+
 QtWindow* QtBackend::Find(const ui::Window& window) const
 {
     const auto it = m_windows.find(window.Id());
@@ -56,6 +109,7 @@ QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
 
 void QtBackend::WindowCreated(ui::Window& window)
 {
+    MeasureFont();
     QWidget* parent = nullptr;
     if (window.GetParent()) {
         if (QtWindow* p = Find(*window.GetParent())) parent = p->Client();
@@ -188,7 +242,7 @@ int QtBackend::TrackPopupMenu(ui::Window& owner, const ui::Menu& menu, ui::Point
     QtWindow* w = Find(owner);
     QMenu popup(w ? w->Widget() : nullptr);
     FillQMenu(popup, menu, [](int) { return true; });
-    QAction* chosen = popup.exec(QPoint(screen.x, screen.y));
+    QAction* chosen = popup.exec(QPoint(ToNativeX(screen.x), ToNativeY(screen.y)));
     return chosen ? chosen->data().toInt() : 0;
 }
 
@@ -208,14 +262,54 @@ std::optional<std::string> QtBackend::GetClipboardText()
 ui::Point QtBackend::GetCursorPos()
 {
     const QPoint p = QCursor::pos();
-    return {p.x(), p.y()};
+    return {FromNativeX(p.x()), FromNativeY(p.y())};
 }
 
-void QtBackend::EnableTestHook(const std::string& folder, int delayMs)
+void QtBackend::EnableTestHook(const std::string& folder, int delayMs, bool serve)
 {
     m_hookFolder = folder;
     m_hookDelayMs = delayMs;
-    m_hookArmed = true;
+    m_hookServe = serve;
+    m_hookArmed = !serve;
+    if (serve) {
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, poll, [this] { ServeTestRequests(); });
+        poll->start(100);
+    }
+}
+
+QString QtBackend::DescribeWindows() const
+{
+    QString out;
+    for (const auto& [id, window] : m_windows) {
+        if (!window->Widget() || !window->Widget()->isVisible()) continue;
+        out += window->Describe();
+    }
+    return out;
+}
+
+QString QtBackend::DescribeWindow(const ui::Window& window) const
+{
+    QtWindow* w = Find(window);
+    return w ? w->Describe() : QString();
+}
+
+void QtBackend::ServeTestRequests()
+{
+    QDir folder(Q(m_hookFolder));
+    const QStringList requests = folder.entryList({"request-*"}, QDir::Files, QDir::Name);
+    for (const QString& request : requests) {
+        const QString name = request.mid(8);
+        folder.remove(request);
+        QFile state(folder.filePath("state-" + name + ".txt"));
+        if (state.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            state.write(DescribeWindows().toUtf8());
+        state.close();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder.filePath(name + ".png"));
+        QFile done(folder.filePath("done-" + name));
+        if (done.open(QIODevice::WriteOnly)) done.close();
+    }
 }
 
 namespace {

@@ -5,6 +5,9 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Context.h"
 
+#include <QRect>
+#include <QString>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +26,31 @@ public:
 
     // Test hook: with QUARROW_TEST_HOOK naming a folder, the first main window is
     // described and photographed there a moment after it appears, then quit
-    // through its File > Quit menu item.
-    void EnableTestHook(const std::string& folder, int delayMs);
+    // through its File > Quit menu item. With `serve` it is not quit: instead each
+    // file "request-NAME" that appears in the folder is answered with a description
+    // of every window ("state-NAME.txt"), a screenshot ("NAME.png") and, last,
+    // the file "done-NAME".
+    void EnableTestHook(const std::string& folder, int delayMs, bool serve = false);
+
+    // ---- designed pixels to the screen's ----
+    // Windows are designed for a dialog font of 6 x 13 pixels (average character
+    // width x height); the back end scales them by the font the widgets really
+    // use, so that texts keep fitting their controls at any font size or DPI.
+    double ScaleX() const { return m_scaleX; }
+    double ScaleY() const { return m_scaleY; }
+    int ToNativeX(int x) const;
+    int ToNativeY(int y) const;
+    QRect ToNative(const ui::Rect& r) const;
+    int FromNativeX(int x) const;
+    int FromNativeY(int y) const;
+    // Measures the application font (at the first window, once Qt is running).
+    void MeasureFont();
+
+    // For tests: each window's description and the texts that do not fit their
+    // controls, one line each; and the window's native widget.
+    QString DescribeWindows() const;
+    QString DescribeWindow(const ui::Window& window) const;
+    QWidget* NativeWidget(const ui::Window& window) const;
 
     // ui::Backend
     void WindowCreated(ui::Window& window) override;
@@ -47,10 +73,15 @@ private:
     QtWindow* Find(const ui::Window& window) const;
     QWidget* OwnerWidget(ui::Window* owner) const;
     void RunTestHook(QtWindow& window);
+    void ServeTestRequests();
 
     ui::Context* m_context = nullptr;
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
     std::string m_hookFolder;
     int m_hookDelayMs = 0;
     bool m_hookArmed = false;
+    bool m_hookServe = false;
+    bool m_measured = false;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
 };

@@ -1,7 +1,8 @@
 // Qt menus from menu models, and the program's pictures by number.
 #include "platform/qt/QtMenus.h"
 
-#include <QPainter>
+#include <QPixmapCache>
+#include <QString>
 
 void FillQMenu(QMenu& menu, const ui::Menu& model, const std::function<bool(int)>& enabled)
 {
@@ -18,22 +19,43 @@ void FillQMenu(QMenu& menu, const ui::Menu& model, const std::function<bool(int)
     }
 }
 
+namespace
+{
+
+// The program's pictures by number, drawn by app/images/draw_images.py and built
+// into the program as resources.
+const char* PictureFile(int image)
+{
+    switch (image) {
+    case 136: return "banner";
+    case 139: return "status_link_off";
+    case 140: return "status_link_alone";
+    case 141: return "status_link_on";
+    case 143: return "button_close";
+    case 145: return "button_settings";
+    case 156: return "button_about";
+    case 159: return "button_monitor_list";
+    case 160: return "button_report";
+    case 161: return "button_refresh";
+    case 162: return "button_discover";
+    case 165: return "button_remove";
+    case 166: return "button_load";
+    case 167: return "button_save";
+    case 177: return "error_sign";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 QPixmap QtImage(int image)
 {
-    // Link status icons: 13 x 13, one colour on black.
-    QColor colour;
-    switch (image) {
-    case 139: colour = QColor(128, 128, 128); break;
-    case 140: colour = QColor(220, 0, 0); break;
-    case 141: colour = QColor(0, 200, 0); break;
-    default: return {};
+    const char* file = PictureFile(image);
+    if (!file) return {};
+    QPixmap pixmap;
+    if (!QPixmapCache::find(file, &pixmap)) {
+        pixmap.load(QString(":/images/%1.png").arg(file));
+        QPixmapCache::insert(file, pixmap);
     }
-    QPixmap pixmap(13, 13);
-    pixmap.fill(Qt::black);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 9, 9);
     return pixmap;
 }

@@ -11,5 +11,5 @@
 // Fills a Qt menu from a menu model; each command action carries its id as data.
 void FillQMenu(QMenu& menu, const ui::Menu& model, const std::function<bool(int)>& enabled);
 
-// The picture of an image number (the data-link status icons); a null pixmap when unknown.
+// The picture of an image number (buttons, banner, status icons); a null pixmap when unknown.
 QPixmap QtImage(int image);

@@ -25,7 +25,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizeGrip>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -107,6 +110,40 @@ protected:
 private:
     const ui::Control& m_control;
     std::function<void()> m_clicked;
+};
+
+// A check box taller than one line wraps its text beside the box, as a multi-line
+// check box does.
+class WrappingCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    // Where the text goes: beside the indicator, over the full height.
+    QRect TextRect() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QRect r = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        r.setTop(0);
+        r.setBottom(height() - 1);
+        return r;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        // The indicator at the top, level with the first line.
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        option.rect.setHeight(std::min(option.rect.height(), std::max(indicator.height(), fontMetrics().height()) + 2));
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(TextRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // A line edit whose keys go through the layer's queue while the model has a key hook.
@@ -199,7 +236,7 @@ QtWindow::QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient)
     if (model.GetParent() && parentClient) {
         m_client = new ClientArea(*this, parentClient);
         m_top = m_client;
-        m_client->move(model.ChildOrigin().x, model.ChildOrigin().y);
+        m_client->move(backend.ToNativeX(model.ChildOrigin().x), backend.ToNativeY(model.ChildOrigin().y));
     } else {
         m_main = new TopLevel(*this, parentClient);
         m_top = m_main;
@@ -222,20 +259,25 @@ QtWindow::~QtWindow()
     delete m_top.data();
 }
 
-ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id) const
+ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id, bool withCursor) const
 {
     ui::Event ev;
     ev.kind = kind;
     ev.window = m_model.Id();
     ev.id = id;
-    const QPoint p = QCursor::pos();
-    ev.cursor = {p.x(), p.y()};
+    // Asking for the pointer is a round trip to the display server: only the
+    // operator's clicks carry it, never the flood of a tree's expansion.
+    if (withCursor) {
+        const QPoint p = QCursor::pos();
+        ev.cursor = {m_backend.FromNativeX(p.x()), m_backend.FromNativeY(p.y())};
+    }
     return ev;
 }
 
 void QtWindow::PostNotify(int id, ui::Notify code, ui::TreeItem item, int row)
 {
-    ui::Event ev = MakeEvent(ui::EventKind::Notify, id);
+    const bool click = code == ui::Notify::Click || code == ui::Notify::DoubleClick || code == ui::Notify::RightClick;
+    ui::Event ev = MakeEvent(ui::EventKind::Notify, id, click);
     ev.notify = code;
     ev.item = item;
     ev.row = row;
@@ -250,19 +292,21 @@ void QtWindow::UpdateCaption()
 void QtWindow::UpdateClientSize()
 {
     const ui::Rect r = m_model.GetClientRect();
+    const int width = m_backend.ToNativeX(r.Width());
+    const int height = m_backend.ToNativeY(r.Height());
     if (!m_main) {
-        m_client->resize(r.Width(), r.Height());
+        m_client->resize(width, height);
         return;
     }
     const int extra = m_main->menuWidget() && m_model.GetMenu() ? m_main->menuBar()->sizeHint().height() : 0;
-    if (m_model.IsResizable()) m_main->resize(r.Width(), r.Height() + extra);
-    else m_main->setFixedSize(r.Width(), r.Height() + extra);
+    if (m_model.IsResizable()) m_main->resize(width, height + extra);
+    else m_main->setFixedSize(width, height + extra);
 }
 
 void QtWindow::UpdateMinTrackSize()
 {
     const ui::Point min = m_model.GetMinTrackSize();
-    m_client->setMinimumSize(min.x, min.y);
+    m_client->setMinimumSize(m_backend.ToNativeX(min.x), m_backend.ToNativeY(min.y));
 }
 
 void QtWindow::RebuildMenuBar()
@@ -296,7 +340,8 @@ void QtWindow::RebuildMenuBar()
 void QtWindow::Show(bool shown)
 {
     if (shown) {
-        m_model.SetScreenOrigin({m_client->mapToGlobal(QPoint(0, 0)).x(), m_client->mapToGlobal(QPoint(0, 0)).y()});
+        const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
+        m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
         m_top->show();
         if (m_main) {
             m_main->raise();
@@ -310,9 +355,12 @@ void QtWindow::Show(bool shown)
 void QtWindow::ClientResized(int width, int height)
 {
     const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
-    m_model.SetScreenOrigin({origin.x(), origin.y()});
+    m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
+    // A size that is the model's own, scaled, is reported as the model's own.
+    const ui::Rect now = m_model.GetClientRect();
     ui::Event ev = MakeEvent(ui::EventKind::Size, 0);
-    ev.size = {width, height};
+    ev.size = {m_backend.ToNativeX(now.Width()) == width ? now.Width() : m_backend.FromNativeX(width),
+               m_backend.ToNativeY(now.Height()) == height ? now.Height() : m_backend.FromNativeY(height)};
     m_backend.Post(ev);
 }
 
@@ -338,15 +386,38 @@ void QtWindow::AddControl(ui::Control& control)
     if (control.Kind() == ui::ControlKind::GroupBox) widget->lower();
 }
 
+// A one-line label whose text runs a little wider in this font than its designed
+// width is widened to its text, into the free space beside it (the fit check
+// reports a text that runs under another control).
+void QtWindow::FitLabel(QLabel* label, const ui::Control& control)
+{
+    if (label->wordWrap() || !label->pixmap().isNull() || control.GetWindowText().find('\n') != std::string::npos)
+        return;
+    const QRect designed = m_backend.ToNative(control.GetRect());
+    const int needs = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    label->resize(std::max(designed.width(), needs), designed.height());
+}
+
 void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
 {
-    const ui::Rect r = control.GetRect();
-    widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+    QRect geometry = m_backend.ToNative(control.GetRect());
+    // A combo box's rectangle includes its drop-down list: the box itself is one line high.
+    if (control.Kind() == ui::ControlKind::Combo)
+        geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
+    widget->setGeometry(geometry);
+    if (control.Kind() == ui::ControlKind::Static) FitLabel(static_cast<QLabel*>(widget), control);
+    // A control that loses the focus by being disabled (the tree while the window is
+    // busy) takes it back when it is enabled again, as the focus stays with a
+    // disabled control of a desktop dialog.
+    const bool hadFocus = !control.IsEnabled() && widget->isEnabled() && m_top->focusWidget() == widget;
     widget->setHidden(!control.IsVisible());
     widget->setEnabled(control.IsEnabled());
+    if (hadFocus) m_focusOwner = &control;
+    const bool focusBack = control.IsEnabled() && m_focusOwner == &control;
+    if (focusBack) m_focusOwner = nullptr;
     // A control enabled again takes the focus when nothing in the window has it.
     if (control.IsEnabled() && control.IsVisible() && (widget->focusPolicy() & Qt::TabFocus) &&
-        !m_top->focusWidget())
+        (!m_top->focusWidget() || focusBack))
         widget->setFocus();
 }
 
@@ -377,12 +448,22 @@ QWidget* QtWindow::BuildLabel(ui::Control& control)
     const int id = control.Id();
     auto* label = new ClickLabel(control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
     label->setWordWrap(control.Kind() == ui::ControlKind::Static && control.GetRect().Height() > 24);
+    // A picture keeps its size and sits in the middle of its control.
+    if (control.Kind() == ui::ControlKind::Image) label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QWidget* QtWindow::BuildButton(ui::Button& control)
 {
     const int id = control.Id();
+    if (control.GetImage() != 0) {
+        // A picture button: its picture above its caption.
+        auto* tool = new QToolButton(m_client);
+        tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tool->setFocusPolicy(Qt::StrongFocus);
+        QObject::connect(tool, &QToolButton::clicked, tool, [this, id] { PostNotify(id, ui::Notify::Click); });
+        return tool;
+    }
     auto* button = new QPushButton(m_client);
     button->setAutoDefault(false);
     button->setDefault(control.IsDefault());
@@ -393,7 +474,9 @@ QWidget* QtWindow::BuildButton(ui::Button& control)
 QWidget* QtWindow::BuildCheckBox(ui::Control& control)
 {
     const int id = control.Id();
-    auto* box = new QCheckBox(m_client);
+    // Taller than a line and a half of the dialog font: a multi-line check box.
+    const bool wraps = control.GetRect().Height() * 2 > 13 * 3;
+    QCheckBox* box = wraps ? new WrappingCheckBox(m_client) : new QCheckBox(m_client);
     QObject::connect(box, &QCheckBox::clicked, box, [this, id] { PostNotify(id, ui::Notify::Click); });
     return box;
 }
@@ -406,7 +489,7 @@ QWidget* QtWindow::BuildRadioGroup(ui::RadioGroup& control)
     auto* group = new QButtonGroup(holder);
     for (const auto& option : control.Options()) {
         auto* radio = new QRadioButton(Q(option.text), m_client);
-        radio->setGeometry(option.rect.left, option.rect.top, option.rect.Width(), option.rect.Height());
+        radio->setGeometry(m_backend.ToNative(option.rect));
         group->addButton(radio, option.id);
         const int optionId = option.id;
         QObject::connect(radio, &QRadioButton::clicked, radio,
@@ -496,7 +579,14 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
         PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
     });
     QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
-        PostNotify(id, ui::Notify::RightClick, ItemOf(tree->itemAt(pos)));
+        // From the mouse or the keyboard (the menu key, Shift+F10): the event carries
+        // the point the menu belongs to, the item's place for the keyboard.
+        ui::Event ev = MakeEvent(ui::EventKind::Notify, id, false);
+        const QPoint at = tree->viewport()->mapToGlobal(pos);
+        ev.cursor = {m_backend.FromNativeX(at.x()), m_backend.FromNativeY(at.y())};
+        ev.notify = ui::Notify::RightClick;
+        ev.item = ItemOf(tree->itemAt(pos));
+        m_backend.Post(ev);
     });
     for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
     return tree;
@@ -561,15 +651,17 @@ void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
     Updating guard(m_updating);
     const QString text = Q(control.GetWindowText());
     switch (control.Kind()) {
-    case ui::ControlKind::Static: static_cast<QLabel*>(widget)->setText(text); break;
+    case ui::ControlKind::Static:
+        static_cast<QLabel*>(widget)->setText(text);
+        FitLabel(static_cast<QLabel*>(widget), control);
+        break;
     case ui::ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
     case ui::ControlKind::Button: {
-        auto* button = static_cast<QPushButton*>(widget);
+        auto* button = static_cast<QAbstractButton*>(widget);
         const QPixmap picture = QtImage(static_cast<ui::Button&>(control).GetImage());
         button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
-        button->setIconSize(picture.size());
-        button->setText(picture.isNull() ? text : QString());
-        button->setToolTip(picture.isNull() ? QString() : text);
+        if (!picture.isNull()) button->setIconSize(picture.size());
+        button->setText(text);
         break;
     }
     case ui::ControlKind::CheckBox: {
@@ -679,7 +771,7 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
         const auto* column = list.GetColumn(c);
         table->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(column->heading)));
         table->setColumnHidden(c, column->width == 0);
-        if (column->width > 0) table->setColumnWidth(c, column->width);
+        if (column->width > 0) table->setColumnWidth(c, m_backend.ToNativeX(column->width));
     }
     for (int r = 0; r < list.GetItemCount(); ++r) {
         for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c) {
@@ -760,4 +852,157 @@ QString QtWindow::TreeGeometry() const
         }
     }
     return {};
+}
+
+namespace {
+
+// The space a text needs in a widget's font, one line per line break; wrapped
+// labels need the height their text takes at the label's width.
+QSize TextNeeds(const QWidget* widget, const QString& text, bool wrapped)
+{
+    const QFontMetrics metrics(widget->font());
+    const QString plain = QString(text).remove('&');
+    if (wrapped) {
+        const QRect bound = metrics.boundingRect(QRect(0, 0, widget->contentsRect().width(), 100000),
+                                                 Qt::TextWordWrap, plain);
+        return {0, bound.height()};
+    }
+    int width = 0;
+    const QStringList lines = plain.split('\n');
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    return {width, static_cast<int>(lines.size()) * metrics.height()};
+}
+
+} // namespace
+
+QStringList QtWindow::ClippedTexts() const
+{
+    QStringList out;
+    auto check = [&out](const ui::Control& control, const QWidget* widget, const QString& text, QSize needs,
+                        QSize has) {
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(widget->window())) return;
+        if (needs.width() <= has.width() && needs.height() <= has.height()) return;
+        out << QString("%1|%2|needs %3x%4|has %5x%6")
+                   .arg(control.Id())
+                   .arg(QString(text).replace('\n', "\\n"))
+                   .arg(needs.width())
+                   .arg(needs.height())
+                   .arg(has.width())
+                   .arg(has.height());
+    };
+    for (const auto& [control, widget] : m_widgets) {
+        if (auto* label = dynamic_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
+            const QRect inside = label->contentsRect();
+            const QSize needs = TextNeeds(label, label->text(), label->wordWrap());
+            check(*control, label, label->text(), needs,
+                  label->wordWrap() ? QSize(inside.width(), inside.height()) : inside.size());
+            // Nor may the text run under another control.
+            const QRect text(label->geometry().topLeft(), QSize(label->wordWrap() ? label->width() : needs.width(),
+                                                                 std::min(needs.height(), label->height())));
+            for (const auto& [other, otherWidget] : m_widgets) {
+                if (other == control || other->Kind() == ui::ControlKind::GroupBox ||
+                    other->Kind() == ui::ControlKind::RadioGroup || !otherWidget->isVisibleTo(m_top.data()) ||
+                    label->text().trimmed().isEmpty() || !label->isVisibleTo(m_top.data()))
+                    continue;
+                // Sizes are rounded up on the way to the screen: neighbours may share a pixel.
+                if (text.intersects(otherWidget->geometry().adjusted(1, 1, -1, -1)))
+                    out << QString("%1|%2|runs under control %3")
+                               .arg(control->Id())
+                               .arg(label->text().replace('\n', "\\n"))
+                               .arg(other->Id());
+            }
+        } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
+            // The title sits in the frame's top edge, indented on both sides.
+            const QSize needs = TextNeeds(group, group->title(), false);
+            check(*control, group, group->title(), {needs.width() + 16, 0}, group->size());
+        } else if (auto* tool = dynamic_cast<QToolButton*>(widget)) {
+            const QSize text = TextNeeds(tool, tool->text(), false);
+            const int picture = tool->icon().isNull() ? 0 : tool->iconSize().height() + 2;
+            check(*control, tool, tool->text(), {text.width() + 6, text.height() + picture + 4}, tool->size());
+        } else if (auto* button = dynamic_cast<QPushButton*>(widget)) {
+            const QSize text = TextNeeds(button, button->text(), false);
+            check(*control, button, button->text(), {text.width() + 8, text.height() + 2}, button->size());
+        } else if (auto* wrapping = dynamic_cast<WrappingCheckBox*>(widget)) {
+            const QRect inside = wrapping->TextRect();
+            const QRect bound = QFontMetrics(wrapping->font())
+                                    .boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap,
+                                                  wrapping->text());
+            check(*control, wrapping, wrapping->text(), {0, bound.height()}, {inside.width(), inside.height()});
+        } else if (auto* box = dynamic_cast<QCheckBox*>(widget)) {
+            // The box's own hint holds the indicator, its spacing and the text.
+            check(*control, box, box->text(), {box->sizeHint().width(), TextNeeds(box, box->text(), false).height()},
+                  box->size());
+        } else if (control->Kind() == ui::ControlKind::RadioGroup) {
+            if (auto* group = widget->findChild<QButtonGroup*>()) {
+                for (QAbstractButton* radio : group->buttons())
+                    check(*control, radio, radio->text(),
+                          {radio->sizeHint().width(), TextNeeds(radio, radio->text(), false).height()},
+                          radio->size());
+            }
+        }
+    }
+    return out;
+}
+
+QString QtWindow::Describe() const
+{
+    QString out;
+    const QWidget* top = m_top.data();
+    const QRect g = top->geometry();
+    out += QString("window=%1\n").arg(m_top->windowTitle());
+    out += QString("geometry=%1,%2,%3,%4\n").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+    out += QString("scale=%1,%2\n").arg(m_backend.ScaleX(), 0, 'f', 3).arg(m_backend.ScaleY(), 0, 'f', 3);
+    for (const auto& [control, widget] : m_widgets) {
+        const QRect r = widget->geometry();
+        QString text = Q(control->GetWindowText());
+        const QPoint centre = widget->mapToGlobal(widget->rect().center());
+        out += QString("controlat=%1|%2,%3\n").arg(control->Id()).arg(centre.x()).arg(centre.y());
+        out += QString("control=%1|%2|%3,%4,%5,%6|%7\n")
+                   .arg(control->Id())
+                   .arg(widget->metaObject()->className())
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(text.replace('\n', "\\n"));
+        if (auto* tree = dynamic_cast<QTreeWidget*>(widget)) {
+            std::vector<std::pair<QTreeWidgetItem*, int>> stack;
+            for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) stack.emplace_back(tree->topLevelItem(i), 0);
+            while (!stack.empty()) {
+                auto [item, depth] = stack.back();
+                stack.pop_back();
+                out += QString("item=%1%2\n").arg(QString(depth, '\t'), item->text(0));
+                // Where an item the operator can see is on the screen, for a test's pointer.
+                const QRect shown = tree->visualItemRect(item);
+                if (shown.isValid() && tree->viewport()->rect().contains(shown.center())) {
+                    const QPoint at = tree->viewport()->mapToGlobal(shown.center());
+                    out += QString("itemat=%1,%2|%3\n").arg(at.x()).arg(at.y()).arg(item->text(0));
+                }
+                for (int i = item->childCount() - 1; i >= 0; --i) stack.emplace_back(item->child(i), depth + 1);
+            }
+        }
+    }
+    if (const ui::Menu* menu = m_model.GetMenu()) {
+        QStringList handled;
+        std::vector<const ui::Menu*> menus{menu};
+        while (!menus.empty()) {
+            const ui::Menu* m = menus.back();
+            menus.pop_back();
+            for (const ui::Menu::Item& item : m->Items()) {
+                if (item.submenu) menus.push_back(item.submenu.get());
+                else if (!item.separator && m_model.IsMenuCommandEnabled(item.id)) handled << QString::number(item.id);
+            }
+        }
+        for (const auto& control : m_model.Controls())
+            if (control->Kind() == ui::ControlKind::Button && m_model.HasCommandHandler(control->Id()))
+                handled << QString::number(control->Id());
+        handled.sort();
+        out += "commands=" + handled.join(',') + "\n";
+    }
+    // The control that has the keyboard focus in this window.
+    if (QWidget* focus = m_top->focusWidget())
+        for (const auto& [control, widget] : m_widgets)
+            if (widget == focus || widget->isAncestorOf(focus)) out += QString("focus=%1\n").arg(control->Id());
+    for (const QString& clipped : ClippedTexts()) out += "clipped=" + clipped + "\n";
+    return out;
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -18,6 +19,8 @@ class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QTableWidget;
+class QLabel;
+
 
 class QtWindow final : public ui::ControlObserver {
 public:
@@ -51,9 +54,16 @@ public:
     QString StatusText() const;
     // For the test hook: the native tree's geometry as "x,y,width,height".
     QString TreeGeometry() const;
+    // For the test hook: the window's caption, geometry, controls with their texts
+    // and geometry, the tree's items (a line each, indented by depth), the commands
+    // that have a handler, and a "clipped=" line for each text that does not fit.
+    QString Describe() const;
+    // The texts of labels, buttons, check boxes, radio buttons and group boxes
+    // that do not fit their control, as "id|text|needed WxH|has WxH".
+    QStringList ClippedTexts() const;
 
 private:
-    ui::Event MakeEvent(ui::EventKind kind, int id) const;
+    ui::Event MakeEvent(ui::EventKind kind, int id, bool withCursor = true) const;
     void PostNotify(int id, ui::Notify code, ui::TreeItem item = {}, int row = -1);
     // The native widget of a control: one builder per kind of control.
     QWidget* CreateWidget(ui::Control& control);
@@ -68,6 +78,7 @@ private:
     QWidget* BuildTree(ui::TreeControl& model);
     QWidget* BuildList(ui::ListControl& list);
     void ApplyCommon(ui::Control& control, QWidget* widget);
+    void FitLabel(QLabel* label, const ui::Control& control);
     void SyncValue(ui::Control& control, QWidget* widget);
     void SyncEdit(ui::Edit& edit, QWidget* widget);
     void SyncTreeChange(ui::TreeControl& tree, QTreeWidget* widget, const ui::Change& change);
@@ -82,4 +93,5 @@ private:
     std::map<const ui::Control*, QWidget*> m_widgets;
     std::map<uint64_t, QTreeWidgetItem*> m_treeItems;
     int m_updating = 0;  // native changes made by us are not reported back
+    const ui::Control* m_focusOwner = nullptr;  // had the focus when it was disabled
 };

@@ -20,10 +20,13 @@ int main(int argc, char** argv)
     ui::Context context(backend, clock);
     backend.Attach(context);
 
-    // Test hook only: the start-up test names a folder for its artifacts here.
+    // Test hook only: the window tests name a folder for their artifacts here, and
+    // the end-to-end test asks for the windows' state through it while it drives
+    // the program with real input.
     if (const char* folder = std::getenv("QUARROW_TEST_HOOK"); folder && *folder) {
         const char* delay = std::getenv("QUARROW_TEST_HOOK_DELAY_MS");
-        backend.EnableTestHook(folder, delay ? std::atoi(delay) : 1500);
+        const char* serve = std::getenv("QUARROW_TEST_HOOK_SERVE");
+        backend.EnableTestHook(folder, delay ? std::atoi(delay) : 1500, serve && std::string(serve) == "1");
     }
 
     CQuarrowApp theApp(context);

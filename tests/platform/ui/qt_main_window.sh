@@ -99,8 +99,11 @@ tree=$(sed -n 's/^tree=//p' "$state"); rtree=$(sed -n 's/^resized_tree=//p' "$st
 [ -n "$resized" ] && [ -n "$rtree" ] || fail "the window was not resized before the program quit"
 IFS=x read -r w h <<<"$size"; IFS=x read -r rw rh <<<"$resized"
 IFS=, read -r _ _ tw th <<<"$tree"; IFS=, read -r _ _ rtw rth <<<"$rtree"
-[ "$tw" -gt $((w * 9 / 10)) ] && [ "$th" -gt $((h * 8 / 10)) ] || fail "the tree does not fill the window ($tree in $size)"
-[ $((rtw - tw)) -eq $((rw - w)) ] && [ $((rth - th)) -eq $((rh - h)) ] || fail "the tree did not follow the resize ($tree -> $rtree)"
+# Below the button row and above the status line, the tree takes most of the window.
+[ "$tw" -gt $((w * 9 / 10)) ] && [ "$th" -gt $((h * 7 / 10)) ] || fail "the tree does not fill the window ($tree in $size)"
+# The window's pixels are its designed ones scaled by the font: a pixel of rounding either way.
+near() { [ $(($1 - $2)) -ge -2 ] && [ $(($1 - $2)) -le 2 ]; }
+near $((rtw - tw)) $((rw - w)) && near $((rth - th)) $((rh - h)) || fail "the tree did not follow the resize ($tree -> $rtree)"
 
 for png in quarrow-main-window.png quarrow-main-window-resized.png; do
   [ "$(stat -c %s "$out/$png" 2>/dev/null || echo 0)" -gt 2000 ] || fail "screenshot $png missing or empty"
