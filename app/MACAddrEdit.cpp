@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 char32_t Upper(char32_t ch)
 {
@@ -17,8 +18,10 @@ char32_t Upper(char32_t ch)
 
 CMACAddrEdit::CMACAddrEdit() : m_mask(U"##:##:##:##:##:##")
 {
-    for (unsigned c = '0'; c <= '9'; ++c) m_allowed.push_back(c);
-    for (unsigned c = 'A'; c <= 'F'; ++c) m_allowed.push_back(c);
+    for (unsigned c = '0'; c <= '9'; ++c)
+        m_allowed.push_back(c);
+    for (unsigned c = 'A'; c <= 'F'; ++c)
+        m_allowed.push_back(c);
 }
 
 void CMACAddrEdit::Attach(ui::Edit& edit)
@@ -59,23 +62,28 @@ bool CMACAddrEdit::Accepted(char32_t ch) const
 
 char32_t CMACAddrEdit::PastedAt(int p, char32_t ch) const
 {
-    if (!IsDigitPosition(p)) return m_mask[static_cast<size_t>(p)];
+    if (!IsDigitPosition(p))
+        return m_mask[static_cast<size_t>(p)];
     ch = Upper(ch);
     return Accepted(ch) ? ch : U'0';
 }
 
 void CMACAddrEdit::WriteAt(std::u32string& text, int p, char32_t ch)
 {
-    if (p < static_cast<int>(text.size())) text[static_cast<size_t>(p)] = ch;
-    else if (p == static_cast<int>(text.size())) text.push_back(ch);
+    if (p < static_cast<int>(text.size()))
+        text[static_cast<size_t>(p)] = ch;
+    else if (p == static_cast<int>(text.size()))
+        text.push_back(ch);
 }
 
 bool CMACAddrEdit::SetMask(const std::string& mask)
 {
     const std::u32string m = ui::Utf8ToU32(mask);
-    if (m.size() < 2 || m.size() > 254 || m.find(U'#') == std::u32string::npos) return false;
+    if (m.size() < 2 || m.size() > 254 || m.find(U'#') == std::u32string::npos)
+        return false;
     m_mask = m;
-    if (m_edit) ClearSelection();
+    if (m_edit)
+        ClearSelection();
     return true;
 }
 
@@ -86,9 +94,11 @@ std::string CMACAddrEdit::GetMask() const
 
 bool CMACAddrEdit::SetAllowedChars(const std::vector<unsigned>& chars)
 {
-    if (chars.empty()) return false;
+    if (chars.empty())
+        return false;
     m_allowed = chars;
-    if (m_edit) m_edit->SetWindowText({});
+    if (m_edit)
+        m_edit->SetWindowText({});
     return true;
 }
 
@@ -97,30 +107,43 @@ bool CMACAddrEdit::OnChar(ui::Edit&, char32_t ch)
     ch = Upper(ch);
     State st = Read();
     const int maskLen = static_cast<int>(m_mask.size());
-    if (ch == 8) {
-        if (st.s == st.e && st.s > 0) st.s -= 1;
-        if (st.e == static_cast<int>(st.text.size())) {
+    if (ch == 8)
+    {
+        if (st.s == st.e && st.s > 0)
+            st.s -= 1;
+        if (st.e == static_cast<int>(st.text.size()))
+        {
             st.text.erase(static_cast<size_t>(st.s), static_cast<size_t>(st.e - st.s));
-        } else {
+        }
+        else
+        {
             for (int p = st.s; p < st.e; ++p)
-                if (IsDigitPosition(p)) st.text[static_cast<size_t>(p)] = U'0';
+                if (IsDigitPosition(p))
+                    st.text[static_cast<size_t>(p)] = U'0';
         }
         st.e = st.s;
         Commit(st);
-    } else if (Accepted(ch)) {
-        if (st.s >= maskLen) return true;
-        if (!IsDigitPosition(st.s)) {
+    }
+    else if (Accepted(ch))
+    {
+        if (st.s >= maskLen)
+            return true;
+        if (!IsDigitPosition(st.s))
+        {
             WriteAt(st.text, st.s, m_mask[static_cast<size_t>(st.s)]);
             st.s += 1;
         }
         // A literal at the mask's end, or two literals in a row, drop the character.
-        if (IsDigitPosition(st.s)) {
+        if (IsDigitPosition(st.s))
+        {
             WriteAt(st.text, st.s, ch);
             st.s += 1;
         }
         st.e = st.s;
         Commit(st);
-    } else if (st.s < maskLen && ch == m_mask[static_cast<size_t>(st.s)]) {
+    }
+    else if (st.s < maskLen && ch == m_mask[static_cast<size_t>(st.s)])
+    {
         WriteAt(st.text, st.s, ch);
         st.s += 1;
         st.e = st.s;
@@ -131,23 +154,44 @@ bool CMACAddrEdit::OnChar(ui::Edit&, char32_t ch)
 
 bool CMACAddrEdit::OnKeyDown(ui::Edit& edit, unsigned key)
 {
-    switch (key) {
-    case ui::VK_INSERT: return true;
-    case ui::VK_CONTROL: m_controlKey = 1; return false;
-    case ui::VK_DELETE: ClearSelection(); return true;
-    default: break;
+    switch (key)
+    {
+    case ui::VK_INSERT:
+        return true;
+    case ui::VK_CONTROL:
+        m_controlKey = 1;
+        return false;
+    case ui::VK_DELETE:
+        ClearSelection();
+        return true;
+    default:
+        break;
     }
-    if (m_controlKey == 1) {
-        if (key == ui::VK_KEY_X) { ClearSelection(); return true; }
-        if (key == ui::VK_KEY_C) { edit.Copy(); return true; }
-        if (key == ui::VK_KEY_V) { PasteMasked(); return true; }
+    if (m_controlKey == 1)
+    {
+        if (key == ui::VK_KEY_X)
+        {
+            ClearSelection();
+            return true;
+        }
+        if (key == ui::VK_KEY_C)
+        {
+            edit.Copy();
+            return true;
+        }
+        if (key == ui::VK_KEY_V)
+        {
+            PasteMasked();
+            return true;
+        }
     }
     return false;
 }
 
 bool CMACAddrEdit::OnKeyUp(ui::Edit&, unsigned key)
 {
-    if (key == ui::VK_CONTROL) m_controlKey = 0;
+    if (key == ui::VK_CONTROL)
+        m_controlKey = 0;
     return false;
 }
 
@@ -171,12 +215,17 @@ bool CMACAddrEdit::OnPaste(ui::Edit&)
 
 bool CMACAddrEdit::ClearSelection()
 {
-    if (!m_edit) return false;
+    if (!m_edit)
+        return false;
     State st = Read();
-    if (st.s != st.e) {
-        if (st.e == static_cast<int>(st.text.size())) {
+    if (st.s != st.e)
+    {
+        if (st.e == static_cast<int>(st.text.size()))
+        {
             st.text.erase(static_cast<size_t>(st.s), static_cast<size_t>(st.e - st.s));
-        } else {
+        }
+        else
+        {
             // Positions beyond the mask have no mask character to take: they stay.
             for (int p = st.s; p < st.e && p < static_cast<int>(m_mask.size()); ++p)
                 st.text[static_cast<size_t>(p)] = IsDigitPosition(p) ? U'0' : m_mask[static_cast<size_t>(p)];
@@ -188,17 +237,22 @@ bool CMACAddrEdit::ClearSelection()
 
 bool CMACAddrEdit::PasteMasked()
 {
-    if (!m_edit) return false;
+    if (!m_edit)
+        return false;
     const auto clip = m_edit->Owner().GetContext().GetClipboardText();
-    if (!clip) return false;
+    if (!clip)
+        return false;
     const std::u32string pasted = ui::Utf8ToU32(*clip);
     const int plen = static_cast<int>(pasted.size());
     const int maskLen = static_cast<int>(m_mask.size());
     State st = Read();
-    if (st.s != st.e) {
+    if (st.s != st.e)
+    {
         for (int i = st.s; i < st.e && i - st.s < plen && i < maskLen; ++i)
             st.text[static_cast<size_t>(i)] = PastedAt(i, pasted[static_cast<size_t>(i - st.s)]);
-    } else {
+    }
+    else
+    {
         const int n = maskLen + st.s - static_cast<int>(st.text.size());
         for (int j = st.s; j < n && j - st.s < plen && j < maskLen; ++j)
             WriteAt(st.text, j, PastedAt(j, pasted[static_cast<size_t>(j - st.s)]));

@@ -9,8 +9,9 @@
 // Each "#" of the mask is a position for one accepted character (a hex digit);
 // every other mask character is a literal the control writes itself. Positions
 // at or beyond the end of the mask count as literals and are never changed.
-class CMACAddrEdit : public ui::EditKeyHook {
-public:
+class CMACAddrEdit : public ui::EditKeyHook
+{
+  public:
     CMACAddrEdit();
 
     // Takes over the keyboard and clipboard messages of `edit`.
@@ -34,8 +35,9 @@ public:
     bool OnClear(ui::Edit& edit) override;
     bool OnPaste(ui::Edit& edit) override;
 
-private:
-    struct State {
+  private:
+    struct State
+    {
         std::u32string text;
         int s = 0;
         int e = 0;

@@ -11,13 +11,29 @@ const NameTableRow* const ApplicationTagNameTable =
     HCWBACnetAPI::BACnetApplicationTagDisplayNames.StoredRows().data();
 
 const char* const PriorityNames[16] = {
-    "01 - Manual Life Safety", "02 - Automatic Life Safety", "03", "04", "05 - Critical Equipment Control",
-    "06 - Minimum On Off",     "07", "08 - Manual Operator", "09", "10", "11", "12", "13", "14", "15", "16",
+    "01 - Manual Life Safety",
+    "02 - Automatic Life Safety",
+    "03",
+    "04",
+    "05 - Critical Equipment Control",
+    "06 - Minimum On Off",
+    "07",
+    "08 - Manual Operator",
+    "09",
+    "10",
+    "11",
+    "12",
+    "13",
+    "14",
+    "15",
+    "16",
 };
 
-namespace {
+namespace
+{
 
-enum : uint16_t {
+enum : uint16_t
+{
     kTagUnsigned = 2,
     kTagReal = 4,
     kTagCharacterString = 7,
@@ -26,7 +42,8 @@ enum : uint16_t {
 };
 
 // Object types and property identifiers named by the rules below.
-enum : uint16_t {
+enum : uint16_t
+{
     kAnalogInput = 0,
     kAnalogOutput = 1,
     kAnalogValue = 2,
@@ -43,7 +60,8 @@ enum : uint16_t {
     kPresentValue = 85,
 };
 
-struct DataTypeRule {
+struct DataTypeRule
+{
     uint16_t objectType;
     uint16_t propertyId;
     uint16_t tag;
@@ -70,7 +88,8 @@ constexpr DataTypeRule kDataTypeRules[] = {
 uint16_t DefaultDataType(uint16_t propertyId, uint16_t objectType)
 {
     for (const DataTypeRule& rule : kDataTypeRules)
-        if (rule.objectType == objectType && rule.propertyId == propertyId) return rule.tag;
+        if (rule.objectType == objectType && rule.propertyId == propertyId)
+            return rule.tag;
     return kTagUnsigned;
 }
 
@@ -83,8 +102,10 @@ std::string NameTableRowText(const NameTableRow& row)
 
 void FillListFromTable(ui::ComboBox& list, const NameTableRow* table, std::optional<uint32_t> preselect)
 {
-    for (const NameTableRow* row = table; row && row->name; ++row) {
+    for (const NameTableRow* row = table; row && row->name; ++row)
+    {
         const int index = list.AddString(NameTableRowText(*row));
-        if (preselect && row->value == *preselect) list.SetCurSel(index);
+        if (preselect && row->value == *preselect)
+            list.SetCurSel(index);
     }
 }

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-namespace ui {
+namespace ui
+{
 class ComboBox;
 }
 

@@ -3,13 +3,14 @@
 
 #include "platform/ui/Context.h"
 
-class CQuarrowApp {
-public:
+class CQuarrowApp
+{
+  public:
     explicit CQuarrowApp(ui::Context& context) : m_context(context) {}
 
     // Runs the main window's modal loop; returns false, so the process ends afterwards.
     bool InitInstance();
 
-private:
+  private:
     ui::Context& m_context;
 };

@@ -41,10 +41,13 @@ CQuarrowDlg::~CQuarrowDlg()
 {
     theMainWindowSeams = {};
     m_errorList->DestroyWindow();
-    if (theErrorListDlg == m_errorList.get()) theErrorListDlg = nullptr;
+    if (theErrorListDlg == m_errorList.get())
+        theErrorListDlg = nullptr;
     DestroyWindow();
-    if (theMainDialog == this) theMainDialog = nullptr;
-    if (GetUiContext() == &GetContext()) SetUiContext(nullptr);
+    if (theMainDialog == this)
+        theMainDialog = nullptr;
+    if (GetUiContext() == &GetContext())
+        SetUiContext(nullptr);
 }
 
 // What the settings sheet, the update check and the usage statistics reach of this
@@ -69,7 +72,8 @@ void CQuarrowDlg::ConnectSeams()
 void CQuarrowDlg::BuildControls()
 {
     m_tree = &AddControl<ui::TreeControl>(IDC_TREE, mainwindow::TreeRect());
-    m_status = &AddControl<ui::Edit>(IDC_STATUS, mainwindow::StatusLineRect(), ui::Edit::Style{.readOnly = true});
+    m_status =
+        &AddControl<ui::Edit>(IDC_STATUS, mainwindow::StatusLineRect(), ui::Edit::Style{.readOnly = true});
     mainwindow::AddControls(*this);
 }
 

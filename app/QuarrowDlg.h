@@ -37,8 +37,9 @@ extern bool g_bPolling;
 // Keeps the main window painted while the data links or a long operation work.
 int UpdateMainWindow();
 
-class CQuarrowDlg : public CResizeDlg {
-public:
+class CQuarrowDlg : public CResizeDlg
+{
+  public:
     static constexpr const char* kCaption = "Quarrow";
 
     explicit CQuarrowDlg(ui::Context& context);
@@ -89,8 +90,8 @@ public:
     // ---- request road (app/road/RequestRoad.cpp, app/road/ReadByIndex.cpp) ----
     // FYI 1 without an enabled link, FYI 12 while busy or while a poll runs.
     bool CheckReady();
-    bool ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic, bool hasArrayIndex,
-                      uint32_t arrayIndex);
+    bool ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
+                      bool hasArrayIndex, uint32_t arrayIndex);
     bool WaitForResponse(uint16_t seconds);
     void WaitSeconds(uint16_t seconds);
     // Data exchange, repaint, then at most one waiting message dispatched.
@@ -177,13 +178,13 @@ public:
     void OnStnClickedIconEth();
     void OnFileMstpsettings();
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnTimer(unsigned id) override;
     void OnSize(int width, int height) override;
     void OnNotify(const ui::Event& event) override;
 
-private:
+  private:
     void ConnectSeams();
     using Message = HCWBACnetAPI::CBACnetAPIResponce;
     using Header = HCWBACnetAPI::CBACnetAPINPDU;

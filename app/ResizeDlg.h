@@ -8,7 +8,8 @@
 #include <vector>
 
 // How one axis of a control follows a change of the client size.
-enum AnchorMode : uint32_t {
+enum AnchorMode : uint32_t
+{
     Fixed = 0,
     Stretch = 1,
     Move = 2,
@@ -18,7 +19,8 @@ enum AnchorMode : uint32_t {
 };
 
 // Edges being dragged, as guessed from the pointer.
-enum ResizeEdge : unsigned {
+enum ResizeEdge : unsigned
+{
     EdgeLeft = 1,
     EdgeTop = 2,
     EdgeRight = 4,
@@ -26,12 +28,13 @@ enum ResizeEdge : unsigned {
 };
 
 // One registered control.
-struct ResizeCtrlInfo {
+struct ResizeCtrlInfo
+{
     static constexpr uint32_t kNoErase = 1u << 16;
     static constexpr uint32_t kRepaint = 1u << 17;
 
     uint32_t id = 0;
-    uint32_t flags = kNoErase;  // bits 0-15: left, right, top, bottom modes (4 bits each)
+    uint32_t flags = kNoErase; // bits 0-15: left, right, top, bottom modes (4 bits each)
     ui::Rect rect{};
     double xRatio = 1.0;
     double widthRatio = 1.0;
@@ -49,8 +52,9 @@ struct ResizeCtrlInfo {
                 const ui::Rect& initial);
 };
 
-class CResizeDlg : public ui::Dialog {
-public:
+class CResizeDlg : public ui::Dialog
+{
+  public:
     static constexpr int kSizeGripId = 50;
 
     CResizeDlg(ui::Context& context, std::string caption, ui::Point clientSize);
@@ -69,11 +73,11 @@ public:
     const std::vector<ResizeCtrlInfo>& Registered() const { return m_controls; }
     ui::Point MinTrackSize() const { return m_minTrack; }
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnSize(int width, int height) override;
 
-private:
+  private:
     ui::Rect ClientOnScreen() const;
 
     std::vector<ResizeCtrlInfo> m_controls;

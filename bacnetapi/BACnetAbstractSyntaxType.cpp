@@ -276,7 +276,8 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
         const uint8_t first = data[pos];
         if (IsOneOctetApplicationTag(first))
         {
-            const uint16_t used = DecodeElement(data + pos, static_cast<uint16_t>(len - pos), first >> 4, pool);
+            const uint16_t used =
+                DecodeElement(data + pos, static_cast<uint16_t>(len - pos), first >> 4, pool);
             if (used == 0 || !in.Skip(used))
                 return 0;
             continue;
@@ -295,7 +296,8 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
         }
         if (IsPairedTag(tag, kOpeningTag))
         {
-            used = DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth, pool);
+            used =
+                DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth, pool);
         }
         else if (tag.contextSpecific)
         {

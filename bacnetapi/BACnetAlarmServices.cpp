@@ -1,4 +1,5 @@
-// Alarm and life-safety services: member tables, the summary lists of the acknowledgements, encodes and dumps.
+// Alarm and life-safety services: member tables, the summary lists of the acknowledgements, encodes and
+// dumps.
 #include "bacnetapi/BACnetAlarmServices.h"
 
 namespace HCWBACnetAPI
@@ -37,7 +38,8 @@ bool BACnetAcknowledgeAlarmRequest::Assign(const BACnetAcknowledgeAlarmRequest* 
            acknowledging_process_identifier.Assign(&source->acknowledging_process_identifier) &&
            event_object_identifier.Assign(&source->event_object_identifier) &&
            event_state_acknowledged.Assign(&source->event_state_acknowledged) &&
-           time_stamp.Assign(&source->time_stamp) && acknowledgment_source.Assign(&source->acknowledgment_source) &&
+           time_stamp.Assign(&source->time_stamp) &&
+           acknowledgment_source.Assign(&source->acknowledgment_source) &&
            time_of_acknowledgment.Assign(&source->time_of_acknowledgment);
 }
 
@@ -182,7 +184,8 @@ int BACnetGetEventInformationRequest::GetTypeName(char* buf, int len) const
 
 int BACnetGetEventInformationRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    const ContextMemberRow rows[] = {{0, &last_received_object_identifier, "last_received_object_identifier", true}};
+    const ContextMemberRow rows[] = {
+        {0, &last_received_object_identifier, "last_received_object_identifier", true}};
     return WriteContextRowsXML(buf, len, elementName, "get_event_information_request", valid, rows);
 }
 
@@ -234,8 +237,8 @@ std::array<ContextMemberRow, 5> BACnetGetEventInformationAckStack::Rows()
 bool BACnetGetEventInformationAckStack::Assign(const BACnetGetEventInformationAckStack& source)
 {
     if (!objectIdentifier.Assign(&source.objectIdentifier) || !eventState.Assign(&source.eventState) ||
-        !acknowledgedTransitions.Assign(&source.acknowledgedTransitions) || !notifyType.Assign(&source.notifyType) ||
-        !eventEnable.Assign(&source.eventEnable))
+        !acknowledgedTransitions.Assign(&source.acknowledgedTransitions) ||
+        !notifyType.Assign(&source.notifyType) || !eventEnable.Assign(&source.eventEnable))
         return false;
     for (int i = 0; i < 3; ++i)
         if (!eventTimeStamps[i].Assign(&source.eventTimeStamps[i]) ||
@@ -314,8 +317,9 @@ bool BACnetGetEventInformationAck::DecodeSummaries(DecodeCursor& at)
             return TagOutcome::NotMine;
         bool ok = cursor.SkipOpening(tag.tagNumber);
         for (int i = 0; i < 3 && ok; ++i)
-            ok = cursor.Decode(tag.tagNumber == kTimeStampsTag ? static_cast<BACnetDataTypesBase&>(current.eventTimeStamps[i])
-                                                                : current.eventPriorities[i]);
+            ok = cursor.Decode(tag.tagNumber == kTimeStampsTag
+                                   ? static_cast<BACnetDataTypesBase&>(current.eventTimeStamps[i])
+                                   : current.eventPriorities[i]);
         return ok && cursor.SkipClosing(tag.tagNumber) ? TagOutcome::Taken : TagOutcome::Failed;
     };
     // The rows point into current, which the handler refills in place.

@@ -79,7 +79,8 @@ class BACnetGetAlarmSummaryAck : public BACnetDataTypesBase
     std::vector<BACnetGetAlarmSummaryAckStack> list_of_alarm_summaries;
 };
 
-// GetEventInformation-Request ::= SEQUENCE { lastReceivedObjectIdentifier [0] BACnetObjectIdentifier OPTIONAL }
+// GetEventInformation-Request ::= SEQUENCE { lastReceivedObjectIdentifier [0] BACnetObjectIdentifier OPTIONAL
+// }
 class BACnetGetEventInformationRequest : public BACnetDataTypesBase
 {
   public:

@@ -130,7 +130,8 @@ bool BACnetCOVNotificationBase::DecodeMembers(DecodeCursor& at, bool unconfirmed
                                      return TagOutcome::Stop;
                                  if (tag.tagNumber != kListOfValuesTag)
                                      return TagOutcome::NotMine;
-                                 const bool ok = cursor.SkipOpening(kListOfValuesTag) && DecodeValues(cursor) &&
+                                 const bool ok = cursor.SkipOpening(kListOfValuesTag) &&
+                                                 DecodeValues(cursor) &&
                                                  (!unconfirmed || cursor.SkipClosing(kListOfValuesTag));
                                  return ok ? TagOutcome::Taken : TagOutcome::Failed;
                              });

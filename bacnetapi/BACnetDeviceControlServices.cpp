@@ -48,7 +48,8 @@ int BACnetDeviceCommunicationControlRequest::ToXML(char* buf, uint32_t len, cons
                                        xml.AddRequired(0);
                                        return;
                                    }
-                                   const auto index = std::find(choice.begin(), choice.end(), chosen) - choice.begin();
+                                   const auto index =
+                                       std::find(choice.begin(), choice.end(), chosen) - choice.begin();
                                    AddMemberXML(xml, *chosen, kChoiceNames[index]);
                                    const ContextMemberRow secret[] = {PasswordRow()};
                                    AddContextRowsXML(xml, secret);
@@ -67,8 +68,9 @@ uint16_t BACnetDeviceCommunicationControlRequest::Decode(const uint8_t* data, ui
                                       {
                                           if (tag.tagNumber != kEnableDisableTag)
                                               return TagOutcome::NotMine;
-                                          return DecodeEnumChoice(Choice(), true, cursor) ? TagOutcome::Taken
-                                                                                          : TagOutcome::Failed;
+                                          return DecodeEnumChoice(Choice(), true, cursor)
+                                                     ? TagOutcome::Taken
+                                                     : TagOutcome::Failed;
                                       });
     if (!ok)
         return ServiceFail("BACnetDeviceCommunicationControlRequest::Decode - Could not decode member");

@@ -43,7 +43,10 @@ class BACnetDeviceCommunicationControlRequest : public BACnetDataTypesBase
 
   private:
     std::array<BACnetPrimitiveENUM*, 3> Choice() { return {&enable, &disable, &disable_initiation}; }
-    std::array<const BACnetPrimitiveENUM*, 3> Choice() const { return {&enable, &disable, &disable_initiation}; }
+    std::array<const BACnetPrimitiveENUM*, 3> Choice() const
+    {
+        return {&enable, &disable, &disable_initiation};
+    }
     ContextMemberRow DurationRow() { return {0, &time_duration, "time_duration", true}; }
     ContextMemberRow PasswordRow() { return {2, &password, "password", true, MemberForm::Tagged, true}; }
 };

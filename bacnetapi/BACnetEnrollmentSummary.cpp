@@ -34,9 +34,18 @@ void AddChoiceXML(XMLDumpBuilder& xml, EnumChoiceGroup group, const char* const*
 void BACnetGetEnrollmentSummaryRequest::Reset()
 {
     BACnetDataTypesBase::Reset();
-    BACnetDataTypesBase* const members[] = {&event_type_filter, &all_a,  &acked,        &not_acked,
-                                            &enrollment_filter, &offnormal, &fault,     &normal,
-                                            &all_b,             &active, &min_priority, &max_priority,
+    BACnetDataTypesBase* const members[] = {&event_type_filter,
+                                            &all_a,
+                                            &acked,
+                                            &not_acked,
+                                            &enrollment_filter,
+                                            &offnormal,
+                                            &fault,
+                                            &normal,
+                                            &all_b,
+                                            &active,
+                                            &min_priority,
+                                            &max_priority,
                                             &notification_classFilter};
     for (BACnetDataTypesBase* member : members)
         member->Reset();
@@ -60,26 +69,27 @@ int BACnetGetEnrollmentSummaryRequest::GetTypeName(char* buf, int len) const
 
 int BACnetGetEnrollmentSummaryRequest::ToXML(char* buf, uint32_t len, const char* elementName)
 {
-    return WriteConstructedXML(buf, len, elementName, "get_enrollment_summary_request", valid,
-                               [this](XMLDumpBuilder& xml)
-                               {
-                                   AddChoiceXML(xml, AcknowledgmentFilter(), kAcknowledgmentNames, true);
-                                   const ContextMemberRow filter[] = {
-                                       {1, &enrollment_filter, "enrollment_filter", true}};
-                                   AddContextRowsXML(xml, filter);
-                                   AddChoiceXML(xml, EventStateFilter(), kEventStateNames, false);
-                                   const ContextMemberRow rest[] = {
-                                       {3, &event_type_filter, "event_type_filter", true},
-                                       {0, &min_priority, "min_priority", true},
-                                       {1, &max_priority, "max_priority", true},
-                                       {5, &notification_classFilter, "notification_classFilter", true}};
-                                   AddContextRowsXML(xml, rest);
-                               });
+    return WriteConstructedXML(
+        buf, len, elementName, "get_enrollment_summary_request", valid,
+        [this](XMLDumpBuilder& xml)
+        {
+            AddChoiceXML(xml, AcknowledgmentFilter(), kAcknowledgmentNames, true);
+            const ContextMemberRow filter[] = {{1, &enrollment_filter, "enrollment_filter", true}};
+            AddContextRowsXML(xml, filter);
+            AddChoiceXML(xml, EventStateFilter(), kEventStateNames, false);
+            const ContextMemberRow rest[] = {
+                {3, &event_type_filter, "event_type_filter", true},
+                {0, &min_priority, "min_priority", true},
+                {1, &max_priority, "max_priority", true},
+                {5, &notification_classFilter, "notification_classFilter", true}};
+            AddContextRowsXML(xml, rest);
+        });
 }
 
 bool BACnetGetEnrollmentSummaryRequest::DecodePriorityFilter(DecodeCursor& at)
 {
-    const ContextMemberRow bounds[] = {{0, &min_priority, "min_priority"}, {1, &max_priority, "max_priority"}};
+    const ContextMemberRow bounds[] = {{0, &min_priority, "min_priority"},
+                                       {1, &max_priority, "max_priority"}};
     if (!at.SkipOpening(kPriorityFilterTag) || !DecodeContextRow(bounds[0], at))
         return false;
     // A filter holding only a minimum: its closing tag ends the request.
@@ -94,9 +104,10 @@ uint16_t BACnetGetEnrollmentSummaryRequest::Decode(const uint8_t* data, uint16_t
     if (data == nullptr || len == 0)
         return ServiceFail("BACnetGetEnrollmentSummaryRequest::Decode - Invalid prameters");
     Reset();
-    const ContextMemberRow rows[] = {{1, &enrollment_filter, "enrollment_filter", true, MemberForm::Enclosing},
-                                     {3, &event_type_filter, "event_type_filter", true},
-                                     {5, &notification_classFilter, "notification_classFilter", true}};
+    const ContextMemberRow rows[] = {
+        {1, &enrollment_filter, "enrollment_filter", true, MemberForm::Enclosing},
+        {3, &event_type_filter, "event_type_filter", true},
+        {5, &notification_classFilter, "notification_classFilter", true}};
     DecodeCursor at{data, len, 0};
     const bool ok = DecodeContextLoop(at, rows, {},
                                       [this](const BACnetTag& tag, DecodeCursor& cursor)
@@ -127,7 +138,8 @@ uint16_t BACnetGetEnrollmentSummaryRequest::Encode(uint8_t* buf, uint16_t len)
         return ServiceFail("BACnetGetEnrollmentSummaryRequest::Encode - No acknowledgment filter");
     MemberWriter out(buf, len);
     out.ContextMember(*acknowledgment, kAcknowledgmentFilterTag);
-    const ContextMemberRow filter[] = {{1, &enrollment_filter, "enrollment_filter", true, MemberForm::Enclosing}};
+    const ContextMemberRow filter[] = {
+        {1, &enrollment_filter, "enrollment_filter", true, MemberForm::Enclosing}};
     EncodeContextRows(out, filter);
     if (BACnetPrimitiveENUM* state = FirstValidChoice(EventStateFilter()))
         out.ContextMember(*state, kEventStateFilterTag);
@@ -201,7 +213,8 @@ int BACnetGetEnrollmentSummaryAck::ToXML(char* buf, uint32_t len, const char* el
     return WriteContainerXML(buf, len, elementName, "get_enrollment_summary_ack", valid,
                              [this](XMLDumpBuilder& xml)
                              {
-                                 for (BACnetGetEnrollmentSummaryAckStack& enrollment : list_of_enrollment_summaries)
+                                 for (BACnetGetEnrollmentSummaryAckStack& enrollment :
+                                      list_of_enrollment_summaries)
                                      if (xml.Ok())
                                          xml.AddRequired(enrollment.ToXML(xml.Cursor(), xml.Left(), nullptr));
                              });

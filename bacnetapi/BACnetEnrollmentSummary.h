@@ -19,10 +19,10 @@ namespace HCWBACnetAPI
 // GetEnrollmentSummary-Request ::= SEQUENCE {
 //     acknowledgmentFilter    [0] ENUMERATED { all (0), acked (1), not-acked (2) },
 //     enrollmentFilter        [1] BACnetRecipientProcess OPTIONAL,
-//     eventStateFilter        [2] ENUMERATED { offnormal (0), fault (1), normal (2), all (3), active (4) } OPTIONAL,
-//     eventTypeFilter         [3] BACnetEventType OPTIONAL,
-//     priorityFilter          [4] SEQUENCE { minPriority [0] Unsigned8, maxPriority [1] Unsigned8 } OPTIONAL,
-//     notificationClassFilter [5] Unsigned OPTIONAL }
+//     eventStateFilter        [2] ENUMERATED { offnormal (0), fault (1), normal (2), all (3), active (4) }
+//     OPTIONAL, eventTypeFilter         [3] BACnetEventType OPTIONAL, priorityFilter          [4] SEQUENCE {
+//     minPriority [0] Unsigned8, maxPriority [1] Unsigned8 } OPTIONAL, notificationClassFilter [5] Unsigned
+//     OPTIONAL }
 // Each enumerated filter is held as one member per value; the first valid member of a group is the value.
 class BACnetGetEnrollmentSummaryRequest : public BACnetDataTypesBase
 {
@@ -55,8 +55,14 @@ class BACnetGetEnrollmentSummaryRequest : public BACnetDataTypesBase
 
   private:
     std::array<BACnetPrimitiveENUM*, 3> AcknowledgmentFilter() { return {&all_a, &acked, &not_acked}; }
-    std::array<BACnetPrimitiveENUM*, 5> EventStateFilter() { return {&offnormal, &fault, &normal, &all_b, &active}; }
-    std::array<const BACnetPrimitiveENUM*, 3> AcknowledgmentFilter() const { return {&all_a, &acked, &not_acked}; }
+    std::array<BACnetPrimitiveENUM*, 5> EventStateFilter()
+    {
+        return {&offnormal, &fault, &normal, &all_b, &active};
+    }
+    std::array<const BACnetPrimitiveENUM*, 3> AcknowledgmentFilter() const
+    {
+        return {&all_a, &acked, &not_acked};
+    }
     std::array<const BACnetPrimitiveENUM*, 5> EventStateFilter() const
     {
         return {&offnormal, &fault, &normal, &all_b, &active};

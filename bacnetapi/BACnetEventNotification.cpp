@@ -39,7 +39,8 @@ bool BACnetEventNotificationBase::AssignMembers(const BACnetEventNotificationBas
            notification_class.Assign(&s->notification_class) && priority.Assign(&s->priority) &&
            event_type.Assign(&s->event_type) && message_text.Assign(&s->message_text) &&
            notifyType.Assign(&s->notifyType) && ackRequired.Assign(&s->ackRequired) &&
-           fromState.Assign(&s->fromState) && toState.Assign(&s->toState) && eventValues.Assign(&s->eventValues);
+           fromState.Assign(&s->fromState) && toState.Assign(&s->toState) &&
+           eventValues.Assign(&s->eventValues);
 }
 
 int BACnetEventNotificationBase::ToXML(char* buf, uint32_t len, const char* elementName)

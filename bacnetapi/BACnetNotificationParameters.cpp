@@ -15,16 +15,36 @@ constexpr uint8_t kChangedValueTag = 1;
 
 std::array<BACnetDataTypesBase*, 31> BACnetNotificationParameters::Members()
 {
-    return {&referenced_bitstring,     &bitstring_status_flags,   &new_state,
-            &state_status_flags,       &value_status_flags,       &changed_bits,
-            &changed_value,            &command_value,            &command_status_flags,
-            &feedback_value,           &reference_value,          &limit_status_flags,
-            &setpoint_value,           &error_limit,              &exceeding_value,
-            &range_status_flags,       &deadband,                 &exceeded_limit,
-            &complex_property_value,   &life_safety_new_state,    &new_mode,
-            &life_safety_status_flags, &operation_expected,       &extended_vendor_id,
-            &extended_event_type,      &buffer_property,          &previous_notification,
-            &current_notification,     &unsigned_exceeding_value, &unsigned_status_flags,
+    return {&referenced_bitstring,
+            &bitstring_status_flags,
+            &new_state,
+            &state_status_flags,
+            &value_status_flags,
+            &changed_bits,
+            &changed_value,
+            &command_value,
+            &command_status_flags,
+            &feedback_value,
+            &reference_value,
+            &limit_status_flags,
+            &setpoint_value,
+            &error_limit,
+            &exceeding_value,
+            &range_status_flags,
+            &deadband,
+            &exceeded_limit,
+            &complex_property_value,
+            &life_safety_new_state,
+            &new_mode,
+            &life_safety_status_flags,
+            &operation_expected,
+            &extended_vendor_id,
+            &extended_event_type,
+            &buffer_property,
+            &previous_notification,
+            &current_notification,
+            &unsigned_exceeding_value,
+            &unsigned_status_flags,
             &unsigned_exceeded_limit};
 }
 
@@ -33,7 +53,8 @@ std::array<BACnetNotificationParameters::VariantLayout, 10> BACnetNotificationPa
     using F = MemberForm;
     return {{
         {kChangeOfBitstring,
-         {{{0, &referenced_bitstring, "referenced_bitstring"}, {1, &bitstring_status_flags, "bitstring_status_flags"}}},
+         {{{0, &referenced_bitstring, "referenced_bitstring"},
+           {1, &bitstring_status_flags, "bitstring_status_flags"}}},
          2},
         {kChangeOfState,
          {{{0, &new_state, "new_state", false, F::Wrapped}, {1, &state_status_flags, "state_status_flags"}}},
@@ -89,7 +110,8 @@ uint8_t BACnetNotificationParameters::VariantInUse() const
     if (reference_value.IsValid() && limit_status_flags.IsValid() && setpoint_value.IsValid() &&
         error_limit.IsValid())
         return kFloatingLimit;
-    if (exceeding_value.IsValid() && range_status_flags.IsValid() && deadband.IsValid() && exceeded_limit.IsValid())
+    if (exceeding_value.IsValid() && range_status_flags.IsValid() && deadband.IsValid() &&
+        exceeded_limit.IsValid())
         return kOutOfRange;
     if (complex_property_value.IsValid())
         return kComplexEventType;
@@ -97,7 +119,8 @@ uint8_t BACnetNotificationParameters::VariantInUse() const
         return kChangeOfLifeSafety;
     if (buffer_property.IsValid() && previous_notification.IsValid() && current_notification.IsValid())
         return kBufferReady;
-    if (unsigned_exceeding_value.IsValid() && unsigned_status_flags.IsValid() && unsigned_exceeded_limit.IsValid())
+    if (unsigned_exceeding_value.IsValid() && unsigned_status_flags.IsValid() &&
+        unsigned_exceeded_limit.IsValid())
         return kUnsignedRange;
     return kNoVariant;
 }
@@ -121,18 +144,22 @@ bool BACnetNotificationParameters::Assign(const BACnetNotificationParameters* so
     const BACnetNotificationParameters* s = source;
     return BACnetDataTypesBase::Assign(s) && referenced_bitstring.Assign(&s->referenced_bitstring) &&
            bitstring_status_flags.Assign(&s->bitstring_status_flags) && new_state.Assign(&s->new_state) &&
-           state_status_flags.Assign(&s->state_status_flags) && value_status_flags.Assign(&s->value_status_flags) &&
-           changed_bits.Assign(&s->changed_bits) && changed_value.Assign(&s->changed_value) &&
-           command_value.Assign(&s->command_value) && command_status_flags.Assign(&s->command_status_flags) &&
+           state_status_flags.Assign(&s->state_status_flags) &&
+           value_status_flags.Assign(&s->value_status_flags) && changed_bits.Assign(&s->changed_bits) &&
+           changed_value.Assign(&s->changed_value) && command_value.Assign(&s->command_value) &&
+           command_status_flags.Assign(&s->command_status_flags) &&
            feedback_value.Assign(&s->feedback_value) && reference_value.Assign(&s->reference_value) &&
            limit_status_flags.Assign(&s->limit_status_flags) && setpoint_value.Assign(&s->setpoint_value) &&
            error_limit.Assign(&s->error_limit) && exceeding_value.Assign(&s->exceeding_value) &&
            range_status_flags.Assign(&s->range_status_flags) && deadband.Assign(&s->deadband) &&
-           exceeded_limit.Assign(&s->exceeded_limit) && complex_property_value.Assign(&s->complex_property_value) &&
+           exceeded_limit.Assign(&s->exceeded_limit) &&
+           complex_property_value.Assign(&s->complex_property_value) &&
            life_safety_new_state.Assign(&s->life_safety_new_state) && new_mode.Assign(&s->new_mode) &&
            life_safety_status_flags.Assign(&s->life_safety_status_flags) &&
-           operation_expected.Assign(&s->operation_expected) && extended_vendor_id.Assign(&s->extended_vendor_id) &&
-           extended_event_type.Assign(&s->extended_event_type) && buffer_property.Assign(&s->buffer_property) &&
+           operation_expected.Assign(&s->operation_expected) &&
+           extended_vendor_id.Assign(&s->extended_vendor_id) &&
+           extended_event_type.Assign(&s->extended_event_type) &&
+           buffer_property.Assign(&s->buffer_property) &&
            previous_notification.Assign(&s->previous_notification) &&
            current_notification.Assign(&s->current_notification) &&
            unsigned_exceeding_value.Assign(&s->unsigned_exceeding_value) &&
@@ -149,15 +176,15 @@ int BACnetNotificationParameters::ToXML(char* buf, uint32_t len, const char* ele
 {
     const uint8_t inUse = VariantInUse();
     return WriteContainerXML(buf, len, elementName, "notification_parameters", valid,
-                            [this, inUse](XMLDumpBuilder& xml)
-                            {
-                                if (inUse == kChangeOfValue)
-                                    AddMemberXML(xml, *ChangedValue(),
-                                                 changed_bits.IsValid() ? "changed_bits" : "changed_value");
-                                for (const VariantLayout& layout : Layouts())
-                                    if (layout.number == inUse)
-                                        AddContextRowsXML(xml, layout.Rows());
-                            });
+                             [this, inUse](XMLDumpBuilder& xml)
+                             {
+                                 if (inUse == kChangeOfValue)
+                                     AddMemberXML(xml, *ChangedValue(),
+                                                  changed_bits.IsValid() ? "changed_bits" : "changed_value");
+                                 for (const VariantLayout& layout : Layouts())
+                                     if (layout.number == inUse)
+                                         AddContextRowsXML(xml, layout.Rows());
+                             });
 }
 
 uint16_t BACnetNotificationParameters::Decode(const uint8_t* data, uint16_t len)
@@ -184,17 +211,18 @@ uint16_t BACnetNotificationParameters::Decode(const uint8_t* data, uint16_t len)
         BACnetTag newValue;
         if (!at.SkipOpening(kNewValueTag) || at.Peek(newValue) == 0)
             return ServiceFail("BACnetNotificationParameters::Decode - No new value");
-        const ContextMemberRow row = newValue.tagNumber == kChangedBitsTag
-                                         ? ContextMemberRow{kChangedBitsTag, &changed_bits, "changed_bits"}
-                                         : ContextMemberRow{kChangedValueTag, &changed_value, "changed_value"};
+        const ContextMemberRow row =
+            newValue.tagNumber == kChangedBitsTag
+                ? ContextMemberRow{kChangedBitsTag, &changed_bits, "changed_bits"}
+                : ContextMemberRow{kChangedValueTag, &changed_value, "changed_value"};
         if (!DecodeContextRow(row, at) || !at.SkipClosing(kNewValueTag))
             return ServiceFail("BACnetNotificationParameters::Decode - Could not decode the new value");
     }
     // The new state keeps the tag that tells its kind of state, so that it is written back under it.
     DecodeCursor stateAt = at;
     BACnetTag stateTag;
-    const bool stateTagRead = layout->number == kChangeOfState && stateAt.SkipOpening(kNewValueTag) &&
-                              stateAt.Peek(stateTag) != 0;
+    const bool stateTagRead =
+        layout->number == kChangeOfState && stateAt.SkipOpening(kNewValueTag) && stateAt.Peek(stateTag) != 0;
     if (!DecodeContextSequence(at, layout->Rows()))
         return ServiceFail("BACnetNotificationParameters::Decode - Could not decode member");
     if (stateTagRead)

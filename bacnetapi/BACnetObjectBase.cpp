@@ -45,10 +45,10 @@ bool BACnetObjectBase::StorePrimitive(uint16_t propertyIdentifier, BACnetPrimiti
     return SetProperty(propertyIdentifier, new BACnetAbstractSyntaxType(primitive, dataType));
 }
 
-#define QUARROW_TYPED_SET(Class, dataType)                                                              \
-    bool BACnetObjectBase::SetProperty(uint16_t propertyIdentifier, Class* value)                      \
-    {                                                                                                  \
-        return StorePrimitive(propertyIdentifier, value, dataType);                                    \
+#define QUARROW_TYPED_SET(Class, dataType)                                                                   \
+    bool BACnetObjectBase::SetProperty(uint16_t propertyIdentifier, Class* value)                            \
+    {                                                                                                        \
+        return StorePrimitive(propertyIdentifier, value, dataType);                                          \
     }
 QUARROW_TYPED_SET(BACnetPrimitiveUINT, kAppTagUnsigned)
 QUARROW_TYPED_SET(BACnetPrimitiveTIME, kAppTagTime)
@@ -107,11 +107,11 @@ BACnetAbstractSyntaxType* BACnetObjectBase::GetProperty(uint16_t propertyIdentif
     return found == properties.end() ? nullptr : found->second.get();
 }
 
-#define QUARROW_TYPED_GET(Name, Class)                                                                  \
-    Class* BACnetObjectBase::Name(uint16_t propertyIdentifier)                                         \
-    {                                                                                                  \
-        BACnetAbstractSyntaxType* value = GetProperty(propertyIdentifier);                             \
-        return value == nullptr ? nullptr : value->Name(0);                                            \
+#define QUARROW_TYPED_GET(Name, Class)                                                                       \
+    Class* BACnetObjectBase::Name(uint16_t propertyIdentifier)                                               \
+    {                                                                                                        \
+        BACnetAbstractSyntaxType* value = GetProperty(propertyIdentifier);                                   \
+        return value == nullptr ? nullptr : value->Name(0);                                                  \
     }
 QUARROW_TYPED_GET(GetPrimitiveNULL, BACnetPrimitiveNULL)
 QUARROW_TYPED_GET(GetPrimitiveBitSTRING, BACnetPrimitiveBitSTRING)

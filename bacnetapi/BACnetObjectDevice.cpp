@@ -16,16 +16,28 @@ namespace
 {
 
 constexpr uint16_t kRequiredProperties[] = {
-    kPropApplicationSoftwareVersion, kPropApduTimeout, kPropDatabaseRevision, kPropFirmwareRevision,
-    kPropMaxApduLengthAccepted, kPropModelName, kPropNumberOfApduRetries, kPropObjectIdentifier,
-    kPropObjectName, kPropObjectType, kPropProtocolVersion, kPropProtocolRevision,
-    kPropProtocolServicesSupported, kPropProtocolObjectTypesSupported, kPropVendorName,
+    kPropApplicationSoftwareVersion,
+    kPropApduTimeout,
+    kPropDatabaseRevision,
+    kPropFirmwareRevision,
+    kPropMaxApduLengthAccepted,
+    kPropModelName,
+    kPropNumberOfApduRetries,
+    kPropObjectIdentifier,
+    kPropObjectName,
+    kPropObjectType,
+    kPropProtocolVersion,
+    kPropProtocolRevision,
+    kPropProtocolServicesSupported,
+    kPropProtocolObjectTypesSupported,
+    kPropVendorName,
     kPropVendorIdentifier,
 };
 
 // Bit numbers of protocol_services_supported.
 constexpr int kServicesSupportedBits = 40;
-constexpr int kServiceBitsSet[] = {12, 14, 15, 26, 34}; // readProperty, readPropertyMultiple, writeProperty, i-Am, who-Is
+constexpr int kServiceBitsSet[] = {12, 14, 15, 26,
+                                   34}; // readProperty, readPropertyMultiple, writeProperty, i-Am, who-Is
 constexpr int kObjectTypesSupportedBits = 24;
 constexpr int kObjectTypeBitsSet[] = {0, 1, 2, 3, 4, 5, 8, 13, 14, 19};
 
@@ -34,7 +46,8 @@ constexpr int kObjectTypeBitsSet[] = {0, 1, 2, 3, 4, 5, 8, 13, 14, 19};
 // unconfirmed ones in the bit string.
 int ServiceBitOfConfirmedChoice(uint8_t service)
 {
-    static constexpr int kLater[] = {35, 37, 38, 39}; // readRange, lifeSafetyOperation, subscribeCOVProperty, getEventInformation
+    static constexpr int kLater[] = {
+        35, 37, 38, 39}; // readRange, lifeSafetyOperation, subscribeCOVProperty, getEventInformation
     if (service <= 25)
         return service;
     if (service - 26u < std::size(kLater))
@@ -77,7 +90,8 @@ bool BACnetObjectDevice::LoadDefaults()
     SetProperty(kPropProtocolVersion, new BACnetPrimitiveUINT(1));
     SetProperty(kPropProtocolRevision, new BACnetPrimitiveUINT(4));
     SetProperty(kPropProtocolServicesSupported, NewBitString(kServicesSupportedBits, kServiceBitsSet));
-    SetProperty(kPropProtocolObjectTypesSupported, NewBitString(kObjectTypesSupportedBits, kObjectTypeBitsSet));
+    SetProperty(kPropProtocolObjectTypesSupported,
+                NewBitString(kObjectTypesSupportedBits, kObjectTypeBitsSet));
     SetProperty(kPropMaxApduLengthAccepted, new BACnetPrimitiveUINT(kMaxAPDULengthAccepted));
     SetProperty(kPropSegmentationSupported, new BACnetPrimitiveENUM(3));
     SetProperty(kPropApduTimeout, new BACnetPrimitiveUINT(3000));
@@ -108,13 +122,15 @@ int BACnetObjectDevice::IsServiceSupported(uint8_t service)
     return services->bits[bit] != 0 ? 1 : 0;
 }
 
-bool BACnetObjectDevice::SetIdentity(uint32_t deviceInstance, const char* objectName, uint16_t newNetworkNumber)
+bool BACnetObjectDevice::SetIdentity(uint32_t deviceInstance, const char* objectName,
+                                     uint16_t newNetworkNumber)
 {
     if (objectName == nullptr)
         return false;
     networkNumber = newNetworkNumber;
     SetProperty(kPropObjectName, NewText(objectName));
-    SetProperty(kPropObjectIdentifier, new BACnetPrimitiveObjectIdentifier(kObjectTypeDevice, deviceInstance));
+    SetProperty(kPropObjectIdentifier,
+                new BACnetPrimitiveObjectIdentifier(kObjectTypeDevice, deviceInstance));
     return true;
 }
 
@@ -154,7 +170,8 @@ BACnetAbstractSyntaxType* BACnetObjectDevice::GetProperty(uint32_t propertyIdent
     {
         if (!record || !record->object)
             continue;
-        const BACnetPrimitiveObjectIdentifier* id = record->object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
+        const BACnetPrimitiveObjectIdentifier* id =
+            record->object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
         if (id != nullptr)
             list->Insert(new BACnetPrimitiveObjectIdentifier(*id), kAppTagObjectIdentifier);
     }
@@ -170,7 +187,8 @@ BACnetObjectBase* BACnetObjectDevice::FindObject(const BACnetPrimitiveObjectIden
     for (const linked_ptr<objectHandlerData>& record : childObjects)
     {
         if (record && record->object &&
-            SameIdentifier(record->object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier), objectIdentifier))
+            SameIdentifier(record->object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier),
+                           objectIdentifier))
             return record->object.get();
     }
     return nullptr;

@@ -40,7 +40,8 @@ class BACnetObjectDevice : public BACnetObjectBase
 
     bool SetIdentity(uint32_t deviceInstance, const char* objectName, uint16_t newNetworkNumber);
     bool SetVendor(uint32_t vendorIdentifier, const char* vendorName);
-    bool SetVersions(const char* modelName, const char* firmwareRevision, const char* applicationSoftwareVersion);
+    bool SetVersions(const char* modelName, const char* firmwareRevision,
+                     const char* applicationSoftwareVersion);
 
     // As the base's, except that the object list (76) is built anew from the device and its children and
     // belongs to the caller.

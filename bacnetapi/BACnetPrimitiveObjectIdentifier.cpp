@@ -100,7 +100,8 @@ uint16_t BACnetPrimitiveObjectIdentifier::Encode(uint8_t* buf, uint16_t len)
     if (!valid || len < 5)
         return Fail(kObjectIdEncode.invalidParameters);
     const uint32_t packed = (objectType << kTypeShift) | (instance & kInstanceMask);
-    return EncodeValue(buf, len, kObjectIdEncode, 4, [packed](OctetSink& out) { out.PutBigEndian(packed, 4); });
+    return EncodeValue(buf, len, kObjectIdEncode, 4,
+                       [packed](OctetSink& out) { out.PutBigEndian(packed, 4); });
 }
 
 int BACnetPrimitiveObjectIdentifier::ToString(char* buf, int len)

@@ -17,7 +17,8 @@ namespace
 // before. The storage starts zeroed and every change goes through here, so clearing only that part keeps
 // every position at and after the stored count zero without touching the rest of the capacity.
 template <class Element, size_t Capacity>
-bool SetStorage(Element (&storage)[Capacity], uint16_t& stored, const Element* source, uint16_t n, size_t inUse)
+bool SetStorage(Element (&storage)[Capacity], uint16_t& stored, const Element* source, uint16_t n,
+                size_t inUse)
 {
     if (n > Capacity || (source == nullptr && n > 0))
         return false;

@@ -115,7 +115,8 @@ bool DecodeContextLoop(DecodeCursor& at, ContextMemberTable rows, ContextLoopRul
 
 inline bool DecodeContextLoop(DecodeCursor& at, ContextMemberTable rows, ContextLoopRules rules = {})
 {
-    return DecodeContextLoop(at, rows, rules, [](const BACnetTag&, DecodeCursor&) { return TagOutcome::NotMine; });
+    return DecodeContextLoop(at, rows, rules,
+                             [](const BACnetTag&, DecodeCursor&) { return TagOutcome::NotMine; });
 }
 
 // Writes the rows in order, optional ones only when valid; false once the writer has failed.
@@ -135,7 +136,8 @@ inline int WriteContextRowsXML(char* buf, uint32_t len, const char* elementName,
 // elementName (nothing when null) around typeName around the members that members(XMLDumpBuilder&)
 // adds, whether the value is valid or not, and also when the members write nothing; 0 when a piece fails.
 template <class Members>
-int WriteElementsXML(char* buf, uint32_t len, const char* elementName, const char* typeName, Members&& members)
+int WriteElementsXML(char* buf, uint32_t len, const char* elementName, const char* typeName,
+                     Members&& members)
 {
     if (buf == nullptr || len == 0)
         return 0;
@@ -160,8 +162,9 @@ int WriteContainerXML(char* buf, uint32_t len, const char* elementName, const ch
         return 0;
     if (!isValid)
     {
-        const int n = WriteXMLEmptyElement(buf, len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len),
-                                           elementName, typeName);
+        const int n =
+            WriteXMLEmptyElement(buf, len > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(len),
+                                 elementName, typeName);
         return n < 0 ? 0 : n;
     }
     return WriteElementsXML(buf, len, elementName, typeName, members);

@@ -95,9 +95,9 @@ uint16_t CBACnetAPI::BuildNPDU(uint8_t* buf, uint16_t size, uint16_t network, co
     return header.Encode(buf, size);
 }
 
-uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                                     uint8_t stationAddressLength, uint8_t serviceChoice,
-                                     BACnetDataTypesBase* request)
+uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t network,
+                                     const uint8_t* stationAddress, uint8_t stationAddressLength,
+                                     uint8_t serviceChoice, BACnetDataTypesBase* request)
 {
     size = Clamp(size);
     const uint16_t headerLength =
@@ -114,8 +114,8 @@ uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t netwo
     return apduLength == 0 ? 0 : static_cast<uint16_t>(headerLength + apduLength);
 }
 
-uint16_t CBACnetAPI::ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                                  uint8_t stationAddressLength,
+uint16_t CBACnetAPI::ReadProperty(uint8_t* buf, uint16_t size, uint16_t network,
+                                  const uint8_t* stationAddress, uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                                   uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex)
 {
@@ -143,13 +143,14 @@ uint16_t CBACnetAPI::ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t 
                            kServiceReadPropertyMultiple, request);
 }
 
-uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                                   uint8_t stationAddressLength,
+uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network,
+                                   const uint8_t* stationAddress, uint8_t stationAddressLength,
                                    const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                                    uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
                                    uint32_t priority)
 {
-    if (buf == nullptr || size == 0 || objectIdentifier == nullptr || value == nullptr || value->GetCount() == 0)
+    if (buf == nullptr || size == 0 || objectIdentifier == nullptr || value == nullptr ||
+        value->GetCount() == 0)
         return 0;
     const bool withPriority = priority != kNoWritePriority;
     BACnetWritePropertyRequest* request =
@@ -163,12 +164,13 @@ uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network
         request->property_value.Set(value);
     request->SetValid(taken);
     // The invoke id is taken once the header is written, also when the request was refused.
-    const uint16_t written =
-        EncodeConfirmed(buf, size, network, stationAddress, stationAddressLength, kServiceWriteProperty, request);
+    const uint16_t written = EncodeConfirmed(buf, size, network, stationAddress, stationAddressLength,
+                                             kServiceWriteProperty, request);
     return taken ? written : 0;
 }
 
-uint16_t CBACnetAPI::WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit, uint16_t network)
+uint16_t CBACnetAPI::WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit,
+                           uint16_t network)
 {
     if (buf == nullptr || size == 0)
         return 0;

@@ -57,16 +57,19 @@ class CBACnetAPI
     uint16_t IAm(uint8_t* buf, uint16_t size, const BACnetPrimitiveObjectIdentifier* deviceIdentifier,
                  uint16_t vendorId, uint16_t maxAPDULengthAccepted, bool segmented);
     uint16_t ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                          uint8_t stationAddressLength, const BACnetPrimitiveObjectIdentifier* objectIdentifier,
+                          uint8_t stationAddressLength,
+                          const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                           uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex);
-    uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                                  uint8_t stationAddressLength,
+    uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network,
+                                  const uint8_t* stationAddress, uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
                                   uint16_t propertyIdentifier);
     // priority 0 sends the request without priority; 1..16 is sent; any other value fails the build.
     uint16_t WriteProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                           uint8_t stationAddressLength, const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                           uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value, uint32_t priority);
+                           uint8_t stationAddressLength,
+                           const BACnetPrimitiveObjectIdentifier* objectIdentifier,
+                           uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                           uint32_t priority);
     // The network header alone; shared by the builders and the responder.
     uint16_t BuildNPDU(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                        uint8_t stationAddressLength, bool expectingReply, bool withDestination);
@@ -86,11 +89,13 @@ class CBACnetAPI
     // ---- answer PDUs behind the header 01 00 -------------------------------------------------------------
     uint16_t SimpleAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t serviceAckChoice);
     // The ack is lent for the encoding and stays the caller's.
-    uint16_t ComplexAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, BACnetReadPropertyConditionalAck* ack);
+    uint16_t ComplexAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
+                           BACnetReadPropertyConditionalAck* ack);
     // arrayIndex, when not null, is sent as the acknowledgement's property array index.
     uint16_t ReadPropertyAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
-                                const BACnetPrimitiveObjectIdentifier* objectIdentifier, uint16_t propertyIdentifier,
-                                const BACnetAbstractSyntaxType* value, const uint32_t* arrayIndex = nullptr);
+                                const BACnetPrimitiveObjectIdentifier* objectIdentifier,
+                                uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                                const uint32_t* arrayIndex = nullptr);
     // Takes ownership of error.
     uint16_t ErrorPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t errorChoice, BACnetError* error);
     uint16_t RejectPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t reason);
@@ -103,7 +108,8 @@ class CBACnetAPI
     uint16_t EncodeAnswer(uint8_t* buf, uint16_t size, CBACnetPDUBase& pdu);
     // Header, then the confirmed-request PDU with request (ownership taken) and the current invoke id.
     uint16_t EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                             uint8_t stationAddressLength, uint8_t serviceChoice, BACnetDataTypesBase* request);
+                             uint8_t stationAddressLength, uint8_t serviceChoice,
+                             BACnetDataTypesBase* request);
     uint16_t Error(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t errorChoice, uint8_t errorClass,
                    uint8_t errorCode)
     {

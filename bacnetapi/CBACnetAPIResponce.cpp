@@ -97,20 +97,27 @@ CBACnetPDUBase* CBACnetAPIResponce::GetPDU()
 const char* CBACnetAPIResponce::GetDescription()
 {
     static constexpr const char* kFixed[] = {
-        "BACnet_Confirmed_Request_PDU", "BACnet_Unconfirmed_Request_PDU", "BACnet_SimpleACK_PDU",
-        "BACnet_ComplexACK_PDU",        "BACnet_SegmentACK_PDU",          "BACnet_Error_PDU",
-        "BACnet_Reject_PDU",            "BACnet_Abort_PDU",
+        "BACnet_Confirmed_Request_PDU",
+        "BACnet_Unconfirmed_Request_PDU",
+        "BACnet_SimpleACK_PDU",
+        "BACnet_ComplexACK_PDU",
+        "BACnet_SegmentACK_PDU",
+        "BACnet_Error_PDU",
+        "BACnet_Reject_PDU",
+        "BACnet_Abort_PDU",
     };
     description[0] = 0;
     const int len = static_cast<int>(sizeof description);
     const CBACnetErrorPDU* error = pduType == kPDUError ? GetPDUError() : nullptr;
     if (error != nullptr && error->error != nullptr)
-        FormatText(description, len, "ErrorPDU->error_choice[%d], error_class[%d], error_code[%d]", error->error_choice,
-                   static_cast<int>(error->error->error_class.value), static_cast<int>(error->error->error_code.value));
+        FormatText(description, len, "ErrorPDU->error_choice[%d], error_class[%d], error_code[%d]",
+                   error->error_choice, static_cast<int>(error->error->error_class.value),
+                   static_cast<int>(error->error->error_code.value));
     else if (error != nullptr)
         FormatText(description, len, "ErrorPDU->error_choice[%d]", error->error_choice);
     else if (pduType == kPDUReject && GetPDUReject() != nullptr)
-        FormatText(description, len, "BACnet_Reject_PDU->reject_reason = [%d]", GetPDUReject()->reject_reason);
+        FormatText(description, len, "BACnet_Reject_PDU->reject_reason = [%d]",
+                   GetPDUReject()->reject_reason);
     else if (pduType < std::size(kFixed))
         FormatText(description, len, "%s", kFixed[pduType]);
     return description;

@@ -15,7 +15,7 @@ namespace HCWBACnetAPI
 
 class CBACnetAPIResponce : public CBACnetBase
 {
-public:
+  public:
     CBACnetAPIResponce() { Clear(); }
     CBACnetAPIResponce(const CBACnetAPIResponce&) = delete;
     CBACnetAPIResponce& operator=(const CBACnetAPIResponce&) = delete;
@@ -36,8 +36,14 @@ public:
     // The PDU of a valid message, when it holds a valid one.
     CBACnetPDUBase* GetPDU();
 
-    CBACnetConfirmedRequestPDU* GetPDUConfirmedRequest() { return Typed<CBACnetConfirmedRequestPDU>(kPDUConfirmedRequest); }
-    CBACnetUnconfirmedRequestPDU* GetPDUUnconfirmedRequest() { return Typed<CBACnetUnconfirmedRequestPDU>(kPDUUnconfirmedRequest); }
+    CBACnetConfirmedRequestPDU* GetPDUConfirmedRequest()
+    {
+        return Typed<CBACnetConfirmedRequestPDU>(kPDUConfirmedRequest);
+    }
+    CBACnetUnconfirmedRequestPDU* GetPDUUnconfirmedRequest()
+    {
+        return Typed<CBACnetUnconfirmedRequestPDU>(kPDUUnconfirmedRequest);
+    }
     CBACnetSimpleAckPDU* GetPDUSimpleAck() { return Typed<CBACnetSimpleAckPDU>(kPDUSimpleAck); }
     CBACnetComplexAckPDU* GetPDUComplexAck() { return Typed<CBACnetComplexAckPDU>(kPDUComplexAck); }
     CBACnetSegmentAckPDU* GetPDUSegmentAck() { return Typed<CBACnetSegmentAckPDU>(kPDUSegmentAck); }
@@ -56,7 +62,7 @@ public:
     CBACnetAPINPDU npdu;
     CBACnetPDUBase* pdu = nullptr;
 
-private:
+  private:
     // Where Decode makes the PDU, so that a message costs no heap allocation for it.
     BACnetPDURoom pduRoom;
 

@@ -13,7 +13,6 @@ namespace HCWBACnetAPI
 namespace
 {
 
-
 // Error classes and codes the responder answers with.
 enum : uint8_t
 {
@@ -56,33 +55,49 @@ bool IsListIdentifier(uint32_t property)
 // Properties whose values are BACnetARRAYs, read element by element with an array index.
 bool IsArrayProperty(uint32_t property)
 {
-    return property == kPropObjectList || property == 87 /* priority_array */ || property == 110 /* state_text */;
+    return property == kPropObjectList || property == 87 /* priority_array */ ||
+           property == 110 /* state_text */;
 }
 
 // A new primitive equal to element index of value, with its data type; null when it cannot be copied.
 BACnetPrimitiveBase* CopyElement(const BACnetAbstractSyntaxType& value, uint16_t index, uint8_t& dataType)
 {
     dataType = value.GetDataType(index);
-    auto copy = [](const auto* element) -> BACnetPrimitiveBase* {
+    auto copy = [](const auto* element) -> BACnetPrimitiveBase*
+    {
         using Class = std::remove_cv_t<std::remove_pointer_t<decltype(element)>>;
         return element == nullptr ? nullptr : new Class(*element);
     };
     switch (dataType)
     {
-    case kAppTagNull: return copy(value.GetPrimitiveNULL(index));
-    case kAppTagBoolean: return copy(value.GetPrimitiveBOOL(index));
-    case kAppTagUnsigned: return copy(value.GetPrimitiveUINT(index));
-    case kAppTagSigned: return copy(value.GetPrimitiveINT(index));
-    case kAppTagReal: return copy(value.GetPrimitiveREAL(index));
-    case kAppTagDouble: return copy(value.GetPrimitiveDOUBLE(index));
-    case kAppTagOctetString: return copy(value.GetPrimitiveOctSTRING(index));
-    case kAppTagCharacterString: return copy(value.GetPrimitiveCharSTRING(index));
-    case kAppTagBitString: return copy(value.GetPrimitiveBitSTRING(index));
-    case kAppTagEnumerated: return copy(value.GetPrimitiveENUM(index));
-    case kAppTagDate: return copy(value.GetPrimitiveDATE(index));
-    case kAppTagTime: return copy(value.GetPrimitiveTIME(index));
-    case kAppTagObjectIdentifier: return copy(value.GetPrimitiveObjectIdentifier(index));
-    default: return nullptr;
+    case kAppTagNull:
+        return copy(value.GetPrimitiveNULL(index));
+    case kAppTagBoolean:
+        return copy(value.GetPrimitiveBOOL(index));
+    case kAppTagUnsigned:
+        return copy(value.GetPrimitiveUINT(index));
+    case kAppTagSigned:
+        return copy(value.GetPrimitiveINT(index));
+    case kAppTagReal:
+        return copy(value.GetPrimitiveREAL(index));
+    case kAppTagDouble:
+        return copy(value.GetPrimitiveDOUBLE(index));
+    case kAppTagOctetString:
+        return copy(value.GetPrimitiveOctSTRING(index));
+    case kAppTagCharacterString:
+        return copy(value.GetPrimitiveCharSTRING(index));
+    case kAppTagBitString:
+        return copy(value.GetPrimitiveBitSTRING(index));
+    case kAppTagEnumerated:
+        return copy(value.GetPrimitiveENUM(index));
+    case kAppTagDate:
+        return copy(value.GetPrimitiveDATE(index));
+    case kAppTagTime:
+        return copy(value.GetPrimitiveTIME(index));
+    case kAppTagObjectIdentifier:
+        return copy(value.GetPrimitiveObjectIdentifier(index));
+    default:
+        return nullptr;
     }
 }
 
@@ -120,7 +135,8 @@ uint16_t CBACnetAPI::HandleConfirmedRequest(uint8_t* buf, uint16_t size, const C
     switch (pdu->service_choice)
     {
     case kServiceReadProperty:
-        answer = AnswerReadProperty(buf, size, pdu, dynamic_cast<const BACnetReadPropertyRequest*>(pdu->service_request));
+        answer = AnswerReadProperty(buf, size, pdu,
+                                    dynamic_cast<const BACnetReadPropertyRequest*>(pdu->service_request));
         break;
     case kServiceReadPropertyMultiple:
         answer = AnswerReadPropertyMultiple(
@@ -155,7 +171,8 @@ uint16_t CBACnetAPI::AnswerWhoIs(uint8_t* buf, uint16_t size, const CBACnetUncon
         request->service_choice != kServiceWhoIs)
         return 0;
     const BACnetPrimitiveUINT* vendor = localDevice->GetPrimitiveUINT(kPropVendorIdentifier);
-    const BACnetPrimitiveObjectIdentifier* device = localDevice->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
+    const BACnetPrimitiveObjectIdentifier* device =
+        localDevice->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
     if (vendor == nullptr || device == nullptr)
         return 0;
     const auto* range = dynamic_cast<const BACnetWhoIsRequest*>(request->service_request);
@@ -163,7 +180,8 @@ uint16_t CBACnetAPI::AnswerWhoIs(uint8_t* buf, uint16_t size, const CBACnetUncon
     {
         const BACnetPrimitiveUINT& low = range->device_instance_range_low_limit;
         const BACnetPrimitiveUINT& high = range->device_instance_range_high_limit;
-        if ((low.IsValid() && low.value > device->instance) || (high.IsValid() && high.value < device->instance))
+        if ((low.IsValid() && low.value > device->instance) ||
+            (high.IsValid() && high.value < device->instance))
             return 0;
     }
     return IAm(buf, size, device, static_cast<uint16_t>(vendor->value), kMaxAPDULengthAccepted, false);
@@ -173,7 +191,8 @@ BACnetAbstractSyntaxType* CBACnetAPI::ValueOf(BACnetObjectBase* object, uint16_t
                                               linked_ptr<BACnetAbstractSyntaxType>& holder)
 {
     const BACnetPrimitiveObjectIdentifier* id = object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
-    if (property == kPropObjectList && id != nullptr && id->objectType == kObjectTypeDevice && localDevice != nullptr)
+    if (property == kPropObjectList && id != nullptr && id->objectType == kObjectTypeDevice &&
+        localDevice != nullptr)
     {
         holder.reset(localDevice->GetProperty(static_cast<uint32_t>(kPropObjectList)));
         return holder.get();
@@ -268,7 +287,8 @@ bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectB
     return hasValue;
 }
 
-bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACnetReadAccessSpecification& spec)
+bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack,
+                                     BACnetReadAccessSpecification& spec)
 {
     BACnetObjectBase* object = localDevice->FindObject(&spec.objectIdentifier);
     BACnetReadAccessResult result;
@@ -299,8 +319,9 @@ bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACn
             continue;
         }
         uint8_t flags[kPropertyListSize] = {};
-        if (!GetObjectPropertyList(static_cast<uint16_t>(property), static_cast<uint16_t>(spec.objectIdentifier.objectType),
-                                   flags, kPropertyListSize))
+        if (!GetObjectPropertyList(static_cast<uint16_t>(property),
+                                   static_cast<uint16_t>(spec.objectIdentifier.objectType), flags,
+                                   kPropertyListSize))
             continue;
         for (uint16_t listed = 0; listed < kPropertyListSize && result.count < kMaxPropertyResults; ++listed)
         {
@@ -316,7 +337,8 @@ bool CBACnetAPI::AnswerSpecification(BACnetReadPropertyConditionalAck& ack, BACn
     return object != nullptr;
 }
 
-uint16_t CBACnetAPI::AnswerReadPropertyMultiple(uint8_t* buf, uint16_t size, const CBACnetConfirmedRequestPDU* pdu,
+uint16_t CBACnetAPI::AnswerReadPropertyMultiple(uint8_t* buf, uint16_t size,
+                                                const CBACnetConfirmedRequestPDU* pdu,
                                                 const BACnetReadPropertyMultipleRequest* request)
 {
     if (buf == nullptr || size == 0 || pdu == nullptr || request == nullptr || !request->IsValid() ||
@@ -357,21 +379,22 @@ uint16_t CBACnetAPI::AnswerWriteProperty(uint8_t* buf, uint16_t size, const CBAC
         !request->IsValid() || localDevice == nullptr)
         return 0;
     const uint8_t id = pdu->invoke_id;
-    auto fail = [&](uint8_t errorClass, uint8_t errorCode) {
-        return Error(buf, size, id, kServiceWriteProperty, errorClass, errorCode);
-    };
+    auto fail = [&](uint8_t errorClass, uint8_t errorCode)
+    { return Error(buf, size, id, kServiceWriteProperty, errorClass, errorCode); };
     BACnetObjectBase* object = localDevice->FindObject(&request->object_identifier);
     if (object == nullptr)
         return fail(kClassObject, kCodeUnknownObject);
     const uint32_t property = request->property_identifier.value;
-    BACnetAbstractSyntaxType* current = property > 0xFFFF ? nullptr : object->GetProperty(static_cast<uint16_t>(property));
+    BACnetAbstractSyntaxType* current =
+        property > 0xFFFF ? nullptr : object->GetProperty(static_cast<uint16_t>(property));
     if (current == nullptr)
         return fail(kClassProperty, kCodeUnknownProperty);
     if (request->property_value.GetCount() == 0)
         return fail(kClassProperty, kCodeInvalidDataType);
     if (property != kPropPresentValue)
         return fail(kClassProperty, kCodeWriteAccessDenied);
-    if (current->GetDataType(0) != request->property_value.GetDataType(0) || !request->property_value.IsValueValid())
+    if (current->GetDataType(0) != request->property_value.GetDataType(0) ||
+        !request->property_value.IsValueValid())
         return fail(kClassProperty, kCodeInvalidDataType);
     if (!current->Set(&request->property_value))
         return fail(kClassProperty, kCodeInvalidDataType);
@@ -400,7 +423,8 @@ uint16_t CBACnetAPI::SimpleAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
     return EncodeAnswer(buf, size, pdu);
 }
 
-uint16_t CBACnetAPI::ComplexAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, BACnetReadPropertyConditionalAck* ack)
+uint16_t CBACnetAPI::ComplexAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
+                                   BACnetReadPropertyConditionalAck* ack)
 {
     if (ack == nullptr || ack->GetResultCount() == 0)
         return 0;
@@ -435,7 +459,8 @@ uint16_t CBACnetAPI::ReadPropertyAckPDU(uint8_t* buf, uint16_t size, uint8_t inv
     return EncodeAnswer(buf, size, pdu);
 }
 
-uint16_t CBACnetAPI::ErrorPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t errorChoice, BACnetError* error)
+uint16_t CBACnetAPI::ErrorPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t errorChoice,
+                              BACnetError* error)
 {
     CBACnetErrorPDU pdu;
     pdu.original_invoke_id = invokeId;

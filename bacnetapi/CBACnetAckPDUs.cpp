@@ -50,12 +50,15 @@ int CBACnetSimpleAckPDU::ToXML(char* buf, int len, const char* elementName)
         BACnetTrace("CBACnetSimpleAckPDU::ToXML -> Invalid prameters");
         return 0;
     }
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
-        if (!out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                        "<simple_ack_pdu original_invoke_id='%02X' service_ack_choice='%02X' />",
-                                        original_invoke_id, service_ack_choice)))
-            BACnetTrace("CBACnetSimpleAckPDU::ToXML -> Could not write <simple_ack_pdu> ");
-    });
+    return WritePDUXML(*this, buf, len, elementName,
+                       [&](XMLDumpBuilder& out, const char*)
+                       {
+                           if (!out.AddRequired(FormatText(
+                                   out.Cursor(), out.Left(),
+                                   "<simple_ack_pdu original_invoke_id='%02X' service_ack_choice='%02X' />",
+                                   original_invoke_id, service_ack_choice)))
+                               BACnetTrace("CBACnetSimpleAckPDU::ToXML -> Could not write <simple_ack_pdu> ");
+                       });
 }
 
 // ---- ComplexACK ---------------------------------------------------------------------------------
@@ -123,16 +126,20 @@ uint16_t CBACnetComplexAckPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetComplexAckPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
-        out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                   "<%s segmented_message='%d' more_follows='%d' original_invoke_id='%d' "
-                                   "sequence_number='%d' proposed_window_size='%d' service_ack_choice='%d' >",
-                                   typeName, segmented_message, more_follows, original_invoke_id, sequence_number,
-                                   proposed_window_size, service_ack_choice));
-        if (service_ack != nullptr && out.Ok())
-            out.AddRequired(service_ack->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
-        out.Close(typeName);
-    });
+    return WritePDUXML(
+        *this, buf, len, elementName,
+        [&](XMLDumpBuilder& out, const char* typeName)
+        {
+            out.AddRequired(
+                FormatText(out.Cursor(), out.Left(),
+                           "<%s segmented_message='%d' more_follows='%d' original_invoke_id='%d' "
+                           "sequence_number='%d' proposed_window_size='%d' service_ack_choice='%d' >",
+                           typeName, segmented_message, more_follows, original_invoke_id, sequence_number,
+                           proposed_window_size, service_ack_choice));
+            if (service_ack != nullptr && out.Ok())
+                out.AddRequired(service_ack->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
+            out.Close(typeName);
+        });
 }
 
 // ---- Segment-ACK --------------------------------------------------------------------------------
@@ -156,8 +163,8 @@ int CBACnetSegmentAckPDU::GetTypeName(char* buf, int len) const
 uint16_t CBACnetSegmentAckPDU::Decode(const uint8_t* data, uint16_t len)
 {
     PDUFirstOctet first;
-    const uint16_t used =
-        DecodeFixedPDU(*this, data, len, 4, first, {&original_invoke_id, &sequence_number, &actual_window_size});
+    const uint16_t used = DecodeFixedPDU(*this, data, len, 4, first,
+                                         {&original_invoke_id, &sequence_number, &actual_window_size});
     if (used == 0)
         return 0;
     negative_ack = IsBitSet(first.lvt, kNegativeAckBit) ? 1 : 0;
@@ -174,14 +181,17 @@ uint16_t CBACnetSegmentAckPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetSegmentAckPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
-        if (!out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                        "<segment_ack_pdu negative_ack='%d' server='%d' original_invoke_id='%02X' "
-                                        "sequence_number='%02X' actual_window_size='%02X' />",
-                                        negative_ack, server, original_invoke_id, sequence_number,
-                                        actual_window_size)))
-            BACnetTrace("CBACnetSegmentAckPDU::ToXML -> Could not write <segment_ack_pdu> ");
-    });
+    return WritePDUXML(
+        *this, buf, len, elementName,
+        [&](XMLDumpBuilder& out, const char*)
+        {
+            if (!out.AddRequired(FormatText(
+                    out.Cursor(), out.Left(),
+                    "<segment_ack_pdu negative_ack='%d' server='%d' original_invoke_id='%02X' "
+                    "sequence_number='%02X' actual_window_size='%02X' />",
+                    negative_ack, server, original_invoke_id, sequence_number, actual_window_size)))
+                BACnetTrace("CBACnetSegmentAckPDU::ToXML -> Could not write <segment_ack_pdu> ");
+        });
 }
 
 } // namespace HCWBACnetAPI

@@ -12,7 +12,7 @@ namespace HCWBACnetAPI
 
 class CBACnetSimpleAckPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetSimpleAckPDU() { Clear(); }
     ~CBACnetSimpleAckPDU() override { Clear(); }
 
@@ -29,7 +29,7 @@ public:
 
 class CBACnetComplexAckPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetComplexAckPDU() { Clear(); }
     ~CBACnetComplexAckPDU() override { Clear(); }
 
@@ -51,14 +51,14 @@ public:
     uint8_t service_ack_choice = 0;
     BACnetDataTypesBase* service_ack = nullptr;
 
-private:
+  private:
     // Where the decode makes the acknowledgement object; one handed over on the heap is deleted as before.
     BACnetServiceRoom serviceRoom;
 };
 
 class CBACnetSegmentAckPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetSegmentAckPDU() { Clear(); }
     ~CBACnetSegmentAckPDU() override { Clear(); }
 

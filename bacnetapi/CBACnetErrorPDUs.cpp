@@ -56,13 +56,17 @@ uint16_t CBACnetErrorPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetErrorPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
-        out.AddRequired(FormatText(out.Cursor(), out.Left(), "<error_pdu original_invoke_id='%02X' error_choice='%02X'>",
-                                   original_invoke_id, error_choice));
-        if (error != nullptr && out.Ok())
-            out.AddRequired(error->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
-        out.Close(typeName);
-    });
+    return WritePDUXML(
+        *this, buf, len, elementName,
+        [&](XMLDumpBuilder& out, const char* typeName)
+        {
+            out.AddRequired(FormatText(out.Cursor(), out.Left(),
+                                       "<error_pdu original_invoke_id='%02X' error_choice='%02X'>",
+                                       original_invoke_id, error_choice));
+            if (error != nullptr && out.Ok())
+                out.AddRequired(error->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
+            out.Close(typeName);
+        });
 }
 
 // ---- Reject -------------------------------------------------------------------------------------
@@ -93,11 +97,14 @@ uint16_t CBACnetRejectPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetRejectPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
-        out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                   "<reject_pdu original_invoke_id='%02X' reject_reason='%02X' />",
-                                   original_invoke_id, reject_reason));
-    });
+    return WritePDUXML(*this, buf, len, elementName,
+                       [&](XMLDumpBuilder& out, const char*)
+                       {
+                           out.AddRequired(
+                               FormatText(out.Cursor(), out.Left(),
+                                          "<reject_pdu original_invoke_id='%02X' reject_reason='%02X' />",
+                                          original_invoke_id, reject_reason));
+                       });
 }
 
 // ---- Abort --------------------------------------------------------------------------------------
@@ -144,16 +151,20 @@ uint16_t CBACnetAbortPDU::Encode(uint8_t* buf, uint16_t len)
     if (buf == nullptr || len < 3)
         return 0;
     pduType = kPDUAbort;
-    return WriteFixedPDU(buf, len, pduType, static_cast<uint32_t>(server), {original_invoke_id, abort_reason});
+    return WriteFixedPDU(buf, len, pduType, static_cast<uint32_t>(server),
+                         {original_invoke_id, abort_reason});
 }
 
 int CBACnetAbortPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char*) {
-        out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                   "<abort_pdu server='%02X' original_invoke_id='%02X' abort_reason='%02X' />",
-                                   server, original_invoke_id, abort_reason));
-    });
+    return WritePDUXML(*this, buf, len, elementName,
+                       [&](XMLDumpBuilder& out, const char*)
+                       {
+                           out.AddRequired(FormatText(
+                               out.Cursor(), out.Left(),
+                               "<abort_pdu server='%02X' original_invoke_id='%02X' abort_reason='%02X' />",
+                               server, original_invoke_id, abort_reason));
+                       });
 }
 
 } // namespace HCWBACnetAPI

@@ -12,7 +12,7 @@ namespace HCWBACnetAPI
 
 class CBACnetErrorPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetErrorPDU() { Clear(); }
     ~CBACnetErrorPDU() override { Clear(); }
 
@@ -30,14 +30,14 @@ public:
     uint8_t error_choice = 0;
     BACnetError* error = nullptr;
 
-private:
+  private:
     // Where the decode makes the error; a caller's own error on the heap is deleted as before.
     BACnetInlineRoom<BACnetError, sizeof(BACnetError)> errorRoom;
 };
 
 class CBACnetRejectPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetRejectPDU() { Clear(); }
     ~CBACnetRejectPDU() override { Clear(); }
 
@@ -56,7 +56,7 @@ public:
 
 class CBACnetAbortPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetAbortPDU() { Clear(); }
     ~CBACnetAbortPDU() override { Clear(); }
 

@@ -24,14 +24,14 @@ template <class T> CBACnetPDUBase* MakePDU(BACnetPDURoom* room)
 
 // The PDU class of each APDU type, indexed by the type.
 constexpr CBACnetPDUBase* (*kPDUMakers[])(BACnetPDURoom*) = {
-    MakePDU<CBACnetConfirmedRequestPDU>, // 0
+    MakePDU<CBACnetConfirmedRequestPDU>,   // 0
     MakePDU<CBACnetUnconfirmedRequestPDU>, // 1
-    MakePDU<CBACnetSimpleAckPDU>,        // 2
-    MakePDU<CBACnetComplexAckPDU>,       // 3
-    MakePDU<CBACnetSegmentAckPDU>,       // 4
-    MakePDU<CBACnetErrorPDU>,            // 5
-    MakePDU<CBACnetRejectPDU>,           // 6
-    MakePDU<CBACnetAbortPDU>,            // 7
+    MakePDU<CBACnetSimpleAckPDU>,          // 2
+    MakePDU<CBACnetComplexAckPDU>,         // 3
+    MakePDU<CBACnetSegmentAckPDU>,         // 4
+    MakePDU<CBACnetErrorPDU>,              // 5
+    MakePDU<CBACnetRejectPDU>,             // 6
+    MakePDU<CBACnetAbortPDU>,              // 7
 };
 
 CBACnetPDUBase* MakePDUOfType(uint8_t type, BACnetPDURoom* room)
@@ -79,7 +79,8 @@ uint16_t EncodedSize(const OctetSink& out)
     return static_cast<uint16_t>(out.Size());
 }
 
-uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first, std::initializer_list<uint8_t*> fields)
+uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first,
+                      std::initializer_list<uint8_t*> fields)
 {
     ByteReader in(data, len);
     if (!ReadPDUFirstOctet(in, first))
@@ -90,7 +91,8 @@ uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first, s
     return static_cast<uint16_t>(in.Consumed());
 }
 
-uint16_t WriteFixedPDU(uint8_t* buf, uint16_t len, uint8_t type, uint32_t lvt, std::initializer_list<uint8_t> fields)
+uint16_t WriteFixedPDU(uint8_t* buf, uint16_t len, uint8_t type, uint32_t lvt,
+                       std::initializer_list<uint8_t> fields)
 {
     if (buf == nullptr)
         return 0;

@@ -6,10 +6,10 @@
 
 #include "bacnetapi/BACnetDataTypesBase.h"
 #include "bacnetapi/BACnetInlineRoom.h"
+#include "bacnetapi/BACnetXMLWriter.h"
 #include "bacnetapi/ByteReader.h"
 #include "bacnetapi/CBACnetBase.h"
 #include "bacnetapi/OctetSink.h"
-#include "bacnetapi/BACnetXMLWriter.h"
 
 namespace HCWBACnetAPI
 {
@@ -29,7 +29,7 @@ enum BACnetPDUTypeCode : uint8_t
 
 class CBACnetPDUBase : public CBACnetBase
 {
-public:
+  public:
     CBACnetPDUBase() = default;
     // PDUs own heap objects: they are neither copied nor moved.
     CBACnetPDUBase(const CBACnetPDUBase&) = delete;
@@ -75,7 +75,8 @@ bool WritePDUFirstOctet(OctetSink& out, uint8_t type, bool bit3, uint32_t lvt);
 uint16_t EncodedSize(const OctetSink& out);
 // Reads the first octet and then one octet into each field; the octets consumed, 0 when they run out.
 // An extended length announced by the first octet moves the fields on, inside the given octets.
-uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first, std::initializer_list<uint8_t*> fields);
+uint16_t ReadFixedPDU(const uint8_t* data, uint16_t len, PDUFirstOctet& first,
+                      std::initializer_list<uint8_t*> fields);
 // The decode of a PDU made of fixed octets: fewer than minLen octets are refused with the PDU untouched;
 // otherwise the PDU is cleared, the first octet and the fields are read, and the PDU takes the type read
 // and becomes valid. The octets read, 0 (the PDU cleared) when they run out.
@@ -97,7 +98,8 @@ uint16_t DecodeFixedPDU(PDU& pdu, const uint8_t* data, uint16_t len, uint16_t mi
     return used;
 }
 // Writes the first octet and the fields; the octets written, 0 when they do not fit or the type is above 15.
-uint16_t WriteFixedPDU(uint8_t* buf, uint16_t len, uint8_t type, uint32_t lvt, std::initializer_list<uint8_t> fields);
+uint16_t WriteFixedPDU(uint8_t* buf, uint16_t len, uint8_t type, uint32_t lvt,
+                       std::initializer_list<uint8_t> fields);
 // Writes body (when not null) behind the header octets the sink wrote into buf; the octets of both,
 // 0 when the header did not fit or the body fails to encode into the room that is left.
 uint16_t EncodeHeaderAndBody(uint8_t* buf, uint16_t len, const OctetSink& header, BACnetDataTypesBase* body);

@@ -107,19 +107,23 @@ uint16_t CBACnetConfirmedRequestPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetConfirmedRequestPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
-        out.AddRequired(FormatText(out.Cursor(), out.Left(),
-                                   "<confirmed_request_pdu segmented_message='%d' more_follows='%d' "
-                                   "segmented_response_accepted='%d' max_segments_accepted='%02X' "
-                                   "max_apdu_length_accepted='%02X' invoke_id='%02X' sequence_number='%02X' "
-                                   "proposed_window_size='%02X' service_choice='%02X'>",
-                                   segmented_message, more_follows, segmented_response_accepted,
-                                   max_segments_accepted, max_apdu_length_accepted, invoke_id, sequence_number,
-                                   proposed_window_size, service_choice));
-        if (service_request != nullptr && out.Ok())
-            out.AddRequired(service_request->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
-        out.Close(typeName);
-    });
+    return WritePDUXML(
+        *this, buf, len, elementName,
+        [&](XMLDumpBuilder& out, const char* typeName)
+        {
+            out.AddRequired(FormatText(
+                out.Cursor(), out.Left(),
+                "<confirmed_request_pdu segmented_message='%d' more_follows='%d' "
+                "segmented_response_accepted='%d' max_segments_accepted='%02X' "
+                "max_apdu_length_accepted='%02X' invoke_id='%02X' sequence_number='%02X' "
+                "proposed_window_size='%02X' service_choice='%02X'>",
+                segmented_message, more_follows, segmented_response_accepted, max_segments_accepted,
+                max_apdu_length_accepted, invoke_id, sequence_number, proposed_window_size, service_choice));
+            if (service_request != nullptr && out.Ok())
+                out.AddRequired(
+                    service_request->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), nullptr));
+            out.Close(typeName);
+        });
 }
 
 // ---- unconfirmed request ------------------------------------------------------------------------
@@ -182,14 +186,17 @@ uint16_t CBACnetUnconfirmedRequestPDU::Encode(uint8_t* buf, uint16_t len)
 
 int CBACnetUnconfirmedRequestPDU::ToXML(char* buf, int len, const char* elementName)
 {
-    return WritePDUXML(*this, buf, len, elementName, [&](XMLDumpBuilder& out, const char* typeName) {
-        out.AddRequired(
-            FormatText(out.Cursor(), out.Left(), "<unconfirmed_request_pdu service_choice='%02X' >", service_choice));
-        if (service_request != nullptr && out.Ok())
-            out.AddRequired(
-                service_request->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()), "service_request"));
-        out.Close(typeName);
-    });
+    return WritePDUXML(
+        *this, buf, len, elementName,
+        [&](XMLDumpBuilder& out, const char* typeName)
+        {
+            out.AddRequired(FormatText(out.Cursor(), out.Left(),
+                                       "<unconfirmed_request_pdu service_choice='%02X' >", service_choice));
+            if (service_request != nullptr && out.Ok())
+                out.AddRequired(service_request->ToXML(out.Cursor(), static_cast<uint32_t>(out.Left()),
+                                                       "service_request"));
+            out.Close(typeName);
+        });
 }
 
 } // namespace HCWBACnetAPI

@@ -12,7 +12,7 @@ namespace HCWBACnetAPI
 
 class CBACnetConfirmedRequestPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetConfirmedRequestPDU() { Clear(); }
     ~CBACnetConfirmedRequestPDU() override { Clear(); }
 
@@ -37,14 +37,14 @@ public:
     uint8_t service_choice = 0;
     BACnetDataTypesBase* service_request = nullptr;
 
-private:
+  private:
     // Where the decode makes the request object; one handed over on the heap (Set) is deleted as before.
     BACnetServiceRoom serviceRoom;
 };
 
 class CBACnetUnconfirmedRequestPDU : public CBACnetPDUBase
 {
-public:
+  public:
     CBACnetUnconfirmedRequestPDU() { Clear(); }
     ~CBACnetUnconfirmedRequestPDU() override { Clear(); }
 
@@ -59,7 +59,7 @@ public:
     uint8_t service_choice = 0;
     BACnetDataTypesBase* service_request = nullptr;
 
-private:
+  private:
     // Where the decode makes the request object; one handed over on the heap is deleted as before.
     BACnetServiceRoom serviceRoom;
 };

@@ -37,14 +37,16 @@ class HCWBACnetApiWraper
 
     uint16_t ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                           uint8_t stationAddressLength, uint32_t objectType, uint32_t instance,
-                          uint16_t propertyIdentifier, bool hasArrayIndex, uint16_t arrayIndex, uint8_t* invokeId);
-    uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
-                                  uint8_t stationAddressLength, uint32_t objectType, uint32_t instance,
-                                  uint16_t propertyIdentifier);
+                          uint16_t propertyIdentifier, bool hasArrayIndex, uint16_t arrayIndex,
+                          uint8_t* invokeId);
+    uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network,
+                                  const uint8_t* stationAddress, uint8_t stationAddressLength,
+                                  uint32_t objectType, uint32_t instance, uint16_t propertyIdentifier);
     uint16_t WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit, uint16_t network);
     uint16_t WriteProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                            uint8_t stationAddressLength, uint32_t objectType, uint32_t instance,
-                           uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value, uint32_t priority);
+                           uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                           uint32_t priority);
     // The invoke id of the request built last: the API's counter minus one (-1 while it is 0).
     int GetLastInvokeID() const { return static_cast<int>(api.GetInvokeID()) - 1; }
     // The octets as an XML document, decoded apart from the last message.

@@ -47,7 +47,8 @@ constexpr int kMSTPQueueWaitSliceMs = 20;
 // thread even when the mutex is held elsewhere. False, with a debug-log line,
 // when the frame is empty, longer than 510 octets, the queue is full or the
 // node stopped before the mutex could be had.
-bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const std::atomic<bool>& nodeRunning);
+bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source,
+                            const std::atomic<bool>& nodeRunning);
 
 // The MS/TP node's frame callback (an MSTPFrameCallback): queues the frame
 // for the node theMSTPStack. The main dialog's callback calls this.

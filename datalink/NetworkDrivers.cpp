@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <poll.h>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <string>
 
 #include "datalink/FrameBuilder.h"
@@ -76,7 +76,8 @@ bool CNetworkDrivers::ConnectCapture()
     const std::string adapter = AdapterName();
     if (!m_capture.Open(adapter))
     {
-        WriteDebugLog("Networking: Error. Could not connect to Ethernet/IP network, Device=[%s]", adapter.c_str());
+        WriteDebugLog("Networking: Error. Could not connect to Ethernet/IP network, Device=[%s]",
+                      adapter.c_str());
         WriteDebugLog("Networking: Capture error=[%s]", m_capture.ErrorText().c_str());
         theSettings.bEnabledBACnetIP = 0;
         theSettings.bEnabledBACnetEth = 0;
@@ -90,8 +91,8 @@ bool CNetworkDrivers::ConnectCapture()
     const std::string address = AdapterAddress();
     if (!m_socket.Open("255.255.255.255", theSettings.bacnet_port, address.c_str()))
     {
-        WriteDebugLog("ERR. #046 - Can not open socket for UDP connection, IP Address=[%s] port %d", address.c_str(),
-                      static_cast<int>(theSettings.bacnet_port));
+        WriteDebugLog("ERR. #046 - Can not open socket for UDP connection, IP Address=[%s] port %d",
+                      address.c_str(), static_cast<int>(theSettings.bacnet_port));
         return false;
     }
     WriteDebugLog("Networking: Connected to Ethernet/IP network, Device=[%s] IP=[%s]", adapter.c_str(),
@@ -119,7 +120,8 @@ bool CNetworkDrivers::ConnectMSTP()
     ClearMSTPReceiveQueue();
     std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
     const std::string log = DocumentsFile("mstp_log.txt");
-    if (!theMSTPStack.Start(&MSTPStackCallBack, port, baud, station, theSettings.trafficLogging, 0, log.c_str()))
+    if (!theMSTPStack.Start(&MSTPStackCallBack, port, baud, station, theSettings.trafficLogging, 0,
+                            log.c_str()))
     {
         theSettings.bEnabledBACnetMSTP = 0;
         WriteDebugLog("ERR. #006 - Can not open serial port, port=[%d] baud=[%d] mac=[0x%02X]", port, baud,
@@ -181,7 +183,8 @@ bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, Ne
     filter.bacnetPort = theSettings.bacnet_port;
     filter.ipEnabled = theSettings.bEnabledBACnetIP != 0;
     filter.ethernetEnabled = theSettings.bEnabledBACnetEth != 0;
-    const ReceivedFrame received = ParseReceivedNpdu(frame.data, frame.capturedLength, frame.wireLength, filter);
+    const ReceivedFrame received =
+        ParseReceivedNpdu(frame.data, frame.capturedLength, frame.wireLength, filter);
     if (received.kind == FrameKind::Ignored)
         return false;
     // BACnet frames are dumped before their BVLC is judged, so that a bad one
@@ -190,8 +193,8 @@ bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, Ne
         DumpPacket(frame);
     if (received.fault != FrameFault::None)
     {
-        WriteDebugLog("Networking: Frame of %u octets dropped, %s", static_cast<unsigned>(frame.capturedLength),
-                      FrameFaultText(received.fault));
+        WriteDebugLog("Networking: Frame of %u octets dropped, %s",
+                      static_cast<unsigned>(frame.capturedLength), FrameFaultText(received.fault));
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;
@@ -298,7 +301,8 @@ bool CNetworkDrivers::SendEthernet(const uint8_t* destinationMAC, const uint8_t*
     const bool connected = Connect();
     if (connected && m_capture.Send(frame, size))
         return true;
-    const std::string error = connected ? m_capture.ErrorText() : std::string("the links could not be connected");
+    const std::string error =
+        connected ? m_capture.ErrorText() : std::string("the links could not be connected");
     WriteDebugLog("ERR. #040 - Can not send Eth packet. PacketSize=[%d] Error=[%s]", static_cast<int>(size),
                   error.c_str());
     return false;

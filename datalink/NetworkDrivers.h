@@ -44,8 +44,8 @@ class CNetworkDrivers
     // on MS/TP; destinationIP: four octets; null means broadcast. False when
     // a link failed, or when the chosen link is disabled or unknown (so
     // nothing was sent).
-    bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC, const uint8_t* destinationIP,
-              NetworkType type);
+    bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
+              const uint8_t* destinationIP, NetworkType type);
     bool SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length);
     bool SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
     bool SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);

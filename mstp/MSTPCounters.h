@@ -7,7 +7,8 @@
 
 using MSTPCounter = std::atomic<uint32_t>;
 
-struct MSTPCounters {
+struct MSTPCounters
+{
     MSTPCounter Recv_bytes{0};
     MSTPCounter Recv_frame{0};
     MSTPCounter Recv_token{0};
@@ -25,5 +26,5 @@ struct MSTPCounters {
     MSTPCounter Generate_token{0};
     MSTPCounter Lost_token{0};
     MSTPCounter Resource_problems{0};
-    MSTPCounter Wasted_CPU_cycles{0};  // shown in the statistics, never counted
+    MSTPCounter Wasted_CPU_cycles{0}; // shown in the statistics, never counted
 };

@@ -6,20 +6,20 @@
 uint8_t CalcHeaderCRC(uint8_t dataValue, uint8_t crcValue)
 {
     uint16_t crc = static_cast<uint16_t>(crcValue ^ dataValue);
-    crc = static_cast<uint16_t>(crc ^ (crc << 1) ^ (crc << 2) ^ (crc << 3) ^ (crc << 4) ^
-                                (crc << 5) ^ (crc << 6) ^ (crc << 7));
+    crc = static_cast<uint16_t>(crc ^ (crc << 1) ^ (crc << 2) ^ (crc << 3) ^ (crc << 4) ^ (crc << 5) ^
+                                (crc << 6) ^ (crc << 7));
     return static_cast<uint8_t>((crc & 0xFE) ^ ((crc >> 8) & 1));
 }
 
 uint16_t CalcDataCRC(uint8_t dataValue, uint16_t crcValue)
 {
     uint16_t low = static_cast<uint16_t>((crcValue & 0xFF) ^ dataValue);
-    return static_cast<uint16_t>((crcValue >> 8) ^ (low << 8) ^ (low << 3) ^ (low << 12) ^
-                                 (low >> 4) ^ (low & 0x0F) ^ ((low & 0x0F) << 7));
+    return static_cast<uint16_t>((crcValue >> 8) ^ (low << 8) ^ (low << 3) ^ (low << 12) ^ (low >> 4) ^
+                                 (low & 0x0F) ^ ((low & 0x0F) << 7));
 }
 
-size_t BuildMSTPFrame(uint8_t frameType, uint8_t destination, uint8_t source,
-                      const uint8_t* data, uint16_t length, uint8_t* out)
+size_t BuildMSTPFrame(uint8_t frameType, uint8_t destination, uint8_t source, const uint8_t* data,
+                      uint16_t length, uint8_t* out)
 {
     if (data == nullptr)
         length = 0;

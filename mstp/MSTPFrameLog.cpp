@@ -8,7 +8,8 @@ bool CMSTPFrameLog::Open(const char* path)
 {
     Close();
     m_error.clear();
-    if (path == nullptr) {
+    if (path == nullptr)
+    {
         m_error = "no path given";
         return false;
     }
@@ -20,7 +21,8 @@ bool CMSTPFrameLog::Open(const char* path)
 
 void CMSTPFrameLog::Close()
 {
-    if (m_file != nullptr) {
+    if (m_file != nullptr)
+    {
         std::fclose(m_file);
         m_file = nullptr;
     }

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <string>
 
-class CMSTPFrameLog {
-public:
+class CMSTPFrameLog
+{
+  public:
     CMSTPFrameLog() = default;
     ~CMSTPFrameLog() { Close(); }
     CMSTPFrameLog(const CMSTPFrameLog&) = delete;
@@ -24,7 +25,7 @@ public:
     void Received(uint8_t octet);
     void Transmitted(const uint8_t* frame, size_t length);
 
-private:
+  private:
     std::FILE* m_file = nullptr;
     std::string m_error;
 };

@@ -4,7 +4,8 @@
 
 #include "bacnetapi/BACnetTag.h"
 
-namespace {
+namespace
+{
 
 // Bit 2 of the NPDU control octet: the sender expects a reply.
 constexpr uint8_t kNpduExpectingReplyBit = 2;
@@ -31,7 +32,8 @@ uint8_t CMSTPStack::NextPollStation(uint8_t from) const
     int next = (from + 1) & 0xFF;
     if (next >= Modulus())
         next = 0;
-    if (next == TS) {
+    if (next == TS)
+    {
         ++next;
         if (next >= Modulus())
             next = 0;
@@ -66,27 +68,45 @@ void CMSTPStack::MasterNodeFSM()
 {
     if (!running)
         return;
-    switch (MasterState) {
-    case MSTP_MASTER_STATE_IDLE: StateIdle(); break;
-    case MSTP_MASTER_STATE_NO_TOKEN: StateNoToken(); break;
-    case MSTP_MASTER_STATE_USE_TOKEN: StateUseToken(); break;
+    switch (MasterState)
+    {
+    case MSTP_MASTER_STATE_IDLE:
+        StateIdle();
+        break;
+    case MSTP_MASTER_STATE_NO_TOKEN:
+        StateNoToken();
+        break;
+    case MSTP_MASTER_STATE_USE_TOKEN:
+        StateUseToken();
+        break;
     case MSTP_MASTER_STATE_ANSWER_DATA_REQUEST:
         // No reply is prepared within the frame: the reply leaves later as a
         // frame of its own.
         SendFrame(FRAME_TYPE_REPLY_POSTPONED, m_replyTo, nullptr, 0);
         MasterState = MSTP_MASTER_STATE_IDLE;
         break;
-    case MSTP_MASTER_STATE_DONE_WITH_TOKEN: StateDoneWithToken(); break;
-    case MSTP_MASTER_STATE_WAIT_FOR_REPLY: StateWaitForReply(); break;
-    case MSTP_MASTER_STATE_PASS_TOKEN: StatePassToken(); break;
-    case MSTP_MASTER_STATE_POLL_FOR_MASTER: StatePollForMaster(); break;
-    default: MasterState = MSTP_MASTER_STATE_IDLE; break;
+    case MSTP_MASTER_STATE_DONE_WITH_TOKEN:
+        StateDoneWithToken();
+        break;
+    case MSTP_MASTER_STATE_WAIT_FOR_REPLY:
+        StateWaitForReply();
+        break;
+    case MSTP_MASTER_STATE_PASS_TOKEN:
+        StatePassToken();
+        break;
+    case MSTP_MASTER_STATE_POLL_FOR_MASTER:
+        StatePollForMaster();
+        break;
+    default:
+        MasterState = MSTP_MASTER_STATE_IDLE;
+        break;
     }
 }
 
 void CMSTPStack::StateIdle()
 {
-    if (GetSilenceTimer() >= static_cast<unsigned>(Timing[MSTP_TNO_TOKEN])) {
+    if (GetSilenceTimer() >= static_cast<unsigned>(Timing[MSTP_TNO_TOKEN]))
+    {
         ++Lost_token;
         Receiver.EventCount = 0;
         MasterState = MSTP_MASTER_STATE_NO_TOKEN;
@@ -97,31 +117,42 @@ void CMSTPStack::StateIdle()
     const uint8_t type = Receiver.FrameType;
     const uint8_t destination = Receiver.DestinationAddress;
     const bool toUs = destination == TS;
-    const bool unwantedBroadcast = destination == kMSTPBroadcast &&
-        (type == FRAME_TYPE_TOKEN || type == FRAME_TYPE_TEST_REQUEST ||
-         type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY);
-    if ((!toUs && destination != kMSTPBroadcast) || unwantedBroadcast) {
+    const bool unwantedBroadcast =
+        destination == kMSTPBroadcast && (type == FRAME_TYPE_TOKEN || type == FRAME_TYPE_TEST_REQUEST ||
+                                          type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY);
+    if ((!toUs && destination != kMSTPBroadcast) || unwantedBroadcast)
+    {
         ++Recv_frame_not_for_us;
         ConsumeFrame();
-    } else if (toUs && type == FRAME_TYPE_TOKEN) {
+    }
+    else if (toUs && type == FRAME_TYPE_TOKEN)
+    {
         ++Recv_token;
         AS = Receiver.SourceAddress;
         ConsumeFrame();
         FrameCount = 0;
         SoleMaster = 0;
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;
-    } else if (toUs && type == FRAME_TYPE_POLL_FOR_MASTER) {
+    }
+    else if (toUs && type == FRAME_TYPE_POLL_FOR_MASTER)
+    {
         SendFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, Receiver.SourceAddress, nullptr, 0);
         ConsumeFrame();
-    } else if (type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY || type == FRAME_TYPE_TEST_RESPONSE) {
+    }
+    else if (type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY || type == FRAME_TYPE_TEST_RESPONSE)
+    {
         DeliverFrame();
         ConsumeFrame();
-    } else if (toUs && (type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || type == FRAME_TYPE_TEST_REQUEST)) {
+    }
+    else if (toUs && (type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || type == FRAME_TYPE_TEST_REQUEST))
+    {
         ConsumeFrame();
         m_replyTo = Receiver.SourceAddress;
         DeliverFrame();
         MasterState = MSTP_MASTER_STATE_ANSWER_DATA_REQUEST;
-    } else {
+    }
+    else
+    {
         // Any other kind (a reply without a request, an unknown type) is
         // dropped so that reception goes on.
         ConsumeFrame();
@@ -131,7 +162,8 @@ void CMSTPStack::StateIdle()
 void CMSTPStack::StateUseToken()
 {
     int slot = FindQueuedFrame(QueueIndex);
-    if (slot < 0) {
+    if (slot < 0)
+    {
         FrameCount = Timing[MSTP_NMAX_INFO_FRAMES];
         MasterState = MSTP_MASTER_STATE_DONE_WITH_TOKEN;
         return;
@@ -139,7 +171,8 @@ void CMSTPStack::StateUseToken()
     CMSTP_Send_Frame& frame = m_queue[slot];
     uint16_t length = std::atomic_ref<uint16_t>(frame.length).load(std::memory_order_acquire);
     const bool expectsReply = ExpectsReply(frame.data, length);
-    SendFrame(expectsReply ? FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY : FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY,
+    SendFrame(expectsReply ? FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY
+                           : FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY,
               static_cast<uint8_t>(frame.address & 0xFF), frame.data, length);
     std::atomic_ref<uint16_t>(frame.length).store(0, std::memory_order_release);
     QueueIndex = slot;
@@ -152,32 +185,44 @@ void CMSTPStack::StateUseToken()
 
 void CMSTPStack::StateDoneWithToken()
 {
-    if (FrameCount < Timing[MSTP_NMAX_INFO_FRAMES]) {
+    if (FrameCount < Timing[MSTP_NMAX_INFO_FRAMES])
+    {
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;
         return;
     }
     const bool pollDue = TokenCount >= Timing[MSTP_NPOLL] - 1;
     const uint8_t ts = TS;
     const uint8_t ns = NS;
-    if (!pollDue && SoleMaster) {
+    if (!pollDue && SoleMaster)
+    {
         FrameCount = 0;
         ++TokenCount;
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;
-    } else if (ns != ts && ((!pollDue && !SoleMaster) || ns == (ts + 1) % Modulus())) {
+    }
+    else if (ns != ts && ((!pollDue && !SoleMaster) || ns == (ts + 1) % Modulus()))
+    {
         ++TokenCount;
         PassToken();
-    } else if (pollDue && PS + 1 != ns) {
+    }
+    else if (pollDue && PS + 1 != ns)
+    {
         PollStation(NextPollStation(PS));
-    } else if (pollDue && !SoleMaster) {
+    }
+    else if (pollDue && !SoleMaster)
+    {
         PS = ts;
         PassToken();
         TokenCount = 1;
-    } else if (pollDue) {
+    }
+    else if (pollDue)
+    {
         PollStation(NextPollStation(ns));
         NS = ts;
         Receiver.EventCount = 0;
         TokenCount = 1;
-    } else {
+    }
+    else
+    {
         // A token came while no next station is known and the node is not
         // the sole master: look for a successor instead of holding the token.
         PollStation(NextPollStation(ts));
@@ -190,7 +235,8 @@ void CMSTPStack::StateWaitForReply()
 {
     const unsigned silence = GetSilenceTimer();
     const unsigned replyTimeout = static_cast<unsigned>(Timing[MSTP_TREPLY_TIMEOUT]);
-    if (silence > replyTimeout) {
+    if (silence > replyTimeout)
+    {
         FrameCount = Timing[MSTP_NMAX_INFO_FRAMES];
         MasterState = MSTP_MASTER_STATE_DONE_WITH_TOKEN;
         return;
@@ -199,12 +245,17 @@ void CMSTPStack::StateWaitForReply()
         return;
     const uint8_t type = Receiver.FrameType;
     const bool toUs = Receiver.DestinationAddress == TS;
-    if (toUs && (type == FRAME_TYPE_TEST_RESPONSE || type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)) {
+    if (toUs && (type == FRAME_TYPE_TEST_RESPONSE || type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY))
+    {
         DeliverFrame();
         MasterState = MSTP_MASTER_STATE_DONE_WITH_TOKEN;
-    } else if (toUs && type == FRAME_TYPE_REPLY_POSTPONED) {
+    }
+    else if (toUs && type == FRAME_TYPE_REPLY_POSTPONED)
+    {
         MasterState = MSTP_MASTER_STATE_DONE_WITH_TOKEN;
-    } else {
+    }
+    else
+    {
         MasterState = MSTP_MASTER_STATE_IDLE;
     }
     ConsumeFrame();
@@ -214,12 +265,14 @@ void CMSTPStack::StatePassToken()
 {
     const unsigned silence = GetSilenceTimer();
     const unsigned usageTimeout = static_cast<unsigned>(Timing[MSTP_TUSAGE_TIMEOUT]);
-    if (silence < usageTimeout) {
+    if (silence < usageTimeout)
+    {
         if (Receiver.EventCount > Timing[MSTP_NMIN_OCTETS])
-            MasterState = MSTP_MASTER_STATE_IDLE;  // the next station uses the token
+            MasterState = MSTP_MASTER_STATE_IDLE; // the next station uses the token
         return;
     }
-    if (RetryCount < Timing[MSTP_NRETRY_TOKEN] && NS != TS) {
+    if (RetryCount < Timing[MSTP_NRETRY_TOKEN] && NS != TS)
+    {
         ++Resend_token;
         ++RetryCount;
         SendFrame(FRAME_TYPE_TOKEN, NS, nullptr, 0);
@@ -239,32 +292,42 @@ void CMSTPStack::StateNoToken()
     const unsigned noToken = static_cast<unsigned>(Timing[MSTP_TNO_TOKEN]);
     const unsigned slot = static_cast<unsigned>(Timing[MSTP_TSLOT]);
     const unsigned ownSlot = noToken + TS * slot;
-    if (silence < ownSlot) {
-        if (Receiver.EventCount > Timing[MSTP_NMIN_OCTETS]) {
+    if (silence < ownSlot)
+    {
+        if (Receiver.EventCount > Timing[MSTP_NMIN_OCTETS])
+        {
             Receiver.EventCount = 0;
             MasterState = MSTP_MASTER_STATE_IDLE;
         }
-    } else if (silence < noToken + (TS + 2u) * slot) {
+    }
+    else if (silence < noToken + (TS + 2u) * slot)
+    {
         ++Generate_token;
         PollStation(NextPollStation(TS));
         NS = TS.load();
         TokenCount = 0;
         Receiver.EventCount = 0;
-    } else if (silence >= noToken + 254u * slot) {
+    }
+    else if (silence >= noToken + 254u * slot)
+    {
         ResetSilenceTimer();
     }
 }
 
 void CMSTPStack::StatePollForMaster()
 {
-    if (Receiver.ReceivedValidFrame) {
-        if (Receiver.DestinationAddress == TS && Receiver.FrameType == FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER) {
+    if (Receiver.ReceivedValidFrame)
+    {
+        if (Receiver.DestinationAddress == TS && Receiver.FrameType == FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER)
+        {
             SoleMaster = 0;
             NS = Receiver.SourceAddress;
             PassToken();
             PS = TS.load();
             TokenCount = 0;
-        } else {
+        }
+        else
+        {
             MasterState = MSTP_MASTER_STATE_IDLE;
         }
         ConsumeFrame();
@@ -272,8 +335,10 @@ void CMSTPStack::StatePollForMaster()
     }
     const unsigned silence = GetSilenceTimer();
     const unsigned usageTimeout = static_cast<unsigned>(Timing[MSTP_TUSAGE_TIMEOUT]);
-    if (SoleMaster) {
-        if (silence > usageTimeout) {
+    if (SoleMaster)
+    {
+        if (silence > usageTimeout)
+        {
             FrameCount = 0;
             MasterState = MSTP_MASTER_STATE_USE_TOKEN;
         }
@@ -281,11 +346,16 @@ void CMSTPStack::StatePollForMaster()
     }
     if (silence < usageTimeout)
         return;
-    if (NS != TS) {
+    if (NS != TS)
+    {
         PassToken();
-    } else if ((PS + 1) % Modulus() != TS) {
+    }
+    else if ((PS + 1) % Modulus() != TS)
+    {
         PollStation(NextPollStation(PS));
-    } else if (silence > usageTimeout) {
+    }
+    else if (silence > usageTimeout)
+    {
         SoleMaster = 1;
         FrameCount = 0;
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;

@@ -43,21 +43,31 @@ void CMSTPReceiveFSM::HeaderComplete(uint8_t TS, MSTPCounters& counters)
 {
     ++counters.Recv_frame;
     ReceiveState = MSTP_RECEIVE_STATE_IDLE;
-    if (HeaderCRC != kHeaderCRCResidue) {
+    if (HeaderCRC != kHeaderCRCResidue)
+    {
         ++counters.Header_crc_error;
         ReceivedInvalidFrame = 1;
-    } else if (SourceAddress == TS || (DestinationAddress != TS && DestinationAddress != kMSTPBroadcast)) {
+    }
+    else if (SourceAddress == TS || (DestinationAddress != TS && DestinationAddress != kMSTPBroadcast))
+    {
         // Not for this station; its data is passed over whole.
         ReceivedValidFrame = 0;
-        if (DataLength > 0) {
+        if (DataLength > 0)
+        {
             Index = 0;
             ReceiveState = MSTP_RECEIVE_STATE_SKIP_DATA;
         }
-    } else if (DataLength > InputBufferSize) {
+    }
+    else if (DataLength > InputBufferSize)
+    {
         ReceivedInvalidFrame = 1;
-    } else if (DataLength == 0) {
+    }
+    else if (DataLength == 0)
+    {
         ReceivedValidFrame = 1;
-    } else {
+    }
+    else
+    {
         Index = 0;
         DataCRC = 0xFFFF;
         ReceiveState = MSTP_RECEIVE_STATE_DATA;
@@ -67,9 +77,11 @@ void CMSTPReceiveFSM::HeaderComplete(uint8_t TS, MSTPCounters& counters)
 bool CMSTPReceiveFSM::Step(uint8_t octet, uint8_t TS, MSTPCounters& counters)
 {
     DataRegister = octet;
-    switch (ReceiveState) {
+    switch (ReceiveState)
+    {
     case MSTP_RECEIVE_STATE_IDLE:
-        if (octet != 0x55) {
+        if (octet != 0x55)
+        {
             ++counters.Eat_an_octel;
             return false;
         }
@@ -78,24 +90,40 @@ bool CMSTPReceiveFSM::Step(uint8_t octet, uint8_t TS, MSTPCounters& counters)
         return true;
     case MSTP_RECEIVE_STATE_PREAMBLE:
         Accept(true);
-        if (octet == 0xFF) {
+        if (octet == 0xFF)
+        {
             Index = 0;
             HeaderCRC = 0xFF;
             ReceiveState = MSTP_RECEIVE_STATE_HEADER;
-        } else if (octet != 0x55) {
+        }
+        else if (octet != 0x55)
+        {
             ReceiveState = MSTP_RECEIVE_STATE_IDLE;
         }
         return true;
     case MSTP_RECEIVE_STATE_HEADER:
         Accept(true);
         HeaderCRC = CalcHeaderCRC(octet, HeaderCRC);
-        switch (Index) {
-        case 0: FrameType = octet; break;
-        case 1: DestinationAddress = octet; break;
-        case 2: SourceAddress = octet; break;
-        case 3: DataLength = static_cast<uint16_t>(octet * 256); break;
-        case 4: DataLength = static_cast<uint16_t>(DataLength + octet); break;
-        default: HeaderComplete(TS, counters); return true;
+        switch (Index)
+        {
+        case 0:
+            FrameType = octet;
+            break;
+        case 1:
+            DestinationAddress = octet;
+            break;
+        case 2:
+            SourceAddress = octet;
+            break;
+        case 3:
+            DataLength = static_cast<uint16_t>(octet * 256);
+            break;
+        case 4:
+            DataLength = static_cast<uint16_t>(DataLength + octet);
+            break;
+        default:
+            HeaderComplete(TS, counters);
+            return true;
         }
         ++Index;
         return true;
@@ -104,11 +132,15 @@ bool CMSTPReceiveFSM::Step(uint8_t octet, uint8_t TS, MSTPCounters& counters)
         DataCRC = CalcDataCRC(octet, DataCRC);
         if (Index < DataLength)
             InputBuffer[Index] = octet;
-        if (Index == DataLength + 1) {
+        if (Index == DataLength + 1)
+        {
             ++counters.Recv_frame_with_data;
-            if (DataCRC == kDataCRCResidue) {
+            if (DataCRC == kDataCRCResidue)
+            {
                 ReceivedValidFrame = 1;
-            } else {
+            }
+            else
+            {
                 ++counters.Data_crc_error;
                 ReceivedInvalidFrame = 1;
             }

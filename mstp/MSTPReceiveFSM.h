@@ -7,7 +7,8 @@
 #include "mstp/MSTPCounters.h"
 #include "mstp/MSTPTypes.h"
 
-enum MSTPReceiveState {
+enum MSTPReceiveState
+{
     MSTP_RECEIVE_STATE_IDLE = 0,
     MSTP_RECEIVE_STATE_PREAMBLE = 1,
     MSTP_RECEIVE_STATE_HEADER = 2,
@@ -17,8 +18,9 @@ enum MSTPReceiveState {
     MSTP_RECEIVE_STATE_SKIP_DATA = 4,
 };
 
-class CMSTPReceiveFSM {
-public:
+class CMSTPReceiveFSM
+{
+  public:
     // Silence within a frame after which the frame is abandoned: above the
     // 60 bit times of the line and the delivery latency of USB adapters,
     // below the 100 ms the standard allows and below Tusage_timeout.
@@ -56,7 +58,7 @@ public:
     int ReceivedInvalidFrame;
     int ReceiveState;
 
-private:
+  private:
     void Accept(bool countEvent);
     void HeaderComplete(uint8_t TS, MSTPCounters& counters);
 };

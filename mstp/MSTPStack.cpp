@@ -9,7 +9,8 @@
 
 CMSTPStack theMSTPStack;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kDefaultTiming[kMSTPTimingWords] = {100, 600, 255, 1, 50, 127, 2, 1, 10, 20, 50, 500};
 
@@ -62,7 +63,8 @@ void CMSTPStack::ResetState(uint8_t station)
 
 bool CMSTPStack::OpenLine(int comPort, int baudRate)
 {
-    if (m_port->IsOpen() && !m_port->HasFailed() && comPort == m_comPort && baudRate == m_baudRate) {
+    if (m_port->IsOpen() && !m_port->HasFailed() && comPort == m_comPort && baudRate == m_baudRate)
+    {
         m_port->FlushInput();
         return true;
     }
@@ -90,7 +92,8 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
     m_callback = callback;
     if (!OpenLine(comPort, baudRate))
         return false;
-    if (m_logFlag && !m_log.IsOpen()) {
+    if (m_logFlag && !m_log.IsOpen())
+    {
         const char* path = logName != nullptr ? logName : "mstp_log.txt";
         // The node runs without its frame log; the reason is logged once per start.
         if (!m_log.Open(path))
@@ -101,8 +104,8 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
     return true;
 }
 
-bool CMSTPStack::Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
-                       int logFlag, int passive, const char* logName)
+bool CMSTPStack::Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
+                       int passive, const char* logName)
 {
     if (!StartNode(callback, comPort, baudRate, station, logFlag, passive, logName))
         return false;
@@ -128,20 +131,23 @@ void CMSTPStack::Restart()
     for (CMSTP_Send_Frame& slot : m_queue)
         StoreLength(slot, 0);
     QueueIndex = 0;
-    if (!OpenLine(m_comPort, m_baudRate)) {
+    if (!OpenLine(m_comPort, m_baudRate))
+    {
         running = false;
         return;
     }
     ResetSilenceTimer();
 }
 
-namespace {
+namespace
+{
 constexpr int kIdleWaitMicroseconds = 500;
 }
 
 void CMSTPStack::ThreadProc()
 {
-    while (running) {
+    while (running)
+    {
         const int stateBefore = MasterState;
         Poll();
         // A step that left the master state as it was is waiting for an octet
@@ -155,16 +161,20 @@ void CMSTPStack::ThreadProc()
 
 void CMSTPStack::Poll()
 {
-    do {
+    do
+    {
         PollStep();
-        if (m_port->HasFailed()) {
+        if (m_port->HasFailed())
+        {
             // The device is gone or hung up: stop instead of spinning on it.
             running = false;
             return;
         }
-        if (BytesWaiting > kMSTPReceiveBacklogLimit) {
+        if (BytesWaiting > kMSTPReceiveBacklogLimit)
+        {
             std::fputs("MSTP.FYI #035 - Not enough resources available, close down some other "
-                       "applications for better performance.\n", stdout);
+                       "applications for better performance.\n",
+                       stdout);
             ++Resource_problems;
             Restart();
             ResetSilenceTimer();
@@ -196,21 +206,24 @@ int CMSTPStack::ReadByte()
 void CMSTPStack::ReceiveFrames()
 {
     BytesWaiting = m_port->BytesWaiting();
-    if (BytesWaiting == 0) {
+    if (BytesWaiting == 0)
+    {
         // Nothing arrived: a frame that stopped half-way is given up, so that
         // it cannot swallow the next frame.
         if (Receiver.InFrame())
             Receiver.CheckFrameAbort(GetSilenceTimer());
         return;
     }
-    while (BytesWaiting >= 1 && !Receiver.ReceivedValidFrame && !Receiver.ReceivedInvalidFrame) {
+    while (BytesWaiting >= 1 && !Receiver.ReceivedValidFrame && !Receiver.ReceivedInvalidFrame)
+    {
         int octet = ReadByte();
         if (octet < 0)
             break;
         if (Receiver.Step(static_cast<uint8_t>(octet), TS, *this))
             ResetSilenceTimer();
     }
-    if (Receiver.ReceivedInvalidFrame) {
+    if (Receiver.ReceivedInvalidFrame)
+    {
         Receiver.ReceivedInvalidFrame = 0;
         Receiver.ReceiveState = MSTP_RECEIVE_STATE_IDLE;
     }
@@ -226,7 +239,7 @@ void CMSTPStack::SendFrame(uint8_t frameType, uint8_t destination, const uint8_t
         PS = destination;
     size_t size = BuildMSTPFrame(frameType, destination, TS, data, length, send_buffer);
     if (size == 0)
-        return;  // more data than a frame carries: nothing goes out
+        return; // more data than a frame carries: nothing goes out
     if (m_logFlag)
         m_log.Transmitted(send_buffer, size);
     m_port->Write(send_buffer, static_cast<int>(size));
@@ -252,9 +265,11 @@ bool CMSTPStack::Send(uint8_t station, const uint8_t* npdu, uint16_t length)
 {
     if (m_passive || npdu == nullptr || length == 0 || !running || length > kMSTPMaxSendData)
         return false;
-    for (CMSTP_Send_Frame& slot : m_queue) {
+    for (CMSTP_Send_Frame& slot : m_queue)
+    {
         uint16_t used = LoadLength(slot);
-        if (used == 0) {
+        if (used == 0)
+        {
             std::memcpy(slot.data, npdu, length);
             slot.address = station;
             StoreLength(slot, length);
@@ -278,7 +293,8 @@ int CMSTPStack::QueuedFrames() const
 
 int CMSTPStack::FindQueuedFrame(int from) const
 {
-    for (int i = 0; i < kMSTPSendQueueSize; ++i) {
+    for (int i = 0; i < kMSTPSendQueueSize; ++i)
+    {
         int slot = (from + i) % kMSTPSendQueueSize;
         if (LoadLength(m_queue[slot]) != 0)
             return slot;

@@ -14,7 +14,8 @@
 #include "mstp/SerialPort.h"
 #include "mstp/StopWatch.h"
 
-enum MSTPMasterState {
+enum MSTPMasterState
+{
     MSTP_MASTER_STATE_IDLE = 0,
     MSTP_MASTER_STATE_NO_TOKEN = 10,
     MSTP_MASTER_STATE_USE_TOKEN = 11,
@@ -26,7 +27,8 @@ enum MSTPMasterState {
 };
 
 // Words of the timing block (milliseconds for T, counts for N).
-enum MSTPTimingWord {
+enum MSTPTimingWord
+{
     MSTP_TNO_TOKEN = 1,
     MSTP_TREPLY_TIMEOUT = 2,
     MSTP_NMAX_INFO_FRAMES = 3,
@@ -42,8 +44,9 @@ constexpr int kMSTPTimingWords = 12;
 constexpr int kMSTPSendQueueSize = 100;
 constexpr int kMSTPReceiveBacklogLimit = 100;
 
-class CMSTPStack : public MSTPCounters {
-public:
+class CMSTPStack : public MSTPCounters
+{
+  public:
     // A node on a real serial port and the monotonic clock.
     CMSTPStack();
     // A node on the given line and clock (tests); the line must outlive it.
@@ -55,11 +58,11 @@ public:
     // Opens the line, resets both machines and the queue and starts the
     // node's thread. False without a callback or when the port cannot be
     // opened. logName null means "mstp_log.txt".
-    bool Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
-               int logFlag, int passive, const char* logName);
+    bool Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
+               int passive, const char* logName);
     // Start without the thread: the caller drives PollStep.
-    bool StartNode(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
-                   int logFlag, int passive, const char* logName);
+    bool StartNode(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
+                   int passive, const char* logName);
     // Returns once the thread has left its loop; then closes the port and log.
     void Stop();
     // Starts afresh on the node's own thread: queue emptied, input dropped.
@@ -104,7 +107,7 @@ public:
     // Copied from the settings before every start.
     int32_t Timing[kMSTPTimingWords];
 
-private:
+  private:
     void ResetState(uint8_t station);
     bool OpenLine(int comPort, int baudRate);
     void StateIdle();
@@ -134,7 +137,7 @@ private:
     int m_baudRate = 0;
     int m_logFlag = 0;
     int m_passive = 0;
-    uint8_t m_replyTo = 0;  // source of the request being answered
+    uint8_t m_replyTo = 0; // source of the request being answered
 };
 
 extern CMSTPStack theMSTPStack;

@@ -15,7 +15,8 @@ typedef void (*MSTPFrameCallback)(const uint8_t* data, int length, int source);
 // One MS/TP frame held in a queue. length 0 marks a free slot of the send
 // queue; the low octet of address is the station (destination when sending,
 // source when received).
-struct CMSTP_Send_Frame {
+struct CMSTP_Send_Frame
+{
     uint8_t data[kMSTPFrameDataSize];
     uint16_t length;
     uint32_t address;
@@ -36,7 +37,7 @@ struct CMSTP_Send_Frame {
 
     void Clear() { std::memset(this, 0, sizeof(*this)); }
 
-private:
+  private:
     // Copies the used part of the data only.
     void CopyFrom(const CMSTP_Send_Frame& other)
     {

@@ -13,7 +13,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr int kWriteWaitMs = 1000;
 constexpr int kFlushChunk = 100;
 } // namespace
@@ -36,12 +37,14 @@ bool CSerialPort::Open(int portNumber, int baudRate)
     if (m_fd < 0)
         return false;
     // The line is ours alone while the node runs.
-    if (::ioctl(m_fd, TIOCEXCL) != 0) {
+    if (::ioctl(m_fd, TIOCEXCL) != 0)
+    {
         ::close(m_fd);
         m_fd = -1;
         return false;
     }
-    if (!Configure(baudRate)) {
+    if (!Configure(baudRate))
+    {
         ReleaseLine();
         return false;
     }
@@ -52,7 +55,9 @@ bool CSerialPort::Open(int portNumber, int baudRate)
 
 bool CSerialPort::Configure(int baudRate)
 {
-    struct termios2 tio {};
+    struct termios2 tio
+    {
+    };
     if (::ioctl(m_fd, TCGETS2, &tio) != 0)
         return false;
     tio.c_iflag = 0;
@@ -90,12 +95,14 @@ int CSerialPort::BytesWaiting()
     if (!m_open)
         return 0;
     pollfd pfd{m_fd, POLLIN, 0};
-    if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    {
         m_failed = true;
         return 0;
     }
     int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
+    if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
+    {
         m_failed = true;
         return 0;
     }
@@ -122,7 +129,7 @@ int CSerialPort::Read(uint8_t* buffer, int largest)
     if (got > 0)
         return static_cast<int>(got);
     if (got == 0 || (errno != EAGAIN && errno != EINTR))
-        m_failed = true;  // end of file or a line error: the device is gone
+        m_failed = true; // end of file or a line error: the device is gone
     return 0;
 }
 
@@ -132,16 +139,18 @@ int CSerialPort::Write(const uint8_t* data, int count)
         return 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteWaitMs);
     int written = 0;
-    while (written < count) {
+    while (written < count)
+    {
         ssize_t put = ::write(m_fd, data + written, static_cast<size_t>(count - written));
-        if (put > 0) {
+        if (put > 0)
+        {
             written += static_cast<int>(put);
             continue;
         }
         if (put < 0 && errno != EAGAIN && errno != EINTR)
             break;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd pfd{m_fd, POLLOUT, 0};
@@ -160,7 +169,8 @@ void CSerialPort::FlushInput()
 {
     uint8_t scratch[kFlushChunk];
     int waiting;
-    while ((waiting = BytesWaiting()) > 0) {
+    while ((waiting = BytesWaiting()) > 0)
+    {
         if (Read(scratch, waiting < kFlushChunk ? waiting : kFlushChunk) <= 0)
             break;
     }

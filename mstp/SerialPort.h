@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // What the MS/TP node needs of a serial line; tests put a scripted line here.
-class ISerialPort {
-public:
+class ISerialPort
+{
+  public:
     virtual ~ISerialPort() = default;
     virtual bool Open(int portNumber, int baudRate) = 0;
     virtual void Close() = 0;
@@ -26,8 +27,9 @@ public:
     virtual void WaitForInput(int /*microseconds*/) {}
 };
 
-class CSerialPort : public ISerialPort {
-public:
+class CSerialPort : public ISerialPort
+{
+  public:
     CSerialPort() = default;
     ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
@@ -48,7 +50,7 @@ public:
     // Writes one octet; 1 when written.
     int WriteByte(uint8_t octet);
 
-private:
+  private:
     bool Configure(int baudRate);
     void ReleaseLine();
 

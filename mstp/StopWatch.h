@@ -8,8 +8,9 @@
 // Source of the current time; empty means std::chrono::steady_clock.
 using MSTPClock = std::function<std::chrono::steady_clock::time_point()>;
 
-class CStopWatch {
-public:
+class CStopWatch
+{
+  public:
     explicit CStopWatch(MSTPClock clock = {});
 
     void SetClock(MSTPClock clock);
@@ -18,7 +19,7 @@ public:
     // Whole microseconds between the last Start and the last Stop.
     double GetElapsedMicroseconds() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point Now() const;
 
     MSTPClock m_clock;

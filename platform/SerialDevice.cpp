@@ -8,7 +8,8 @@
 #include <map>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex g_overrideLock;
 std::map<int, std::string>& Overrides()
@@ -24,7 +25,8 @@ std::vector<int> DeviceNumbers(const std::string& prefix)
     DIR* dir = opendir("/dev");
     if (dir == nullptr)
         return numbers;
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir))
+    {
         std::string name = entry->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
             continue;

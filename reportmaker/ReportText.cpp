@@ -190,8 +190,7 @@ namespace
 
 // The markup characters as entities; every other character goes to `other`.
 // HTML and XML differ only in the apostrophe and in how non-ASCII text is kept.
-template <typename Other>
-std::string EscapeMarkup(std::string_view text, const char* apostrophe, Other other)
+template <typename Other> std::string EscapeMarkup(std::string_view text, const char* apostrophe, Other other)
 {
     std::string out;
     out.reserve(text.size() + 8);

@@ -206,7 +206,9 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     char line[160];
     if (CBACnetUnconfirmedRequestPDU* pdu = message.GetPDUUnconfirmedRequest())
     {
-        const char* name = pdu->service_choice == 8 ? "who-is" : pdu->service_choice == 0 ? "i-am" : "unconfirmed";
+        const char* name = pdu->service_choice == 8   ? "who-is"
+                           : pdu->service_choice == 0 ? "i-am"
+                                                      : "unconfirmed";
         std::snprintf(line, sizeof line, "%s service=%u", name, pdu->service_choice);
         return line;
     }
@@ -244,10 +246,11 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
         index = wp->property_array_index.IsValid() ? static_cast<long>(wp->property_array_index.value) : -1;
         priority = wp->priority.IsValid() ? static_cast<long>(wp->priority.value) : -1;
     }
-    int n = std::snprintf(line, sizeof line, "%s service=%u invoke=%u", name, pdu->service_choice, pdu->invoke_id);
+    int n = std::snprintf(line, sizeof line, "%s service=%u invoke=%u", name, pdu->service_choice,
+                          pdu->invoke_id);
     if (object != nullptr)
-        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " object=%u,%u", object->objectType,
-                           object->instance);
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " object=%u,%u",
+                           object->objectType, object->instance);
     if (property >= 0)
         n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " property=%ld", property);
     if (index >= 0)

@@ -25,8 +25,8 @@ class DeviceSimulator
         int binaryValues = 2;
         int moreTypes = 0;                   // this many multi-state values, trend logs and schedules each
         bool noReadPropertyMultiple = false; // reject ReadPropertyMultiple as an unrecognised service
-        int abortAbove = 0;                  // abort "segmentation not supported" for APDUs above this; 0 never
-        bool silent = false;                 // log requests, answer none
+        int abortAbove = 0;  // abort "segmentation not supported" for APDUs above this; 0 never
+        bool silent = false; // log requests, answer none
     };
 
     explicit DeviceSimulator(const Options& options);

@@ -35,7 +35,8 @@
 //   "request <n> from <ip> <description>" for each datagram received, n counting from 1, e.g.
 //   "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,1001 property=77"
 //   (a write also names its index and priority when it carries them: "... property=85 priority=8");
-//   "bacnet-sim stopped" before exit. Exit status 0, or 2 for a bad command line or a port that cannot be bound.
+//   "bacnet-sim stopped" before exit. Exit status 0, or 2 for a bad command line or a port that cannot be
+//   bound.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -86,7 +87,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
         const std::string option = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
-        auto numeric = [&](long low, long high) {
+        auto numeric = [&](long low, long high)
+        {
             ++i;
             return ParseNumber(next, low, high, number);
         };
@@ -174,14 +176,16 @@ int main(int argc, char** argv)
             continue;
         }
         std::string description;
-        const std::vector<uint8_t> answer = simulator.Handle(datagram, static_cast<size_t>(received), description);
+        const std::vector<uint8_t> answer =
+            simulator.Handle(datagram, static_cast<size_t>(received), description);
         std::printf("request %lu from %s %s\n", ++count, source, description.c_str());
         std::fflush(stdout);
         if (answer.empty())
             continue;
         if (line.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
-        socket.SendTo(source, static_cast<uint16_t>(line.replyPort), answer.data(), static_cast<int>(answer.size()));
+        socket.SendTo(source, static_cast<uint16_t>(line.replyPort), answer.data(),
+                      static_cast<int>(answer.size()));
     }
     socket.Close();
     std::printf("bacnet-sim stopped\n");

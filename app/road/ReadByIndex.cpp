@@ -107,7 +107,8 @@ bool CQuarrowDlg::ReadAllSupportedProperties(BACnetTreeObject* object, bool auto
         dlg.request.objectType = object->objectType;
         if (dlg.DoModal() != ui::IDOK)
             return false;
-        if (dlg.request.objectInstance != object->objectInstance || dlg.request.objectType != object->objectType)
+        if (dlg.request.objectInstance != object->objectInstance ||
+            dlg.request.objectType != object->objectType)
         {
             object->objectInstance = dlg.request.objectInstance;
             object->objectType = static_cast<uint16_t>(dlg.request.objectType);

@@ -11,20 +11,21 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
-#include <QScreen>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 QString Q(const std::string& s)
 {
@@ -36,7 +37,8 @@ QString QtFilter(const std::string& filter)
 {
     const QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
     QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) out << parts[i];
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i];
     return out.join(";;");
 }
 
@@ -48,11 +50,13 @@ QtBackend::~QtBackend() = default;
 
 void QtBackend::MeasureFont()
 {
-    if (m_measured) return;
+    if (m_measured)
+        return;
     m_measured = true;
     // The average character width as dialog units count it: the letters A-Z and a-z.
     const QFontMetricsF metrics(QApplication::font());
-    const double average = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    const double average =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
     // A window is never drawn smaller than designed.
     m_scaleX = std::max(1.0, average / 6.0);
     m_scaleY = std::max(1.0, metrics.height() / 13.0);
@@ -102,8 +106,10 @@ QtWindow* QtBackend::Find(const ui::Window& window) const
 QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
 {
     if (owner)
-        if (QtWindow* w = Find(*owner)) return w->Widget()->window();
-    if (QWidget* active = QApplication::activeWindow()) return active;
+        if (QtWindow* w = Find(*owner))
+            return w->Widget()->window();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
     return nullptr;
 }
 
@@ -111,12 +117,17 @@ void QtBackend::WindowCreated(ui::Window& window)
 {
     MeasureFont();
     QWidget* parent = nullptr;
-    if (window.GetParent()) {
-        if (QtWindow* p = Find(*window.GetParent())) parent = p->Client();
-    } else if (!m_windows.empty()) {
+    if (window.GetParent())
+    {
+        if (QtWindow* p = Find(*window.GetParent()))
+            parent = p->Client();
+    }
+    else if (!m_windows.empty())
+    {
         // Dialogs stay above the window that was open first (the main window).
         for (const auto& [id, w] : m_windows)
-            if (w->MainWindow() && w->Widget()->isVisible()) {
+            if (w->MainWindow() && w->Widget()->isVisible())
+            {
                 parent = w->Widget();
                 break;
             }
@@ -132,33 +143,49 @@ void QtBackend::WindowDestroyed(ui::Window& window)
 void QtBackend::WindowShown(ui::Window& window, bool shown)
 {
     QtWindow* w = Find(window);
-    if (!w) return;
+    if (!w)
+        return;
     w->Show(shown);
-    if (shown && m_hookArmed && window.GetMenu()) {
+    if (shown && m_hookArmed && window.GetMenu())
+    {
         m_hookArmed = false;
         const ui::WindowId id = window.Id();
-        QTimer::singleShot(m_hookDelayMs, [this, id] {
-            const auto it = m_windows.find(id);
-            if (it != m_windows.end()) RunTestHook(*it->second);
-        });
+        QTimer::singleShot(m_hookDelayMs,
+                           [this, id]
+                           {
+                               const auto it = m_windows.find(id);
+                               if (it != m_windows.end())
+                                   RunTestHook(*it->second);
+                           });
     }
 }
 
 void QtBackend::WindowChanged(ui::Window& window, ui::WindowChange change)
 {
     QtWindow* w = Find(window);
-    if (!w) return;
-    switch (change) {
-    case ui::WindowChange::Caption: w->UpdateCaption(); break;
-    case ui::WindowChange::ClientSize: w->UpdateClientSize(); break;
-    case ui::WindowChange::MinTrackSize: w->UpdateMinTrackSize(); break;
-    case ui::WindowChange::Menu: w->RebuildMenuBar(); break;
+    if (!w)
+        return;
+    switch (change)
+    {
+    case ui::WindowChange::Caption:
+        w->UpdateCaption();
+        break;
+    case ui::WindowChange::ClientSize:
+        w->UpdateClientSize();
+        break;
+    case ui::WindowChange::MinTrackSize:
+        w->UpdateMinTrackSize();
+        break;
+    case ui::WindowChange::Menu:
+        w->RebuildMenuBar();
+        break;
     }
 }
 
 void QtBackend::ControlAdded(ui::Window& window, ui::Control& control)
 {
-    if (QtWindow* w = Find(window)) w->AddControl(control);
+    if (QtWindow* w = Find(window))
+        w->AddControl(control);
 }
 
 void QtBackend::ModalStarted(ui::Dialog&) {}
@@ -175,9 +202,11 @@ void QtBackend::Wait(std::optional<ui::Millis> deadline)
 {
     QTimer wake;
     wake.setSingleShot(true);
-    if (deadline) {
+    if (deadline)
+    {
         const auto left = *deadline - m_context->GetClock().Now();
-        if (left.count() <= 0) {
+        if (left.count() <= 0)
+        {
             Poll();
             return;
         }
@@ -186,40 +215,65 @@ void QtBackend::Wait(std::optional<ui::Millis> deadline)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std::string& caption, unsigned type)
+int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                          unsigned type)
 {
     QMessageBox box(OwnerWidget(owner));
     box.setWindowTitle(Q(caption));
     box.setText(Q(text));
-    switch (type & ui::MB_ICONMASK) {
-    case ui::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case ui::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case ui::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case ui::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    switch (type & ui::MB_ICONMASK)
+    {
+    case ui::MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case ui::MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case ui::MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case ui::MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
-    switch (type & ui::MB_TYPEMASK) {
-    case ui::MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case ui::MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    switch (type & ui::MB_TYPEMASK)
+    {
+    case ui::MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case ui::MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
     case ui::MB_YESNO:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     box.setWindowModality(Qt::ApplicationModal);
     bool done = false;
     QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });
     box.open();
     // The layer's own loop keeps the timers of the windows running meanwhile.
-    while (!done) {
-        if (!m_context->PumpMessages()) m_context->Idle();
+    while (!done)
+    {
+        if (!m_context->PumpMessages())
+            m_context->Idle();
     }
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return ui::IDOK;
-    case QMessageBox::Yes: return ui::IDYES;
-    case QMessageBox::No: return ui::IDNO;
-    default: return (type & ui::MB_TYPEMASK) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
+    switch (box.standardButton(box.clickedButton()))
+    {
+    case QMessageBox::Ok:
+        return ui::IDOK;
+    case QMessageBox::Yes:
+        return ui::IDYES;
+    case QMessageBox::No:
+        return ui::IDNO;
+    default:
+        return (type & ui::MB_TYPEMASK) == ui::MB_OK ? ui::IDOK : ui::IDCANCEL;
     }
 }
 
@@ -231,9 +285,12 @@ std::optional<std::string> QtBackend::FileDialog(ui::Window* owner, const ui::Fi
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.defaultExtension.empty() && request.defaultExtension.find('*') == std::string::npos)
         dialog.setDefaultSuffix(Q(request.defaultExtension));
-    if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
-    if (!request.filter.empty()) dialog.setNameFilter(QtFilter(request.filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (!request.fileName.empty())
+        dialog.selectFile(Q(request.fileName));
+    if (!request.filter.empty())
+        dialog.setNameFilter(QtFilter(request.filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
 
@@ -255,7 +312,8 @@ bool QtBackend::SetClipboardText(const std::string& text)
 std::optional<std::string> QtBackend::GetClipboardText()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) return std::nullopt;
+    if (!data || !data->hasText())
+        return std::nullopt;
     return data->text().toStdString();
 }
 
@@ -271,7 +329,8 @@ void QtBackend::EnableTestHook(const std::string& folder, int delayMs, bool serv
     m_hookDelayMs = delayMs;
     m_hookServe = serve;
     m_hookArmed = !serve;
-    if (serve) {
+    if (serve)
+    {
         auto* poll = new QTimer(QCoreApplication::instance());
         QObject::connect(poll, &QTimer::timeout, poll, [this] { ServeTestRequests(); });
         poll->start(100);
@@ -281,8 +340,10 @@ void QtBackend::EnableTestHook(const std::string& folder, int delayMs, bool serv
 QString QtBackend::DescribeWindows() const
 {
     QString out;
-    for (const auto& [id, window] : m_windows) {
-        if (!window->Widget() || !window->Widget()->isVisible()) continue;
+    for (const auto& [id, window] : m_windows)
+    {
+        if (!window->Widget() || !window->Widget()->isVisible())
+            continue;
         out += window->Describe();
     }
     return out;
@@ -298,7 +359,8 @@ void QtBackend::ServeTestRequests()
 {
     QDir folder(Q(m_hookFolder));
     const QStringList requests = folder.entryList({"request-*"}, QDir::Files, QDir::Name);
-    for (const QString& request : requests) {
+    for (const QString& request : requests)
+    {
         const QString name = request.mid(8);
         folder.remove(request);
         QFile state(folder.filePath("state-" + name + ".txt"));
@@ -308,16 +370,19 @@ void QtBackend::ServeTestRequests()
         if (QScreen* screen = QGuiApplication::primaryScreen())
             screen->grabWindow(0).save(folder.filePath(name + ".png"));
         QFile done(folder.filePath("done-" + name));
-        if (done.open(QIODevice::WriteOnly)) done.close();
+        if (done.open(QIODevice::WriteOnly))
+            done.close();
     }
 }
 
-namespace {
+namespace
+{
 
 void AppendState(const std::string& folder, const QString& text)
 {
     QFile state(Q(folder + "/quarrow-state.txt"));
-    if (state.open(QIODevice::Append | QIODevice::Text)) state.write(text.toUtf8());
+    if (state.open(QIODevice::Append | QIODevice::Text))
+        state.write(text.toUtf8());
 }
 
 } // namespace
@@ -326,34 +391,45 @@ void QtBackend::RunTestHook(QtWindow& window)
 {
     QMainWindow* main = window.MainWindow();
     QStringList menus;
-    for (QAction* top : main->menuBar()->actions()) menus << top->text().remove('&');
+    for (QAction* top : main->menuBar()->actions())
+        menus << top->text().remove('&');
     QFile::remove(Q(m_hookFolder + "/quarrow-state.txt"));
-    AppendState(m_hookFolder, QString("title=%1\nvisible=%2\ntree_items=%3\nstatus=%4\nmenus=%5\nsize=%6x%7\ntree=%8\n")
-                                  .arg(main->windowTitle())
-                                  .arg(main->isVisible() ? 1 : 0)
-                                  .arg(window.TreeItemCount())
-                                  .arg(window.StatusText())
-                                  .arg(menus.join(','))
-                                  .arg(main->width())
-                                  .arg(main->height())
-                                  .arg(window.TreeGeometry()));
+    AppendState(m_hookFolder,
+                QString("title=%1\nvisible=%2\ntree_items=%3\nstatus=%4\nmenus=%5\nsize=%6x%7\ntree=%8\n")
+                    .arg(main->windowTitle())
+                    .arg(main->isVisible() ? 1 : 0)
+                    .arg(window.TreeItemCount())
+                    .arg(window.StatusText())
+                    .arg(menus.join(','))
+                    .arg(main->width())
+                    .arg(main->height())
+                    .arg(window.TreeGeometry()));
     main->grab().save(Q(m_hookFolder + "/quarrow-main-window.png"));
 
     // Then the window is made larger: the tree must follow its edges.
     main->resize(main->width() + 200, main->height() + 100);
     const ui::WindowId id = window.Model().Id();
-    QTimer::singleShot(m_hookDelayMs / 2 + 200, [this, id] {
-        const auto it = m_windows.find(id);
-        if (it == m_windows.end()) return;
-        QtWindow& w = *it->second;
-        QMainWindow* m = w.MainWindow();
-        AppendState(m_hookFolder, QString("resized=%1x%2\nresized_tree=%3\n").arg(m->width()).arg(m->height()).arg(w.TreeGeometry()));
-        m->grab().save(Q(m_hookFolder + "/quarrow-main-window-resized.png"));
-        // Quit the way the operator does: File > Quit.
-        for (QAction* top : m->menuBar()->actions()) {
-            if (top->text().remove('&') != "File" || !top->menu()) continue;
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == "Quit") action->trigger();
-        }
-    });
+    QTimer::singleShot(m_hookDelayMs / 2 + 200,
+                       [this, id]
+                       {
+                           const auto it = m_windows.find(id);
+                           if (it == m_windows.end())
+                               return;
+                           QtWindow& w = *it->second;
+                           QMainWindow* m = w.MainWindow();
+                           AppendState(m_hookFolder, QString("resized=%1x%2\nresized_tree=%3\n")
+                                                         .arg(m->width())
+                                                         .arg(m->height())
+                                                         .arg(w.TreeGeometry()));
+                           m->grab().save(Q(m_hookFolder + "/quarrow-main-window-resized.png"));
+                           // Quit the way the operator does: File > Quit.
+                           for (QAction* top : m->menuBar()->actions())
+                           {
+                               if (top->text().remove('&') != "File" || !top->menu())
+                                   continue;
+                               for (QAction* action : top->menu()->actions())
+                                   if (action->text() == "Quit")
+                                       action->trigger();
+                           }
+                       });
 }

@@ -15,8 +15,9 @@
 class QtWindow;
 class QWidget;
 
-class QtBackend final : public ui::Backend {
-public:
+class QtBackend final : public ui::Backend
+{
+  public:
     QtBackend();
     ~QtBackend() override;
 
@@ -62,14 +63,15 @@ public:
     void ModalEnded(ui::Dialog& dialog) override;
     void Poll() override;
     void Wait(std::optional<ui::Millis> deadline) override;
-    int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
+    int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                   unsigned type) override;
     std::optional<std::string> FileDialog(ui::Window* owner, const ui::FileDialogRequest& request) override;
     int TrackPopupMenu(ui::Window& owner, const ui::Menu& menu, ui::Point screen) override;
     bool SetClipboardText(const std::string& text) override;
     std::optional<std::string> GetClipboardText() override;
     ui::Point GetCursorPos() override;
 
-private:
+  private:
     QtWindow* Find(const ui::Window& window) const;
     QWidget* OwnerWidget(ui::Window* owner) const;
     void RunTestHook(QtWindow& window);

@@ -31,7 +31,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
 QString Q(const std::string& s)
 {
@@ -58,12 +59,15 @@ ui::TreeItem ItemOf(const QTreeWidgetItem* item)
     return item ? ItemOf(item->data(0, Qt::UserRole).toULongLong()) : ui::TreeItem{};
 }
 
-class TopLevel final : public QMainWindow {
-public:
+class TopLevel final : public QMainWindow
+{
+  public:
     TopLevel(QtWindow& owner, QWidget* parent)
-        : QMainWindow(parent, parent ? Qt::Dialog : Qt::Window), m_owner(owner) {}
+        : QMainWindow(parent, parent ? Qt::Dialog : Qt::Window), m_owner(owner)
+    {
+    }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
@@ -71,51 +75,60 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Escape) m_owner.WindowKey(ui::VK_ESCAPE);
-        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) m_owner.WindowKey(ui::VK_RETURN);
-        else QMainWindow::keyPressEvent(event);
+        if (event->key() == Qt::Key_Escape)
+            m_owner.WindowKey(ui::VK_ESCAPE);
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            m_owner.WindowKey(ui::VK_RETURN);
+        else
+            QMainWindow::keyPressEvent(event);
     }
 
-private:
+  private:
     QtWindow& m_owner;
 };
 
-class ClientArea final : public QWidget {
-public:
+class ClientArea final : public QWidget
+{
+  public:
     ClientArea(QtWindow& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
         m_owner.ClientResized(width(), height());
     }
 
-private:
+  private:
     QtWindow& m_owner;
 };
 
-class ClickLabel final : public QLabel {
-public:
+class ClickLabel final : public QLabel
+{
+  public:
     ClickLabel(const ui::Control& control, std::function<void()> clicked, QWidget* parent)
-        : QLabel(parent), m_control(control), m_clicked(std::move(clicked)) {}
+        : QLabel(parent), m_control(control), m_clicked(std::move(clicked))
+    {
+    }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (m_control.NotifiesClicks()) m_clicked();
+        if (m_control.NotifiesClicks())
+            m_clicked();
         QLabel::mousePressEvent(event);
     }
 
-private:
+  private:
     const ui::Control& m_control;
     std::function<void()> m_clicked;
 };
 
 // A check box taller than one line wraps its text beside the box, as a multi-line
 // check box does.
-class WrappingCheckBox final : public QCheckBox {
-public:
+class WrappingCheckBox final : public QCheckBox
+{
+  public:
     using QCheckBox::QCheckBox;
 
     // Where the text goes: beside the indicator, over the full height.
@@ -129,7 +142,7 @@ public:
         return r;
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);
@@ -138,45 +151,64 @@ protected:
         option.text.clear();
         // The indicator at the top, level with the first line.
         const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-        option.rect.setHeight(std::min(option.rect.height(), std::max(indicator.height(), fontMetrics().height()) + 2));
+        option.rect.setHeight(
+            std::min(option.rect.height(), std::max(indicator.height(), fontMetrics().height()) + 2));
         painter.drawControl(QStyle::CE_CheckBox, option);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         painter.drawText(TextRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // A line edit whose keys go through the layer's queue while the model has a key hook.
-class HookedLineEdit final : public QLineEdit {
-public:
+class HookedLineEdit final : public QLineEdit
+{
+  public:
     HookedLineEdit(ui::Edit& model, std::function<void(const ui::Event&)> post, QWidget* parent)
-        : QLineEdit(parent), m_model(model), m_post(std::move(post)) {}
+        : QLineEdit(parent), m_model(model), m_post(std::move(post))
+    {
+    }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!m_model.HasKeyHook() || !Translate(event, true)) QLineEdit::keyPressEvent(event);
+        if (!m_model.HasKeyHook() || !Translate(event, true))
+            QLineEdit::keyPressEvent(event);
     }
     void keyReleaseEvent(QKeyEvent* event) override
     {
-        if (!m_model.HasKeyHook() || !Translate(event, false)) QLineEdit::keyReleaseEvent(event);
+        if (!m_model.HasKeyHook() || !Translate(event, false))
+            QLineEdit::keyReleaseEvent(event);
     }
 
-private:
+  private:
     static unsigned VirtualKey(int key)
     {
-        switch (key) {
-        case Qt::Key_Delete: return ui::VK_DELETE;
-        case Qt::Key_Insert: return ui::VK_INSERT;
-        case Qt::Key_Left: return ui::VK_LEFT;
-        case Qt::Key_Right: return ui::VK_RIGHT;
-        case Qt::Key_Home: return ui::VK_HOME;
-        case Qt::Key_End: return ui::VK_END;
-        case Qt::Key_Control: return ui::VK_CONTROL;
-        case Qt::Key_X: return ui::VK_KEY_X;
-        case Qt::Key_C: return ui::VK_KEY_C;
-        case Qt::Key_V: return ui::VK_KEY_V;
-        default: return 0;
+        switch (key)
+        {
+        case Qt::Key_Delete:
+            return ui::VK_DELETE;
+        case Qt::Key_Insert:
+            return ui::VK_INSERT;
+        case Qt::Key_Left:
+            return ui::VK_LEFT;
+        case Qt::Key_Right:
+            return ui::VK_RIGHT;
+        case Qt::Key_Home:
+            return ui::VK_HOME;
+        case Qt::Key_End:
+            return ui::VK_END;
+        case Qt::Key_Control:
+            return ui::VK_CONTROL;
+        case Qt::Key_X:
+            return ui::VK_KEY_X;
+        case Qt::Key_C:
+            return ui::VK_KEY_C;
+        case Qt::Key_V:
+            return ui::VK_KEY_V;
+        default:
+            return 0;
         }
     }
 
@@ -194,22 +226,28 @@ private:
         const bool ctrl = (ev.modifiers & ui::KM_CONTROL) != 0;
         const unsigned vk = VirtualKey(key);
         const bool letterKey = vk == ui::VK_KEY_X || vk == ui::VK_KEY_C || vk == ui::VK_KEY_V;
-        if (vk != 0 && (!letterKey || ctrl)) {
+        if (vk != 0 && (!letterKey || ctrl))
+        {
             ev.kind = press ? ui::EventKind::KeyDown : ui::EventKind::KeyUp;
             ev.key = vk;
             m_post(ev);
             return true;
         }
-        if (!press) return true;
-        if (key == Qt::Key_Backspace) {
+        if (!press)
+            return true;
+        if (key == Qt::Key_Backspace)
+        {
             ev.kind = ui::EventKind::Char;
             ev.ch = 8;
             m_post(ev);
             return true;
         }
-        if (ctrl) return true;
-        for (char32_t ch : event->text().toStdU32String()) {
-            if (ch < 0x20) continue;
+        if (ctrl)
+            return true;
+        for (char32_t ch : event->text().toStdU32String())
+        {
+            if (ch < 0x20)
+                continue;
             ev.kind = ui::EventKind::Char;
             ev.ch = ch;
             m_post(ev);
@@ -222,7 +260,8 @@ private:
 };
 
 // Scope guard for changes we make to native widgets.
-struct Updating {
+struct Updating
+{
     explicit Updating(int& n) : count(n) { ++count; }
     ~Updating() { --count; }
     int& count;
@@ -233,28 +272,34 @@ struct Updating {
 QtWindow::QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient)
     : m_backend(backend), m_model(model)
 {
-    if (model.GetParent() && parentClient) {
+    if (model.GetParent() && parentClient)
+    {
         m_client = new ClientArea(*this, parentClient);
         m_top = m_client;
         m_client->move(backend.ToNativeX(model.ChildOrigin().x), backend.ToNativeY(model.ChildOrigin().y));
-    } else {
+    }
+    else
+    {
         m_main = new TopLevel(*this, parentClient);
         m_top = m_main;
         m_client = new ClientArea(*this, m_main);
         m_main->setCentralWidget(m_client);
         auto* dialog = dynamic_cast<ui::Dialog*>(&model);
-        if (dialog && dialog->IsModal()) m_main->setWindowModality(Qt::ApplicationModal);
+        if (dialog && dialog->IsModal())
+            m_main->setWindowModality(Qt::ApplicationModal);
     }
     UpdateCaption();
     RebuildMenuBar();
-    for (const auto& control : model.Controls()) AddControl(*control);
+    for (const auto& control : model.Controls())
+        AddControl(*control);
     UpdateMinTrackSize();
     UpdateClientSize();
 }
 
 QtWindow::~QtWindow()
 {
-    for (const auto& control : m_model.Controls()) control->SetObserver(nullptr);
+    for (const auto& control : m_model.Controls())
+        control->SetObserver(nullptr);
     // A page's widget may already have gone with its sheet.
     delete m_top.data();
 }
@@ -267,7 +312,8 @@ ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id, bool withCursor) const
     ev.id = id;
     // Asking for the pointer is a round trip to the display server: only the
     // operator's clicks carry it, never the flood of a tree's expansion.
-    if (withCursor) {
+    if (withCursor)
+    {
         const QPoint p = QCursor::pos();
         ev.cursor = {m_backend.FromNativeX(p.x()), m_backend.FromNativeY(p.y())};
     }
@@ -276,7 +322,8 @@ ui::Event QtWindow::MakeEvent(ui::EventKind kind, int id, bool withCursor) const
 
 void QtWindow::PostNotify(int id, ui::Notify code, ui::TreeItem item, int row)
 {
-    const bool click = code == ui::Notify::Click || code == ui::Notify::DoubleClick || code == ui::Notify::RightClick;
+    const bool click =
+        code == ui::Notify::Click || code == ui::Notify::DoubleClick || code == ui::Notify::RightClick;
     ui::Event ev = MakeEvent(ui::EventKind::Notify, id, click);
     ev.notify = code;
     ev.item = item;
@@ -294,13 +341,16 @@ void QtWindow::UpdateClientSize()
     const ui::Rect r = m_model.GetClientRect();
     const int width = m_backend.ToNativeX(r.Width());
     const int height = m_backend.ToNativeY(r.Height());
-    if (!m_main) {
+    if (!m_main)
+    {
         m_client->resize(width, height);
         return;
     }
     const int extra = m_main->menuWidget() && m_model.GetMenu() ? m_main->menuBar()->sizeHint().height() : 0;
-    if (m_model.IsResizable()) m_main->resize(width, height + extra);
-    else m_main->setFixedSize(width, height + extra);
+    if (m_model.IsResizable())
+        m_main->resize(width, height + extra);
+    else
+        m_main->setFixedSize(width, height + extra);
 }
 
 void QtWindow::UpdateMinTrackSize()
@@ -311,43 +361,55 @@ void QtWindow::UpdateMinTrackSize()
 
 void QtWindow::RebuildMenuBar()
 {
-    if (!m_main || !m_model.GetMenu()) return;
+    if (!m_main || !m_model.GetMenu())
+        return;
     QMenuBar* bar = m_main->menuBar();
     bar->clear();
     ui::Window& model = m_model;
     QtBackend& backend = m_backend;
     const ui::WindowId id = model.Id();
-    for (const ui::Menu::Item& item : m_model.GetMenu()->Items()) {
-        if (!item.submenu) continue;
+    for (const ui::Menu::Item& item : m_model.GetMenu()->Items())
+    {
+        if (!item.submenu)
+            continue;
         QMenu* menu = bar->addMenu(Q(item.text));
-        FillQMenu(*menu, *item.submenu, [&model](int command) { return model.IsMenuCommandEnabled(command); });
+        FillQMenu(*menu, *item.submenu,
+                  [&model](int command) { return model.IsMenuCommandEnabled(command); });
         // Commands may gain handlers later: the state is read again each time the menu opens.
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &model] {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator() && !action->menu())
-                    action->setEnabled(model.IsMenuCommandEnabled(action->data().toInt()));
-        });
-        QObject::connect(menu, &QMenu::triggered, menu, [&backend, id](QAction* action) {
-            ui::Event ev;
-            ev.kind = ui::EventKind::Command;
-            ev.window = id;
-            ev.id = action->data().toInt();
-            backend.Post(ev);
-        });
+        QObject::connect(menu, &QMenu::aboutToShow, menu,
+                         [menu, &model]
+                         {
+                             for (QAction* action : menu->actions())
+                                 if (!action->isSeparator() && !action->menu())
+                                     action->setEnabled(model.IsMenuCommandEnabled(action->data().toInt()));
+                         });
+        QObject::connect(menu, &QMenu::triggered, menu,
+                         [&backend, id](QAction* action)
+                         {
+                             ui::Event ev;
+                             ev.kind = ui::EventKind::Command;
+                             ev.window = id;
+                             ev.id = action->data().toInt();
+                             backend.Post(ev);
+                         });
     }
 }
 
 void QtWindow::Show(bool shown)
 {
-    if (shown) {
+    if (shown)
+    {
         const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
         m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
         m_top->show();
-        if (m_main) {
+        if (m_main)
+        {
             m_main->raise();
             m_main->activateWindow();
         }
-    } else {
+    }
+    else
+    {
         m_top->hide();
     }
 }
@@ -383,7 +445,8 @@ void QtWindow::AddControl(ui::Control& control)
     control.SetObserver(this);
     ApplyCommon(control, widget);
     SyncValue(control, widget);
-    if (control.Kind() == ui::ControlKind::GroupBox) widget->lower();
+    if (control.Kind() == ui::ControlKind::GroupBox)
+        widget->lower();
 }
 
 // A one-line label whose text runs a little wider in this font than its designed
@@ -391,7 +454,8 @@ void QtWindow::AddControl(ui::Control& control)
 // reports a text that runs under another control).
 void QtWindow::FitLabel(QLabel* label, const ui::Control& control)
 {
-    if (label->wordWrap() || !label->pixmap().isNull() || control.GetWindowText().find('\n') != std::string::npos)
+    if (label->wordWrap() || !label->pixmap().isNull() ||
+        control.GetWindowText().find('\n') != std::string::npos)
         return;
     const QRect designed = m_backend.ToNative(control.GetRect());
     const int needs = label->fontMetrics().horizontalAdvance(label->text()) + 2;
@@ -405,16 +469,19 @@ void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
     if (control.Kind() == ui::ControlKind::Combo)
         geometry.setHeight(std::min(geometry.height(), widget->sizeHint().height()));
     widget->setGeometry(geometry);
-    if (control.Kind() == ui::ControlKind::Static) FitLabel(static_cast<QLabel*>(widget), control);
+    if (control.Kind() == ui::ControlKind::Static)
+        FitLabel(static_cast<QLabel*>(widget), control);
     // A control that loses the focus by being disabled (the tree while the window is
     // busy) takes it back when it is enabled again, as the focus stays with a
     // disabled control of a desktop dialog.
     const bool hadFocus = !control.IsEnabled() && widget->isEnabled() && m_top->focusWidget() == widget;
     widget->setHidden(!control.IsVisible());
     widget->setEnabled(control.IsEnabled());
-    if (hadFocus) m_focusOwner = &control;
+    if (hadFocus)
+        m_focusOwner = &control;
     const bool focusBack = control.IsEnabled() && m_focusOwner == &control;
-    if (focusBack) m_focusOwner = nullptr;
+    if (focusBack)
+        m_focusOwner = nullptr;
     // A control enabled again takes the focus when nothing in the window has it.
     if (control.IsEnabled() && control.IsVisible() && (widget->focusPolicy() & Qt::TabFocus) &&
         (!m_top->focusWidget() || focusBack))
@@ -423,22 +490,34 @@ void QtWindow::ApplyCommon(ui::Control& control, QWidget* widget)
 
 QWidget* QtWindow::CreateWidget(ui::Control& control)
 {
-    switch (control.Kind()) {
+    switch (control.Kind())
+    {
     case ui::ControlKind::Static:
-    case ui::ControlKind::Image: return BuildLabel(control);
-    case ui::ControlKind::GroupBox: return new QGroupBox(m_client);
-    case ui::ControlKind::SizeGrip: return new QSizeGrip(m_client);
-    case ui::ControlKind::Button: return BuildButton(static_cast<ui::Button&>(control));
-    case ui::ControlKind::CheckBox: return BuildCheckBox(control);
-    case ui::ControlKind::RadioGroup: return BuildRadioGroup(static_cast<ui::RadioGroup&>(control));
-    case ui::ControlKind::IpAddress: return BuildIpAddress(static_cast<ui::IpAddressField&>(control));
-    case ui::ControlKind::Edit: {
+    case ui::ControlKind::Image:
+        return BuildLabel(control);
+    case ui::ControlKind::GroupBox:
+        return new QGroupBox(m_client);
+    case ui::ControlKind::SizeGrip:
+        return new QSizeGrip(m_client);
+    case ui::ControlKind::Button:
+        return BuildButton(static_cast<ui::Button&>(control));
+    case ui::ControlKind::CheckBox:
+        return BuildCheckBox(control);
+    case ui::ControlKind::RadioGroup:
+        return BuildRadioGroup(static_cast<ui::RadioGroup&>(control));
+    case ui::ControlKind::IpAddress:
+        return BuildIpAddress(static_cast<ui::IpAddressField&>(control));
+    case ui::ControlKind::Edit:
+    {
         auto& edit = static_cast<ui::Edit&>(control);
         return edit.GetStyle().multiLine ? BuildMultiLineEdit(edit) : BuildLineEdit(edit);
     }
-    case ui::ControlKind::Combo: return BuildCombo(static_cast<ui::ComboBox&>(control));
-    case ui::ControlKind::Tree: return BuildTree(static_cast<ui::TreeControl&>(control));
-    case ui::ControlKind::List: return BuildList(static_cast<ui::ListControl&>(control));
+    case ui::ControlKind::Combo:
+        return BuildCombo(static_cast<ui::ComboBox&>(control));
+    case ui::ControlKind::Tree:
+        return BuildTree(static_cast<ui::TreeControl&>(control));
+    case ui::ControlKind::List:
+        return BuildList(static_cast<ui::ListControl&>(control));
     }
     return new QWidget(m_client);
 }
@@ -446,28 +525,33 @@ QWidget* QtWindow::CreateWidget(ui::Control& control)
 QWidget* QtWindow::BuildLabel(ui::Control& control)
 {
     const int id = control.Id();
-    auto* label = new ClickLabel(control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
+    auto* label = new ClickLabel(
+        control, [this, id] { PostNotify(id, ui::Notify::Click); }, m_client);
     label->setWordWrap(control.Kind() == ui::ControlKind::Static && control.GetRect().Height() > 24);
     // A picture keeps its size and sits in the middle of its control.
-    if (control.Kind() == ui::ControlKind::Image) label->setAlignment(Qt::AlignCenter);
+    if (control.Kind() == ui::ControlKind::Image)
+        label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QWidget* QtWindow::BuildButton(ui::Button& control)
 {
     const int id = control.Id();
-    if (control.GetImage() != 0) {
+    if (control.GetImage() != 0)
+    {
         // A picture button: its picture above its caption.
         auto* tool = new QToolButton(m_client);
         tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tool->setFocusPolicy(Qt::StrongFocus);
-        QObject::connect(tool, &QToolButton::clicked, tool, [this, id] { PostNotify(id, ui::Notify::Click); });
+        QObject::connect(tool, &QToolButton::clicked, tool,
+                         [this, id] { PostNotify(id, ui::Notify::Click); });
         return tool;
     }
     auto* button = new QPushButton(m_client);
     button->setAutoDefault(false);
     button->setDefault(control.IsDefault());
-    QObject::connect(button, &QPushButton::clicked, button, [this, id] { PostNotify(id, ui::Notify::Click); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [this, id] { PostNotify(id, ui::Notify::Click); });
     return button;
 }
 
@@ -487,7 +571,8 @@ QWidget* QtWindow::BuildRadioGroup(ui::RadioGroup& control)
     auto* holder = new QWidget(m_client);
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* group = new QButtonGroup(holder);
-    for (const auto& option : control.Options()) {
+    for (const auto& option : control.Options())
+    {
         auto* radio = new QRadioButton(Q(option.text), m_client);
         radio->setGeometry(m_backend.ToNative(option.rect));
         group->addButton(radio, option.id);
@@ -502,49 +587,66 @@ QWidget* QtWindow::BuildIpAddress(ui::IpAddressField& field)
 {
     auto* line = new QLineEdit(m_client);
     line->setInputMask("000.000.000.000;_");
-    QObject::connect(line, &QLineEdit::textEdited, line, [this, &field](const QString& text) {
-        Updating guard(m_updating);
-        QString compact = text;
-        compact.remove('_');
-        field.SetFromText(S(compact));
-    });
+    QObject::connect(line, &QLineEdit::textEdited, line,
+                     [this, &field](const QString& text)
+                     {
+                         Updating guard(m_updating);
+                         QString compact = text;
+                         compact.remove('_');
+                         field.SetFromText(S(compact));
+                     });
     return line;
 }
 
 QWidget* QtWindow::BuildMultiLineEdit(ui::Edit& edit)
 {
     auto* text = new QPlainTextEdit(m_client);
-    QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, text, &edit] {
-        if (m_updating) return;
-        edit.TakeNativeText(S(text->toPlainText()), 0, 0);
-    });
+    QObject::connect(text, &QPlainTextEdit::textChanged, text,
+                     [this, text, &edit]
+                     {
+                         if (m_updating)
+                             return;
+                         edit.TakeNativeText(S(text->toPlainText()), 0, 0);
+                     });
     return text;
 }
 
 QWidget* QtWindow::BuildLineEdit(ui::Edit& edit)
 {
     const int id = edit.Id();
-    auto post = [this](const ui::Event& ev) {
+    auto post = [this](const ui::Event& ev)
+    {
         ui::Event e = ev;
         e.window = m_model.Id();
         m_backend.Post(e);
     };
     auto* line = new HookedLineEdit(edit, post, m_client);
-    QObject::connect(line, &QLineEdit::textEdited, line, [this, line, &edit, id](const QString& text) {
-        if (m_updating) return;
-        const int caret = line->cursorPosition();
-        edit.TakeNativeText(S(text), caret, caret);
-        PostNotify(id, ui::Notify::TextChanged);
-    });
-    QObject::connect(line, &QLineEdit::selectionChanged, line, [this, line, &edit] {
-        if (m_updating) return;
-        const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        edit.TakeNativeText(edit.GetWindowText(), start, start + static_cast<int>(line->selectedText().size()));
-    });
-    QObject::connect(line, &QLineEdit::cursorPositionChanged, line, [this, line, &edit](int, int now) {
-        if (m_updating || line->hasSelectedText()) return;
-        edit.TakeNativeText(edit.GetWindowText(), now, now);
-    });
+    QObject::connect(line, &QLineEdit::textEdited, line,
+                     [this, line, &edit, id](const QString& text)
+                     {
+                         if (m_updating)
+                             return;
+                         const int caret = line->cursorPosition();
+                         edit.TakeNativeText(S(text), caret, caret);
+                         PostNotify(id, ui::Notify::TextChanged);
+                     });
+    QObject::connect(line, &QLineEdit::selectionChanged, line,
+                     [this, line, &edit]
+                     {
+                         if (m_updating)
+                             return;
+                         const int start =
+                             line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+                         edit.TakeNativeText(edit.GetWindowText(), start,
+                                             start + static_cast<int>(line->selectedText().size()));
+                     });
+    QObject::connect(line, &QLineEdit::cursorPositionChanged, line,
+                     [this, line, &edit](int, int now)
+                     {
+                         if (m_updating || line->hasSelectedText())
+                             return;
+                         edit.TakeNativeText(edit.GetWindowText(), now, now);
+                     });
     return line;
 }
 
@@ -566,29 +668,41 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
     tree->setColumnCount(1);
     tree->setUniformRowHeights(true);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, id](QTreeWidgetItem* now, QTreeWidgetItem*) {
-        if (!m_updating && now) PostNotify(id, ui::Notify::SelChange, ItemOf(now));
-    });
-    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this, id](QTreeWidgetItem* item) {
-        if (!m_updating) PostNotify(id, ui::Notify::ItemExpanded, ItemOf(item));
-    });
-    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, id](QTreeWidgetItem* item) {
-        if (!m_updating) PostNotify(id, ui::Notify::ItemCollapsed, ItemOf(item));
-    });
-    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this, id](QTreeWidgetItem* item, int) {
-        PostNotify(id, ui::Notify::DoubleClick, ItemOf(item));
-    });
-    QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree, [this, tree, id](const QPoint& pos) {
-        // From the mouse or the keyboard (the menu key, Shift+F10): the event carries
-        // the point the menu belongs to, the item's place for the keyboard.
-        ui::Event ev = MakeEvent(ui::EventKind::Notify, id, false);
-        const QPoint at = tree->viewport()->mapToGlobal(pos);
-        ev.cursor = {m_backend.FromNativeX(at.x()), m_backend.FromNativeY(at.y())};
-        ev.notify = ui::Notify::RightClick;
-        ev.item = ItemOf(tree->itemAt(pos));
-        m_backend.Post(ev);
-    });
-    for (ui::TreeItem item : model.PreOrder()) InsertTreeItem(model, tree, item);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                     [this, id](QTreeWidgetItem* now, QTreeWidgetItem*)
+                     {
+                         if (!m_updating && now)
+                             PostNotify(id, ui::Notify::SelChange, ItemOf(now));
+                     });
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree,
+                     [this, id](QTreeWidgetItem* item)
+                     {
+                         if (!m_updating)
+                             PostNotify(id, ui::Notify::ItemExpanded, ItemOf(item));
+                     });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
+                     [this, id](QTreeWidgetItem* item)
+                     {
+                         if (!m_updating)
+                             PostNotify(id, ui::Notify::ItemCollapsed, ItemOf(item));
+                     });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree,
+                     [this, id](QTreeWidgetItem* item, int)
+                     { PostNotify(id, ui::Notify::DoubleClick, ItemOf(item)); });
+    QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree,
+                     [this, tree, id](const QPoint& pos)
+                     {
+                         // From the mouse or the keyboard (the menu key, Shift+F10): the event carries
+                         // the point the menu belongs to, the item's place for the keyboard.
+                         ui::Event ev = MakeEvent(ui::EventKind::Notify, id, false);
+                         const QPoint at = tree->viewport()->mapToGlobal(pos);
+                         ev.cursor = {m_backend.FromNativeX(at.x()), m_backend.FromNativeY(at.y())};
+                         ev.notify = ui::Notify::RightClick;
+                         ev.item = ItemOf(tree->itemAt(pos));
+                         m_backend.Post(ev);
+                     });
+    for (ui::TreeItem item : model.PreOrder())
+        InsertTreeItem(model, tree, item);
     return tree;
 }
 
@@ -599,22 +713,28 @@ QWidget* QtWindow::BuildList(ui::ListControl& list)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [this, table, &list, id] {
-        if (m_updating) return;
-        std::vector<int> rows;
-        for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows.push_back(index.row());
-        list.TakeNativeSelection(rows);
-        PostNotify(id, ui::Notify::SelChange, {}, rows.empty() ? -1 : rows.front());
-    });
-    QObject::connect(table, &QTableWidget::itemChanged, table, [this, &list](QTableWidgetItem* item) {
-        if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
-            list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
-    });
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
+                     [this, table, &list, id]
+                     {
+                         if (m_updating)
+                             return;
+                         std::vector<int> rows;
+                         for (const QModelIndex& index : table->selectionModel()->selectedRows())
+                             rows.push_back(index.row());
+                         list.TakeNativeSelection(rows);
+                         PostNotify(id, ui::Notify::SelChange, {}, rows.empty() ? -1 : rows.front());
+                     });
+    QObject::connect(table, &QTableWidget::itemChanged, table,
+                     [this, &list](QTableWidgetItem* item)
+                     {
+                         if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
+                             list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
+                     });
     QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
                      [this, id](int row, int) { PostNotify(id, ui::Notify::DoubleClick, {}, row); });
-    QObject::connect(table, &QTableWidget::customContextMenuRequested, table, [this, table, id](const QPoint& pos) {
-        PostNotify(id, ui::Notify::RightClick, {}, table->rowAt(pos.y()));
-    });
+    QObject::connect(table, &QTableWidget::customContextMenuRequested, table,
+                     [this, table, id](const QPoint& pos)
+                     { PostNotify(id, ui::Notify::RightClick, {}, table->rowAt(pos.y())); });
     return table;
 }
 
@@ -624,58 +744,74 @@ void QtWindow::SyncEdit(ui::Edit& edit, QWidget* widget)
     int s = 0;
     int e = 0;
     edit.GetSel(s, e);
-    if (auto* text = dynamic_cast<QPlainTextEdit*>(widget)) {
-        if (text->toPlainText() != Q(edit.GetWindowText())) text->setPlainText(Q(edit.GetWindowText()));
+    if (auto* text = dynamic_cast<QPlainTextEdit*>(widget))
+    {
+        if (text->toPlainText() != Q(edit.GetWindowText()))
+            text->setPlainText(Q(edit.GetWindowText()));
         text->setReadOnly(edit.GetStyle().readOnly);
         return;
     }
     auto* line = static_cast<QLineEdit*>(widget);
-    if (line->text() != Q(edit.GetWindowText())) line->setText(Q(edit.GetWindowText()));
-    if (line->isReadOnly() != edit.GetStyle().readOnly) {
+    if (line->text() != Q(edit.GetWindowText()))
+        line->setText(Q(edit.GetWindowText()));
+    if (line->isReadOnly() != edit.GetStyle().readOnly)
+    {
         // Read-only fields (the status line) look like panels and take focus only by click.
         line->setReadOnly(edit.GetStyle().readOnly);
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Base, edit.GetStyle().readOnly ? palette.color(QPalette::Window)
-                                                                  : QApplication::palette().color(QPalette::Base));
+        palette.setColor(QPalette::Base, edit.GetStyle().readOnly
+                                             ? palette.color(QPalette::Window)
+                                             : QApplication::palette().color(QPalette::Base));
         line->setPalette(palette);
         line->setFocusPolicy(edit.GetStyle().readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     }
     line->setContextMenuPolicy(edit.HasKeyHook() ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     line->setAcceptDrops(!edit.HasKeyHook());
-    if (s == e) line->setCursorPosition(s);
-    else line->setSelection(s, e - s);
+    if (s == e)
+        line->setCursorPosition(s);
+    else
+        line->setSelection(s, e - s);
 }
 
 void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
 {
     Updating guard(m_updating);
     const QString text = Q(control.GetWindowText());
-    switch (control.Kind()) {
+    switch (control.Kind())
+    {
     case ui::ControlKind::Static:
         static_cast<QLabel*>(widget)->setText(text);
         FitLabel(static_cast<QLabel*>(widget), control);
         break;
-    case ui::ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
-    case ui::ControlKind::Button: {
+    case ui::ControlKind::GroupBox:
+        static_cast<QGroupBox*>(widget)->setTitle(text);
+        break;
+    case ui::ControlKind::Button:
+    {
         auto* button = static_cast<QAbstractButton*>(widget);
         const QPixmap picture = QtImage(static_cast<ui::Button&>(control).GetImage());
         button->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
-        if (!picture.isNull()) button->setIconSize(picture.size());
+        if (!picture.isNull())
+            button->setIconSize(picture.size());
         button->setText(text);
         break;
     }
-    case ui::ControlKind::CheckBox: {
+    case ui::ControlKind::CheckBox:
+    {
         auto* box = static_cast<QCheckBox*>(widget);
         box->setText(text);
         const int state = static_cast<ui::CheckBox&>(control).GetCheck();
         box->setCheckState(state == 0 ? Qt::Unchecked : state == 1 ? Qt::Checked : Qt::PartiallyChecked);
         break;
     }
-    case ui::ControlKind::RadioGroup: {
+    case ui::ControlKind::RadioGroup:
+    {
         auto& group = static_cast<ui::RadioGroup&>(control);
-        if (auto* buttons = widget->findChild<QButtonGroup*>()) {
+        if (auto* buttons = widget->findChild<QButtonGroup*>())
+        {
             buttons->setExclusive(false);
-            for (QAbstractButton* b : buttons->buttons()) {
+            for (QAbstractButton* b : buttons->buttons())
+            {
                 b->setChecked(group.IndexOfId(buttons->id(b)) == group.GetSelected());
                 b->setEnabled(control.IsEnabled());
                 b->setHidden(!control.IsVisible());
@@ -687,27 +823,38 @@ void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
     case ui::ControlKind::Image:
         static_cast<QLabel*>(widget)->setPixmap(QtImage(static_cast<ui::Image&>(control).GetImage()));
         break;
-    case ui::ControlKind::IpAddress: {
+    case ui::ControlKind::IpAddress:
+    {
         auto* line = static_cast<QLineEdit*>(widget);
         std::array<uint8_t, 4> o{};
         auto& field = static_cast<ui::IpAddressField&>(control);
-        if (field.GetAddress(o) == 0) line->clear();
-        else line->setText(QString("%1.%2.%3.%4").arg(o[0], 3).arg(o[1], 3).arg(o[2], 3).arg(o[3], 3));
+        if (field.GetAddress(o) == 0)
+            line->clear();
+        else
+            line->setText(QString("%1.%2.%3.%4").arg(o[0], 3).arg(o[1], 3).arg(o[2], 3).arg(o[3], 3));
         break;
     }
-    case ui::ControlKind::Edit: SyncEdit(static_cast<ui::Edit&>(control), widget); break;
-    case ui::ControlKind::Combo: {
+    case ui::ControlKind::Edit:
+        SyncEdit(static_cast<ui::Edit&>(control), widget);
+        break;
+    case ui::ControlKind::Combo:
+    {
         auto& model = static_cast<ui::ComboBox&>(control);
         auto* combo = static_cast<QComboBox*>(widget);
         combo->clear();
-        for (int i = 0; i < model.GetCount(); ++i) combo->addItem(Q(model.GetLBText(i)));
+        for (int i = 0; i < model.GetCount(); ++i)
+            combo->addItem(Q(model.GetLBText(i)));
         combo->setCurrentIndex(model.GetCurSel());
-        if (combo->isEditable() && model.GetCurSel() < 0) combo->setEditText(text);
+        if (combo->isEditable() && model.GetCurSel() < 0)
+            combo->setEditText(text);
         break;
     }
-    case ui::ControlKind::List: RebuildTable(static_cast<ui::ListControl&>(control), static_cast<QTableWidget*>(widget)); break;
+    case ui::ControlKind::List:
+        RebuildTable(static_cast<ui::ListControl&>(control), static_cast<QTableWidget*>(widget));
+        break;
     case ui::ControlKind::Tree:
-    case ui::ControlKind::SizeGrip: break;
+    case ui::ControlKind::SizeGrip:
+        break;
     }
 }
 
@@ -717,8 +864,10 @@ void QtWindow::InsertTreeItem(ui::TreeControl& tree, QTreeWidget* widget, ui::Tr
     auto* node = new QTreeWidgetItem(QStringList{Q(tree.GetItemText(item))});
     node->setData(0, Qt::UserRole, KeyOf(item));
     const auto it = parent.IsNull() ? m_treeItems.end() : m_treeItems.find(KeyOf(parent));
-    if (it != m_treeItems.end()) it->second->addChild(node);
-    else widget->addTopLevelItem(node);
+    if (it != m_treeItems.end())
+        it->second->addChild(node);
+    else
+        widget->addTopLevelItem(node);
     m_treeItems[KeyOf(item)] = node;
 }
 
@@ -727,32 +876,43 @@ void QtWindow::SyncTreeChange(ui::TreeControl& tree, QTreeWidget* widget, const 
     Updating guard(m_updating);
     const auto it = m_treeItems.find(KeyOf(change.item));
     QTreeWidgetItem* node = it == m_treeItems.end() ? nullptr : it->second;
-    switch (change.kind) {
-    case ui::ChangeKind::ItemInserted: InsertTreeItem(tree, widget, change.item); break;
+    switch (change.kind)
+    {
+    case ui::ChangeKind::ItemInserted:
+        InsertTreeItem(tree, widget, change.item);
+        break;
     case ui::ChangeKind::ItemDeleted:
-        if (node) {
+        if (node)
+        {
             std::vector<QTreeWidgetItem*> stack{node};
-            while (!stack.empty()) {
+            while (!stack.empty())
+            {
                 QTreeWidgetItem* n = stack.back();
                 stack.pop_back();
                 m_treeItems.erase(n->data(0, Qt::UserRole).toULongLong());
-                for (int i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+                for (int i = 0; i < n->childCount(); ++i)
+                    stack.push_back(n->child(i));
             }
             delete node;
         }
         break;
     case ui::ChangeKind::ItemText:
-        if (node) node->setText(0, Q(tree.GetItemText(change.item)));
+        if (node)
+            node->setText(0, Q(tree.GetItemText(change.item)));
         break;
-    case ui::ChangeKind::Selection: widget->setCurrentItem(node); break;
+    case ui::ChangeKind::Selection:
+        widget->setCurrentItem(node);
+        break;
     case ui::ChangeKind::ItemExpanded:
-        if (node) node->setExpanded(tree.IsExpanded(change.item));
+        if (node)
+            node->setExpanded(tree.IsExpanded(change.item));
         break;
     case ui::ChangeKind::Cleared:
         widget->clear();
         m_treeItems.clear();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -760,38 +920,47 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
 {
     Updating guard(m_updating);
     const auto& style = list.GetStyle();
-    table->setSelectionBehavior(style.fullRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    table->setSelectionBehavior(style.fullRowSelect ? QAbstractItemView::SelectRows
+                                                    : QAbstractItemView::SelectItems);
     table->setSelectionMode(style.singleSelection ? QAbstractItemView::SingleSelection
                                                   : QAbstractItemView::ExtendedSelection);
     table->setShowGrid(style.gridLines);
     table->clear();
     table->setColumnCount(list.GetColumnCount());
     table->setRowCount(list.GetItemCount());
-    for (int c = 0; c < list.GetColumnCount(); ++c) {
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+    {
         const auto* column = list.GetColumn(c);
         table->setHorizontalHeaderItem(c, new QTableWidgetItem(Q(column->heading)));
         table->setColumnHidden(c, column->width == 0);
-        if (column->width > 0) table->setColumnWidth(c, m_backend.ToNativeX(column->width));
+        if (column->width > 0)
+            table->setColumnWidth(c, m_backend.ToNativeX(column->width));
     }
-    for (int r = 0; r < list.GetItemCount(); ++r) {
-        for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c) {
+    for (int r = 0; r < list.GetItemCount(); ++r)
+    {
+        for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c)
+        {
             auto* cell = new QTableWidgetItem(Q(list.GetItemText(r, c)));
-            if (c == 0 && style.checkBoxes) {
+            if (c == 0 && style.checkBoxes)
+            {
                 cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
                 cell->setCheckState(list.GetCheck(r) ? Qt::Checked : Qt::Unchecked);
             }
             table->setItem(r, c, cell);
         }
-        if (list.IsSelected(r)) table->selectRow(r);
+        if (list.IsSelected(r))
+            table->selectRow(r);
     }
 }
 
 void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
 {
     const auto it = m_widgets.find(&control);
-    if (it == m_widgets.end()) return;
+    if (it == m_widgets.end())
+        return;
     QWidget* widget = it->second;
-    switch (change.kind) {
+    switch (change.kind)
+    {
     case ui::ChangeKind::Geometry:
     case ui::ChangeKind::Visible:
     case ui::ChangeKind::Enabled:
@@ -799,17 +968,21 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
         if (control.Kind() == ui::ControlKind::Edit || control.Kind() == ui::ControlKind::RadioGroup)
             SyncValue(control, widget);
         return;
-    default: break;
+    default:
+        break;
     }
-    if (control.Kind() == ui::ControlKind::Tree) {
+    if (control.Kind() == ui::ControlKind::Tree)
+    {
         SyncTreeChange(static_cast<ui::TreeControl&>(control), static_cast<QTreeWidget*>(widget), change);
         return;
     }
-    if (control.Kind() == ui::ControlKind::List && change.kind == ui::ChangeKind::ItemText) {
+    if (control.Kind() == ui::ControlKind::List && change.kind == ui::ChangeKind::ItemText)
+    {
         Updating guard(m_updating);
         auto& list = static_cast<ui::ListControl&>(control);
         auto* table = static_cast<QTableWidget*>(widget);
-        if (QTableWidgetItem* cell = table->item(change.row, change.column)) {
+        if (QTableWidgetItem* cell = table->item(change.row, change.column))
+        {
             cell->setText(Q(list.GetItemText(change.row, change.column)));
             return;
         }
@@ -819,16 +992,21 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
 
 int QtWindow::TreeItemCount() const
 {
-    for (const auto& [control, widget] : m_widgets) {
-        if (auto* tree = dynamic_cast<QTreeWidget*>(widget)) {
+    for (const auto& [control, widget] : m_widgets)
+    {
+        if (auto* tree = dynamic_cast<QTreeWidget*>(widget))
+        {
             int count = 0;
             std::vector<QTreeWidgetItem*> stack;
-            for (int i = 0; i < tree->topLevelItemCount(); ++i) stack.push_back(tree->topLevelItem(i));
-            while (!stack.empty()) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                stack.push_back(tree->topLevelItem(i));
+            while (!stack.empty())
+            {
                 QTreeWidgetItem* n = stack.back();
                 stack.pop_back();
                 ++count;
-                for (int i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+                for (int i = 0; i < n->childCount(); ++i)
+                    stack.push_back(n->child(i));
             }
             return count;
         }
@@ -839,14 +1017,17 @@ int QtWindow::TreeItemCount() const
 QString QtWindow::StatusText() const
 {
     for (const auto& [control, widget] : m_widgets)
-        if (auto* line = dynamic_cast<QLineEdit*>(widget); line && line->isReadOnly()) return line->text();
+        if (auto* line = dynamic_cast<QLineEdit*>(widget); line && line->isReadOnly())
+            return line->text();
     return {};
 }
 
 QString QtWindow::TreeGeometry() const
 {
-    for (const auto& [control, widget] : m_widgets) {
-        if (dynamic_cast<QTreeWidget*>(widget)) {
+    for (const auto& [control, widget] : m_widgets)
+    {
+        if (dynamic_cast<QTreeWidget*>(widget))
+        {
             const QRect g = widget->geometry();
             return QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
         }
@@ -854,7 +1035,8 @@ QString QtWindow::TreeGeometry() const
     return {};
 }
 
-namespace {
+namespace
+{
 
 // The space a text needs in a widget's font, one line per line break; wrapped
 // labels need the height their text takes at the label's width.
@@ -862,14 +1044,16 @@ QSize TextNeeds(const QWidget* widget, const QString& text, bool wrapped)
 {
     const QFontMetrics metrics(widget->font());
     const QString plain = QString(text).remove('&');
-    if (wrapped) {
+    if (wrapped)
+    {
         const QRect bound = metrics.boundingRect(QRect(0, 0, widget->contentsRect().width(), 100000),
                                                  Qt::TextWordWrap, plain);
         return {0, bound.height()};
     }
     int width = 0;
     const QStringList lines = plain.split('\n');
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
     return {width, static_cast<int>(lines.size()) * metrics.height()};
 }
 
@@ -878,10 +1062,13 @@ QSize TextNeeds(const QWidget* widget, const QString& text, bool wrapped)
 QStringList QtWindow::ClippedTexts() const
 {
     QStringList out;
-    auto check = [&out](const ui::Control& control, const QWidget* widget, const QString& text, QSize needs,
-                        QSize has) {
-        if (text.trimmed().isEmpty() || !widget->isVisibleTo(widget->window())) return;
-        if (needs.width() <= has.width() && needs.height() <= has.height()) return;
+    auto check =
+        [&out](const ui::Control& control, const QWidget* widget, const QString& text, QSize needs, QSize has)
+    {
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(widget->window()))
+            return;
+        if (needs.width() <= has.width() && needs.height() <= has.height())
+            return;
         out << QString("%1|%2|needs %3x%4|has %5x%6")
                    .arg(control.Id())
                    .arg(QString(text).replace('\n', "\\n"))
@@ -890,16 +1077,20 @@ QStringList QtWindow::ClippedTexts() const
                    .arg(has.width())
                    .arg(has.height());
     };
-    for (const auto& [control, widget] : m_widgets) {
-        if (auto* label = dynamic_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
+    for (const auto& [control, widget] : m_widgets)
+    {
+        if (auto* label = dynamic_cast<QLabel*>(widget); label && label->pixmap().isNull())
+        {
             const QRect inside = label->contentsRect();
             const QSize needs = TextNeeds(label, label->text(), label->wordWrap());
             check(*control, label, label->text(), needs,
                   label->wordWrap() ? QSize(inside.width(), inside.height()) : inside.size());
             // Nor may the text run under another control.
-            const QRect text(label->geometry().topLeft(), QSize(label->wordWrap() ? label->width() : needs.width(),
-                                                                 std::min(needs.height(), label->height())));
-            for (const auto& [other, otherWidget] : m_widgets) {
+            const QRect text(label->geometry().topLeft(),
+                             QSize(label->wordWrap() ? label->width() : needs.width(),
+                                   std::min(needs.height(), label->height())));
+            for (const auto& [other, otherWidget] : m_widgets)
+            {
                 if (other == control || other->Kind() == ui::ControlKind::GroupBox ||
                     other->Kind() == ui::ControlKind::RadioGroup || !otherWidget->isVisibleTo(m_top.data()) ||
                     label->text().trimmed().isEmpty() || !label->isVisibleTo(m_top.data()))
@@ -911,29 +1102,44 @@ QStringList QtWindow::ClippedTexts() const
                                .arg(label->text().replace('\n', "\\n"))
                                .arg(other->Id());
             }
-        } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
+        }
+        else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+        {
             // The title sits in the frame's top edge, indented on both sides.
             const QSize needs = TextNeeds(group, group->title(), false);
             check(*control, group, group->title(), {needs.width() + 16, 0}, group->size());
-        } else if (auto* tool = dynamic_cast<QToolButton*>(widget)) {
+        }
+        else if (auto* tool = dynamic_cast<QToolButton*>(widget))
+        {
             const QSize text = TextNeeds(tool, tool->text(), false);
             const int picture = tool->icon().isNull() ? 0 : tool->iconSize().height() + 2;
-            check(*control, tool, tool->text(), {text.width() + 6, text.height() + picture + 4}, tool->size());
-        } else if (auto* button = dynamic_cast<QPushButton*>(widget)) {
+            check(*control, tool, tool->text(), {text.width() + 6, text.height() + picture + 4},
+                  tool->size());
+        }
+        else if (auto* button = dynamic_cast<QPushButton*>(widget))
+        {
             const QSize text = TextNeeds(button, button->text(), false);
             check(*control, button, button->text(), {text.width() + 8, text.height() + 2}, button->size());
-        } else if (auto* wrapping = dynamic_cast<WrappingCheckBox*>(widget)) {
+        }
+        else if (auto* wrapping = dynamic_cast<WrappingCheckBox*>(widget))
+        {
             const QRect inside = wrapping->TextRect();
-            const QRect bound = QFontMetrics(wrapping->font())
-                                    .boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap,
-                                                  wrapping->text());
-            check(*control, wrapping, wrapping->text(), {0, bound.height()}, {inside.width(), inside.height()});
-        } else if (auto* box = dynamic_cast<QCheckBox*>(widget)) {
+            const QRect bound =
+                QFontMetrics(wrapping->font())
+                    .boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, wrapping->text());
+            check(*control, wrapping, wrapping->text(), {0, bound.height()},
+                  {inside.width(), inside.height()});
+        }
+        else if (auto* box = dynamic_cast<QCheckBox*>(widget))
+        {
             // The box's own hint holds the indicator, its spacing and the text.
-            check(*control, box, box->text(), {box->sizeHint().width(), TextNeeds(box, box->text(), false).height()},
-                  box->size());
-        } else if (control->Kind() == ui::ControlKind::RadioGroup) {
-            if (auto* group = widget->findChild<QButtonGroup*>()) {
+            check(*control, box, box->text(),
+                  {box->sizeHint().width(), TextNeeds(box, box->text(), false).height()}, box->size());
+        }
+        else if (control->Kind() == ui::ControlKind::RadioGroup)
+        {
+            if (auto* group = widget->findChild<QButtonGroup*>())
+            {
                 for (QAbstractButton* radio : group->buttons())
                     check(*control, radio, radio->text(),
                           {radio->sizeHint().width(), TextNeeds(radio, radio->text(), false).height()},
@@ -952,7 +1158,8 @@ QString QtWindow::Describe() const
     out += QString("window=%1\n").arg(m_top->windowTitle());
     out += QString("geometry=%1,%2,%3,%4\n").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     out += QString("scale=%1,%2\n").arg(m_backend.ScaleX(), 0, 'f', 3).arg(m_backend.ScaleY(), 0, 'f', 3);
-    for (const auto& [control, widget] : m_widgets) {
+    for (const auto& [control, widget] : m_widgets)
+    {
         const QRect r = widget->geometry();
         QString text = Q(control->GetWindowText());
         const QPoint centre = widget->mapToGlobal(widget->rect().center());
@@ -965,32 +1172,42 @@ QString QtWindow::Describe() const
                    .arg(r.width())
                    .arg(r.height())
                    .arg(text.replace('\n', "\\n"));
-        if (auto* tree = dynamic_cast<QTreeWidget*>(widget)) {
+        if (auto* tree = dynamic_cast<QTreeWidget*>(widget))
+        {
             std::vector<std::pair<QTreeWidgetItem*, int>> stack;
-            for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) stack.emplace_back(tree->topLevelItem(i), 0);
-            while (!stack.empty()) {
+            for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+                stack.emplace_back(tree->topLevelItem(i), 0);
+            while (!stack.empty())
+            {
                 auto [item, depth] = stack.back();
                 stack.pop_back();
                 out += QString("item=%1%2\n").arg(QString(depth, '\t'), item->text(0));
                 // Where an item the operator can see is on the screen, for a test's pointer.
                 const QRect shown = tree->visualItemRect(item);
-                if (shown.isValid() && tree->viewport()->rect().contains(shown.center())) {
+                if (shown.isValid() && tree->viewport()->rect().contains(shown.center()))
+                {
                     const QPoint at = tree->viewport()->mapToGlobal(shown.center());
                     out += QString("itemat=%1,%2|%3\n").arg(at.x()).arg(at.y()).arg(item->text(0));
                 }
-                for (int i = item->childCount() - 1; i >= 0; --i) stack.emplace_back(item->child(i), depth + 1);
+                for (int i = item->childCount() - 1; i >= 0; --i)
+                    stack.emplace_back(item->child(i), depth + 1);
             }
         }
     }
-    if (const ui::Menu* menu = m_model.GetMenu()) {
+    if (const ui::Menu* menu = m_model.GetMenu())
+    {
         QStringList handled;
         std::vector<const ui::Menu*> menus{menu};
-        while (!menus.empty()) {
+        while (!menus.empty())
+        {
             const ui::Menu* m = menus.back();
             menus.pop_back();
-            for (const ui::Menu::Item& item : m->Items()) {
-                if (item.submenu) menus.push_back(item.submenu.get());
-                else if (!item.separator && m_model.IsMenuCommandEnabled(item.id)) handled << QString::number(item.id);
+            for (const ui::Menu::Item& item : m->Items())
+            {
+                if (item.submenu)
+                    menus.push_back(item.submenu.get());
+                else if (!item.separator && m_model.IsMenuCommandEnabled(item.id))
+                    handled << QString::number(item.id);
             }
         }
         for (const auto& control : m_model.Controls())
@@ -1002,7 +1219,9 @@ QString QtWindow::Describe() const
     // The control that has the keyboard focus in this window.
     if (QWidget* focus = m_top->focusWidget())
         for (const auto& [control, widget] : m_widgets)
-            if (widget == focus || widget->isAncestorOf(focus)) out += QString("focus=%1\n").arg(control->Id());
-    for (const QString& clipped : ClippedTexts()) out += "clipped=" + clipped + "\n";
+            if (widget == focus || widget->isAncestorOf(focus))
+                out += QString("focus=%1\n").arg(control->Id());
+    for (const QString& clipped : ClippedTexts())
+        out += "clipped=" + clipped + "\n";
     return out;
 }

@@ -21,9 +21,9 @@ class QTreeWidgetItem;
 class QTableWidget;
 class QLabel;
 
-
-class QtWindow final : public ui::ControlObserver {
-public:
+class QtWindow final : public ui::ControlObserver
+{
+  public:
     QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient);
     ~QtWindow() override;
 
@@ -62,7 +62,7 @@ public:
     // that do not fit their control, as "id|text|needed WxH|has WxH".
     QStringList ClippedTexts() const;
 
-private:
+  private:
     ui::Event MakeEvent(ui::EventKind kind, int id, bool withCursor = true) const;
     void PostNotify(int id, ui::Notify code, ui::TreeItem item = {}, int row = -1);
     // The native widget of a control: one builder per kind of control.
@@ -92,6 +92,6 @@ private:
     QWidget* m_client = nullptr;
     std::map<const ui::Control*, QWidget*> m_widgets;
     std::map<uint64_t, QTreeWidgetItem*> m_treeItems;
-    int m_updating = 0;  // native changes made by us are not reported back
-    const ui::Control* m_focusOwner = nullptr;  // had the focus when it was disabled
+    int m_updating = 0;                        // native changes made by us are not reported back
+    const ui::Control* m_focusOwner = nullptr; // had the focus when it was disabled
 };

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     // Test hook only: the window tests name a folder for their artifacts here, and
     // the end-to-end test asks for the windows' state through it while it drives
     // the program with real input.
-    if (const char* folder = std::getenv("QUARROW_TEST_HOOK"); folder && *folder) {
+    if (const char* folder = std::getenv("QUARROW_TEST_HOOK"); folder && *folder)
+    {
         const char* delay = std::getenv("QUARROW_TEST_HOOK_DELAY_MS");
         const char* serve = std::getenv("QUARROW_TEST_HOOK_SERVE");
         backend.EnableTestHook(folder, delay ? std::atoi(delay) : 1500, serve && std::string(serve) == "1");

@@ -9,28 +9,32 @@
 #include <optional>
 #include <string>
 
-namespace ui {
+namespace ui
+{
 
 class Window;
 class Dialog;
 
-enum class WindowChange {
+enum class WindowChange
+{
     Caption,
     ClientSize,
     MinTrackSize,
     Menu,
 };
 
-struct FileDialogRequest {
+struct FileDialogRequest
+{
     bool save = false;
     std::string title;
-    std::string defaultExtension;  // without the dot, e.g. "txt"
-    std::string fileName;          // proposed name
-    std::string filter;            // "Text files (*.txt)|*.txt||" style, may be empty
+    std::string defaultExtension; // without the dot, e.g. "txt"
+    std::string fileName;         // proposed name
+    std::string filter;           // "Text files (*.txt)|*.txt||" style, may be empty
 };
 
-class Backend {
-public:
+class Backend
+{
+  public:
     virtual ~Backend() = default;
 
     // ---- windows and controls ----
@@ -50,7 +54,8 @@ public:
     virtual void Wait(std::optional<Millis> deadline) = 0;
 
     // ---- prompts ----
-    virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) = 0;
+    virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                           unsigned type) = 0;
     virtual std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) = 0;
     // Shows a popup menu at a screen position; the chosen command, or 0.
     virtual int TrackPopupMenu(Window& owner, const Menu& menu, Point screen) = 0;

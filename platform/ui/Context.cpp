@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace ui
+{
 
 Context::Context(Backend& backend, Clock& clock) : m_backend(backend), m_clock(&clock) {}
 
@@ -19,13 +20,16 @@ void Context::Post(const Event& event)
 bool Context::PumpMessages()
 {
     m_backend.Poll();
-    if (!m_queue.empty()) {
+    if (!m_queue.empty())
+    {
         // Taken off the queue before dispatch, so a nested pump sees the next one.
         const Event event = m_queue.front();
         m_queue.pop_front();
-        if (event.kind == EventKind::Timer && !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
-            return true;  // the timer was killed after the event was posted
-        if (Window* window = Find(event.window)) window->HandleEvent(event);
+        if (event.kind == EventKind::Timer &&
+            !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
+            return true; // the timer was killed after the event was posted
+        if (Window* window = Find(event.window))
+            window->HandleEvent(event);
         return true;
     }
     return DispatchDueTimer();
@@ -36,12 +40,15 @@ bool Context::DispatchDueTimer()
     const Millis now = m_clock->Now();
     auto best = m_timers.end();
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-        if (it->second.due <= now && (best == m_timers.end() || it->second.due < best->second.due)) best = it;
-    if (best == m_timers.end()) return false;
+        if (it->second.due <= now && (best == m_timers.end() || it->second.due < best->second.due))
+            best = it;
+    if (best == m_timers.end())
+        return false;
     best->second.due = now + best->second.period;
     const TimerKey key = best->first;
     Window* window = Find(key.window);
-    if (!window) return true;
+    if (!window)
+        return true;
     Event event;
     event.kind = EventKind::Timer;
     event.window = key.window;
@@ -64,22 +71,30 @@ int Context::RunModal(Dialog& dialog)
     bool started = false;
     // A handler that throws ends the loop too: the dialog still leaves the modal
     // stack and its window goes, so that no stale dialog is left behind.
-    const auto finish = [&] {
-        if (started) m_backend.ModalEnded(dialog);
+    const auto finish = [&]
+    {
+        if (started)
+            m_backend.ModalEnded(dialog);
         m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
         dialog.DestroyWindow();
         dialog.m_modal = false;
     };
-    try {
-        if (dialog.Create() && !dialog.m_endRequested) {
+    try
+    {
+        if (dialog.Create() && !dialog.m_endRequested)
+        {
             dialog.ShowWindow(true);
             m_backend.ModalStarted(dialog);
             started = true;
-            while (!dialog.m_endRequested) {
-                if (!PumpMessages()) Idle();
+            while (!dialog.m_endRequested)
+            {
+                if (!PumpMessages())
+                    Idle();
             }
         }
-    } catch (...) {
+    }
+    catch (...)
+    {
         finish();
         throw;
     }
@@ -89,8 +104,10 @@ int Context::RunModal(Dialog& dialog)
 
 void Context::AbortModalLoops()
 {
-    for (Dialog* dialog : m_modal) {
-        if (!dialog->m_endRequested) {
+    for (Dialog* dialog : m_modal)
+    {
+        if (!dialog->m_endRequested)
+        {
             dialog->m_endRequested = true;
             dialog->m_result = IDCANCEL;
         }
@@ -111,9 +128,12 @@ bool Context::KillTimer(Window& window, unsigned id)
 
 void Context::KillTimers(Window& window)
 {
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (it->first.window == window.Id()) it = m_timers.erase(it);
-        else ++it;
+    for (auto it = m_timers.begin(); it != m_timers.end();)
+    {
+        if (it->first.window == window.Id())
+            it = m_timers.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -126,7 +146,8 @@ std::optional<Millis> Context::NextTimerDue() const
 {
     std::optional<Millis> next;
     for (const auto& [key, timer] : m_timers)
-        if (!next || timer.due < *next) next = timer.due;
+        if (!next || timer.due < *next)
+            next = timer.due;
     return next;
 }
 
@@ -154,7 +175,8 @@ std::vector<Window*> Context::ChildrenOf(const Window& parent) const
 {
     std::vector<Window*> out;
     for (const auto& [id, window] : m_windows)
-        if (window->GetParent() == &parent) out.push_back(window);
+        if (window->GetParent() == &parent)
+            out.push_back(window);
     return out;
 }
 

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
 class Window;
 class Dialog;
 
-class Context {
-public:
+class Context
+{
+  public:
     Context(Backend& backend, Clock& clock);
     ~Context();
     Context(const Context&) = delete;
@@ -71,13 +73,15 @@ public:
     std::optional<std::string> GetClipboardText() { return m_backend.GetClipboardText(); }
     Point GetCursorPos() { return m_backend.GetCursorPos(); }
 
-private:
-    struct TimerKey {
+  private:
+    struct TimerKey
+    {
         WindowId window;
         unsigned id;
         bool operator<(const TimerKey& o) const { return window != o.window ? window < o.window : id < o.id; }
     };
-    struct Timer {
+    struct Timer
+    {
         Millis period;
         Millis due;
     };

@@ -8,7 +8,8 @@
 #include <cctype>
 #include <cstdio>
 
-namespace ui {
+namespace ui
+{
 
 Control::Control(Window& owner, int id, ControlKind kind, Rect rect, std::string text)
     : m_owner(owner), m_id(id), m_kind(kind), m_rect(rect), m_text(std::move(text))
@@ -17,26 +18,30 @@ Control::Control(Window& owner, int id, ControlKind kind, Rect rect, std::string
 
 void Control::Notify(const Change& change)
 {
-    if (m_observer) m_observer->ControlChanged(*this, change);
+    if (m_observer)
+        m_observer->ControlChanged(*this, change);
 }
 
 void Control::MoveWindow(const Rect& rect)
 {
-    if (rect == m_rect) return;
+    if (rect == m_rect)
+        return;
     m_rect = rect;
     Notify({ChangeKind::Geometry});
 }
 
 void Control::ShowWindow(bool show)
 {
-    if (show == m_visible) return;
+    if (show == m_visible)
+        return;
     m_visible = show;
     Notify({ChangeKind::Visible});
 }
 
 void Control::EnableWindow(bool enable)
 {
-    if (enable == m_enabled) return;
+    if (enable == m_enabled)
+        return;
     m_enabled = enable;
     Notify({ChangeKind::Enabled});
 }
@@ -49,14 +54,16 @@ void Control::SetWindowText(const std::string& text)
 
 void Button::SetImage(int image)
 {
-    if (image == m_image) return;
+    if (image == m_image)
+        return;
     m_image = image;
     Notify({ChangeKind::Value});
 }
 
 void CheckBox::SetCheck(int state)
 {
-    if (state < 0 || state > 2 || state == m_check) return;
+    if (state < 0 || state > 2 || state == m_check)
+        return;
     m_check = state;
     Notify({ChangeKind::Value});
 }
@@ -64,9 +71,11 @@ void CheckBox::SetCheck(int state)
 RadioGroup::RadioGroup(Window& owner, int firstId, std::vector<Option> options)
     : Control(owner, firstId, ControlKind::RadioGroup, {}, {}), m_options(std::move(options))
 {
-    if (m_options.empty()) return;
+    if (m_options.empty())
+        return;
     Rect r = m_options.front().rect;
-    for (const Option& o : m_options) {
+    for (const Option& o : m_options)
+    {
         r.left = std::min(r.left, o.rect.left);
         r.top = std::min(r.top, o.rect.top);
         r.right = std::max(r.right, o.rect.right);
@@ -77,7 +86,8 @@ RadioGroup::RadioGroup(Window& owner, int firstId, std::vector<Option> options)
 
 void RadioGroup::SetSelected(int index)
 {
-    if (index < -1 || index >= static_cast<int>(m_options.size()) || index == m_selected) return;
+    if (index < -1 || index >= static_cast<int>(m_options.size()) || index == m_selected)
+        return;
     m_selected = index;
     Notify({ChangeKind::Value});
 }
@@ -85,13 +95,15 @@ void RadioGroup::SetSelected(int index)
 int RadioGroup::IndexOfId(int id) const
 {
     for (size_t i = 0; i < m_options.size(); ++i)
-        if (m_options[i].id == id) return static_cast<int>(i);
+        if (m_options[i].id == id)
+            return static_cast<int>(i);
     return -1;
 }
 
 void Image::SetImage(int image)
 {
-    if (image == m_image) return;
+    if (image == m_image)
+        return;
     m_image = image;
     Notify({ChangeKind::Value});
 }
@@ -118,22 +130,29 @@ void IpAddressField::ClearAddress()
 
 bool IpAddressField::SetFromText(const std::string& text)
 {
-    if (text.empty() || text == "...") {
+    if (text.empty() || text == "...")
+    {
         ClearAddress();
         return true;
     }
     std::array<uint8_t, 4> octets{};
     size_t pos = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         size_t end = text.find('.', pos);
-        if (i == 3) end = text.size();
-        if (end == std::string::npos || end == pos || end - pos > 3) return false;
+        if (i == 3)
+            end = text.size();
+        if (end == std::string::npos || end == pos || end - pos > 3)
+            return false;
         unsigned value = 0;
-        for (size_t k = pos; k < end; ++k) {
-            if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+        for (size_t k = pos; k < end; ++k)
+        {
+            if (!std::isdigit(static_cast<unsigned char>(text[k])))
+                return false;
             value = value * 10 + static_cast<unsigned>(text[k] - '0');
         }
-        if (value > 255) return false;
+        if (value > 255)
+            return false;
         octets[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
         pos = end + 1;
     }
@@ -179,8 +198,10 @@ void Edit::TakeNativeText(const std::string& text, int selStart, int selEnd)
 void Edit::SetSel(int start, int end)
 {
     const int len = Length();
-    if (start < 0) start = len;
-    if (end < 0) end = len;
+    if (start < 0)
+        start = len;
+    if (end < 0)
+        end = len;
     m_anchor = std::min(start, len);
     m_caret = std::min(end, len);
     m_selStart = std::min(m_anchor, m_caret);
@@ -200,13 +221,15 @@ void Edit::ReplaceSel(const std::string& text)
 
 void Edit::DeleteSelection()
 {
-    if (m_selStart == m_selEnd || m_style.readOnly) return;
+    if (m_selStart == m_selEnd || m_style.readOnly)
+        return;
     ReplaceSel({});
 }
 
 void Edit::Copy()
 {
-    if (m_selStart == m_selEnd) return;
+    if (m_selStart == m_selEnd)
+        return;
     const std::u32string t = GetText32();
     Owner().GetContext().SetClipboardText(
         U32ToUtf8(t.substr(static_cast<size_t>(m_selStart), static_cast<size_t>(m_selEnd - m_selStart))));
@@ -214,35 +237,44 @@ void Edit::Copy()
 
 void Edit::Cut()
 {
-    if (m_hook && m_hook->OnCut(*this)) return;
+    if (m_hook && m_hook->OnCut(*this))
+        return;
     Copy();
     DeleteSelection();
 }
 
 void Edit::Clear()
 {
-    if (m_hook && m_hook->OnClear(*this)) return;
+    if (m_hook && m_hook->OnClear(*this))
+        return;
     DeleteSelection();
 }
 
 void Edit::Paste()
 {
-    if (m_hook && m_hook->OnPaste(*this)) return;
-    if (m_style.readOnly) return;
-    if (auto text = Owner().GetContext().GetClipboardText()) ReplaceSel(*text);
+    if (m_hook && m_hook->OnPaste(*this))
+        return;
+    if (m_style.readOnly)
+        return;
+    if (auto text = Owner().GetContext().GetClipboardText())
+        ReplaceSel(*text);
 }
 
 void Edit::HandleKey(const Event& ev)
 {
-    switch (ev.kind) {
+    switch (ev.kind)
+    {
     case EventKind::Char:
-        if (!(m_hook && m_hook->OnChar(*this, ev.ch))) DefaultChar(ev.ch);
+        if (!(m_hook && m_hook->OnChar(*this, ev.ch)))
+            DefaultChar(ev.ch);
         break;
     case EventKind::KeyDown:
-        if (!(m_hook && m_hook->OnKeyDown(*this, ev.key))) DefaultKeyDown(ev.key, ev.modifiers);
+        if (!(m_hook && m_hook->OnKeyDown(*this, ev.key)))
+            DefaultKeyDown(ev.key, ev.modifiers);
         break;
     case EventKind::KeyUp:
-        if (m_hook) m_hook->OnKeyUp(*this, ev.key);
+        if (m_hook)
+            m_hook->OnKeyUp(*this, ev.key);
         break;
     default:
         break;
@@ -251,14 +283,19 @@ void Edit::HandleKey(const Event& ev)
 
 void Edit::DefaultChar(char32_t ch)
 {
-    if (m_style.readOnly) return;
-    if (ch == VK_BACK) {
-        if (m_selStart == m_selEnd && m_selStart > 0) m_selStart -= 1;
+    if (m_style.readOnly)
+        return;
+    if (ch == VK_BACK)
+    {
+        if (m_selStart == m_selEnd && m_selStart > 0)
+            m_selStart -= 1;
         DeleteSelection();
         return;
     }
-    if (ch < 0x20 && !(ch == '\n' && m_style.multiLine)) return;
-    if (m_style.number && (ch < '0' || ch > '9')) return;
+    if (ch < 0x20 && !(ch == '\n' && m_style.multiLine))
+        return;
+    if (m_style.number && (ch < '0' || ch > '9'))
+        return;
     ReplaceSel(U32ToUtf8(std::u32string(1, ch)));
 }
 
@@ -268,24 +305,47 @@ void Edit::DefaultKeyDown(unsigned key, unsigned modifiers)
     const bool ctrl = (modifiers & KM_CONTROL) != 0;
     const int len = Length();
     const bool collapsed = m_selStart == m_selEnd;
-    auto moveCaret = [&](int to) {
+    auto moveCaret = [&](int to)
+    {
         to = std::clamp(to, 0, len);
-        if (shift) SetSel(m_anchor, to);
-        else SetSel(to, to);
+        if (shift)
+            SetSel(m_anchor, to);
+        else
+            SetSel(to, to);
     };
-    switch (key) {
-    case VK_LEFT: moveCaret(shift || collapsed ? m_caret - 1 : m_selStart); break;
-    case VK_RIGHT: moveCaret(shift || collapsed ? m_caret + 1 : m_selEnd); break;
-    case VK_HOME: moveCaret(0); break;
-    case VK_END: moveCaret(len); break;
+    switch (key)
+    {
+    case VK_LEFT:
+        moveCaret(shift || collapsed ? m_caret - 1 : m_selStart);
+        break;
+    case VK_RIGHT:
+        moveCaret(shift || collapsed ? m_caret + 1 : m_selEnd);
+        break;
+    case VK_HOME:
+        moveCaret(0);
+        break;
+    case VK_END:
+        moveCaret(len);
+        break;
     case VK_DELETE:
-        if (m_selStart == m_selEnd && m_selEnd < len) m_selEnd += 1;
+        if (m_selStart == m_selEnd && m_selEnd < len)
+            m_selEnd += 1;
         Clear();
         break;
-    case VK_KEY_C: if (ctrl) Copy(); break;
-    case VK_KEY_X: if (ctrl) Cut(); break;
-    case VK_KEY_V: if (ctrl) Paste(); break;
-    default: break;
+    case VK_KEY_C:
+        if (ctrl)
+            Copy();
+        break;
+    case VK_KEY_X:
+        if (ctrl)
+            Cut();
+        break;
+    case VK_KEY_V:
+        if (ctrl)
+            Paste();
+        break;
+    default:
+        break;
     }
 }
 
@@ -293,21 +353,26 @@ void Edit::DefaultKeyDown(unsigned key, unsigned modifiers)
 
 bool TextLess(const std::string& a, const std::string& b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) {
+                                            return std::tolower(static_cast<unsigned char>(x)) <
+                                                   std::tolower(static_cast<unsigned char>(y));
+                                        });
 }
 
 bool TextEqualNoCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) {
+                                                  return std::tolower(static_cast<unsigned char>(x)) ==
+                                                         std::tolower(static_cast<unsigned char>(y));
+                                              });
 }
 
 int ComboBox::AddString(const std::string& text)
 {
-    if (!m_style.sorted) return InsertString(-1, text);
+    if (!m_style.sorted)
+        return InsertString(-1, text);
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), text,
                                      [](const std::string& t, const Row& r) { return TextLess(t, r.text); });
     return InsertString(static_cast<int>(at - m_rows.begin()), text);
@@ -315,20 +380,26 @@ int ComboBox::AddString(const std::string& text)
 
 int ComboBox::InsertString(int index, const std::string& text)
 {
-    if (index == -1) index = GetCount();
-    if (index < 0 || index > GetCount()) return -1;
+    if (index == -1)
+        index = GetCount();
+    if (index < 0 || index > GetCount())
+        return -1;
     m_rows.insert(m_rows.begin() + index, Row{text, 0});
-    if (m_cur >= index) ++m_cur;
+    if (m_cur >= index)
+        ++m_cur;
     Notify({ChangeKind::ItemInserted, {}, index});
     return index;
 }
 
 int ComboBox::DeleteString(int index)
 {
-    if (index < 0 || index >= GetCount()) return -1;
+    if (index < 0 || index >= GetCount())
+        return -1;
     m_rows.erase(m_rows.begin() + index);
-    if (m_cur == index) m_cur = -1;
-    else if (m_cur > index) --m_cur;
+    if (m_cur == index)
+        m_cur = -1;
+    else if (m_cur > index)
+        --m_cur;
     Notify({ChangeKind::ItemDeleted, {}, index});
     return GetCount();
 }
@@ -343,7 +414,8 @@ void ComboBox::ResetContent()
 
 int ComboBox::SetCurSel(int index)
 {
-    if (index < -1 || index >= GetCount()) index = -1;
+    if (index < -1 || index >= GetCount())
+        index = -1;
     m_cur = index;
     SetTextSilently(index >= 0 ? m_rows[static_cast<size_t>(index)].text : std::string());
     Notify({ChangeKind::Value});
@@ -352,14 +424,16 @@ int ComboBox::SetCurSel(int index)
 
 void ComboBox::TakeNativeSelection(int index)
 {
-    if (index < -1 || index >= GetCount()) return;
+    if (index < -1 || index >= GetCount())
+        return;
     m_cur = index;
     SetTextSilently(index >= 0 ? m_rows[static_cast<size_t>(index)].text : std::string());
 }
 
 bool ComboBox::GetLBText(int index, std::string& text) const
 {
-    if (index < 0 || index >= GetCount()) return false;
+    if (index < 0 || index >= GetCount())
+        return false;
     text = m_rows[static_cast<size_t>(index)].text;
     return true;
 }
@@ -374,16 +448,19 @@ std::string ComboBox::GetLBText(int index) const
 int ComboBox::FindStringExact(int startAfter, const std::string& text) const
 {
     const int n = GetCount();
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= n; ++k)
+    {
         const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
-        if (TextEqualNoCase(m_rows[static_cast<size_t>(i)].text, text)) return i;
+        if (TextEqualNoCase(m_rows[static_cast<size_t>(i)].text, text))
+            return i;
     }
     return -1;
 }
 
 void ComboBox::SetItemData(int index, uint32_t data)
 {
-    if (index >= 0 && index < GetCount()) m_rows[static_cast<size_t>(index)].data = data;
+    if (index >= 0 && index < GetCount())
+        m_rows[static_cast<size_t>(index)].data = data;
 }
 
 uint32_t ComboBox::GetItemData(int index) const

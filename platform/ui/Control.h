@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
 class Window;
 class Control;
 
-enum class ControlKind {
+enum class ControlKind
+{
     Static,
     GroupBox,
     Button,
@@ -32,37 +34,41 @@ enum class ControlKind {
 };
 
 // What changed in a control, so that a back end can update its native widget.
-enum class ChangeKind {
+enum class ChangeKind
+{
     Geometry,
     Visible,
     Enabled,
     Text,
-    Value,          // check state, radio choice, image, address, combo selection
-    Selection,      // edit selection, tree selection, list selection
-    Items,          // combo rows, list rows or columns rebuilt
-    ItemInserted,   // tree `item` / list `row`
-    ItemDeleted,    // tree `item` (and its subtree) / list `row`
-    ItemText,       // tree `item` / list `row`,`column`
-    ItemExpanded,   // tree `item`
-    ItemCheck,      // list `row`
+    Value,        // check state, radio choice, image, address, combo selection
+    Selection,    // edit selection, tree selection, list selection
+    Items,        // combo rows, list rows or columns rebuilt
+    ItemInserted, // tree `item` / list `row`
+    ItemDeleted,  // tree `item` (and its subtree) / list `row`
+    ItemText,     // tree `item` / list `row`,`column`
+    ItemExpanded, // tree `item`
+    ItemCheck,    // list `row`
     Cleared,
 };
 
-struct Change {
+struct Change
+{
     ChangeKind kind;
     TreeItem item{};
     int row = -1;
     int column = -1;
 };
 
-class ControlObserver {
-public:
+class ControlObserver
+{
+  public:
     virtual ~ControlObserver() = default;
     virtual void ControlChanged(Control& control, const Change& change) = 0;
 };
 
-class Control {
-public:
+class Control
+{
+  public:
     Control(Window& owner, int id, ControlKind kind, Rect rect, std::string text);
     virtual ~Control() = default;
     Control(const Control&) = delete;
@@ -90,11 +96,11 @@ public:
     // Keyboard input routed to this control by its window.
     virtual void HandleKey(const Event&) {}
 
-protected:
+  protected:
     void Notify(const Change& change);
     void SetTextSilently(const std::string& text) { m_text = text; }
 
-private:
+  private:
     Window& m_owner;
     int m_id;
     ControlKind m_kind;
@@ -106,47 +112,59 @@ private:
     ControlObserver* m_observer = nullptr;
 };
 
-class StaticText : public Control {
-public:
+class StaticText : public Control
+{
+  public:
     StaticText(Window& owner, int id, Rect rect, std::string text, bool group = false)
-        : Control(owner, id, group ? ControlKind::GroupBox : ControlKind::Static, rect, std::move(text)) {}
+        : Control(owner, id, group ? ControlKind::GroupBox : ControlKind::Static, rect, std::move(text))
+    {
+    }
 };
 
 // The grip in the bottom-right corner of a resizable window.
-class SizeGrip : public Control {
-public:
+class SizeGrip : public Control
+{
+  public:
     SizeGrip(Window& owner, int id, Rect rect) : Control(owner, id, ControlKind::SizeGrip, rect, {}) {}
 };
 
-class Button : public Control {
-public:
+class Button : public Control
+{
+  public:
     Button(Window& owner, int id, Rect rect, std::string text, bool isDefault = false)
-        : Control(owner, id, ControlKind::Button, rect, std::move(text)), m_default(isDefault) {}
+        : Control(owner, id, ControlKind::Button, rect, std::move(text)), m_default(isDefault)
+    {
+    }
     bool IsDefault() const { return m_default; }
     // A picture button shows image number `image` (0: its text).
     int GetImage() const { return m_image; }
     void SetImage(int image);
 
-private:
+  private:
     bool m_default;
     int m_image = 0;
 };
 
-class CheckBox : public Control {
-public:
+class CheckBox : public Control
+{
+  public:
     CheckBox(Window& owner, int id, Rect rect, std::string text)
-        : Control(owner, id, ControlKind::CheckBox, rect, std::move(text)) {}
+        : Control(owner, id, ControlKind::CheckBox, rect, std::move(text))
+    {
+    }
     int GetCheck() const { return m_check; }
     void SetCheck(int state);
 
-private:
+  private:
     int m_check = 0;
 };
 
 // A group of radio buttons that exchange one index; each button has its own id.
-class RadioGroup : public Control {
-public:
-    struct Option {
+class RadioGroup : public Control
+{
+  public:
+    struct Option
+    {
         int id;
         std::string text;
         Rect rect;
@@ -157,28 +175,31 @@ public:
     void SetSelected(int index);
     int IndexOfId(int id) const;
 
-private:
+  private:
     std::vector<Option> m_options;
     int m_selected = -1;
 };
 
 // A picture showing one of several images, named by number.
-class Image : public Control {
-public:
+class Image : public Control
+{
+  public:
     Image(Window& owner, int id, Rect rect, int image)
-        : Control(owner, id, ControlKind::Image, rect, {}), m_image(image) {}
+        : Control(owner, id, ControlKind::Image, rect, {}), m_image(image)
+    {
+    }
     int GetImage() const { return m_image; }
     void SetImage(int image);
 
-private:
+  private:
     int m_image;
 };
 
 // An IPv4 address field: four octets, each field possibly blank.
-class IpAddressField : public Control {
-public:
-    IpAddressField(Window& owner, int id, Rect rect)
-        : Control(owner, id, ControlKind::IpAddress, rect, {}) {}
+class IpAddressField : public Control
+{
+  public:
+    IpAddressField(Window& owner, int id, Rect rect) : Control(owner, id, ControlKind::IpAddress, rect, {}) {}
     void SetAddress(const std::array<uint8_t, 4>& octets);
     // Number of fields that are not blank; the octets of blank fields read 0.
     int GetAddress(std::array<uint8_t, 4>& octets) const;
@@ -187,7 +208,7 @@ public:
     // Parses "a.b.c.d" typed by the operator; false and no change when malformed.
     bool SetFromText(const std::string& text);
 
-private:
+  private:
     std::array<uint8_t, 4> m_octets{};
     int m_filled = 0;
 };
@@ -196,8 +217,9 @@ class Edit;
 
 // Takes over an edit's keyboard and clipboard messages (a masked edit).
 // Each returns true when it handled the message, false for the edit's own handling.
-class EditKeyHook {
-public:
+class EditKeyHook
+{
+  public:
     virtual ~EditKeyHook() = default;
     virtual bool OnChar(Edit& edit, char32_t ch) = 0;
     virtual bool OnKeyDown(Edit& edit, unsigned key) = 0;
@@ -207,18 +229,22 @@ public:
     virtual bool OnPaste(Edit& edit) = 0;
 };
 
-struct EditStyle {
+struct EditStyle
+{
     bool readOnly = false;
     bool multiLine = false;
     bool number = false;
     bool vScroll = false;
 };
 
-class Edit : public Control {
-public:
+class Edit : public Control
+{
+  public:
     using Style = EditStyle;
     Edit(Window& owner, int id, Rect rect, Style style = {})
-        : Control(owner, id, ControlKind::Edit, rect, {}), m_style(style) {}
+        : Control(owner, id, ControlKind::Edit, rect, {}), m_style(style)
+    {
+    }
     const Style& GetStyle() const { return m_style; }
     void SetReadOnly(bool on);
 
@@ -230,7 +256,11 @@ public:
     int Length() const;
 
     // Selection in code points; both ends are kept within the text and ordered.
-    void GetSel(int& start, int& end) const { start = m_selStart; end = m_selEnd; }
+    void GetSel(int& start, int& end) const
+    {
+        start = m_selStart;
+        end = m_selEnd;
+    }
     void SetSel(int start, int end);
     void ReplaceSel(const std::string& text);
 
@@ -243,7 +273,7 @@ public:
     bool HasKeyHook() const { return m_hook != nullptr; }
     void HandleKey(const Event& ev) override;
 
-private:
+  private:
     void DefaultChar(char32_t ch);
     void DefaultKeyDown(unsigned key, unsigned modifiers);
     void DeleteSelection();
@@ -251,30 +281,34 @@ private:
     Style m_style;
     int m_selStart = 0;
     int m_selEnd = 0;
-    int m_anchor = 0;  // the end that stays when Shift moves the caret
+    int m_anchor = 0; // the end that stays when Shift moves the caret
     int m_caret = 0;
     EditKeyHook* m_hook = nullptr;
 };
 
-struct ComboStyle {
+struct ComboStyle
+{
     bool sorted = false;
-    bool dropList = true;  // false: the text can be typed
+    bool dropList = true; // false: the text can be typed
 };
 
-class ComboBox : public Control {
-public:
+class ComboBox : public Control
+{
+  public:
     using Style = ComboStyle;
     ComboBox(Window& owner, int id, Rect rect, Style style = {})
-        : Control(owner, id, ControlKind::Combo, rect, {}), m_style(style) {}
+        : Control(owner, id, ControlKind::Combo, rect, {}), m_style(style)
+    {
+    }
     const Style& GetStyle() const { return m_style; }
 
-    int AddString(const std::string& text);             // index of the new row
+    int AddString(const std::string& text);               // index of the new row
     int InsertString(int index, const std::string& text); // -1 appends; -1 on a bad index
     int DeleteString(int index);                          // rows left, or -1
     void ResetContent();
     int GetCount() const { return static_cast<int>(m_rows.size()); }
     int GetCurSel() const { return m_cur; }
-    int SetCurSel(int index);                             // index, or -1 when none is selected
+    int SetCurSel(int index); // index, or -1 when none is selected
     bool GetLBText(int index, std::string& text) const;
     std::string GetLBText(int index) const;
     int FindStringExact(int startAfter, const std::string& text) const;
@@ -283,8 +317,9 @@ public:
     // Selection made by the operator in the native widget.
     void TakeNativeSelection(int index);
 
-private:
-    struct Row {
+  private:
+    struct Row
+    {
         std::string text;
         uint32_t data = 0;
     };

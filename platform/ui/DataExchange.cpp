@@ -5,15 +5,17 @@
 
 #include <charconv>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 
-template <class T>
-T* Find(Dialog& dlg, int id)
+template <class T> T* Find(Dialog& dlg, int id)
 {
     T* control = dlg.GetItem<T>(id);
-    if (!control) dlg.DataExchangeFailed();
+    if (!control)
+        dlg.DataExchangeFailed();
     return control;
 }
 
@@ -22,23 +24,28 @@ T* Find(Dialog& dlg, int id)
 bool DDX_Text(Dialog& dlg, bool save, int id, std::string& value)
 {
     Control* control = dlg.GetDlgItem(id);
-    if (!control) {
+    if (!control)
+    {
         dlg.DataExchangeFailed();
         return false;
     }
-    if (save) value = control->GetWindowText();
-    else control->SetWindowText(value);
+    if (save)
+        value = control->GetWindowText();
+    else
+        control->SetWindowText(value);
     return true;
 }
 
 bool DDX_Unsigned(Dialog& dlg, bool save, int id, uint32_t& value)
 {
     Control* control = dlg.GetDlgItem(id);
-    if (!control) {
+    if (!control)
+    {
         dlg.DataExchangeFailed();
         return false;
     }
-    if (!save) {
+    if (!save)
+    {
         control->SetWindowText(std::to_string(value));
         return true;
     }
@@ -48,7 +55,8 @@ bool DDX_Unsigned(Dialog& dlg, bool save, int id, uint32_t& value)
     text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     uint32_t parsed = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    {
         dlg.GetContext().AppMessageBox(kUnsignedPrompt, MB_OK | MB_ICONWARNING);
         dlg.DataExchangeFailed();
         return false;
@@ -57,16 +65,20 @@ bool DDX_Unsigned(Dialog& dlg, bool save, int id, uint32_t& value)
     return true;
 }
 
-namespace {
+namespace
+{
 
 // One control value read with `get` or written with `set`.
 template <class T, class Get, class Set>
 bool Exchange(Dialog& dlg, bool save, int id, int& value, Get get, Set set)
 {
     T* control = Find<T>(dlg, id);
-    if (!control) return false;
-    if (save) value = (control->*get)();
-    else (control->*set)(value);
+    if (!control)
+        return false;
+    if (save)
+        value = (control->*get)();
+    else
+        (control->*set)(value);
     return true;
 }
 
@@ -79,7 +91,8 @@ bool DDX_Check(Dialog& dlg, bool save, int id, int& value)
 
 bool DDX_Radio(Dialog& dlg, bool save, int firstId, int& value)
 {
-    return Exchange<RadioGroup>(dlg, save, firstId, value, &RadioGroup::GetSelected, &RadioGroup::SetSelected);
+    return Exchange<RadioGroup>(dlg, save, firstId, value, &RadioGroup::GetSelected,
+                                &RadioGroup::SetSelected);
 }
 
 bool DDX_CBIndex(Dialog& dlg, bool save, int id, int& value)
@@ -90,9 +103,12 @@ bool DDX_CBIndex(Dialog& dlg, bool save, int id, int& value)
 bool DDX_IPAddress(Dialog& dlg, bool save, int id, std::array<uint8_t, 4>& value)
 {
     auto* field = Find<IpAddressField>(dlg, id);
-    if (!field) return false;
-    if (save) field->GetAddress(value);
-    else field->SetAddress(value);
+    if (!field)
+        return false;
+    if (save)
+        field->GetAddress(value);
+    else
+        field->SetAddress(value);
     return true;
 }
 

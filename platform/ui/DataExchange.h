@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace ui {
+namespace ui
+{
 
 // Each moves one value: save = true reads the control into the field, false writes
 // the field into the control. A refused value (a number edit that holds no unsigned

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 
 std::string Hex(unsigned value)
 {
@@ -51,7 +53,8 @@ void HeadlessBackend::ExpectFileDialog(std::optional<std::string> path)
 bool HeadlessBackend::TranscriptHas(const std::string& part) const
 {
     for (const std::string& line : m_transcript)
-        if (line.find(part) != std::string::npos) return true;
+        if (line.find(part) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -63,7 +66,8 @@ void HeadlessBackend::Fail(const std::string& what)
 
 std::optional<HeadlessBackend::Entry> HeadlessBackend::Next(Prompt kind, const std::string& what)
 {
-    if (m_script.empty()) {
+    if (m_script.empty())
+    {
         Fail(std::string("unexpected ") + PromptName(static_cast<int>(kind)) + ": " + what);
         return std::nullopt;
     }
@@ -72,9 +76,10 @@ std::optional<HeadlessBackend::Entry> HeadlessBackend::Next(Prompt kind, const s
     const bool textOk = kind == Prompt::MessageBox ? what.find(entry.text) != std::string::npos
                         : kind == Prompt::Dialog   ? what == entry.text
                                                    : true;
-    if (entry.kind != kind || !textOk) {
-        Fail(std::string("expected ") + PromptName(static_cast<int>(entry.kind)) + " \"" + entry.text + "\", got " +
-             PromptName(static_cast<int>(kind)) + ": " + what);
+    if (entry.kind != kind || !textOk)
+    {
+        Fail(std::string("expected ") + PromptName(static_cast<int>(entry.kind)) + " \"" + entry.text +
+             "\", got " + PromptName(static_cast<int>(kind)) + ": " + what);
         return std::nullopt;
     }
     return entry;
@@ -104,7 +109,8 @@ void HeadlessBackend::Command(Window& window, int id)
 
 void HeadlessBackend::TypeText(Window& window, int controlId, const std::string& text)
 {
-    for (char32_t ch : Utf8ToU32(text)) {
+    for (char32_t ch : Utf8ToU32(text))
+    {
         Event event = MakeEvent(window, EventKind::Char, controlId);
         event.ch = ch;
         m_context.Post(event);
@@ -130,10 +136,12 @@ void HeadlessBackend::KeyUp(Window& window, int controlId, unsigned key, unsigne
 void HeadlessBackend::PressKey(Window& window, int controlId, unsigned key, bool ctrl)
 {
     const unsigned mods = ctrl ? static_cast<unsigned>(KM_CONTROL) : 0u;
-    if (ctrl) KeyDown(window, controlId, VK_CONTROL, mods);
+    if (ctrl)
+        KeyDown(window, controlId, VK_CONTROL, mods);
     KeyDown(window, controlId, key, mods);
     KeyUp(window, controlId, key, mods);
-    if (ctrl) KeyUp(window, controlId, VK_CONTROL, 0);
+    if (ctrl)
+        KeyUp(window, controlId, VK_CONTROL, 0);
 }
 
 void HeadlessBackend::Notify(Window& window, int controlId, ui::Notify code, TreeItem item, int row)
@@ -162,22 +170,28 @@ void HeadlessBackend::Close(Window& window)
 void HeadlessBackend::RunFor(Millis span)
 {
     const Millis target = m_clock.Now() + span;
-    for (;;) {
-        if (m_context.PumpMessages()) continue;
+    for (;;)
+    {
+        if (m_context.PumpMessages())
+            continue;
         const auto next = m_context.NextTimerDue();
-        if (next && *next <= target) {
-            if (*next > m_clock.Now()) m_clock.Set(*next);
+        if (next && *next <= target)
+        {
+            if (*next > m_clock.Now())
+                m_clock.Set(*next);
             continue;
         }
         // A nested loop may have moved the clock past the target already.
-        if (target > m_clock.Now()) m_clock.Set(target);
+        if (target > m_clock.Now())
+            m_clock.Set(target);
         break;
     }
 }
 
 void HeadlessBackend::RunPending()
 {
-    while (m_context.PumpMessages()) {
+    while (m_context.PumpMessages())
+    {
     }
 }
 
@@ -200,7 +214,8 @@ void HeadlessBackend::WindowShown(Window& window, bool shown)
 
 void HeadlessBackend::WindowChanged(Window& window, WindowChange change)
 {
-    if (change == WindowChange::Caption) Record("window caption \"" + window.GetWindowText() + "\"");
+    if (change == WindowChange::Caption)
+        Record("window caption \"" + window.GetWindowText() + "\"");
     if (change == WindowChange::Menu && window.GetMenu())
         Record("window \"" + window.GetWindowText() + "\" menu: " + window.GetMenu()->Describe());
 }
@@ -209,9 +224,12 @@ void HeadlessBackend::ModalStarted(Dialog& dialog)
 {
     Record("dialog \"" + dialog.GetWindowText() + "\" opened");
     m_modalSince[&dialog] = m_clock.Now();
-    if (auto entry = Next(Prompt::Dialog, dialog.GetWindowText())) {
+    if (auto entry = Next(Prompt::Dialog, dialog.GetWindowText()))
+    {
         m_pendingActions[&dialog] = entry->action ? entry->action : [](Dialog&) {};
-    } else {
+    }
+    else
+    {
         // Not in the script: the operator cancels it, and the test has failed.
         m_pendingActions[&dialog] = [](Dialog& d) { d.EndDialog(IDCANCEL); };
     }
@@ -228,9 +246,11 @@ void HeadlessBackend::Wait(std::optional<Millis> deadline)
 {
     const auto& stack = m_context.ModalStack();
     Dialog* top = stack.empty() ? nullptr : stack.back();
-    if (top) {
+    if (top)
+    {
         const auto it = m_pendingActions.find(top);
-        if (it != m_pendingActions.end() && it->second) {
+        if (it != m_pendingActions.end() && it->second)
+        {
             const auto action = std::move(it->second);
             it->second = nullptr;
             action(*top);
@@ -238,12 +258,15 @@ void HeadlessBackend::Wait(std::optional<Millis> deadline)
         }
     }
     const Millis since = top && m_modalSince.count(top) ? m_modalSince[top] : m_clock.Now();
-    if (!deadline || *deadline - since > m_stallLimit) {
-        Fail("dialog \"" + (top ? top->GetWindowText() : std::string()) + "\" waits for input the test never gives");
+    if (!deadline || *deadline - since > m_stallLimit)
+    {
+        Fail("dialog \"" + (top ? top->GetWindowText() : std::string()) +
+             "\" waits for input the test never gives");
         m_context.AbortModalLoops();
         return;
     }
-    if (*deadline > m_clock.Now()) m_clock.Set(*deadline);
+    if (*deadline > m_clock.Now())
+        m_clock.Set(*deadline);
 }
 
 int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::string& caption, unsigned type)
@@ -251,8 +274,10 @@ int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::str
     const auto entry = Next(Prompt::MessageBox, text);
     const unsigned buttons = type & MB_TYPEMASK;
     int fallback = IDCANCEL;
-    if (buttons == MB_YESNO) fallback = IDNO;
-    if (buttons == MB_OK) fallback = IDOK;
+    if (buttons == MB_YESNO)
+        fallback = IDNO;
+    if (buttons == MB_OK)
+        fallback = IDOK;
     const int answer = entry ? entry->answer : fallback;
     Record("message box \"" + caption + "\" " + Hex(type) + ": " + text + " -> " + std::to_string(answer));
     return answer;
@@ -260,7 +285,8 @@ int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::str
 
 std::optional<std::string> HeadlessBackend::FileDialog(Window*, const FileDialogRequest& request)
 {
-    const std::string what = std::string(request.save ? "save" : "open") + " file \"" + request.fileName + "\"";
+    const std::string what =
+        std::string(request.save ? "save" : "open") + " file \"" + request.fileName + "\"";
     const auto entry = Next(Prompt::FileDialog, what);
     const std::optional<std::string> answer = entry ? entry->path : std::nullopt;
     Record(what + " -> " + (answer ? *answer : std::string("cancelled")));
@@ -272,9 +298,11 @@ int HeadlessBackend::TrackPopupMenu(Window&, const Menu& menu, Point)
     const std::string what = menu.Describe();
     const auto entry = Next(Prompt::Menu, what);
     int answer = entry ? entry->answer : 0;
-    if (answer != 0) {
+    if (answer != 0)
+    {
         const Menu::Item* item = menu.FindCommand(answer);
-        if (!item || item->grayed) {
+        if (!item || item->grayed)
+        {
             Fail("menu has no enabled command " + std::to_string(answer) + ": " + what);
             answer = 0;
         }

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
-class HeadlessBackend final : public Backend {
-public:
+class HeadlessBackend final : public Backend
+{
+  public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
@@ -71,7 +73,8 @@ public:
     void ModalEnded(Dialog& dialog) override;
     void Poll() override {}
     void Wait(std::optional<Millis> deadline) override;
-    int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
+    int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                   unsigned type) override;
     std::optional<std::string> FileDialog(Window* owner, const FileDialogRequest& request) override;
     int TrackPopupMenu(Window& owner, const Menu& menu, Point screen) override;
     bool SetClipboardText(const std::string& text) override;
@@ -83,9 +86,16 @@ public:
     // Simulated time a modal loop may idle before the test is failed.
     void SetStallLimit(Millis limit) { m_stallLimit = limit; }
 
-private:
-    enum class Prompt { MessageBox, Dialog, Menu, FileDialog };
-    struct Entry {
+  private:
+    enum class Prompt
+    {
+        MessageBox,
+        Dialog,
+        Menu,
+        FileDialog
+    };
+    struct Entry
+    {
         Prompt kind;
         std::string text;
         int answer = 0;

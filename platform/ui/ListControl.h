@@ -6,25 +6,31 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
-struct ListStyle {
+struct ListStyle
+{
     bool singleSelection = false;
     bool fullRowSelect = false;
     bool checkBoxes = false;
     bool gridLines = false;
 };
 
-class ListControl : public Control {
-public:
+class ListControl : public Control
+{
+  public:
     using Style = ListStyle;
-    struct Column {
+    struct Column
+    {
         std::string heading;
         int width = 0;
     };
 
     ListControl(Window& owner, int id, Rect rect, Style style = {})
-        : Control(owner, id, ControlKind::List, rect, {}), m_style(style) {}
+        : Control(owner, id, ControlKind::List, rect, {}), m_style(style)
+    {
+    }
     const Style& GetStyle() const { return m_style; }
     void SetExtendedStyle(const Style& style);
 
@@ -55,8 +61,9 @@ public:
     void TakeNativeSelection(const std::vector<int>& rows);
     void TakeNativeCheck(int row, bool checked);
 
-private:
-    struct Row {
+  private:
+    struct Row
+    {
         std::vector<std::string> cells;
         bool selected = false;
         bool checked = false;

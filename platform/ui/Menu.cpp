@@ -1,7 +1,8 @@
 // Menu model.
 #include "platform/ui/Menu.h"
 
-namespace ui {
+namespace ui
+{
 
 Menu& Menu::AppendItem(int id, const std::string& text, bool grayed)
 {
@@ -29,7 +30,8 @@ Menu& Menu::AppendSubmenu(const std::string& text)
 
 Menu& Menu::AppendSubmenu(const std::string& text, std::unique_ptr<Menu> submenu)
 {
-    if (!submenu) return *this;
+    if (!submenu)
+        return *this;
     Item item;
     item.text = text;
     item.submenu = std::move(submenu);
@@ -39,10 +41,15 @@ Menu& Menu::AppendSubmenu(const std::string& text, std::unique_ptr<Menu> submenu
 
 Menu::Item* Menu::FindCommandMutable(int id)
 {
-    for (Item& item : m_items) {
-        if (item.submenu) {
-            if (Item* found = item.submenu->FindCommandMutable(id)) return found;
-        } else if (!item.separator && item.id == id) {
+    for (Item& item : m_items)
+    {
+        if (item.submenu)
+        {
+            if (Item* found = item.submenu->FindCommandMutable(id))
+                return found;
+        }
+        else if (!item.separator && item.id == id)
+        {
             return &item;
         }
     }
@@ -57,7 +64,8 @@ const Menu::Item* Menu::FindCommand(int id) const
 bool Menu::EnableItem(int id, bool enable)
 {
     Item* item = FindCommandMutable(id);
-    if (!item) return false;
+    if (!item)
+        return false;
     item->grayed = !enable;
     return true;
 }
@@ -71,12 +79,18 @@ bool Menu::IsGrayed(int id) const
 std::string Menu::Describe() const
 {
     std::string out;
-    for (const Item& item : m_items) {
-        if (!out.empty()) out += " | ";
-        if (item.separator) out += "-";
-        else if (item.submenu) out += item.text + " > (" + item.submenu->Describe() + ")";
-        else if (item.grayed) out += "[" + item.text + "]";
-        else out += item.text;
+    for (const Item& item : m_items)
+    {
+        if (!out.empty())
+            out += " | ";
+        if (item.separator)
+            out += "-";
+        else if (item.submenu)
+            out += item.text + " > (" + item.submenu->Describe() + ")";
+        else if (item.grayed)
+            out += "[" + item.text + "]";
+        else
+            out += item.text;
     }
     return out;
 }

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
-class Menu {
-public:
-    struct Item {
-        int id = 0;              // 0 for separators and submenus
-        std::string text;        // "&" marks the access key
+class Menu
+{
+  public:
+    struct Item
+    {
+        int id = 0;       // 0 for separators and submenus
+        std::string text; // "&" marks the access key
         bool separator = false;
         bool grayed = false;
         std::unique_ptr<Menu> submenu;
@@ -34,7 +37,7 @@ public:
     // One line: items separated by " | ", submenus as "Name > (a | b)", grayed ones in brackets.
     std::string Describe() const;
 
-private:
+  private:
     Item* FindCommandMutable(int id);
     std::vector<Item> m_items;
 };

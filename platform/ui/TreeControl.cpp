@@ -3,9 +3,11 @@
 
 #include <atomic>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 std::atomic<uint64_t> g_nextStamp{0};
 } // namespace
 
@@ -14,8 +16,7 @@ void TreeControl::Touch()
     m_stamp = ++g_nextStamp;
 }
 
-TreeControl::TreeControl(Window& owner, int id, Rect rect)
-    : Control(owner, id, ControlKind::Tree, rect, {})
+TreeControl::TreeControl(Window& owner, int id, Rect rect) : Control(owner, id, ControlKind::Tree, rect, {})
 {
     m_nodes.emplace_back();
     m_nodes[0].used = true;
@@ -24,7 +25,8 @@ TreeControl::TreeControl(Window& owner, int id, Rect rect)
 
 const TreeControl::Node* TreeControl::Find(TreeItem item) const
 {
-    if (item.slot == 0 || item.slot >= m_nodes.size()) return nullptr;
+    if (item.slot == 0 || item.slot >= m_nodes.size())
+        return nullptr;
     const Node& n = m_nodes[item.slot];
     return n.used && n.generation == item.generation ? &n : nullptr;
 }
@@ -51,12 +53,16 @@ uint32_t& TreeControl::LastChildRef(uint32_t parent)
 
 TreeItem TreeControl::InsertItem(const std::string& text, TreeItem parent)
 {
-    if (!parent.IsNull() && !Find(parent)) return {};
+    if (!parent.IsNull() && !Find(parent))
+        return {};
     uint32_t slot;
-    if (!m_free.empty()) {
+    if (!m_free.empty())
+    {
         slot = m_free.back();
         m_free.pop_back();
-    } else {
+    }
+    else
+    {
         slot = static_cast<uint32_t>(m_nodes.size());
         m_nodes.emplace_back();
     }
@@ -67,8 +73,10 @@ TreeItem TreeControl::InsertItem(const std::string& text, TreeItem parent)
     n.parent = parent.slot;
     n.firstChild = n.lastChild = n.next = 0;
     n.prev = LastChildRef(parent.slot);
-    if (n.prev) m_nodes[n.prev].next = slot;
-    else FirstChildRef(parent.slot) = slot;
+    if (n.prev)
+        m_nodes[n.prev].next = slot;
+    else
+        FirstChildRef(parent.slot) = slot;
     LastChildRef(parent.slot) = slot;
     ++m_count;
     Touch();
@@ -79,13 +87,15 @@ TreeItem TreeControl::InsertItem(const std::string& text, TreeItem parent)
 
 void TreeControl::FreeSubtree(uint32_t slot)
 {
-    for (uint32_t c = m_nodes[slot].firstChild; c != 0;) {
+    for (uint32_t c = m_nodes[slot].firstChild; c != 0;)
+    {
         const uint32_t next = m_nodes[c].next;
         FreeSubtree(c);
         c = next;
     }
     Node& n = m_nodes[slot];
-    if (m_selected.slot == slot) m_selected = {};
+    if (m_selected.slot == slot)
+        m_selected = {};
     n.used = false;
     n.text.clear();
     ++n.generation;
@@ -95,14 +105,19 @@ void TreeControl::FreeSubtree(uint32_t slot)
 
 bool TreeControl::DeleteItem(TreeItem item)
 {
-    if (!Find(item)) return false;
+    if (!Find(item))
+        return false;
     // The mirror drops the item while its handle is still valid.
     Notify({ChangeKind::ItemDeleted, item});
     Node& n = m_nodes[item.slot];
-    if (n.prev) m_nodes[n.prev].next = n.next;
-    else FirstChildRef(n.parent) = n.next;
-    if (n.next) m_nodes[n.next].prev = n.prev;
-    else LastChildRef(n.parent) = n.prev;
+    if (n.prev)
+        m_nodes[n.prev].next = n.next;
+    else
+        FirstChildRef(n.parent) = n.next;
+    if (n.next)
+        m_nodes[n.next].prev = n.prev;
+    else
+        LastChildRef(n.parent) = n.prev;
     FreeSubtree(item.slot);
     Touch();
     return true;
@@ -110,8 +125,10 @@ bool TreeControl::DeleteItem(TreeItem item)
 
 void TreeControl::DeleteAllItems()
 {
-    for (size_t slot = 1; slot < m_nodes.size(); ++slot) {
-        if (m_nodes[slot].used) {
+    for (size_t slot = 1; slot < m_nodes.size(); ++slot)
+    {
+        if (m_nodes[slot].used)
+        {
             m_nodes[slot].used = false;
             m_nodes[slot].text.clear();
             ++m_nodes[slot].generation;
@@ -128,7 +145,8 @@ void TreeControl::DeleteAllItems()
 bool TreeControl::GetItemText(TreeItem item, std::string& text) const
 {
     const Node* n = Find(item);
-    if (!n) return false;
+    if (!n)
+        return false;
     text = n->text;
     return true;
 }
@@ -141,7 +159,8 @@ std::string TreeControl::GetItemText(TreeItem item) const
 
 bool TreeControl::SetItemText(TreeItem item, const std::string& text)
 {
-    if (!Find(item)) return false;
+    if (!Find(item))
+        return false;
     m_nodes[item.slot].text = text;
     Touch();
     Notify({ChangeKind::ItemText, item});
@@ -156,7 +175,8 @@ TreeItem TreeControl::GetParentItem(TreeItem item) const
 
 TreeItem TreeControl::GetChildItem(TreeItem item) const
 {
-    if (item.IsNull()) return HandleOf(m_nodes[0].firstChild);
+    if (item.IsNull())
+        return HandleOf(m_nodes[0].firstChild);
     const Node* n = Find(item);
     return n ? HandleOf(n->firstChild) : TreeItem{};
 }
@@ -184,19 +204,23 @@ std::vector<TreeItem> TreeControl::PreOrder() const
     std::vector<TreeItem> out;
     out.reserve(static_cast<size_t>(m_count));
     std::vector<uint32_t> stack;
-    for (uint32_t c = m_nodes[0].lastChild; c; c = m_nodes[c].prev) stack.push_back(c);
-    while (!stack.empty()) {
+    for (uint32_t c = m_nodes[0].lastChild; c; c = m_nodes[c].prev)
+        stack.push_back(c);
+    while (!stack.empty())
+    {
         const uint32_t slot = stack.back();
         stack.pop_back();
         out.push_back(HandleOf(slot));
-        for (uint32_t c = m_nodes[slot].lastChild; c; c = m_nodes[c].prev) stack.push_back(c);
+        for (uint32_t c = m_nodes[slot].lastChild; c; c = m_nodes[c].prev)
+            stack.push_back(c);
     }
     return out;
 }
 
 bool TreeControl::SelectItem(TreeItem item)
 {
-    if (!item.IsNull() && !Find(item)) return false;
+    if (!item.IsNull() && !Find(item))
+        return false;
     m_selected = item;
     Notify({ChangeKind::Selection, item});
     return true;
@@ -209,7 +233,8 @@ TreeItem TreeControl::GetSelectedItem() const
 
 bool TreeControl::Expand(TreeItem item, bool expand)
 {
-    if (!Find(item)) return false;
+    if (!Find(item))
+        return false;
     m_nodes[item.slot].expanded = expand;
     Notify({ChangeKind::ItemExpanded, item});
     return true;
@@ -223,12 +248,14 @@ bool TreeControl::IsExpanded(TreeItem item) const
 
 void TreeControl::TakeNativeSelection(TreeItem item)
 {
-    if (item.IsNull() || Find(item)) m_selected = item;
+    if (item.IsNull() || Find(item))
+        m_selected = item;
 }
 
 void TreeControl::TakeNativeExpansion(TreeItem item, bool expanded)
 {
-    if (Find(item)) m_nodes[item.slot].expanded = expanded;
+    if (Find(item))
+        m_nodes[item.slot].expanded = expanded;
 }
 
 } // namespace ui

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
 // Items live in slots; deleting an item bumps its slot's generation, so every
 // handle to it goes stale. Operations on a stale or null handle do nothing and
 // report failure (false, an empty handle, or an empty text).
-class TreeControl : public Control {
-public:
+class TreeControl : public Control
+{
+  public:
     TreeControl(Window& owner, int id, Rect rect);
 
     // Inserts a new last child of `parent` (the null handle: a top-level item).
@@ -28,7 +30,7 @@ public:
     bool SetItemText(TreeItem item, const std::string& text);
 
     TreeItem GetParentItem(TreeItem item) const;
-    TreeItem GetChildItem(TreeItem item) const;   // the null handle: the first top-level item
+    TreeItem GetChildItem(TreeItem item) const; // the null handle: the first top-level item
     TreeItem GetNextSiblingItem(TreeItem item) const;
     TreeItem GetPrevSiblingItem(TreeItem item) const;
     TreeItem GetRootItem() const { return GetChildItem(TVI_ROOT); }
@@ -43,7 +45,7 @@ public:
     // Items in pre-order, for dumps and mirrors.
     std::vector<TreeItem> PreOrder() const;
 
-    bool SelectItem(TreeItem item);   // the null handle clears the selection
+    bool SelectItem(TreeItem item); // the null handle clears the selection
     TreeItem GetSelectedItem() const;
     bool Expand(TreeItem item, bool expand);
     bool IsExpanded(TreeItem item) const;
@@ -52,8 +54,9 @@ public:
     void TakeNativeSelection(TreeItem item);
     void TakeNativeExpansion(TreeItem item, bool expanded);
 
-private:
-    struct Node {
+  private:
+    struct Node
+    {
         uint32_t generation = 1;
         bool used = false;
         bool expanded = false;
@@ -71,7 +74,7 @@ private:
     void FreeSubtree(uint32_t slot);
     void Touch();
 
-    std::vector<Node> m_nodes;  // slot 0 is the root
+    std::vector<Node> m_nodes; // slot 0 is the root
     std::vector<uint32_t> m_free;
     int m_count = 0;
     TreeItem m_selected{};

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
-namespace ui {
+namespace ui
+{
 
-struct Point {
+struct Point
+{
     int x = 0;
     int y = 0;
     bool operator==(const Point&) const = default;
 };
 
-struct Rect {
+struct Rect
+{
     int left = 0;
     int top = 0;
     int right = 0;
@@ -24,7 +27,8 @@ struct Rect {
 
 // Message-box types and the buttons they return (the classic desktop codes,
 // which the program logic stores and compares as numbers).
-enum MessageBoxType : unsigned {
+enum MessageBoxType : unsigned
+{
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
     MB_YESNOCANCEL = 0x3,
@@ -37,7 +41,8 @@ enum MessageBoxType : unsigned {
 inline constexpr unsigned MB_TYPEMASK = 0x0F;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
 
-enum DialogResult : int {
+enum DialogResult : int
+{
     IDOK = 1,
     IDCANCEL = 2,
     IDYES = 6,
@@ -45,7 +50,8 @@ enum DialogResult : int {
 };
 
 // Virtual key codes of the keys the program reacts to.
-enum VirtualKey : unsigned {
+enum VirtualKey : unsigned
+{
     VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_RETURN = 0x0D,
@@ -64,14 +70,16 @@ enum VirtualKey : unsigned {
 };
 
 // Modifier bits carried with key events.
-enum KeyModifier : unsigned {
+enum KeyModifier : unsigned
+{
     KM_SHIFT = 1,
     KM_CONTROL = 2,
 };
 
 // A tree item handle: slot index and the generation of the item that held
 // the slot when the handle was made. The null handle names the root.
-struct TreeItem {
+struct TreeItem
+{
     uint32_t slot = 0;
     uint32_t generation = 0;
     bool IsNull() const { return slot == 0; }

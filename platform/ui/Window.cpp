@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
-namespace ui {
+namespace ui
+{
 
 Window::Window(Context& context, std::string caption, Point clientSize)
-    : m_context(context), m_id(context.Register(*this)), m_caption(std::move(caption)), m_clientSize(clientSize)
+    : m_context(context), m_id(context.Register(*this)), m_caption(std::move(caption)),
+      m_clientSize(clientSize)
 {
 }
 
@@ -23,21 +25,26 @@ void Window::AttachControl(std::unique_ptr<Control> control)
 {
     Control& ref = *control;
     m_controls.push_back(std::move(control));
-    if (m_created) m_context.GetBackend().ControlAdded(*this, ref);
+    if (m_created)
+        m_context.GetBackend().ControlAdded(*this, ref);
 }
 
 Control* Window::GetDlgItem(int id) const
 {
-    for (const auto& c : m_controls) {
-        if (c->Id() == id) return c.get();
-        if (c->Kind() == ControlKind::RadioGroup && static_cast<RadioGroup&>(*c).IndexOfId(id) >= 0) return c.get();
+    for (const auto& c : m_controls)
+    {
+        if (c->Id() == id)
+            return c.get();
+        if (c->Kind() == ControlKind::RadioGroup && static_cast<RadioGroup&>(*c).IndexOfId(id) >= 0)
+            return c.get();
     }
     return nullptr;
 }
 
 bool Window::Create()
 {
-    if (m_created) return true;
+    if (m_created)
+        return true;
     m_created = true;
     m_context.GetBackend().WindowCreated(*this);
     OnInitDialog();
@@ -46,23 +53,29 @@ bool Window::Create()
 
 void Window::DestroyWindow()
 {
-    if (!m_created) return;
+    if (!m_created)
+        return;
     // Child windows live inside this one: they go first.
-    for (Window* child : m_context.ChildrenOf(*this)) child->DestroyWindow();
+    for (Window* child : m_context.ChildrenOf(*this))
+        child->DestroyWindow();
     m_context.KillTimers(*this);
-    if (m_visible) {
+    if (m_visible)
+    {
         m_visible = false;
         m_context.GetBackend().WindowShown(*this, false);
     }
     m_created = false;
     m_context.GetBackend().WindowDestroyed(*this);
-    for (auto& c : m_controls) c->SetObserver(nullptr);
+    for (auto& c : m_controls)
+        c->SetObserver(nullptr);
 }
 
 void Window::ShowWindow(bool show)
 {
-    if (show && !m_created && !Create()) return;
-    if (show == m_visible || !m_created) return;
+    if (show && !m_created && !Create())
+        return;
+    if (show == m_visible || !m_created)
+        return;
     m_visible = show;
     m_context.GetBackend().WindowShown(*this, show);
 }
@@ -70,19 +83,22 @@ void Window::ShowWindow(bool show)
 void Window::SetWindowText(const std::string& caption)
 {
     m_caption = caption;
-    if (m_created) m_context.GetBackend().WindowChanged(*this, WindowChange::Caption);
+    if (m_created)
+        m_context.GetBackend().WindowChanged(*this, WindowChange::Caption);
 }
 
 void Window::SetClientSize(Point size)
 {
     m_clientSize = size;
-    if (m_created) m_context.GetBackend().WindowChanged(*this, WindowChange::ClientSize);
+    if (m_created)
+        m_context.GetBackend().WindowChanged(*this, WindowChange::ClientSize);
 }
 
 void Window::SetMinTrackSize(Point size)
 {
     m_minTrack = size;
-    if (m_created) m_context.GetBackend().WindowChanged(*this, WindowChange::MinTrackSize);
+    if (m_created)
+        m_context.GetBackend().WindowChanged(*this, WindowChange::MinTrackSize);
 }
 
 void Window::SetParent(Window* parent, Point origin)
@@ -104,7 +120,8 @@ bool Window::KillTimer(unsigned id)
 void Window::SetMenu(std::unique_ptr<Menu> menu)
 {
     m_menu = std::move(menu);
-    if (m_created) m_context.GetBackend().WindowChanged(*this, WindowChange::Menu);
+    if (m_created)
+        m_context.GetBackend().WindowChanged(*this, WindowChange::Menu);
 }
 
 void Window::MapCommand(int id, std::function<void()> handler)
@@ -114,7 +131,8 @@ void Window::MapCommand(int id, std::function<void()> handler)
 
 bool Window::IsMenuCommandEnabled(int id) const
 {
-    if (!HasCommandHandler(id)) return false;
+    if (!HasCommandHandler(id))
+        return false;
     return !(m_menu && m_menu->IsGrayed(id));
 }
 
@@ -130,23 +148,35 @@ void Window::PostCommand(int id)
 void Window::OnCommand(int id)
 {
     const auto it = m_commands.find(id);
-    if (it != m_commands.end()) {
+    if (it != m_commands.end())
+    {
         // A copy, so that a handler may remap its own command.
         const auto handler = it->second;
         handler();
-    } else if (id == IDOK) {
+    }
+    else if (id == IDOK)
+    {
         OnOK();
-    } else if (id == IDCANCEL) {
+    }
+    else if (id == IDCANCEL)
+    {
         OnCancel();
     }
 }
 
 void Window::HandleEvent(const Event& event)
 {
-    switch (event.kind) {
-    case EventKind::Command: OnCommand(event.id); break;
-    case EventKind::Timer: OnTimer(static_cast<unsigned>(event.id)); break;
-    case EventKind::Close: OnClose(); break;
+    switch (event.kind)
+    {
+    case EventKind::Command:
+        OnCommand(event.id);
+        break;
+    case EventKind::Timer:
+        OnTimer(static_cast<unsigned>(event.id));
+        break;
+    case EventKind::Close:
+        OnClose();
+        break;
     case EventKind::Size:
         m_clientSize = event.size;
         OnSize(event.size.x, event.size.y);
@@ -154,31 +184,45 @@ void Window::HandleEvent(const Event& event)
     case EventKind::Char:
     case EventKind::KeyDown:
     case EventKind::KeyUp:
-        if (event.id != 0) {
-            if (Control* c = GetDlgItem(event.id)) c->HandleKey(event);
-        } else if (event.kind == EventKind::KeyDown && event.key == VK_ESCAPE) {
+        if (event.id != 0)
+        {
+            if (Control* c = GetDlgItem(event.id))
+                c->HandleKey(event);
+        }
+        else if (event.kind == EventKind::KeyDown && event.key == VK_ESCAPE)
+        {
             OnCommand(IDCANCEL);
-        } else if (event.kind == EventKind::KeyDown && event.key == VK_RETURN) {
+        }
+        else if (event.kind == EventKind::KeyDown && event.key == VK_RETURN)
+        {
             OnCommand(IDOK);
         }
         break;
-    case EventKind::Notify: HandleNotify(event); break;
+    case EventKind::Notify:
+        HandleNotify(event);
+        break;
     }
 }
 
 void Window::HandleNotify(const Event& event)
 {
     Control* control = GetDlgItem(event.id);
-    if (control && event.notify == Notify::Click && control->IsEnabled()) {
-        switch (control->Kind()) {
-        case ControlKind::Button: OnCommand(event.id); return;
-        case ControlKind::CheckBox: {
+    if (control && event.notify == Notify::Click && control->IsEnabled())
+    {
+        switch (control->Kind())
+        {
+        case ControlKind::Button:
+            OnCommand(event.id);
+            return;
+        case ControlKind::CheckBox:
+        {
             auto& box = static_cast<CheckBox&>(*control);
             box.SetCheck(box.GetCheck() ? 0 : 1);
             OnCommand(event.id);
             return;
         }
-        case ControlKind::RadioGroup: {
+        case ControlKind::RadioGroup:
+        {
             auto& group = static_cast<RadioGroup&>(*control);
             group.SetSelected(group.IndexOfId(event.id));
             OnCommand(event.id);
@@ -186,18 +230,24 @@ void Window::HandleNotify(const Event& event)
         }
         case ControlKind::Image:
         case ControlKind::Static:
-            if (control->NotifiesClicks()) OnCommand(event.id);
+            if (control->NotifiesClicks())
+                OnCommand(event.id);
             return;
-        default: break;
+        default:
+            break;
         }
     }
-    if (control && event.notify == Notify::SelChange) {
-        if (control->Kind() == ControlKind::Tree) static_cast<TreeControl&>(*control).TakeNativeSelection(event.item);
-        if (control->Kind() == ControlKind::Combo) static_cast<ComboBox&>(*control).TakeNativeSelection(event.row);
+    if (control && event.notify == Notify::SelChange)
+    {
+        if (control->Kind() == ControlKind::Tree)
+            static_cast<TreeControl&>(*control).TakeNativeSelection(event.item);
+        if (control->Kind() == ControlKind::Combo)
+            static_cast<ComboBox&>(*control).TakeNativeSelection(event.row);
     }
     if (control && control->Kind() == ControlKind::Tree &&
         (event.notify == Notify::ItemExpanded || event.notify == Notify::ItemCollapsed))
-        static_cast<TreeControl&>(*control).TakeNativeExpansion(event.item, event.notify == Notify::ItemExpanded);
+        static_cast<TreeControl&>(*control).TakeNativeExpansion(event.item,
+                                                                event.notify == Notify::ItemExpanded);
     OnNotify(event);
 }
 
@@ -210,10 +260,13 @@ int Dialog::DoModal()
 
 void Dialog::EndDialog(int result)
 {
-    if (m_modal) {
+    if (m_modal)
+    {
         m_endRequested = true;
         m_result = result;
-    } else {
+    }
+    else
+    {
         m_result = result;
         ShowWindow(false);
     }
@@ -228,7 +281,8 @@ bool Dialog::UpdateData(bool save)
 
 void Dialog::OnOK()
 {
-    if (UpdateData(true)) EndDialog(IDOK);
+    if (UpdateData(true))
+        EndDialog(IDOK);
 }
 
 void Dialog::OnCancel()
@@ -238,7 +292,8 @@ void Dialog::OnCancel()
 
 // ---- PropertySheet ----
 
-namespace {
+namespace
+{
 constexpr int kTreeWidth = 150;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 80;
@@ -264,45 +319,59 @@ bool PropertySheet::OnInitDialog()
 {
     int pageWidth = 0;
     int pageHeight = 0;
-    for (PropertyPage* page : m_pages) {
+    for (PropertyPage* page : m_pages)
+    {
         pageWidth = std::max(pageWidth, page->GetClientRect().Width());
         pageHeight = std::max(pageHeight, page->GetClientRect().Height());
     }
     const int width = kTreeWidth + pageWidth + 3 * kMargin;
     const int height = pageHeight + 3 * kMargin + kButtonHeight;
     auto* tree = GetItem<TreeControl>(kPageTreeId);
-    if (!tree) {
-        tree = &AddControl<TreeControl>(kPageTreeId, Rect{kMargin, kMargin, kMargin + kTreeWidth, kMargin + pageHeight});
+    if (!tree)
+    {
+        tree = &AddControl<TreeControl>(kPageTreeId,
+                                        Rect{kMargin, kMargin, kMargin + kTreeWidth, kMargin + pageHeight});
         const int top = height - kMargin - kButtonHeight;
-        AddControl<Button>(IDOK, Rect{width - 2 * (kButtonWidth + kMargin), top, width - kButtonWidth - 2 * kMargin, top + kButtonHeight}, "OK", true);
-        AddControl<Button>(IDCANCEL, Rect{width - kButtonWidth - kMargin, top, width - kMargin, top + kButtonHeight}, "Cancel");
+        AddControl<Button>(IDOK,
+                           Rect{width - 2 * (kButtonWidth + kMargin), top, width - kButtonWidth - 2 * kMargin,
+                                top + kButtonHeight},
+                           "OK", true);
+        AddControl<Button>(IDCANCEL,
+                           Rect{width - kButtonWidth - kMargin, top, width - kMargin, top + kButtonHeight},
+                           "Cancel");
     }
     tree->DeleteAllItems();
     m_pageItems.clear();
-    for (PropertyPage* page : m_pages) {
+    for (PropertyPage* page : m_pages)
+    {
         m_pageItems.push_back(tree->InsertItem(page->GetWindowText()));
         page->SetParent(this, {2 * kMargin + kTreeWidth, kMargin});
     }
     SetClientSize({width, height});
     const int first = std::clamp(m_active, 0, std::max(0, GetPageCount() - 1));
     m_active = -1;
-    if (!m_pages.empty()) ShowPage(first);
+    if (!m_pages.empty())
+        ShowPage(first);
     return true;
 }
 
 bool PropertySheet::ShowPage(int index)
 {
     PropertyPage* next = GetPage(index);
-    if (!next || index == m_active) return false;
-    if (PropertyPage* current = GetPage(m_active)) {
-        if (!current->OnKillActive()) return false;
+    if (!next || index == m_active)
+        return false;
+    if (PropertyPage* current = GetPage(m_active))
+    {
+        if (!current->OnKillActive())
+            return false;
         current->ShowWindow(false);
     }
     next->Create();
     next->ShowWindow(true);
     next->OnSetActive();
     m_active = index;
-    if (auto* tree = GetItem<TreeControl>(kPageTreeId)) {
+    if (auto* tree = GetItem<TreeControl>(kPageTreeId))
+    {
         m_switching = true;
         tree->SelectItem(m_pageItems[static_cast<size_t>(index)]);
         m_switching = false;
@@ -312,8 +381,10 @@ bool PropertySheet::ShowPage(int index)
 
 bool PropertySheet::SetActivePage(int index)
 {
-    if (!IsCreated()) {
-        if (index < 0 || index >= GetPageCount()) return false;
+    if (!IsCreated())
+    {
+        if (index < 0 || index >= GetPageCount())
+            return false;
         m_active = index;
         return true;
     }
@@ -322,10 +393,13 @@ bool PropertySheet::SetActivePage(int index)
 
 void PropertySheet::OnNotify(const Event& event)
 {
-    if (event.id != kPageTreeId || event.notify != Notify::SelChange || m_switching) return;
+    if (event.id != kPageTreeId || event.notify != Notify::SelChange || m_switching)
+        return;
     const auto it = std::find(m_pageItems.begin(), m_pageItems.end(), event.item);
-    if (it == m_pageItems.end()) return;
-    if (!ShowPage(static_cast<int>(it - m_pageItems.begin()))) {
+    if (it == m_pageItems.end())
+        return;
+    if (!ShowPage(static_cast<int>(it - m_pageItems.begin())))
+    {
         // The page refused to be left: the tree shows it again.
         if (auto* tree = GetItem<TreeControl>(kPageTreeId); tree && m_active >= 0)
             tree->SelectItem(m_pageItems[static_cast<size_t>(m_active)]);
@@ -334,17 +408,22 @@ void PropertySheet::OnNotify(const Event& event)
 
 void PropertySheet::ClosePages(bool ok)
 {
-    for (PropertyPage* page : m_pages) {
-        if (!page->IsCreated()) continue;
-        if (ok) page->OnOK();
-        else page->OnCancel();
+    for (PropertyPage* page : m_pages)
+    {
+        if (!page->IsCreated())
+            continue;
+        if (ok)
+            page->OnOK();
+        else
+            page->OnCancel();
         page->DestroyWindow();
     }
 }
 
 void PropertySheet::OnOK()
 {
-    if (PropertyPage* current = GetPage(m_active); current && !current->OnKillActive()) return;
+    if (PropertyPage* current = GetPage(m_active); current && !current->OnKillActive())
+        return;
     ClosePages(true);
     EndDialog(IDOK);
 }

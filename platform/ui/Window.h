@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
 class Context;
 
-class Window {
-public:
+class Window
+{
+  public:
     // `clientSize` is the designed size of the client area in pixels.
     Window(Context& context, std::string caption, Point clientSize);
     virtual ~Window();
@@ -28,8 +30,7 @@ public:
     WindowId Id() const { return m_id; }
 
     // ---- controls ----
-    template <class T, class... Args>
-    T& AddControl(Args&&... args)
+    template <class T, class... Args> T& AddControl(Args&&... args)
     {
         auto control = std::make_unique<T>(*this, std::forward<Args>(args)...);
         T& ref = *control;
@@ -37,8 +38,7 @@ public:
         return ref;
     }
     Control* GetDlgItem(int id) const;
-    template <class T>
-    T* GetItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
+    template <class T> T* GetItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
     const std::vector<std::unique_ptr<Control>>& Controls() const { return m_controls; }
 
     // ---- the window itself ----
@@ -87,7 +87,7 @@ public:
     virtual void OnOK() {}
     virtual void OnCancel() {}
 
-protected:
+  protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnTimer(unsigned /*id*/) {}
     virtual void OnCommand(int id);
@@ -95,7 +95,7 @@ protected:
     virtual void OnSize(int /*width*/, int /*height*/) {}
     virtual void OnNotify(const Event& /*event*/) {}
 
-private:
+  private:
     void AttachControl(std::unique_ptr<Control> control);
     void HandleNotify(const Event& event);
 
@@ -115,8 +115,9 @@ private:
     std::map<int, std::function<void()>> m_commands;
 };
 
-class Dialog : public Window {
-public:
+class Dialog : public Window
+{
+  public:
     using Window::Window;
 
     // Runs the dialog in a modal loop of its own; returns the code given to EndDialog.
@@ -135,11 +136,11 @@ public:
     // Called by a data exchange that refused a value; UpdateData then returns false.
     void DataExchangeFailed() { m_ddxFailed = true; }
 
-protected:
+  protected:
     // Derived dialogs exchange their fields here (see DataExchange.h).
     virtual void DoDataExchange(bool /*save*/) {}
 
-private:
+  private:
     friend class Context;
     bool m_modal = false;
     bool m_endRequested = false;
@@ -150,10 +151,13 @@ private:
 class PropertySheet;
 
 // One page of a property sheet: a child dialog shown in the sheet's page area.
-class PropertyPage : public Dialog {
-public:
+class PropertyPage : public Dialog
+{
+  public:
     PropertyPage(Context& context, std::string caption, Point clientSize)
-        : Dialog(context, std::move(caption), clientSize) {}
+        : Dialog(context, std::move(caption), clientSize)
+    {
+    }
     // The page becomes the visible one; false keeps the previous page.
     virtual bool OnSetActive() { return true; }
     // The page is left (another page, or OK); false keeps it. Saves the data by default.
@@ -164,8 +168,9 @@ public:
 };
 
 // A modal sheet of pages, listed in a tree beside the page area, with OK and Cancel.
-class PropertySheet : public Dialog {
-public:
+class PropertySheet : public Dialog
+{
+  public:
     static constexpr int kPageTreeId = 0x3020;
     PropertySheet(Context& context, std::string caption);
     // Pages are not owned; they must live as long as the sheet runs.
@@ -179,11 +184,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void OnNotify(const Event& event) override;
 
-private:
+  private:
     bool ShowPage(int index);
     void ClosePages(bool ok);
 

@@ -4,11 +4,11 @@
 #include "DiscoveryTestSupport.h"
 #include "tests/e2e/RoadTestSupport.h"
 
+#include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
-#include "app/commands/MainCommands.h"
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "platform/ui/ListControl.h"

@@ -8,18 +8,20 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr const char* kEthernet = "##:##:##:##:##:##";
 constexpr int kEditId = 1043;
 
-struct Case {
+struct Case
+{
     const char* name;
     const char* mask;
     const char* text;
-    int s, e;                      // selection before the keys
+    int s, e; // selection before the keys
     std::optional<std::string> clip;
-    const char* keys;              // typed text; {BS} {DEL} {INS} {^X} {^C} {^V} are keys
+    const char* keys; // typed text; {BS} {DEL} {INS} {^X} {^C} {^V} are keys
     const char* expText;
     int expS, expE;
     std::optional<std::string> expClip;
@@ -32,34 +34,44 @@ void PrintTo(const Case& c, std::ostream* os)
 
 void PostKeys(ui::HeadlessBackend& h, ui::Window& w, const std::string& keys)
 {
-    static const struct {
+    static const struct
+    {
         const char* token;
         unsigned key;
         bool ctrl;
-    } special[] = {{"{DEL}", ui::VK_DELETE, false}, {"{INS}", ui::VK_INSERT, false}, {"{^X}", ui::VK_KEY_X, true},
-                   {"{^C}", ui::VK_KEY_C, true},    {"{^V}", ui::VK_KEY_V, true}};
-    for (size_t i = 0; i < keys.size();) {
-        if (keys.compare(i, 4, "{BS}") == 0) {
+    } special[] = {{"{DEL}", ui::VK_DELETE, false},
+                   {"{INS}", ui::VK_INSERT, false},
+                   {"{^X}", ui::VK_KEY_X, true},
+                   {"{^C}", ui::VK_KEY_C, true},
+                   {"{^V}", ui::VK_KEY_V, true}};
+    for (size_t i = 0; i < keys.size();)
+    {
+        if (keys.compare(i, 4, "{BS}") == 0)
+        {
             h.TypeText(w, kEditId, "\b");
             i += 4;
             continue;
         }
         bool done = false;
-        for (const auto& sp : special) {
+        for (const auto& sp : special)
+        {
             const size_t n = std::char_traits<char>::length(sp.token);
-            if (keys.compare(i, n, sp.token) == 0) {
+            if (keys.compare(i, n, sp.token) == 0)
+            {
                 h.PressKey(w, kEditId, sp.key, sp.ctrl);
                 i += n;
                 done = true;
                 break;
             }
         }
-        if (!done) h.TypeText(w, kEditId, keys.substr(i++, 1));
+        if (!done)
+            h.TypeText(w, kEditId, keys.substr(i++, 1));
     }
 }
 
-class MACAddrEditTest : public ::testing::TestWithParam<Case> {
-protected:
+class MACAddrEditTest : public ::testing::TestWithParam<Case>
+{
+  protected:
     ui::HeadlessBackend h;
     ui::Dialog dlg{h.GetContext(), "Read Property", {300, 200}};
     ui::Edit& edit = dlg.AddControl<ui::Edit>(kEditId, ui::Rect{10, 10, 200, 30});
@@ -124,12 +136,14 @@ const Case kCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, MACAddrEditTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(MACAddrEditTest, SetMaskRefusesBadMasksAndKeepsTheText)
 {
     edit.SetWindowText("00:1B");
-    for (const std::string& bad : std::vector<std::string>{"#", "", "::", std::string(255, '#')}) EXPECT_FALSE(mac.SetMask(bad)) << bad;
+    for (const std::string& bad : std::vector<std::string>{"#", "", "::", std::string(255, '#')})
+        EXPECT_FALSE(mac.SetMask(bad)) << bad;
     EXPECT_EQ(mac.GetMask(), kEthernet);
     EXPECT_TRUE(mac.SetMask("##"));
     EXPECT_EQ(mac.GetMask(), "##");

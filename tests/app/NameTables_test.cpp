@@ -8,9 +8,11 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct Row {
+struct Row
+{
     uint32_t id;
     std::string name;
     bool operator==(const Row&) const = default;
@@ -19,7 +21,8 @@ struct Row {
 std::vector<Row> Walk(const NameTableRow* table)
 {
     std::vector<Row> out;
-    for (const NameTableRow* row = table; row->name; ++row) out.push_back({row->value, row->name});
+    for (const NameTableRow* row = table; row->name; ++row)
+        out.push_back({row->value, row->name});
     return out;
 }
 
@@ -27,7 +30,8 @@ std::vector<Row> Walk(const NameTableRow* table)
 std::vector<Row> StackRows(const HCWBACnetAPI::BACnetEnumTable& table)
 {
     std::vector<Row> out;
-    for (const HCWBACnetAPI::BACnetEnumRow& row : table.Rows()) out.push_back({row.value, row.name});
+    for (const HCWBACnetAPI::BACnetEnumRow& row : table.Rows())
+        out.push_back({row.value, row.name});
     return out;
 }
 
@@ -36,15 +40,18 @@ TEST(NameTablesTest, ObjectTypesInNameOrderWithoutGlobalGroup)
     const auto rows = Walk(ObjectTypeNameTable);
     EXPECT_EQ(rows, StackRows(HCWBACnetAPI::BACnetObjectTypeNames));
     std::set<uint32_t> ids;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
         ids.insert(rows[i].id);
-        if (i > 0) {
+        if (i > 0)
+        {
             EXPECT_LT(rows[i - 1].name, rows[i].name);
         }
     }
     std::set<uint32_t> expected;
     for (uint32_t id = 0; id <= 30; ++id)
-        if (id != 26) expected.insert(id);
+        if (id != 26)
+            expected.insert(id);
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(rows.size(), 30u);
 }
@@ -58,22 +65,35 @@ TEST(NameTablesTest, PropertyRowsWithTheirDoublesGapsAndTrailingBlanks)
     EXPECT_EQ(rows[77], (Row{46, "inactive_text "}));
     EXPECT_EQ(rows.back(), (Row{165, "zone_members"}));
     std::multiset<uint32_t> ids;
-    for (const Row& r : rows) ids.insert(r.id);
-    for (uint32_t twice : {17u, 133u, 171u}) EXPECT_EQ(ids.count(twice), 2u) << twice;
-    for (uint32_t none : {18u, 51u, 95u, 101u, 129u, 138u, 172u, 194u, 196u, 198u, 199u, 200u, 201u, 202u, 203u, 204u,
-                          206u, 209u, 216u, 217u, 218u, 222u, 223u, 224u, 225u})
+    for (const Row& r : rows)
+        ids.insert(r.id);
+    for (uint32_t twice : {17u, 133u, 171u})
+        EXPECT_EQ(ids.count(twice), 2u) << twice;
+    for (uint32_t none : {18u,  51u,  95u,  101u, 129u, 138u, 172u, 194u, 196u, 198u, 199u, 200u, 201u,
+                          202u, 203u, 204u, 206u, 209u, 216u, 217u, 218u, 222u, 223u, 224u, 225u})
         EXPECT_EQ(ids.count(none), 0u) << none;
     size_t blanks = 0;
-    for (const Row& r : rows) blanks += r.name.back() == ' ';
+    for (const Row& r : rows)
+        blanks += r.name.back() == ' ';
     EXPECT_EQ(blanks, 8u);
 }
 
 TEST(NameTablesTest, DataTypesByPosition)
 {
-    const std::vector<Row> expected = {{0, "Null"}, {1, "Boolean"}, {2, "UnsignedInteger"}, {3, "SignedInteger"},
-                                       {4, "Real"}, {5, "Double"}, {6, "OctetString"}, {7, "CharacterString"},
-                                       {8, "BitString"}, {9, "Enumerated"}, {10, "Date"}, {11, "Time"},
-                                       {12, "ObjectIdentifier"}, {16, "AbstractSyntaxType"}};
+    const std::vector<Row> expected = {{0, "Null"},
+                                       {1, "Boolean"},
+                                       {2, "UnsignedInteger"},
+                                       {3, "SignedInteger"},
+                                       {4, "Real"},
+                                       {5, "Double"},
+                                       {6, "OctetString"},
+                                       {7, "CharacterString"},
+                                       {8, "BitString"},
+                                       {9, "Enumerated"},
+                                       {10, "Date"},
+                                       {11, "Time"},
+                                       {12, "ObjectIdentifier"},
+                                       {16, "AbstractSyntaxType"}};
     EXPECT_EQ(Walk(ApplicationTagNameTable), expected);
 }
 
@@ -84,17 +104,20 @@ TEST(NameTablesTest, PriorityTexts)
     EXPECT_STREQ(PriorityNames[5], "06 - Minimum On Off");
     EXPECT_STREQ(PriorityNames[7], "08 - Manual Operator");
     EXPECT_STREQ(PriorityNames[15], "16");
-    for (int p = 0; p < 16; ++p) EXPECT_EQ(std::stoi(PriorityNames[p]), p + 1);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(std::stoi(PriorityNames[p]), p + 1);
 }
 
 TEST(NameTablesTest, DefaultDataTypes)
 {
-    const struct {
+    const struct
+    {
         uint16_t property, objectType, tag;
-    } rows[] = {{85, 0, 4},  {85, 1, 4},  {85, 2, 4},  {85, 3, 9},  {85, 4, 9},  {85, 5, 9},   {85, 13, 2},
-                {85, 14, 2}, {85, 19, 2}, {85, 20, 2}, {28, 0, 7},  {31, 0, 7},  {77, 0, 7},   {75, 0, 12},
-                {75, 1, 2},  {77, 2, 2},  {28, 8, 2},  {0, 0, 2},   {85, 8, 2},  {999, 999, 2}};
-    for (const auto& r : rows) EXPECT_EQ(DefaultDataType(r.property, r.objectType), r.tag) << r.property << "/" << r.objectType;
+    } rows[] = {{85, 0, 4},  {85, 1, 4},  {85, 2, 4},  {85, 3, 9}, {85, 4, 9}, {85, 5, 9},   {85, 13, 2},
+                {85, 14, 2}, {85, 19, 2}, {85, 20, 2}, {28, 0, 7}, {31, 0, 7}, {77, 0, 7},   {75, 0, 12},
+                {75, 1, 2},  {77, 2, 2},  {28, 8, 2},  {0, 0, 2},  {85, 8, 2}, {999, 999, 2}};
+    for (const auto& r : rows)
+        EXPECT_EQ(DefaultDataType(r.property, r.objectType), r.tag) << r.property << "/" << r.objectType;
 }
 
 TEST(NameTablesTest, ListsShowNameAndNumberAndPreselectTheLaterDouble)
@@ -106,7 +129,8 @@ TEST(NameTablesTest, ListsShowNameAndNumberAndPreselectTheLaterDouble)
     EXPECT_EQ(properties.GetCount(), 214);
     EXPECT_EQ(properties.GetLBText(properties.GetCurSel()), "log_enable (133)");
     EXPECT_GE(properties.FindStringExact(-1, "present_value (85)"), 0);
-    EXPECT_GE(properties.FindStringExact(-1, "inactive_text  (46)"), 0);  // the name's own blank, then the list's
+    EXPECT_GE(properties.FindStringExact(-1, "inactive_text  (46)"),
+              0); // the name's own blank, then the list's
     EXPECT_EQ(properties.FindStringExact(-1, "(511)"), -1);
 
     auto& types = dlg.AddControl<ui::ComboBox>(1006, ui::Rect{}, ui::ComboBox::Style{.sorted = true});
@@ -115,7 +139,7 @@ TEST(NameTablesTest, ListsShowNameAndNumberAndPreselectTheLaterDouble)
     EXPECT_EQ(types.GetLBText(types.GetCurSel()), "analog_value (2)");
 
     auto& other = dlg.AddControl<ui::ComboBox>(1007, ui::Rect{});
-    FillListFromTable(other, ObjectTypeNameTable, 26u);  // no row: nothing selected
+    FillListFromTable(other, ObjectTypeNameTable, 26u); // no row: nothing selected
     EXPECT_EQ(other.GetCurSel(), -1);
 }
 

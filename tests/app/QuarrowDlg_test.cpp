@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The program runs in the test's own home and documents folders.
-class QuarrowDlgTest : public apptest::AppTest {
-protected:
+class QuarrowDlgTest : public apptest::AppTest
+{
+  protected:
     CQuarrowApp app{h.GetContext()};
 
     void TearDown() override
@@ -27,41 +29,46 @@ protected:
 
 TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
 {
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        CQuarrowDlg& main = Main(d);
-        EXPECT_EQ(theMainDialog, &main);
-        EXPECT_TRUE(d.IsWindowVisible());
-        EXPECT_EQ(main.Tree().GetCount(), 0);
-        EXPECT_TRUE(main.AllowInsert());
-        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStartup));
-        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
-        EXPECT_EQ(Status(d), "");
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       CQuarrowDlg& main = Main(d);
+                       EXPECT_EQ(theMainDialog, &main);
+                       EXPECT_TRUE(d.IsWindowVisible());
+                       EXPECT_EQ(main.Tree().GetCount(), 0);
+                       EXPECT_TRUE(main.AllowInsert());
+                       EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStartup));
+                       EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
+                       EXPECT_EQ(Status(d), "");
 
-        h.RunFor(ui::Millis(1));  // timer 1 fires once
-        EXPECT_FALSE(h.GetContext().HasTimer(d, kTimerStartup));
-        EXPECT_EQ(main.VersionText(), "2.01aB");
-        EXPECT_EQ(Status(d), "Ready...");
-        EXPECT_FALSE(main.IsBusy());
-        EXPECT_TRUE(main.Tree().IsEnabled());
+                       h.RunFor(ui::Millis(1)); // timer 1 fires once
+                       EXPECT_FALSE(h.GetContext().HasTimer(d, kTimerStartup));
+                       EXPECT_EQ(main.VersionText(), "2.01aB");
+                       EXPECT_EQ(Status(d), "Ready...");
+                       EXPECT_FALSE(main.IsBusy());
+                       EXPECT_TRUE(main.Tree().IsEnabled());
 
-        h.RunFor(ui::Millis(3000));  // timers 2, 3 and 5 tick; no link is enabled
-        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
-        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerPoll));
-        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerUpdateCheck));
-        // Timer 5 keeps the standing notes at the top; nothing else is in the tree.
-        EXPECT_TRUE(FindChildFyiNote(main.Tree(), {}, 1));
-        for (ui::TreeItem item = main.Tree().GetRootItem(); item; item = main.Tree().GetNextSiblingItem(item))
-            EXPECT_TRUE(FyiNumber(main.Tree().GetItemText(item))) << main.Tree().GetItemText(item);
+                       h.RunFor(ui::Millis(3000)); // timers 2, 3 and 5 tick; no link is enabled
+                       EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStatusIcons));
+                       EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerPoll));
+                       EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerUpdateCheck));
+                       // Timer 5 keeps the standing notes at the top; nothing else is in the tree.
+                       EXPECT_TRUE(FindChildFyiNote(main.Tree(), {}, 1));
+                       for (ui::TreeItem item = main.Tree().GetRootItem(); item;
+                            item = main.Tree().GetNextSiblingItem(item))
+                           EXPECT_TRUE(FyiNumber(main.Tree().GetItemText(item)))
+                               << main.Tree().GetItemText(item);
 
-        h.Command(d, ID_MENU_EXIT);
-    });
+                       h.Command(d, ID_MENU_EXIT);
+                   });
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(g_bShuttingDown);
     EXPECT_TRUE(h.TranscriptHas("dialog \"Quarrow\" closed -> 1"));
     EXPECT_TRUE(h.TranscriptHas("window \"Quarrow\" destroyed"));
 }
 
-struct QuitWay {
+struct QuitWay
+{
     const char* name;
     std::function<void(ui::HeadlessBackend&, ui::Dialog&)> quit;
 };
@@ -71,104 +78,121 @@ void PrintTo(const QuitWay& w, std::ostream* os)
     *os << w.name;
 }
 
-class QuitTest : public QuarrowDlgTest, public ::testing::WithParamInterface<QuitWay> {};
+class QuitTest : public QuarrowDlgTest, public ::testing::WithParamInterface<QuitWay>
+{
+};
 
 TEST_P(QuitTest, EveryWayOutShutsDownAndEmptiesTheTree)
 {
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(10));
-        CQuarrowDlg& main = Main(d);
-        const auto ip = main.Tree().InsertItem("BACnet IP");
-        main.Tree().InsertItem("Network: 0 - Local area network", ip);
-        GetParam().quit(h, d);
-        h.RunPending();
-        EXPECT_TRUE(main.EndRequested());
-        EXPECT_EQ(main.Tree().GetCount(), 0);
-        EXPECT_FALSE(main.Tree().IsEnabled());
-        EXPECT_EQ(Status(d), "Shutting down, please wait....");
-        // Once shutting down, the timers do nothing even if they are due.
-        h.RunFor(ui::Millis(2000));
-        EXPECT_EQ(Status(d), "Shutting down, please wait....");
-    });
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(10));
+                       CQuarrowDlg& main = Main(d);
+                       const auto ip = main.Tree().InsertItem("BACnet IP");
+                       main.Tree().InsertItem("Network: 0 - Local area network", ip);
+                       GetParam().quit(h, d);
+                       h.RunPending();
+                       EXPECT_TRUE(main.EndRequested());
+                       EXPECT_EQ(main.Tree().GetCount(), 0);
+                       EXPECT_FALSE(main.Tree().IsEnabled());
+                       EXPECT_EQ(Status(d), "Shutting down, please wait....");
+                       // Once shutting down, the timers do nothing even if they are due.
+                       h.RunFor(ui::Millis(2000));
+                       EXPECT_EQ(Status(d), "Shutting down, please wait....");
+                   });
     EXPECT_FALSE(app.InitInstance());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, QuitTest,
-    ::testing::Values(QuitWay{"FileQuit", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Command(d, ID_MENU_EXIT); }},
-                      QuitWay{"CloseBox", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Close(d); }},
-                      QuitWay{"Escape", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.KeyDown(d, 0, ui::VK_ESCAPE); }}),
+    ::testing::Values(
+        QuitWay{"FileQuit", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Command(d, ID_MENU_EXIT); }},
+        QuitWay{"CloseBox", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Close(d); }},
+        QuitWay{"Escape", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.KeyDown(d, 0, ui::VK_ESCAPE); }}),
     [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });
 
 TEST_F(QuarrowDlgTest, EnterDoesNotCloseTheWindow)
 {
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(10));
-        h.KeyDown(d, 0, ui::VK_RETURN);
-        h.RunPending();
-        EXPECT_FALSE(Main(d).EndRequested());
-        EXPECT_EQ(Status(d), "Ready...");
-        h.Command(d, ID_MENU_EXIT);
-    });
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(10));
+                       h.KeyDown(d, 0, ui::VK_RETURN);
+                       h.RunPending();
+                       EXPECT_FALSE(Main(d).EndRequested());
+                       EXPECT_EQ(Status(d), "Ready...");
+                       h.Command(d, ID_MENU_EXIT);
+                   });
     EXPECT_FALSE(app.InitInstance());
 }
 
 TEST_F(QuarrowDlgTest, FileSettingsOpensTheSheetOnItsFirstPage)
 {
     bool opened = false;
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(10));
-        h.Command(d, ID_FILE_SETTINGS);
-        h.RunPending();
-        EXPECT_TRUE(opened);
-        h.Command(d, ID_MENU_EXIT);
-    });
-    h.ExpectDialog("Settings", [&](ui::Dialog& d) {
-        opened = true;
-        EXPECT_EQ(static_cast<ui::PropertySheet&>(d).GetActiveIndex(), 0);
-        h.Click(d, ui::IDCANCEL);
-    });
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(10));
+                       h.Command(d, ID_FILE_SETTINGS);
+                       h.RunPending();
+                       EXPECT_TRUE(opened);
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    h.ExpectDialog("Settings",
+                   [&](ui::Dialog& d)
+                   {
+                       opened = true;
+                       EXPECT_EQ(static_cast<ui::PropertySheet&>(d).GetActiveIndex(), 0);
+                       h.Click(d, ui::IDCANCEL);
+                   });
     EXPECT_FALSE(app.InitInstance());
 }
 
 TEST_F(QuarrowDlgTest, MenusOfferOnlyCommandsThatExist)
 {
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        ASSERT_NE(d.GetMenu(), nullptr);
-        EXPECT_EQ(d.GetMenu()->Describe(),
-                  "&File > (Settings | Save profile | Load profile | Clear tree | Quit) | "
-                  "&Advanced > (Who Is | Read Property | Read Property Index | Write) | "
-                  "&Diagnostics > (MSTP Network Status | View debug log  | Network stats | [Debug]) | "
-                  "&Help > (About | Check for updates... | [Online manual])");
-        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
-        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG));  // grayed, and does nothing
-        EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
-        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
-        EXPECT_TRUE(d.IsMenuCommandEnabled(ID_ADVANCED_WHOIS));
-        h.Command(d, ID_DIAGNOSTICS_DEBUG);
-        h.RunPending();
-        EXPECT_FALSE(Main(d).EndRequested());
-        h.Command(d, ID_MENU_EXIT);
-    });
+    h.ExpectDialog(
+        "Quarrow",
+        [&](ui::Dialog& d)
+        {
+            ASSERT_NE(d.GetMenu(), nullptr);
+            EXPECT_EQ(d.GetMenu()->Describe(),
+                      "&File > (Settings | Save profile | Load profile | Clear tree | Quit) | "
+                      "&Advanced > (Who Is | Read Property | Read Property Index | Write) | "
+                      "&Diagnostics > (MSTP Network Status | View debug log  | Network stats | [Debug]) | "
+                      "&Help > (About | Check for updates... | [Online manual])");
+            EXPECT_TRUE(d.IsMenuCommandEnabled(ID_MENU_EXIT));
+            EXPECT_FALSE(d.IsMenuCommandEnabled(ID_DIAGNOSTICS_DEBUG)); // grayed, and does nothing
+            EXPECT_FALSE(d.IsMenuCommandEnabled(ID_HELP_ONLINEMANUAL));
+            EXPECT_TRUE(d.IsMenuCommandEnabled(ID_FILE_SETTINGS));
+            EXPECT_TRUE(d.IsMenuCommandEnabled(ID_ADVANCED_WHOIS));
+            h.Command(d, ID_DIAGNOSTICS_DEBUG);
+            h.RunPending();
+            EXPECT_FALSE(Main(d).EndRequested());
+            h.Command(d, ID_MENU_EXIT);
+        });
     EXPECT_FALSE(app.InitInstance());
 }
 
 TEST_F(QuarrowDlgTest, TreeFillsTheWindowAndTheStatusLineKeepsToTheBottom)
 {
-    h.ExpectDialog("Quarrow", [&](ui::Dialog& d) {
-        const ui::Rect client = d.GetClientRect();
-        const ui::Rect tree = d.GetDlgItem(IDC_TREE)->GetRect();
-        const ui::Rect status = d.GetDlgItem(IDC_STATUS)->GetRect();
-        EXPECT_EQ(d.GetMinTrackSize(), (ui::Point{client.Width(), client.Height()}));
-        h.SetCursorPos({client.right + 5, client.bottom + 5});
-        h.Resize(d, client.Width() + 120, client.Height() + 80);
-        h.RunPending();
-        const ui::Rect tree2 = d.GetDlgItem(IDC_TREE)->GetRect();
-        const ui::Rect status2 = d.GetDlgItem(IDC_STATUS)->GetRect();
-        EXPECT_EQ(tree2, (ui::Rect{tree.left, tree.top, tree.right + 120, tree.bottom + 80}));
-        EXPECT_EQ(status2, (ui::Rect{status.left, status.top + 80, status.right + 120, status.bottom + 80}));
-        h.Command(d, ID_MENU_EXIT);
-    });
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       const ui::Rect client = d.GetClientRect();
+                       const ui::Rect tree = d.GetDlgItem(IDC_TREE)->GetRect();
+                       const ui::Rect status = d.GetDlgItem(IDC_STATUS)->GetRect();
+                       EXPECT_EQ(d.GetMinTrackSize(), (ui::Point{client.Width(), client.Height()}));
+                       h.SetCursorPos({client.right + 5, client.bottom + 5});
+                       h.Resize(d, client.Width() + 120, client.Height() + 80);
+                       h.RunPending();
+                       const ui::Rect tree2 = d.GetDlgItem(IDC_TREE)->GetRect();
+                       const ui::Rect status2 = d.GetDlgItem(IDC_STATUS)->GetRect();
+                       EXPECT_EQ(tree2, (ui::Rect{tree.left, tree.top, tree.right + 120, tree.bottom + 80}));
+                       EXPECT_EQ(status2, (ui::Rect{status.left, status.top + 80, status.right + 120,
+                                                    status.bottom + 80}));
+                       h.Command(d, ID_MENU_EXIT);
+                   });
     EXPECT_FALSE(app.InitInstance());
 }
 

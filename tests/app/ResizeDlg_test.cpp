@@ -5,12 +5,23 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-enum : int { kTree = 1, kStatus = 2, kIcon = 3, kFixed = 4, kCentred = 5, kScaled = 6, kRatio = 7 };
+enum : int
+{
+    kTree = 1,
+    kStatus = 2,
+    kIcon = 3,
+    kFixed = 4,
+    kCentred = 5,
+    kScaled = 6,
+    kRatio = 7
+};
 
-class LayoutDlg : public CResizeDlg {
-public:
+class LayoutDlg : public CResizeDlg
+{
+  public:
     explicit LayoutDlg(ui::Context& ctx) : CResizeDlg(ctx, "Layout", {400, 300})
     {
         AddControl<ui::TreeControl>(kTree, ui::Rect{10, 10, 390, 250});
@@ -22,7 +33,7 @@ public:
         AddControl<ui::StaticText>(kRatio, ui::Rect{0, 0, 100, 20}, "ratio");
     }
 
-protected:
+  protected:
     bool OnInitDialog() override
     {
         CResizeDlg::OnInitDialog();
@@ -37,8 +48,9 @@ protected:
     }
 };
 
-class ResizeDlgTest : public ::testing::Test {
-protected:
+class ResizeDlgTest : public ::testing::Test
+{
+  protected:
     ui::HeadlessBackend h;
     LayoutDlg dlg{h.GetContext()};
 
@@ -84,7 +96,8 @@ TEST_F(ResizeDlgTest, TopAndBottomEdgesGiveTheSameResultForEqualModes)
     h.SetCursorPos({200, 400});
     h.Resize(other, 400, 360);
     h.RunPending();
-    for (int id : {kTree, kStatus, kIcon, kFixed}) EXPECT_EQ(R(id), other.GetDlgItem(id)->GetRect()) << id;
+    for (int id : {kTree, kStatus, kIcon, kFixed})
+        EXPECT_EQ(R(id), other.GetDlgItem(id)->GetRect()) << id;
     EXPECT_EQ(R(kTree).bottom, 310);
     EXPECT_EQ(R(kIcon).top, 345);
 }
@@ -95,7 +108,7 @@ TEST_F(ResizeDlgTest, SizeWithoutChangeMovesNothingButRecordsTheSize)
     Drag(EdgeRight, 440, 300);
     EXPECT_EQ(R(kTree).right, 430);
     Drag(EdgeRight, 460, 300);
-    EXPECT_EQ(R(kTree).right, 450);  // +20 from the last size, not from the first
+    EXPECT_EQ(R(kTree).right, 450); // +20 from the last size, not from the first
     Drag(EdgeRight, 400, 300);
     EXPECT_EQ(R(kTree), (ui::Rect{10, 10, 390, 250}));
 }
@@ -105,7 +118,7 @@ TEST_F(ResizeDlgTest, CentredControlKeepsItsSizeAndItsFraction)
     Drag(EdgeLeft, 500, 300);
     EXPECT_EQ(R(kCentred), (ui::Rect{200, 100, 300, 120}));
     Drag(EdgeTop, 500, 400);
-    EXPECT_EQ(R(kCentred), (ui::Rect{200, 136, 300, 156}));  // centred at 110/300 of the height
+    EXPECT_EQ(R(kCentred), (ui::Rect{200, 136, 300, 156})); // centred at 110/300 of the height
 }
 
 TEST_F(ResizeDlgTest, ProportionalAndRatioWorkFromTheInitialSize)
@@ -127,8 +140,10 @@ TEST_F(ResizeDlgTest, RegisteringAgainReplacesInPlace)
     dlg.AddControl(kIcon, Fixed, Fixed, Fixed, Fixed, 0, 1.0, 1.0, 1.0, 1.0);
     const auto& after = dlg.Registered();
     ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].id, before[i].id);
-    const auto it = std::find_if(after.begin(), after.end(), [](const ResizeCtrlInfo& r) { return r.id == kIcon; });
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].id, before[i].id);
+    const auto it =
+        std::find_if(after.begin(), after.end(), [](const ResizeCtrlInfo& r) { return r.id == kIcon; });
     EXPECT_EQ(it->LeftMode(), Fixed);
     EXPECT_EQ(it->flags & ResizeCtrlInfo::kNoErase, 0u);
     Drag(EdgeRight, 440, 300);
@@ -139,11 +154,13 @@ TEST_F(ResizeDlgTest, RegistrationStoresModesFlagsAndCentreRatios)
 {
     const auto& regs = dlg.Registered();
     EXPECT_EQ(regs.front().id, static_cast<uint32_t>(CResizeDlg::kSizeGripId));
-    EXPECT_EQ(regs.front().flags, 0x2222u);  // Move on every edge, not kept out of the erase
-    const auto status = std::find_if(regs.begin(), regs.end(), [](const ResizeCtrlInfo& r) { return r.id == kStatus; });
+    EXPECT_EQ(regs.front().flags, 0x2222u); // Move on every edge, not kept out of the erase
+    const auto status =
+        std::find_if(regs.begin(), regs.end(), [](const ResizeCtrlInfo& r) { return r.id == kStatus; });
     EXPECT_EQ(status->flags, ResizeCtrlInfo::kNoErase | 0x2211u);
     EXPECT_EQ(status->xRatio, -1.0);
-    const auto centred = std::find_if(regs.begin(), regs.end(), [](const ResizeCtrlInfo& r) { return r.id == kCentred; });
+    const auto centred =
+        std::find_if(regs.begin(), regs.end(), [](const ResizeCtrlInfo& r) { return r.id == kCentred; });
     EXPECT_DOUBLE_EQ(centred->xRatio, 0.5);
     EXPECT_DOUBLE_EQ(centred->yRatio, 110.0 / 300.0);
 }

@@ -12,14 +12,17 @@ using namespace QuarrowTest;
 namespace
 {
 
-constexpr const char* kAcknowledge = "09 07 1C 00 00 00 01 29 02 3E 19 05 3F 4D 05 00 6F 70 65 72 5E 19 06 5F";
+constexpr const char* kAcknowledge =
+    "09 07 1C 00 00 00 01 29 02 3E 19 05 3F 4D 05 00 6F 70 65 72 5E 19 06 5F";
 constexpr const char* kAlarm1 = "C4 00 00 00 01 91 02 82 05 E0";
 constexpr const char* kAlarm2 = "C4 00 00 00 02 91 01 82 05 C0";
-constexpr const char* kSummary = "0C 00 00 00 01 19 02 2A 05 E0 3E 0C 0C 00 00 00 0C 0D 00 00 00 0C 0E 00 00 00 3F "
-                                 "49 00 5A 05 E0 6E 21 03 21 03 21 05 6F";
+constexpr const char* kSummary =
+    "0C 00 00 00 01 19 02 2A 05 E0 3E 0C 0C 00 00 00 0C 0D 00 00 00 0C 0E 00 00 00 3F "
+    "49 00 5A 05 E0 6E 21 03 21 03 21 05 6F";
 // A summary whose three time stamps take the time, sequence-number and date-time forms.
-constexpr const char* kSummaryStamps = "0C 00 00 00 02 19 01 2A 05 E0 3E 0C 0C 00 00 00 19 05 "
-                                       "2E A4 7C 05 06 01 B4 0C 1E 00 00 2F 3F 49 01 5A 05 E0 6E 21 01 21 02 21 03 6F";
+constexpr const char* kSummaryStamps =
+    "0C 00 00 00 02 19 01 2A 05 E0 3E 0C 0C 00 00 00 19 05 "
+    "2E A4 7C 05 06 01 B4 0C 1E 00 00 2F 3F 49 01 5A 05 E0 6E 21 01 21 02 21 03 6F";
 constexpr const char* kLifeSafety = "09 01 1D 07 00 6F 70 65 72 61 74 29 01 3C 00 00 00 01";
 
 std::string EventInformation(const std::string& summaries)
@@ -39,28 +42,62 @@ TEST_P(AlarmRows, DecodesDumpsAndEncodes)
 INSTANTIATE_TEST_SUITE_P(
     AlarmServices, AlarmRows,
     testing::Values(
-        ServiceRow{"AcknowledgeAlarm", Make<BACnetAcknowledgeAlarmRequest>(), kAcknowledge, 24, "",
-                   {"<acknowledge_alarm_request>", "<time_stamp>", "<acknowledgment_source>", "<time_of_acknowledgment>"},
-                   {}, false},
+        ServiceRow{"AcknowledgeAlarm",
+                   Make<BACnetAcknowledgeAlarmRequest>(),
+                   kAcknowledge,
+                   24,
+                   "",
+                   {"<acknowledge_alarm_request>", "<time_stamp>", "<acknowledgment_source>",
+                    "<time_of_acknowledgment>"},
+                   {},
+                   false},
         ServiceRow{"AcknowledgeStampNotOpened", Make<BACnetAcknowledgeAlarmRequest>(), "09 07 39 05", 0},
-        ServiceRow{"AcknowledgeStampNotClosed", Make<BACnetAcknowledgeAlarmRequest>(), "09 07 3E 19 05 4D 02 00 61", 0},
+        ServiceRow{"AcknowledgeStampNotClosed", Make<BACnetAcknowledgeAlarmRequest>(),
+                   "09 07 3E 19 05 4D 02 00 61", 0},
         ServiceRow{"AcknowledgeUnknownTag", Make<BACnetAcknowledgeAlarmRequest>(), "09 07 69 01", 0},
-        ServiceRow{"AlarmSummary", Make<BACnetGetAlarmSummaryAck>(), kAlarm1, 10, "",
-                   {"<get_alarm_summary_ack>", "<object_identifier>", "<alarm_state>", "<acknowledged_transitions>"},
-                   {}, false},
-        ServiceRow{"AlarmSummaryUnsigned", Make<BACnetGetAlarmSummaryAck>(), std::string(kAlarm1) + " 21 05", 0},
+        ServiceRow{
+            "AlarmSummary",
+            Make<BACnetGetAlarmSummaryAck>(),
+            kAlarm1,
+            10,
+            "",
+            {"<get_alarm_summary_ack>", "<object_identifier>", "<alarm_state>", "<acknowledged_transitions>"},
+            {},
+            false},
+        ServiceRow{"AlarmSummaryUnsigned", Make<BACnetGetAlarmSummaryAck>(), std::string(kAlarm1) + " 21 05",
+                   0},
         ServiceRow{"AlarmSummaryContextTag", Make<BACnetGetAlarmSummaryAck>(), "09 01", 0},
-        ServiceRow{"EventInformationRequest", Make<BACnetGetEventInformationRequest>(), "0C 00 00 00 01", 5, "",
+        ServiceRow{"EventInformationRequest",
+                   Make<BACnetGetEventInformationRequest>(),
+                   "0C 00 00 00 01",
+                   5,
+                   "",
                    {"<last_received_object_identifier>"}},
-        ServiceRow{"EventInformationAck", Make<BACnetGetEventInformationAck>(), EventInformation(kSummary), 44, "",
-                   {"<get_event_informationack_stack>", "<eventTimeStamps_2>", "<eventPriorities_2>", "<more_events>"}},
-        ServiceRow{"EventInformationAllStampForms", Make<BACnetGetEventInformationAck>(),
-                   EventInformation(kSummaryStamps), 48, "", {"<eventTimeStamps_1>"}},
-        ServiceRow{"EventInformationNotOpened", Make<BACnetGetEventInformationAck>(), "0C 00 00 00 01 19 00", 0},
+        ServiceRow{"EventInformationAck",
+                   Make<BACnetGetEventInformationAck>(),
+                   EventInformation(kSummary),
+                   44,
+                   "",
+                   {"<get_event_informationack_stack>", "<eventTimeStamps_2>", "<eventPriorities_2>",
+                    "<more_events>"}},
+        ServiceRow{"EventInformationAllStampForms",
+                   Make<BACnetGetEventInformationAck>(),
+                   EventInformation(kSummaryStamps),
+                   48,
+                   "",
+                   {"<eventTimeStamps_1>"}},
+        ServiceRow{"EventInformationNotOpened", Make<BACnetGetEventInformationAck>(), "0C 00 00 00 01 19 00",
+                   0},
         ServiceRow{"EventInformationStrayTag", Make<BACnetGetEventInformationAck>(), "0E 79 01 0F 19 00", 0},
         ServiceRow{"EventInformationNoFlag", Make<BACnetGetEventInformationAck>(), "0E 0F", 0},
-        ServiceRow{"LifeSafety", Make<BACnetLifeSafetyOperationRequest>(), kLifeSafety, 18, "",
-                   {"<requesting_source>", "<request>", "<object_identifier>"}, {}, false},
+        ServiceRow{"LifeSafety",
+                   Make<BACnetLifeSafetyOperationRequest>(),
+                   kLifeSafety,
+                   18,
+                   "",
+                   {"<requesting_source>", "<request>", "<object_identifier>"},
+                   {},
+                   false},
         ServiceRow{"LifeSafetyUnknownTag", Make<BACnetLifeSafetyOperationRequest>(), "09 01 49 01", 0}),
     ServiceRowName);
 
@@ -137,7 +174,8 @@ TEST(GetEventInformationAck, DumpsWhenInvalid)
 {
     BACnetGetEventInformationAck ack;
     EXPECT_EQ(Xml(ack, nullptr), "<get_event_information_ack><more_events/></get_event_information_ack>");
-    EXPECT_EQ(Xml(ack, "ack"), "<ack><get_event_information_ack><more_events/></get_event_information_ack></ack>");
+    EXPECT_EQ(Xml(ack, "ack"),
+              "<ack><get_event_information_ack><more_events/></get_event_information_ack></ack>");
 }
 
 TEST(AlarmServices, CopiesEveryMember)

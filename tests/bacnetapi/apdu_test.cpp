@@ -47,10 +47,16 @@ TEST_P(PDUDecode, DecodesTheExactOctets)
         EXPECT_EQ(pdu->GetPDUType(), octets[0] >> 4);
         // Every shorter prefix of a PDU without optional parts fails.
         if (row.consumed == octets.size() && row.fields.find("obj=") == std::string::npos)
-            ExpectEveryPrefixFails(octets, [&](const uint8_t* data, uint16_t n) { return pdu->Decode(data, n); });
+            ExpectEveryPrefixFails(octets,
+                                   [&](const uint8_t* data, uint16_t n) { return pdu->Decode(data, n); });
     }
     else
-        EXPECT_EQ(Describe(*pdu), [&] { std::unique_ptr<CBACnetPDUBase> fresh(CreateBACnetPDU(octets[0] >> 4)); return Describe(*fresh); }());
+        EXPECT_EQ(Describe(*pdu),
+                  [&]
+                  {
+                      std::unique_ptr<CBACnetPDUBase> fresh(CreateBACnetPDU(octets[0] >> 4));
+                      return Describe(*fresh);
+                  }());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +152,8 @@ TEST_P(PDUEncode, WritesTheKnownOctetsAndChecksTheRoom)
 
 template <class T, class Fill> std::function<std::unique_ptr<CBACnetPDUBase>()> Make(Fill fill)
 {
-    return [fill] {
+    return [fill]
+    {
         auto pdu = std::make_unique<T>();
         fill(*pdu);
         return std::unique_ptr<CBACnetPDUBase>(std::move(pdu));
@@ -158,66 +165,136 @@ using Confirmed = CBACnetConfirmedRequestPDU;
 INSTANTIATE_TEST_SUITE_P(
     Table, PDUEncode,
     testing::Values(
-        EncodeRow{"ConfirmedDefaults", Make<Confirmed>([](Confirmed& p) { p.invoke_id = 7; p.service_choice = 3; }),
+        EncodeRow{"ConfirmedDefaults",
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.invoke_id = 7;
+                          p.service_choice = 3;
+                      }),
                   "00 05 07 03"},
-        EncodeRow{"ConfirmedWithService",
-                  Make<Confirmed>([](Confirmed& p) { p.Set(7, 12, new StubService(Hex("0C 00 00 00 05 19 55"))); }),
-                  "00 05 07 0C 0C 00 00 00 05 19 55"},
+        EncodeRow{
+            "ConfirmedWithService",
+            Make<Confirmed>([](Confirmed& p) { p.Set(7, 12, new StubService(Hex("0C 00 00 00 05 19 55"))); }),
+            "00 05 07 0C 0C 00 00 00 05 19 55"},
         EncodeRow{"ConfirmedSegmentedMoreFollows",
-                  Make<Confirmed>([](Confirmed& p) {
-                      p.segmented_message = 1; p.more_follows = 1; p.sequence_number = 2; p.proposed_window_size = 4;
-                      p.service_choice = 3; }),
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.segmented_message = 1;
+                          p.more_follows = 1;
+                          p.sequence_number = 2;
+                          p.proposed_window_size = 4;
+                          p.service_choice = 3;
+                      }),
                   "0C 05 01 02 04 03"},
         EncodeRow{"ConfirmedResponseAccepted",
-                  Make<Confirmed>([](Confirmed& p) { p.segmented_response_accepted = 1; p.service_choice = 3; }),
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.segmented_response_accepted = 1;
+                          p.service_choice = 3;
+                      }),
                   "02 05 01 03"},
         EncodeRow{"ConfirmedAllFlags",
-                  Make<Confirmed>([](Confirmed& p) {
-                      p.segmented_message = 1; p.more_follows = 1; p.segmented_response_accepted = 1; }),
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.segmented_message = 1;
+                          p.more_follows = 1;
+                          p.segmented_response_accepted = 1;
+                      }),
                   "0E 05 01 00 00 00"},
         EncodeRow{"ConfirmedExtendedMaxSegments",
-                  Make<Confirmed>([](Confirmed& p) { p.max_segments_accepted = 15; p.service_choice = 3; }),
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.max_segments_accepted = 15;
+                          p.service_choice = 3;
+                      }),
                   "00 F5 0F 01 03"},
         EncodeRow{"ConfirmedExtendedMaxApdu",
-                  Make<Confirmed>([](Confirmed& p) { p.max_apdu_length_accepted = 200; p.service_choice = 3; }),
+                  Make<Confirmed>(
+                      [](Confirmed& p)
+                      {
+                          p.max_apdu_length_accepted = 200;
+                          p.service_choice = 3;
+                      }),
                   "00 05 C8 01 03"},
-        EncodeRow{"ConfirmedMaxSegmentsAbove15", Make<Confirmed>([](Confirmed& p) { p.max_segments_accepted = 16; }),
-                  ""},
-        EncodeRow{"UnconfirmedWhoIs",
-                  Make<CBACnetUnconfirmedRequestPDU>([](CBACnetUnconfirmedRequestPDU& p) { p.service_choice = 8; }),
-                  "10 08"},
+        EncodeRow{"ConfirmedMaxSegmentsAbove15",
+                  Make<Confirmed>([](Confirmed& p) { p.max_segments_accepted = 16; }), ""},
+        EncodeRow{
+            "UnconfirmedWhoIs",
+            Make<CBACnetUnconfirmedRequestPDU>([](CBACnetUnconfirmedRequestPDU& p) { p.service_choice = 8; }),
+            "10 08"},
         EncodeRow{"SimpleAck",
-                  Make<CBACnetSimpleAckPDU>([](CBACnetSimpleAckPDU& p) {
-                      p.original_invoke_id = 7; p.service_ack_choice = 15; }),
+                  Make<CBACnetSimpleAckPDU>(
+                      [](CBACnetSimpleAckPDU& p)
+                      {
+                          p.original_invoke_id = 7;
+                          p.service_ack_choice = 15;
+                      }),
                   "20 07 0F"},
         EncodeRow{"ComplexAckSegmentedMoreFollows",
-                  Make<CBACnetComplexAckPDU>([](CBACnetComplexAckPDU& p) {
-                      p.segmented_message = 1; p.more_follows = 1; p.original_invoke_id = 7;
-                      p.proposed_window_size = 4; p.service_ack_choice = 14; p.service_ack = new StubService(Hex("0C"));
-                  }),
+                  Make<CBACnetComplexAckPDU>(
+                      [](CBACnetComplexAckPDU& p)
+                      {
+                          p.segmented_message = 1;
+                          p.more_follows = 1;
+                          p.original_invoke_id = 7;
+                          p.proposed_window_size = 4;
+                          p.service_ack_choice = 14;
+                          p.service_ack = new StubService(Hex("0C"));
+                      }),
                   "3C 07 00 04 0E 0C"},
         EncodeRow{"ComplexAckWithoutAck", Make<CBACnetComplexAckPDU>([](CBACnetComplexAckPDU&) {}), ""},
         EncodeRow{"ComplexAckWhoseAckDoesNotFit",
-                  Make<CBACnetComplexAckPDU>([](CBACnetComplexAckPDU& p) {
-                      p.service_ack = new StubService(Octets(70, 0x55)); }),
+                  Make<CBACnetComplexAckPDU>([](CBACnetComplexAckPDU& p)
+                                             { p.service_ack = new StubService(Octets(70, 0x55)); }),
                   ""},
         EncodeRow{"SegmentAckNegative",
-                  Make<CBACnetSegmentAckPDU>([](CBACnetSegmentAckPDU& p) {
-                      p.negative_ack = 1; p.original_invoke_id = 7; p.sequence_number = 2; p.actual_window_size = 4; }),
+                  Make<CBACnetSegmentAckPDU>(
+                      [](CBACnetSegmentAckPDU& p)
+                      {
+                          p.negative_ack = 1;
+                          p.original_invoke_id = 7;
+                          p.sequence_number = 2;
+                          p.actual_window_size = 4;
+                      }),
                   "42 07 02 04"},
         EncodeRow{"Error",
-                  Make<CBACnetErrorPDU>([](CBACnetErrorPDU& p) {
-                      p.original_invoke_id = 7; p.error_choice = 12; p.error = new BACnetError(2, 32); }),
+                  Make<CBACnetErrorPDU>(
+                      [](CBACnetErrorPDU& p)
+                      {
+                          p.original_invoke_id = 7;
+                          p.error_choice = 12;
+                          p.error = new BACnetError(2, 32);
+                      }),
                   "50 07 0C 91 02 91 20"},
         EncodeRow{"ErrorWithoutError", Make<CBACnetErrorPDU>([](CBACnetErrorPDU&) {}), ""},
         EncodeRow{"Reject",
-                  Make<CBACnetRejectPDU>([](CBACnetRejectPDU& p) { p.original_invoke_id = 7; p.reject_reason = 9; }),
+                  Make<CBACnetRejectPDU>(
+                      [](CBACnetRejectPDU& p)
+                      {
+                          p.original_invoke_id = 7;
+                          p.reject_reason = 9;
+                      }),
                   "60 07 09"},
-        EncodeRow{"AbortByServer", Make<CBACnetAbortPDU>([](CBACnetAbortPDU& p) {
-                      p.Set(1, 7, 4); p.valid = false; }),
+        EncodeRow{"AbortByServer",
+                  Make<CBACnetAbortPDU>(
+                      [](CBACnetAbortPDU& p)
+                      {
+                          p.Set(1, 7, 4);
+                          p.valid = false;
+                      }),
                   "71 07 04"},
-        EncodeRow{"AbortServerValueInExtendedForm", Make<CBACnetAbortPDU>([](CBACnetAbortPDU& p) {
-                      p.Set(9, 7, 4); p.valid = false; }),
+        EncodeRow{"AbortServerValueInExtendedForm",
+                  Make<CBACnetAbortPDU>(
+                      [](CBACnetAbortPDU& p)
+                      {
+                          p.Set(9, 7, 4);
+                          p.valid = false;
+                      }),
                   "75 09 07 04"}),
     [](const testing::TestParamInfo<EncodeRow>& info) { return info.param.name; });
 
@@ -279,7 +356,8 @@ TEST(PDUOwnership, SetTakesTheServiceAndClearDeletesIt)
     EXPECT_EQ(pdu.Decode(badBody.data(), static_cast<uint16_t>(badBody.size())), 0);
     EXPECT_EQ(pdu.service_request, nullptr);
     const Octets readProperty = Hex("00 05 07 0C 0C 00 00 00 01 19 55");
-    EXPECT_EQ(pdu.Decode(readProperty.data(), static_cast<uint16_t>(readProperty.size())), readProperty.size());
+    EXPECT_EQ(pdu.Decode(readProperty.data(), static_cast<uint16_t>(readProperty.size())),
+              readProperty.size());
     EXPECT_NE(dynamic_cast<BACnetReadPropertyRequest*>(pdu.service_request), nullptr);
     CBACnetComplexAckPDU ack;
     const Octets ackOctets = Hex("30 07 0C 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F");
@@ -353,23 +431,26 @@ TEST(PDUXml, ElementsOfValidPDUs)
     CBACnetSegmentAckPDU segment;
     const Octets segmentOctets = Hex("43 07 02 04");
     segment.Decode(segmentOctets.data(), 4);
-    EXPECT_EQ(PDUXml(segment, nullptr), "<segment_ack_pdu negative_ack='1' server='1' original_invoke_id='07' "
-                                        "sequence_number='02' actual_window_size='04' />");
+    EXPECT_EQ(PDUXml(segment, nullptr),
+              "<segment_ack_pdu negative_ack='1' server='1' original_invoke_id='07' "
+              "sequence_number='02' actual_window_size='04' />");
 
     CBACnetComplexAckPDU complex;
     complex.original_invoke_id = 7;
     complex.service_ack_choice = 12;
     complex.service_ack = new StubService();
     complex.valid = true;
-    EXPECT_EQ(PDUXml(complex, nullptr),
-              "<complex_ack_pdu segmented_message='0' more_follows='0' original_invoke_id='7' sequence_number='0' "
-              "proposed_window_size='0' service_ack_choice='12' ><stub/></complex_ack_pdu>");
+    EXPECT_EQ(
+        PDUXml(complex, nullptr),
+        "<complex_ack_pdu segmented_message='0' more_follows='0' original_invoke_id='7' sequence_number='0' "
+        "proposed_window_size='0' service_ack_choice='12' ><stub/></complex_ack_pdu>");
 
     CBACnetErrorPDU error;
     const Octets errorOctets = Hex("50 07 0C 91 02 91 20");
     error.Decode(errorOctets.data(), 7);
     const std::string errorXml = PDUXml(error, nullptr);
-    EXPECT_EQ(errorXml.rfind("<error_pdu original_invoke_id='07' error_choice='0C'><error>", 0), 0u) << errorXml;
+    EXPECT_EQ(errorXml.rfind("<error_pdu original_invoke_id='07' error_choice='0C'><error>", 0), 0u)
+        << errorXml;
     EXPECT_EQ(errorXml.substr(errorXml.size() - 20), "</error></error_pdu>");
 
     CBACnetUnconfirmedRequestPDU whoIs;

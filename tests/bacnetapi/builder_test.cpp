@@ -49,62 +49,72 @@ BACnetPrimitiveObjectIdentifier AV2(2, 2);
 
 const BuildRow kRows[] = {
     {"ReadPropertyLocal", 7,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.ReadProperty(b, s, 0, nullptr, 0, &AI1, 85, false, 0); },
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     { return api.ReadProperty(b, s, 0, nullptr, 0, &AI1, 85, false, 0); },
      "01 04 00 05 07 0C 0C 00 00 00 01 19 55"},
     {"ReadPropertyRemoteWithIndex", 7,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.ReadProperty(b, s, 5, kStation0A, 1, &AI1, 85, true, 0); },
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     { return api.ReadProperty(b, s, 5, kStation0A, 1, &AI1, 85, true, 0); },
      "01 24 00 05 01 0A FF 00 05 07 0C 0C 00 00 00 01 19 55 29 00"},
     {"ReadPropertyMultipleAll", 3,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8); },
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     { return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8); },
      "01 04 00 05 03 0E 0C 02 00 04 D2 1E 09 08 1F"},
     {"WritePropertyReal", 9,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
          BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 8);
      },
      "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 08"},
     // Priority 0 leaves the priority out (the device's default applies); 1..16 go out; 17 is refused.
     {"WritePropertyWithoutPriority", 9,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
          BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 0);
      },
      "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F"},
     {"WritePropertyPriority1", 9,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
          BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 1);
      },
      "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 01"},
     {"WritePropertyPriority16", 9,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
          BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 16);
      },
      "01 04 00 05 09 0F 0C 00 80 00 02 19 55 3E 44 42 91 00 00 3F 49 10"},
     {"WritePropertyPriority17Refused", 9,
-     [](CBACnetAPI& api, uint8_t* b, uint16_t s) {
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
          BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
          return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 85, &value, 17);
      },
      ""},
     {"WhoIsLocal", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194303, 0); },
      "01 00 10 08"},
-    {"WhoIsGlobal", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194303, 65535); },
+    {"WhoIsGlobal", 0,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194303, 65535); },
      "01 20 FF FF 00 FF 10 08"},
     {"WhoIsRange", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 100, 200, 0); },
      "01 00 10 08 09 64 19 C8"},
-    {"WhoIsLimitTooHigh", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194304, 0); },
-     ""},
+    {"WhoIsLimitTooHigh", 0,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194304, 0); }, ""},
     {"IAm", 0,
      [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.IAm(b, s, &Dev1234, 999, 1476, false); },
      "01 00 10 00 C4 02 00 04 D2 22 05 C4 91 03 22 03 E7"},
-    {"IAmSegmented", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.IAm(b, s, &Dev1234, 999, 1476, true); },
-     ""},
+    {"IAmSegmented", 0,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.IAm(b, s, &Dev1234, 999, 1476, true); }, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BuilderKnownAnswer, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<BuildRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BuildRow>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
 
@@ -148,8 +158,9 @@ TEST(Builder, MessagesStayWithinTheMaximumSize)
     CBACnetAPI api;
     std::vector<uint8_t> buf(1600, 0xCC);
     std::string text(1490, 'x');
-    BACnetAbstractSyntaxType big(new BACnetPrimitiveCharSTRING(text.c_str(), static_cast<uint16_t>(text.size())),
-                                 kAppTagCharacterString);
+    BACnetAbstractSyntaxType big(
+        new BACnetPrimitiveCharSTRING(text.c_str(), static_cast<uint16_t>(text.size())),
+        kAppTagCharacterString);
     EXPECT_EQ(api.WriteProperty(buf.data(), 1600, 0, nullptr, 0, &AV2, 28, &big, 8), 0);
     EXPECT_EQ(api.GetInvokeID(), 1); // the header was written, so the id is gone
     for (size_t i = 1497; i < buf.size(); ++i)

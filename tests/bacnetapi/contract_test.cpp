@@ -1,5 +1,6 @@
 // What the settings, data links, user interface and reports rely on from the BACnet stack, one check per
-// promise: the request builder, received messages, values, names, the property dictionary and the BVLC header.
+// promise: the request builder, received messages, values, names, the property dictionary and the BVLC
+// header.
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -27,7 +28,8 @@ std::string Written(int n, const char* buf)
 // Decodes octets into message; true when the whole length was consumed and the message is valid.
 bool DecodeWhole(CBACnetAPIResponce& message, const Octets& octets)
 {
-    return message.Decode(octets.data(), static_cast<uint16_t>(octets.size())) == octets.size() && message.IsValid();
+    return message.Decode(octets.data(), static_cast<uint16_t>(octets.size())) == octets.size() &&
+           message.IsValid();
 }
 
 // An answer of a device (instance 1234, vendor 999, analog input 0,1 with present value 21.5) to a request.
@@ -95,7 +97,8 @@ TEST(StackContract, ReadPropertyMultipleWhoIsAndWriteProperty)
     const BACnetPrimitiveObjectIdentifier device(8, 1234), value(2, 2);
     uint8_t buf[64];
     for (auto [list, tag] : {std::pair{8, "09 08"}, std::pair{80, "09 50"}, std::pair{105, "09 69"}})
-        EXPECT_EQ(ToHex(buf, api.ReadPropertyMultiple(buf, sizeof buf, 0, nullptr, 0, &device, static_cast<uint16_t>(list)))
+        EXPECT_EQ(ToHex(buf, api.ReadPropertyMultiple(buf, sizeof buf, 0, nullptr, 0, &device,
+                                                      static_cast<uint16_t>(list)))
                       .substr(18),
                   std::string("0C 02 00 04 D2 1E ") + tag + " 1F");
     EXPECT_EQ(api.ReadPropertyMultiple(buf, sizeof buf, 0, nullptr, 0, nullptr, 8), 0);
@@ -128,19 +131,20 @@ TEST(StackContract, MessageDecodeOutcomes)
         uint16_t consumed;
         bool withPdu;
     } rows[] = {
-        {"01 00", 2, false},                         // a header alone
-        {"01 80 80 01 02 AA BB", 7, false},          // proprietary network message: all of it
-        {"01 80 00 00 05", 5, false},                // Who-Is-Router-To-Network: its header
-        {"01 80 01 00 05", 5, false},                // I-Am-Router-To-Network: no APDU follows either
-        {"01 00 20 01 0F", 5, true},                 // an APDU
-        {"01 00 80 00", 0, false},                   // APDU type 8
-        {"01 00 F0 00", 0, false},                   // APDU type 15
+        {"01 00", 2, false},                // a header alone
+        {"01 80 80 01 02 AA BB", 7, false}, // proprietary network message: all of it
+        {"01 80 00 00 05", 5, false},       // Who-Is-Router-To-Network: its header
+        {"01 80 01 00 05", 5, false},       // I-Am-Router-To-Network: no APDU follows either
+        {"01 00 20 01 0F", 5, true},        // an APDU
+        {"01 00 80 00", 0, false},          // APDU type 8
+        {"01 00 F0 00", 0, false},          // APDU type 15
     };
     for (const auto& row : rows)
     {
         CBACnetAPIResponce message;
         const Octets octets = Hex(row.hex);
-        EXPECT_EQ(message.Decode(octets.data(), static_cast<uint16_t>(octets.size())), row.consumed) << row.hex;
+        EXPECT_EQ(message.Decode(octets.data(), static_cast<uint16_t>(octets.size())), row.consumed)
+            << row.hex;
         if (row.consumed == 0)
             continue;
         EXPECT_TRUE(message.IsValid()) << row.hex;
@@ -191,8 +195,9 @@ TEST(StackContract, AcknowledgementsOfReadPropertyAndReadPropertyMultiple)
 
     client.SetInvokeID(9);
     CBACnetAPIResponce list;
-    ASSERT_TRUE(DecodeWhole(list, device.Answer(request, client.ReadProperty(request, sizeof request, 0, nullptr, 0,
-                                                                              &dev, 76, true, 0))));
+    ASSERT_TRUE(
+        DecodeWhole(list, device.Answer(request, client.ReadProperty(request, sizeof request, 0, nullptr, 0,
+                                                                     &dev, 76, true, 0))));
     CBACnetComplexAckPDU* ack = list.GetPDUComplexAck();
     ASSERT_NE(ack, nullptr);
     EXPECT_EQ(ack->original_invoke_id, 9);
@@ -206,8 +211,9 @@ TEST(StackContract, AcknowledgementsOfReadPropertyAndReadPropertyMultiple)
     EXPECT_EQ(rp->propertyValue.GetPrimitiveUINT(0)->value, 2u);
 
     CBACnetAPIResponce all;
-    ASSERT_TRUE(DecodeWhole(all, device.Answer(request, client.ReadPropertyMultiple(request, sizeof request, 0, nullptr,
-                                                                                     0, &input, 8))));
+    ASSERT_TRUE(
+        DecodeWhole(all, device.Answer(request, client.ReadPropertyMultiple(request, sizeof request, 0,
+                                                                            nullptr, 0, &input, 8))));
     ASSERT_NE(all.GetPDUComplexAck(), nullptr);
     EXPECT_EQ(all.GetPDUComplexAck()->service_ack_choice, 14);
     auto* rpm = dynamic_cast<BACnetReadPropertyConditionalAck*>(all.GetPDUComplexAck()->service_ack);
@@ -353,7 +359,8 @@ TEST(StackContract, NameConversions)
     char text[64];
     EXPECT_EQ(Written(BACnetObjectTypeToString(0, text, sizeof text), text), "analog_input");
     EXPECT_EQ(Written(BACnetObjectTypeToString(8, text, sizeof text), text), "device");
-    EXPECT_EQ(Written(BACnetObjectTypeToString(200, text, sizeof text), text), "(200) Not an ASHRAE defined object");
+    EXPECT_EQ(Written(BACnetObjectTypeToString(200, text, sizeof text), text),
+              "(200) Not an ASHRAE defined object");
     EXPECT_EQ(BACnetObjectTypeToString(8, nullptr, 64), 0);
     EXPECT_EQ(BACnetObjectTypeToString(8, text, 0), 0);
 

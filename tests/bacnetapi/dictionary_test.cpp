@@ -77,7 +77,8 @@ TEST_P(PropertyDataType, IsTheTablesEntry)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PropertyDataType,
                          testing::Values(DataTypeRow{0, 85, 4}, DataTypeRow{3, 85, 0}, DataTypeRow{13, 85, 2},
-                                         DataTypeRow{8, 77, 7}, DataTypeRow{8, 75, 12}, DataTypeRow{1, 168, 0},
-                                         DataTypeRow{0, 168, 7}, DataTypeRow{31, 77, 0}, DataTypeRow{0, 600, 0},
+                                         DataTypeRow{8, 77, 7}, DataTypeRow{8, 75, 12},
+                                         DataTypeRow{1, 168, 0}, DataTypeRow{0, 168, 7},
+                                         DataTypeRow{31, 77, 0}, DataTypeRow{0, 600, 0},
                                          DataTypeRow{0, 81, 1}, DataTypeRow{4, 4, 7}, DataTypeRow{17, 74, 2},
                                          DataTypeRow{2, 104, 4}, DataTypeRow{0, 104, 0}));

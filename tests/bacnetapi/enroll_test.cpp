@@ -1,5 +1,6 @@
 // GetEnrollmentSummary from known octets: the request's filter groups and priority filter, the
-// acknowledgement's enrollment list (empty included), copies of both, and the service rows of the event services.
+// acknowledgement's enrollment list (empty included), copies of both, and the service rows of the event
+// services.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,7 +22,8 @@ namespace
 
 constexpr const char* kFullRequest =
     "09 02 1E 0E 0C 02 00 00 05 0F 19 07 1F 29 04 39 00 4E 09 01 19 05 4F 59 03";
-constexpr const char* kTwoEnrollments = "C4 00 00 00 01 91 00 91 00 21 03 C4 00 00 00 02 91 01 91 02 21 04 21 07";
+constexpr const char* kTwoEnrollments =
+    "C4 00 00 00 01 91 00 91 00 21 03 C4 00 00 00 02 91 01 91 02 21 04 21 07";
 
 class EnrollmentRows : public testing::TestWithParam<ServiceRow>
 {
@@ -35,24 +37,51 @@ TEST_P(EnrollmentRows, DecodesDumpsAndEncodes)
 INSTANTIATE_TEST_SUITE_P(
     EnrollmentSummary, EnrollmentRows,
     testing::Values(
-        ServiceRow{"AcknowledgmentAll", Make<BACnetGetEnrollmentSummaryRequest>(), "09 00", 2, "", {"<all_a>"},
+        ServiceRow{"AcknowledgmentAll",
+                   Make<BACnetGetEnrollmentSummaryRequest>(),
+                   "09 00",
+                   2,
+                   "",
+                   {"<all_a>"},
                    {"acked", "enrollment_filter"}},
-        ServiceRow{"AckedAndClass", Make<BACnetGetEnrollmentSummaryRequest>(), "09 01 59 05", 4, "",
+        ServiceRow{"AckedAndClass",
+                   Make<BACnetGetEnrollmentSummaryRequest>(),
+                   "09 01 59 05",
+                   4,
+                   "",
                    {"<acked>", "<notification_classFilter>"},
-                   {"all_a", "not_acked", "priority", "offnormal", "event_type_filter"}, false},
-        ServiceRow{"EveryFilter", Make<BACnetGetEnrollmentSummaryRequest>(), kFullRequest, 25, "",
+                   {"all_a", "not_acked", "priority", "offnormal", "event_type_filter"},
+                   false},
+        ServiceRow{"EveryFilter",
+                   Make<BACnetGetEnrollmentSummaryRequest>(),
+                   kFullRequest,
+                   25,
+                   "",
                    {"<not_acked>", "<enrollment_filter>", "<active>", "<event_type_filter>", "<min_priority>",
                     "<max_priority>", "<notification_classFilter>"},
-                   {}, false},
-        ServiceRow{"MinimumOnlyEndsRequest", Make<BACnetGetEnrollmentSummaryRequest>(), "09 00 4E 09 03 4F 59 05",
-                   5, "09 00", {"<min_priority>"}, {"max_priority", "notification_classFilter"}, false},
+                   {},
+                   false},
+        ServiceRow{"MinimumOnlyEndsRequest",
+                   Make<BACnetGetEnrollmentSummaryRequest>(),
+                   "09 00 4E 09 03 4F 59 05",
+                   5,
+                   "09 00",
+                   {"<min_priority>"},
+                   {"max_priority", "notification_classFilter"},
+                   false},
         ServiceRow{"TagSix", Make<BACnetGetEnrollmentSummaryRequest>(), "09 00 69 01", 0},
         ServiceRow{"ApplicationTag", Make<BACnetGetEnrollmentSummaryRequest>(), "21 01", 0},
         ServiceRow{"AcknowledgmentBeyondGroup", Make<BACnetGetEnrollmentSummaryRequest>(), "09 03", 0},
         ServiceRow{"EventStateBeyondGroup", Make<BACnetGetEnrollmentSummaryRequest>(), "09 00 29 05", 0},
         ServiceRow{"PriorityNotOpened", Make<BACnetGetEnrollmentSummaryRequest>(), "09 00 49 03", 0},
-        ServiceRow{"TwoEnrollments", Make<BACnetGetEnrollmentSummaryAck>(), kTwoEnrollments, 24, "",
-                   {"<get_enrollment_summary_ack_stack>", "<notificationClass>"}, {}, false},
+        ServiceRow{"TwoEnrollments",
+                   Make<BACnetGetEnrollmentSummaryAck>(),
+                   kTwoEnrollments,
+                   24,
+                   "",
+                   {"<get_enrollment_summary_ack_stack>", "<notificationClass>"},
+                   {},
+                   false},
         ServiceRow{"AckBoolean", Make<BACnetGetEnrollmentSummaryAck>(), "C4 00 00 00 01 11", 0},
         ServiceRow{"AckContextTag", Make<BACnetGetEnrollmentSummaryAck>(), "09 01", 0}),
     ServiceRowName);
@@ -142,7 +171,8 @@ TEST(EventServiceFactory, AcknowledgementsOfNothingAreAccepted)
     {
         uint16_t pos = 0;
         BACnetDataTypesBase* service = nullptr;
-        EXPECT_TRUE(DecodeServiceBody(*FindComplexAckService(choice), octets, 0, &pos, &service)) << int(choice);
+        EXPECT_TRUE(DecodeServiceBody(*FindComplexAckService(choice), octets, 0, &pos, &service))
+            << int(choice);
         EXPECT_EQ(service, nullptr);
     }
     const Octets one = Hex("C4 00 00 00 01 91 02 82 05 E0");

@@ -38,8 +38,13 @@ TEST_P(NotificationParameterRows, DecodesDumpsAndEncodes)
 ServiceRow Variant(const char* name, const std::string& hex, std::vector<std::string> has)
 {
     has.push_back("<notification_parameters>");
-    return ServiceRow{name, Make<BACnetNotificationParameters>(), hex, static_cast<int>(Hex(hex).size()),
-                      Reenclosed(hex), has, {"process_identifier"}};
+    return ServiceRow{name,
+                      Make<BACnetNotificationParameters>(),
+                      hex,
+                      static_cast<int>(Hex(hex).size()),
+                      Reenclosed(hex),
+                      has,
+                      {"process_identifier"}};
 }
 
 ServiceRow Refused(const char* name, const std::string& hex)
@@ -65,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"<exceeding_value>", "<range_status_flags>", "<deadband>", "<exceeded_limit>"}),
         Variant("ComplexEventType", "CE 6E 09 55 2E 44 3F 80 00 00 2F 6F CF", {"<complex_property_value>"}),
         Variant("ChangeOfLifeSafety", "CE 8E 09 01 19 02 2A 04 00 39 00 8F CF",
-                {"<life_safety_new_state>", "<new_mode>", "<life_safety_status_flags>", "<operation_expected>"}),
+                {"<life_safety_new_state>", "<new_mode>", "<life_safety_status_flags>",
+                 "<operation_expected>"}),
         Variant("BufferReady", "CE AE 0E 0C 00 00 00 01 19 55 0F 19 05 29 06 AF CF",
                 {"<buffer_property>", "<previous_notification>", "<current_notification>"}),
         Variant("UnsignedRange", kUnsignedRange,
@@ -75,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("VariantTwelve", "CE CE 09 01 CF CF"), Refused("VariantNotOpening", "CE 09 64 CF"),
         Refused("ChangeOfValueTagTwo", "CE 2E 0E 2C 3F 80 00 00 0F 1A 04 00 2F CF"),
         Refused("ComplexTwoValues", "CE 6E 09 55 2E 44 3F 80 00 00 2F 09 55 2E 44 3F 80 00 00 2F 6F CF"),
-        Refused("FieldOutOfOrder", "CE BE 1A 04 00 09 64 29 50 BF CF"),
-        Refused("NotOpened", "09 64")),
+        Refused("FieldOutOfOrder", "CE BE 1A 04 00 09 64 29 50 BF CF"), Refused("NotOpened", "09 64")),
     ServiceRowName);
 
 TEST(NotificationParameters, EncodesUnderItsOwnTag)
@@ -113,32 +118,71 @@ TEST_P(EventNotificationRows, DecodesDumpsAndEncodes)
     CheckServiceRow(GetParam());
 }
 
-const std::vector<std::string> kEventElements = {"<process_identifier>", "<initiating_device_identifier>",
-                                                 "<event_object_identifier>", "<time_stamp>",
-                                                 "<notification_class>", "<priority>", "<event_type>",
-                                                 "<notifyType>", "<toState>"};
+const std::vector<std::string> kEventElements = {"<process_identifier>",
+                                                 "<initiating_device_identifier>",
+                                                 "<event_object_identifier>",
+                                                 "<time_stamp>",
+                                                 "<notification_class>",
+                                                 "<priority>",
+                                                 "<event_type>",
+                                                 "<notifyType>",
+                                                 "<toState>"};
 
 INSTANTIATE_TEST_SUITE_P(
     EventNotifications, EventNotificationRows,
     testing::Values(
-        ServiceRow{"Confirmed", Make<BACnetConfirmedEventNotificationRequest>(), kEvent, 26, "", kEventElements,
-                   {"ackRequired", "fromState", "eventValues", "message_text"}, false},
-        ServiceRow{"UnconfirmedDumps", Make<BACnetUnconfirmedEventNotificationRequest>(), kEvent, 26, "",
-                   {"<unconfirmed_event_notification_request>", "<process_identifier>", "<toState>"}, {}, false},
-        ServiceRow{"AckRequired", Make<BACnetConfirmedEventNotificationRequest>(),
-                   "09 01 1C 02 00 00 05 2C 00 00 00 01 3E 19 07 3F 49 04 59 64 69 00 89 00 99 01 B9 00", 28, "",
-                   {"<ackRequired>", "<toState>"}, {}, false},
-        ServiceRow{"WithEventValues", Make<BACnetUnconfirmedEventNotificationRequest>(),
-                   std::string(kEvent) + " " + kUnsignedRange, 37, "", {"<eventValues>", "<unsigned_exceeded_limit>"},
-                   {}, false},
-        ServiceRow{"StopsAtClosingTag", Make<BACnetConfirmedEventNotificationRequest>(), std::string(kEvent) + " 5F",
-                   26, std::string(kEvent), {}, {}, false},
+        ServiceRow{"Confirmed",
+                   Make<BACnetConfirmedEventNotificationRequest>(),
+                   kEvent,
+                   26,
+                   "",
+                   kEventElements,
+                   {"ackRequired", "fromState", "eventValues", "message_text"},
+                   false},
+        ServiceRow{"UnconfirmedDumps",
+                   Make<BACnetUnconfirmedEventNotificationRequest>(),
+                   kEvent,
+                   26,
+                   "",
+                   {"<unconfirmed_event_notification_request>", "<process_identifier>", "<toState>"},
+                   {},
+                   false},
+        ServiceRow{"AckRequired",
+                   Make<BACnetConfirmedEventNotificationRequest>(),
+                   "09 01 1C 02 00 00 05 2C 00 00 00 01 3E 19 07 3F 49 04 59 64 69 00 89 00 99 01 B9 00",
+                   28,
+                   "",
+                   {"<ackRequired>", "<toState>"},
+                   {},
+                   false},
+        ServiceRow{"WithEventValues",
+                   Make<BACnetUnconfirmedEventNotificationRequest>(),
+                   std::string(kEvent) + " " + kUnsignedRange,
+                   37,
+                   "",
+                   {"<eventValues>", "<unsigned_exceeded_limit>"},
+                   {},
+                   false},
+        ServiceRow{"StopsAtClosingTag",
+                   Make<BACnetConfirmedEventNotificationRequest>(),
+                   std::string(kEvent) + " 5F",
+                   26,
+                   std::string(kEvent),
+                   {},
+                   {},
+                   false},
         ServiceRow{"TimeStampNotOpened", Make<BACnetConfirmedEventNotificationRequest>(), "09 01 39 07", 0},
-        ServiceRow{"TimeStampNotClosed", Make<BACnetConfirmedEventNotificationRequest>(), "09 01 3E 19 07 49 04", 0},
+        ServiceRow{"TimeStampNotClosed", Make<BACnetConfirmedEventNotificationRequest>(),
+                   "09 01 3E 19 07 49 04", 0},
         ServiceRow{"ApplicationTag", Make<BACnetConfirmedEventNotificationRequest>(), "09 01 21 05", 0},
         ServiceRow{"TagThirteen", Make<BACnetConfirmedEventNotificationRequest>(), "09 01 D9 00", 0},
-        ServiceRow{"OnlyProcess", Make<BACnetConfirmedEventNotificationRequest>(), "09 01", 2, "-",
-                   {"<process_identifier>", "<toState/>"}, {"<toState>"}}),
+        ServiceRow{"OnlyProcess",
+                   Make<BACnetConfirmedEventNotificationRequest>(),
+                   "09 01",
+                   2,
+                   "-",
+                   {"<process_identifier>", "<toState/>"},
+                   {"<toState>"}}),
     ServiceRowName);
 
 TEST(EventNotification, ReadsEveryMemberAndCopies)

@@ -83,7 +83,8 @@ TEST(ObjectDevice, DefaultsAndRequiredProperties)
     ASSERT_NE(device.GetPrimitiveUINT(kPropMaxApduLengthAccepted), nullptr);
     EXPECT_EQ(device.GetPrimitiveUINT(kPropMaxApduLengthAccepted)->value, 1476u);
     ASSERT_NE(device.GetPrimitiveUINT(kPropVendorIdentifier), nullptr);
-    EXPECT_EQ(device.GetPrimitiveUINT(kPropVendorIdentifier)->value, static_cast<uint32_t>(QUARROW_VENDOR_ID));
+    EXPECT_EQ(device.GetPrimitiveUINT(kPropVendorIdentifier)->value,
+              static_cast<uint32_t>(QUARROW_VENDOR_ID));
     ASSERT_NE(device.GetPrimitiveENUM(kPropSegmentationSupported), nullptr);
     EXPECT_EQ(device.GetPrimitiveENUM(kPropSegmentationSupported)->value, 3u);
     EXPECT_TRUE(device.HasRequiredProperties());

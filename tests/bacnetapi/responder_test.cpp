@@ -59,21 +59,27 @@ class Responder : public testing::Test
         const uint16_t n = server.HandleRequest(buf, sizeof buf, &message);
         return Octets(buf, buf + n);
     }
-    Octets Answer(const Octets& request) { return Answer(request.data(), static_cast<uint16_t>(request.size())); }
+    Octets Answer(const Octets& request)
+    {
+        return Answer(request.data(), static_cast<uint16_t>(request.size()));
+    }
 
     Octets ReadProperty(uint32_t type, uint32_t instance, uint16_t property, bool hasIndex = false,
                         uint16_t index = 0)
     {
         const BACnetPrimitiveObjectIdentifier object(type, instance);
-        const uint16_t n = client.ReadProperty(request, sizeof request, 0, nullptr, 0, &object, property, hasIndex, index);
+        const uint16_t n =
+            client.ReadProperty(request, sizeof request, 0, nullptr, 0, &object, property, hasIndex, index);
         return Answer(request, n);
     }
 
-    Octets WriteProperty(uint32_t type, uint32_t instance, uint16_t property, BACnetPrimitiveBase* value, uint8_t dataType)
+    Octets WriteProperty(uint32_t type, uint32_t instance, uint16_t property, BACnetPrimitiveBase* value,
+                         uint8_t dataType)
     {
         const BACnetPrimitiveObjectIdentifier object(type, instance);
         BACnetAbstractSyntaxType any(value, dataType);
-        const uint16_t n = client.WriteProperty(request, sizeof request, 0, nullptr, 0, &object, property, &any, 8);
+        const uint16_t n =
+            client.WriteProperty(request, sizeof request, 0, nullptr, 0, &object, property, &any, 8);
         return Answer(request, n);
     }
 
@@ -114,7 +120,8 @@ TEST_F(Responder, ReadPropertyKnownAnswers)
     client.SetInvokeID(5);
     EXPECT_EQ(ToHex(ReadProperty(8, 99, 77)), "01 00 50 05 0C 91 01 91 1F");
     client.SetInvokeID(5);
-    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 77)), "01 00 30 05 0C 0C 02 00 04 D2 19 4D 3E 75 06 00 50 6C 61 6E 74 3F");
+    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 77)),
+              "01 00 30 05 0C 0C 02 00 04 D2 19 4D 3E 75 06 00 50 6C 61 6E 74 3F");
     client.SetInvokeID(5);
     EXPECT_EQ(ToHex(ReadProperty(1, 3, 85)), "01 00 30 05 0C 0C 00 40 00 03 19 55 3E 44 41 A0 00 00 3F");
     client.SetInvokeID(5);
@@ -131,9 +138,11 @@ TEST_F(Responder, ReadPropertyOfTheObjectListWholeAndByIndex)
     EXPECT_EQ(ack->propertyValue.GetPrimitiveObjectIdentifier(1)->objectType, 1u);
 
     client.SetInvokeID(1);
-    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 76, true, 0)), "01 00 30 01 0C 0C 02 00 04 D2 19 4C 29 00 3E 21 02 3F");
+    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 76, true, 0)),
+              "01 00 30 01 0C 0C 02 00 04 D2 19 4C 29 00 3E 21 02 3F");
     client.SetInvokeID(1);
-    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 76, true, 2)), "01 00 30 01 0C 0C 02 00 04 D2 19 4C 29 02 3E C4 00 40 00 03 3F");
+    EXPECT_EQ(ToHex(ReadProperty(8, 1234, 76, true, 2)),
+              "01 00 30 01 0C 0C 02 00 04 D2 19 4C 29 02 3E C4 00 40 00 03 3F");
     client.SetInvokeID(1);
     EXPECT_EQ(ToHex(ReadProperty(8, 1234, 76, true, 3)), "01 00 50 01 0C 91 02 91 2A");
     client.SetInvokeID(1);
@@ -156,8 +165,8 @@ TEST_F(Responder, ReadPropertyMultipleOfAllGivesEveryValueInOrder)
         EXPECT_EQ(entry.readResultChoice, BACnetReadAccessResultStack::kValueChoice);
         ids.push_back(entry.propertyIdentifier.value);
     }
-    const std::vector<uint32_t> expected = {12, 28, 44, 58, 62, 70, 73, 75, 76, 77, 79,
-                                            96, 97, 98, 107, 112, 120, 121, 139, 155};
+    const std::vector<uint32_t> expected = {12, 28, 44, 58, 62,  70,  73,  75,  76,  77,
+                                            79, 96, 97, 98, 107, 112, 120, 121, 139, 155};
     EXPECT_EQ(ids, expected);
 }
 
@@ -209,7 +218,8 @@ TEST_F(Responder, WritePropertyErrors)
     for (const auto& row : rows)
     {
         client.SetInvokeID(3);
-        EXPECT_EQ(ToHex(WriteProperty(row.type, row.instance, row.property, new BACnetPrimitiveUINT(1), kAppTagUnsigned)),
+        EXPECT_EQ(ToHex(WriteProperty(row.type, row.instance, row.property, new BACnetPrimitiveUINT(1),
+                                      kAppTagUnsigned)),
                   row.expected)
             << row.property;
     }
@@ -217,8 +227,9 @@ TEST_F(Responder, WritePropertyErrors)
 
 TEST_F(Responder, UnsupportedServicesAreRejectedAndUnconfirmedOnesIgnored)
 {
-    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 07 1A 0C 00 00 00 01 19 55"))), "01 00 60 07 09");    // readRange
-    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 08 10 0C 00 00 00 01 1E 09 55 2E 44 00 00 00 00 2F 1F"))), "01 00 60 08 09");    // writePropertyMultiple
+    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 07 1A 0C 00 00 00 01 19 55"))), "01 00 60 07 09"); // readRange
+    EXPECT_EQ(ToHex(Answer(Hex("01 04 00 05 08 10 0C 00 00 00 01 1E 09 55 2E 44 00 00 00 00 2F 1F"))),
+              "01 00 60 08 09"); // writePropertyMultiple
     EXPECT_EQ(ToHex(Answer(Hex("01 00 10 00 C4 02 00 04 D2 22 05 C4 91 03 22 03 E7"))), "");
     EXPECT_EQ(ToHex(Answer(Hex("01 00 20 02 0F"))), ""); // an answer is never answered
 }
@@ -242,7 +253,8 @@ TEST_F(Responder, AnswerPDUBuilders)
     EXPECT_EQ(ToHex(buf, server.SimpleAckPDU(buf, sizeof buf, 9, 15)), "01 00 20 09 0F");
     EXPECT_EQ(ToHex(buf, server.RejectPDU(buf, sizeof buf, 9, 9)), "01 00 60 09 09");
     EXPECT_EQ(ToHex(buf, server.AbortPDU(buf, sizeof buf, 9, 4)), "01 00 70 09 04");
-    EXPECT_EQ(ToHex(buf, server.ErrorPDU(buf, sizeof buf, 9, 12, new BACnetError(2, 32))), "01 00 50 09 0C 91 02 91 20");
+    EXPECT_EQ(ToHex(buf, server.ErrorPDU(buf, sizeof buf, 9, 12, new BACnetError(2, 32))),
+              "01 00 50 09 0C 91 02 91 20");
     BACnetReadPropertyConditionalAck empty;
     EXPECT_EQ(server.ComplexAckPDU(buf, sizeof buf, 9, &empty), 0);
     EXPECT_EQ(server.ComplexAckPDU(buf, sizeof buf, 9, nullptr), 0);

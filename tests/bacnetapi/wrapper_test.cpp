@@ -81,9 +81,10 @@ TEST(Wrapper, LocalPropertiesFollowTheObjectRules)
 {
     HCWBACnetApiWraper wrapper;
     EXPECT_FALSE(wrapper.SetLocalProperty(77, nullptr));
-    EXPECT_FALSE(wrapper.SetLocalProperty(76, new BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(1), kAppTagUnsigned)));
-    EXPECT_TRUE(wrapper.SetLocalProperty(58, new BACnetAbstractSyntaxType(new BACnetPrimitiveCharSTRING("Roof", 4),
-                                                                           kAppTagCharacterString)));
+    EXPECT_FALSE(wrapper.SetLocalProperty(
+        76, new BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(1), kAppTagUnsigned)));
+    EXPECT_TRUE(wrapper.SetLocalProperty(
+        58, new BACnetAbstractSyntaxType(new BACnetPrimitiveCharSTRING("Roof", 4), kAppTagCharacterString)));
     uint8_t buf[128];
     uint8_t id = 0;
     const uint16_t n = wrapper.ReadProperty(buf, sizeof buf, 0, nullptr, 0, 8, 102, 58, false, 0, &id);

@@ -56,8 +56,8 @@ struct ReceivedNpdu
 
 using ReceivedList = std::vector<ReceivedNpdu>;
 
-inline void CollectNpdu(void* context, int type, const uint8_t* npdu, uint16_t length, const uint8_t* sourceIP,
-                        const uint8_t* sourceMAC)
+inline void CollectNpdu(void* context, int type, const uint8_t* npdu, uint16_t length,
+                        const uint8_t* sourceIP, const uint8_t* sourceMAC)
 {
     ReceivedNpdu r;
     r.type = type;
@@ -162,7 +162,8 @@ class DriverTest : public ::testing::Test
     {
         SavedLinks() : settings(Fields(theSettings)) {}
         ~SavedLinks() { Fields(theSettings) = settings; }
-        using Tuple = std::tuple<uint16_t&, uint8_t&, uint8_t&, uint8_t&, uint8_t&, int32_t&, uint8_t&, uint8_t&>;
+        using Tuple =
+            std::tuple<uint16_t&, uint8_t&, uint8_t&, uint8_t&, uint8_t&, int32_t&, uint8_t&, uint8_t&>;
         static Tuple Fields(AppSettings& s)
         {
             return std::tie(s.bacnet_port, s.trafficLogging, s.bEnabledBACnetIP, s.bEnabledBACnetEth,
@@ -247,7 +248,8 @@ struct DevicePeer
     // Starts the peer bound to the address and port, optionally inside a
     // network namespace: "" when it runs, "skip: ..." when it cannot be had
     // here, else the fault.
-    std::string (*start)(PeerProcess& process, const std::string& bind, uint16_t port, const std::string& netns);
+    std::string (*start)(PeerProcess& process, const std::string& bind, uint16_t port,
+                         const std::string& netns);
 };
 
 // The scripted device of tests/peers (Node.js, an implementation written
@@ -264,9 +266,9 @@ inline std::string StartNpmDevice(PeerProcess& process, const std::string& bind,
     std::vector<std::string> args;
     if (!netns.empty())
         args = {"ip", "netns", "exec", netns};
-    for (const std::string& a : {std::string("node"), peers + "/device.js", std::string("--bind"), bind,
-                                 std::string("--port"), std::to_string(port), std::string("--lifetime"),
-                                 std::string("120")})
+    for (const std::string& a :
+         {std::string("node"), peers + "/device.js", std::string("--bind"), bind, std::string("--port"),
+          std::to_string(port), std::string("--lifetime"), std::string("120")})
         args.push_back(a);
     return process.Start(args, "READY");
 }
@@ -281,8 +283,8 @@ inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind,
     std::vector<std::string> args;
     if (!netns.empty())
         args = {"ip", "netns", "exec", netns};
-    for (const std::string& a : {sim, std::string("--address"), bind, std::string("--port"), std::to_string(port),
-                                 std::string("--lifetime"), std::string("120")})
+    for (const std::string& a : {sim, std::string("--address"), bind, std::string("--port"),
+                                 std::to_string(port), std::string("--lifetime"), std::string("120")})
         args.push_back(a);
     return process.Start(args, "bacnet-sim ready");
 }
@@ -306,8 +308,8 @@ inline Octets WhoIsNpdu()
 inline Octets DeviceIdentifier(uint32_t deviceInstance)
 {
     const uint32_t id = (8u << 22) | deviceInstance;
-    return Octets{static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
-                  static_cast<uint8_t>(id)};
+    return Octets{static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
+                  static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
 }
 
 inline Octets ReadPropertyNpdu(uint32_t deviceInstance, uint8_t property, uint8_t invokeId)

@@ -49,7 +49,8 @@ class DriverOnLoopback : public DriverTest, public ::testing::WithParamInterface
     // the octets.
     std::optional<ReceivedNpdu> Await(const Octets& from, const Octets& apduStart)
     {
-        return PollUntil(driver, received, mark, [&](const ReceivedNpdu& r)
+        return PollUntil(driver, received, mark,
+                         [&](const ReceivedNpdu& r)
                          { return r.sourceIP == from && StartsWith(ApduOf(r), apduStart); });
     }
 
@@ -138,10 +139,17 @@ TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
     EXPECT_TRUE(driver.Disconnect());
 
     std::string out;
-    ASSERT_EQ(RunProgram({"tshark", "-n", "-r", productFolder + "packets.pkt", "-d",
-                          "udp.port==" + std::to_string(port) + ",bvlc", "-T", "fields", "-E", "separator=,", "-e",
-                          "ip.src", "-e", "ip.dst", "-e", "bvlc.function", "-e", "bacapp.type", "-e",
-                          "bacapp.unconfirmed_service", "-e", "bacapp.confirmed_service"},
+    ASSERT_EQ(RunProgram({"tshark", "-n",
+                          "-r",     productFolder + "packets.pkt",
+                          "-d",     "udp.port==" + std::to_string(port) + ",bvlc",
+                          "-T",     "fields",
+                          "-E",     "separator=,",
+                          "-e",     "ip.src",
+                          "-e",     "ip.dst",
+                          "-e",     "bvlc.function",
+                          "-e",     "bacapp.type",
+                          "-e",     "bacapp.unconfirmed_service",
+                          "-e",     "bacapp.confirmed_service"},
                          &out),
               0);
     EXPECT_EQ(out, "127.0.0.1,255.255.255.255,0x0b,1,8,\n"
@@ -153,6 +161,7 @@ TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DriverOnLoopback, ::testing::Values(kNpmDevice, kBacnetSim),
-                         [](const ::testing::TestParamInfo<DevicePeer>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DevicePeer>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace

@@ -32,7 +32,8 @@ class DriverOnMSTP : public DriverTest
         theSettings.iMSTPMacAddress = kOwnStation;
         theSettings.trafficLogging = 1;
         // Silences long enough for threads on a busy machine, two stations.
-        const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1, 50, 2, 1, 1, 50, 20, 400, 1000};
+        const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
+                                                               1,   1,    50,   20, 400, 1000};
         std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
         peerThread = std::thread([this] { RunPeer(); });
         ASSERT_TRUE(driver.Connect()) << DebugLog();

@@ -38,7 +38,8 @@ class DriverBetweenNamespaces : public DriverTest
         ASSERT_TRUE(inB.Entered());
         ASSERT_TRUE(GetAdapterMACAddress(pair.vethB.c_str(), macB));
         ASSERT_TRUE(capB.Open(pair.vethB)) << capB.ErrorText();
-        ASSERT_TRUE(capB.SetFilter("ether src " + MacText(macA) + " and not ip6 and not arp")) << capB.ErrorText();
+        ASSERT_TRUE(capB.SetFilter("ether src " + MacText(macA) + " and not ip6 and not arp"))
+            << capB.ErrorText();
     }
 
     void TearDown() override
@@ -55,7 +56,8 @@ class DriverBetweenNamespaces : public DriverTest
         for (const Octets& frame : frames)
             EXPECT_TRUE(capB.Send(frame.data(), frame.size())) << capB.ErrorText();
         const size_t from = received.size();
-        EXPECT_TRUE(PollUntil(driver, received, from, [&](const ReceivedNpdu& r) { return r.npdu == lastNpdu; }));
+        EXPECT_TRUE(
+            PollUntil(driver, received, from, [&](const ReceivedNpdu& r) { return r.npdu == lastNpdu; }));
         std::vector<Octets> fromB;
         for (size_t i = from; i < received.size(); ++i)
             if (received[i].sourceMAC == Octets(macB, macB + 6))
@@ -102,7 +104,8 @@ TEST_F(DriverBetweenNamespaces, EthernetFramesGoOutPaddedAndComeInThroughTheFilt
 {
     const Octets npdu = WhoIsNpdu();
     const uint8_t allOnes[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-    for (const uint8_t* destination : {static_cast<const uint8_t*>(macB), static_cast<const uint8_t*>(nullptr)})
+    for (const uint8_t* destination :
+         {static_cast<const uint8_t*>(macB), static_cast<const uint8_t*>(nullptr)})
     {
         ASSERT_TRUE(driver.Send(npdu.data(), static_cast<uint16_t>(npdu.size()), destination, nullptr,
                                 NETWORK_BACNET_ETHERNET));
@@ -112,7 +115,8 @@ TEST_F(DriverBetweenNamespaces, EthernetFramesGoOutPaddedAndComeInThroughTheFilt
             expected.push_back(o);
         expected.resize(60); // zero padding
         Octets frame;
-        ASSERT_TRUE(WaitForFrame(capB, [](const Octets& f) { return f.size() > 16 && f[14] == 0x82; }, frame));
+        ASSERT_TRUE(WaitForFrame(
+            capB, [](const Octets& f) { return f.size() > 16 && f[14] == 0x82; }, frame));
         EXPECT_EQ(ToHex(frame), ToHex(expected));
     }
 
@@ -155,13 +159,16 @@ TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevi
 
     // Broadcast Who-Is: out of A's adapter to 255.255.255.255, I-Am back by unicast.
     const Octets whoIs = WhoIsNpdu();
-    ASSERT_TRUE(driver.Send(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, nullptr, NETWORK_ALL));
+    ASSERT_TRUE(
+        driver.Send(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, nullptr, NETWORK_ALL));
     Octets frame;
-    ASSERT_TRUE(WaitForFrame(capB, [](const Octets& f) { return f.size() > 42 && f[12] == 0x08; }, frame));
+    ASSERT_TRUE(WaitForFrame(
+        capB, [](const Octets& f) { return f.size() > 42 && f[12] == 0x08; }, frame));
     EXPECT_EQ(ToHex(frame.data(), 6), "ff ff ff ff ff ff");
     EXPECT_EQ(ToHex(frame.data() + 42, frame.size() - 42), "81 0b 00 08 01 00 10 08");
-    const auto iAm = PollUntil(driver, received, 0, [](const ReceivedNpdu& r)
-                               { return StartsWith(ApduOf(r), Hex("10 00 c4 02 00 04 d2")); });
+    const auto iAm =
+        PollUntil(driver, received, 0,
+                  [](const ReceivedNpdu& r) { return StartsWith(ApduOf(r), Hex("10 00 c4 02 00 04 d2")); });
     ASSERT_TRUE(iAm);
     EXPECT_EQ(iAm->type, NETWORK_BACNET_IP);
     EXPECT_EQ(iAm->sourceIP, kIPB);
@@ -170,10 +177,10 @@ TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevi
     // ReadProperty by unicast to the address the I-Am came from.
     const Octets request = ReadPropertyNpdu(1234, 75, 42);
     const size_t from = received.size();
-    ASSERT_TRUE(driver.Send(request.data(), static_cast<uint16_t>(request.size()), nullptr, iAm->sourceIP.data(),
-                            NETWORK_BACNET_IP));
-    const auto ack =
-        PollUntil(driver, received, from, [](const ReceivedNpdu& r) { return StartsWith(ApduOf(r), Hex("30 2a")); });
+    ASSERT_TRUE(driver.Send(request.data(), static_cast<uint16_t>(request.size()), nullptr,
+                            iAm->sourceIP.data(), NETWORK_BACNET_IP));
+    const auto ack = PollUntil(driver, received, from,
+                               [](const ReceivedNpdu& r) { return StartsWith(ApduOf(r), Hex("30 2a")); });
     ASSERT_TRUE(ack);
     EXPECT_EQ(ToHex(ApduOf(*ack)), "30 2a 0c 0c 02 00 04 d2 19 4b 3e c4 02 00 04 d2 3f");
 }
@@ -189,15 +196,15 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
     const Octets last = Hex("01 00 10 09");
     const std::vector<Octets> arrived = InjectFromB(
         {
-            UdpFrame(Hex("81 0a")),                                  // BVLC cut short
-            UdpFrame(Hex("81 0a 00 ff 01 00 10 08")),                // BVLC length past the datagram
-            UdpFrame(Hex("81 0a 00 02 01 00 10 08")),                // BVLC length below its header
-            UdpFrame(Hex("81 0a 00 06 01 00 10 08")),                // BVLC length short of the datagram
-            UdpFrame(Hex("82 0a 00 08 01 00 10 08")),                // not BACnet/IP
+            UdpFrame(Hex("81 0a")),                   // BVLC cut short
+            UdpFrame(Hex("81 0a 00 ff 01 00 10 08")), // BVLC length past the datagram
+            UdpFrame(Hex("81 0a 00 02 01 00 10 08")), // BVLC length below its header
+            UdpFrame(Hex("81 0a 00 06 01 00 10 08")), // BVLC length short of the datagram
+            UdpFrame(Hex("82 0a 00 08 01 00 10 08")), // not BACnet/IP
             UdpFrame(good, [](UdpFrameSpec& s) { s.udpLength = 200; }),
             UdpFrame(good, [](UdpFrameSpec& s) { s.ipTotalLength = 1400; }),
-            cut(UdpFrame(good), 14 + 20 + 8 + 3),                    // IP cut short
-            cut(UdpFrame(good), 14 + 10),                            // IP header cut short
+            cut(UdpFrame(good), 14 + 20 + 8 + 3), // IP cut short
+            cut(UdpFrame(good), 14 + 10),         // IP header cut short
             UdpFrame(good, [](UdpFrameSpec& s) { s.destinationPort = kPort + 1; }),
             UdpFrame(Hex("81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08")), // Forwarded-NPDU
             UdpFrame(Hex("81 0b 00 08 01 00 10 09")),
@@ -214,9 +221,9 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
     }
 
     const std::string log = DebugLog();
-    for (const FrameFault fault : {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader,
-                                   FrameFault::BVLCLengthDisagrees, FrameFault::UDPLengthDisagrees,
-                                   FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
+    for (const FrameFault fault :
+         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCLengthDisagrees,
+          FrameFault::UDPLengthDisagrees, FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"
             << log;

@@ -362,7 +362,8 @@ TEST_P(ReceivedNpduTable, GivesTheNpduOrTheReasonToDrop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Datagrams, ReceivedNpduTable, ::testing::ValuesIn(kNpduRows),
-                         [](const ::testing::TestParamInfo<NpduRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NpduRow>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FrameParser, ReceivedNpduLeavesOtherFramesToTheFilters)
 {

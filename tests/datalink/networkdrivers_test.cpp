@@ -49,7 +49,8 @@ TEST_F(NetworkDriver, SendOnADisabledOrUnknownLinkFailsWithoutSending)
     EXPECT_FALSE(driver.Send(nullptr, 4, nullptr, nullptr, NETWORK_BACNET_IP));
     EXPECT_FALSE(driver.Send(kNpdu.data(), 0, nullptr, nullptr, NETWORK_BACNET_IP));
     // Enabled but never connected: the socket is closed, so the send fails.
-    EXPECT_FALSE(driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr, NETWORK_ALL));
+    EXPECT_FALSE(
+        driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr, NETWORK_ALL));
     EXPECT_FALSE(driver.IsSocketOpen());
 }
 
@@ -84,8 +85,9 @@ TEST_F(NetworkDriver, CaptureThatCannotOpenSwitchesBothCaptureLinksOffAndLogsThe
         EXPECT_TRUE(driver.Connect());
     }
     const std::string log = DebugLog();
-    EXPECT_NE(log.find("Networking: Error. Could not connect to Ethernet/IP network, Device=[qw-no-such-adapter]"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Networking: Error. Could not connect to Ethernet/IP network, Device=[qw-no-such-adapter]"),
+        std::string::npos)
         << log;
     PacketCapture probe;
     ASSERT_FALSE(probe.Open("qw-no-such-adapter"));
@@ -119,13 +121,14 @@ TEST_F(NetworkDriver, SocketThatCannotBindIsLoggedAndLeavesTheCaptureOpen)
     if (!driver.Connect() && !driver.IsCaptureOpen())
         GTEST_SKIP() << "cannot capture on lo (needs CAP_NET_RAW)";
     EXPECT_FALSE(driver.IsSocketOpen());
-    const std::string expected = "ERR. #046 - Can not open socket for UDP connection, IP Address=[192.0.2.254] port " +
-                                 std::to_string(theSettings.bacnet_port);
+    const std::string expected =
+        "ERR. #046 - Can not open socket for UDP connection, IP Address=[192.0.2.254] port " +
+        std::to_string(theSettings.bacnet_port);
     EXPECT_NE(DebugLog().find(expected), std::string::npos) << DebugLog();
     EXPECT_EQ(theSettings.bEnabledBACnetIP, 1);
     EXPECT_TRUE(driver.Connect());
-    EXPECT_FALSE(driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr,
-                             NETWORK_BACNET_IP));
+    EXPECT_FALSE(
+        driver.Send(kNpdu.data(), static_cast<uint16_t>(kNpdu.size()), nullptr, nullptr, NETWORK_BACNET_IP));
 }
 
 TEST_F(NetworkDriver, SerialPortThatCannotOpenSwitchesMSTPOff)
@@ -198,8 +201,8 @@ class RecordedCapture : public DriverTest
     {
         uint8_t frame[kMaxBuiltFrame];
         const uint8_t source[6] = {0x02, 0, 0, 0, 0, 0x09};
-        const size_t n = BuildEthernetFrame(destination, source, npdu.data(), static_cast<uint16_t>(npdu.size()),
-                                            frame, sizeof frame);
+        const size_t n = BuildEthernetFrame(destination, source, npdu.data(),
+                                            static_cast<uint16_t>(npdu.size()), frame, sizeof frame);
         return {Octets(frame, frame + n)};
     }
 
@@ -313,7 +316,8 @@ TEST_F(MSTPReceiveQueueTest, EmptyAndOverlongFramesAreRefusedAndTheQueueIsBounde
 
     const std::string log = DebugLog();
     EXPECT_NE(log.find("ERR. #037 - Process APDU with no data"), std::string::npos);
-    EXPECT_NE(log.find("MSTP: Frame of 511 octets from station 2 refused, longer than 510"), std::string::npos);
+    EXPECT_NE(log.find("MSTP: Frame of 511 octets from station 2 refused, longer than 510"),
+              std::string::npos);
     EXPECT_NE(log.find("MSTP: Receive queue full (1000 frames), frames dropped"), std::string::npos);
 }
 
@@ -322,9 +326,10 @@ TEST_F(MSTPReceiveQueueTest, NodeThreadWaitsForTheMutexUntilItIsFreedOrTheNodeSt
     const Octets data = Hex("01 00 aa");
     std::unique_lock<std::recursive_timed_mutex> held(g_hMSTPReceiveMutex);
     // Freed while the node runs: the frame is queued.
-    auto queued = std::async(std::launch::async,
-                             [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
-    EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)), std::future_status::timeout);
+    auto queued =
+        std::async(std::launch::async, [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
+    EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)),
+              std::future_status::timeout);
     held.unlock();
     EXPECT_TRUE(queued.get());
     EXPECT_EQ(QueuedFrames(), 1u);
@@ -332,9 +337,10 @@ TEST_F(MSTPReceiveQueueTest, NodeThreadWaitsForTheMutexUntilItIsFreedOrTheNodeSt
     // Still held when the node stops: the thread gives up instead of waiting
     // for ever on a user-interface thread that is stopping the node.
     held.lock();
-    auto dropped = std::async(std::launch::async,
-                              [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
-    EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)), std::future_status::timeout);
+    auto dropped =
+        std::async(std::launch::async, [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
+    EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)),
+              std::future_status::timeout);
     running = false;
     EXPECT_FALSE(dropped.get());
     held.unlock();

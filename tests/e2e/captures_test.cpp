@@ -219,8 +219,8 @@ struct PcapCloser
 
 // The verdict on one frame tshark dissected. Segments and services without a class must be
 // refused; everything else must decode whole, with tshark's type, service choice and invoke id.
-void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& name, const std::string& where,
-                Tally& tally)
+void CheckFrame(const Dissection& d, const Unwrapped& frame, const std::string& name,
+                const std::string& where, Tally& tally)
 {
     CBACnetAPIResponce message;
     const uint16_t used = message.Decode(frame.npdu.data(), static_cast<uint16_t>(frame.npdu.size()));
@@ -284,7 +284,8 @@ void CheckCapture(const fs::path& capture, Tally& tally)
             message.Decode(frame.npdu.data(), static_cast<uint16_t>(frame.npdu.size()));
             continue;
         }
-        ASSERT_EQ(frame.kind, FrameKind::BACnetIP) << "frame " << number << ": " << FrameFaultText(frame.fault);
+        ASSERT_EQ(frame.kind, FrameKind::BACnetIP)
+            << "frame " << number << ": " << FrameFaultText(frame.fault);
         if (frame.bvlcLength != frame.datagramLength)
         {
             // tshark flags such a header ("invalid length") yet reads the datagram; the driver

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "mstp/MSTPStack.h"
 #include "../mstp/MSTPTestSupport.h"
+#include "mstp/MSTPStack.h"
 
-namespace {
+namespace
+{
 
 void Ignore(const uint8_t* data, int length, int)
 {
@@ -20,14 +21,17 @@ void FeedReceiveMachine(const uint8_t* data, size_t size)
     CMSTPReceiveFSM rx;
     MSTPCounters counters;
     const uint8_t station = data[0];
-    for (size_t i = 1; i < size; ++i) {
+    for (size_t i = 1; i < size; ++i)
+    {
         rx.Step(data[i], station, counters);
-        if (rx.ReceivedValidFrame) {
+        if (rx.ReceivedValidFrame)
+        {
             if (rx.DataLength > rx.InputBufferSize)
                 std::abort();
             rx.ReceivedValidFrame = 0;
         }
-        if (rx.ReceivedInvalidFrame) {
+        if (rx.ReceivedInvalidFrame)
+        {
             rx.ReceivedInvalidFrame = 0;
             rx.ReceiveState = MSTP_RECEIVE_STATE_IDLE;
         }
@@ -50,19 +54,22 @@ void FeedMasterNode(const uint8_t* data, size_t size)
     const uint8_t npdu[] = {0x01, 0x04, 0x00, 0x05, 0x01, 0x0C};
     node.Send(static_cast<uint8_t>(data[0] >> 4), npdu, sizeof(npdu));
     size_t i = 1;
-    while (i < size) {
+    while (i < size)
+    {
         clock.Advance(data[i] * 4);
         size_t chunk = std::min<size_t>(size - i - 1, 1 + (data[i] & 31));
         line.input.insert(line.input.end(), data + i + 1, data + i + 1 + chunk);
         i += chunk + 1;
         // Steps with the clock moving, as the node's thread sees it.
-        for (int step = 0; step < 8 && !line.input.empty(); ++step) {
+        for (int step = 0; step < 8 && !line.input.empty(); ++step)
+        {
             node.PollStep();
             clock.Advance(1);
         }
         line.output.clear();
     }
-    for (int step = 0; step < 50; ++step) {
+    for (int step = 0; step < 50; ++step)
+    {
         clock.Advance(20);
         node.PollStep();
     }

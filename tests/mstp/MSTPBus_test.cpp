@@ -16,13 +16,18 @@
 
 using namespace mstptest;
 
-namespace {
+namespace
+{
 
 // An NPDU that names its sender, receiver and number.
 Bytes Payload(uint8_t from, uint8_t to, int n, bool expectsReply = false)
 {
-    return {0x01, static_cast<uint8_t>(expectsReply ? 0x04 : 0x00), from, to,
-            static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)};
+    return {0x01,
+            static_cast<uint8_t>(expectsReply ? 0x04 : 0x00),
+            from,
+            to,
+            static_cast<uint8_t>(n >> 8),
+            static_cast<uint8_t>(n & 0xFF)};
 }
 
 std::vector<Bytes> DataOf(const std::vector<DeliveredFrame>& frames)
@@ -46,9 +51,11 @@ void RunPeer(PtyPair& pty, ScriptedMaster& peer, const std::function<bool()>& do
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     auto write = [&](const Bytes& out) { pty.Write(out); };
-    while (std::chrono::steady_clock::now() < deadline && !done()) {
+    while (std::chrono::steady_clock::now() < deadline && !done())
+    {
         pollfd pfd{pty.master, POLLIN, 0};
-        if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN)) {
+        if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN))
+        {
             Bytes in = pty.ReadAvailable();
             peer.OnOctets(in.data(), in.size(), write);
         }
@@ -89,9 +96,12 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     ASSERT_TRUE(node.Send(2, n1.data(), static_cast<uint16_t>(n1.size())));
     ASSERT_TRUE(node.Send(2, n2.data(), static_cast<uint16_t>(n2.size())));
 
-    RunPeer(pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; }, 30000);
+    RunPeer(
+        pty, peer, [&] { return peer.Pending() == 0 && node.QueuedFrames() == 0 && peer.Tokens() > 20; },
+        30000);
     // The last deliveries both ways, awaited rather than slept for.
-    RunPeer(pty, peer, [&peer] { return DeliveredTo<1>::Count() >= 4 && peer.Received().size() >= 3; }, 5000);
+    RunPeer(
+        pty, peer, [&peer] { return DeliveredTo<1>::Count() >= 4 && peer.Received().size() >= 3; }, 5000);
     node.Stop();
     SetSerialDeviceOverride(kPeerTestCom, "");
     EXPECT_FALSE(node.IsRunning());
@@ -102,14 +112,14 @@ TEST(MSTPNodeOnPty, TokenDataRepliesAndBadFramesWithAScriptedPeer)
     EXPECT_EQ(node.Header_crc_error.load(), 1u);
     EXPECT_EQ(node.Data_crc_error.load(), 1u);
     std::vector<std::pair<int, Bytes>> atPeer;
-    for (const LineFrame& f : peer.Received()) {
+    for (const LineFrame& f : peer.Received())
+    {
         EXPECT_TRUE(f.headerOk && f.dataOk);
         atPeer.emplace_back(f.type, f.data);
     }
-    std::vector<std::pair<int, Bytes>> expected = {
-        {FRAME_TYPE_REPLY_POSTPONED, {}},
-        {FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, n1},
-        {FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, n2}};
+    std::vector<std::pair<int, Bytes>> expected = {{FRAME_TYPE_REPLY_POSTPONED, {}},
+                                                   {FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, n1},
+                                                   {FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, n2}};
     std::sort(atPeer.begin(), atPeer.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(atPeer, expected);
@@ -133,16 +143,21 @@ TEST(MSTPNodeOnPty, HangUpStopsTheNodeCleanly)
     SetSerialDeviceOverride(kPeerTestCom, "");
 }
 
-namespace {
+namespace
+{
 
 // Joins two nodes' pseudo-terminals and a scripted master into one line:
 // what one station writes, the others receive. Records every frame.
-class BusHub {
-public:
+class BusHub
+{
+  public:
     BusHub(PtyPair& a, PtyPair& b, ScriptedMaster& peer) : m_a(a), m_b(b), m_peer(peer) {}
     ~BusHub() { Stop(); }
 
-    void Start() { m_thread = std::thread([this] { Run(); }); }
+    void Start()
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
     void Stop()
     {
         m_stop = true;
@@ -155,7 +170,7 @@ public:
         return m_frames;
     }
 
-private:
+  private:
     void Record(FrameReader& reader, const Bytes& octets)
     {
         reader.Add(octets.data(), octets.size());
@@ -166,16 +181,19 @@ private:
 
     void Run()
     {
-        auto peerWrite = [this](const Bytes& out) {
+        auto peerWrite = [this](const Bytes& out)
+        {
             m_a.Write(out);
             m_b.Write(out);
             Record(m_fromPeer, out);
         };
-        while (!m_stop) {
+        while (!m_stop)
+        {
             pollfd fds[2] = {{m_a.master, POLLIN, 0}, {m_b.master, POLLIN, 0}};
             if (::poll(fds, 2, 1) <= 0)
                 continue;
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < 2; ++i)
+            {
                 if ((fds[i].revents & POLLIN) == 0)
                     continue;
                 PtyPair& from = i == 0 ? m_a : m_b;
@@ -211,7 +229,8 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
     auto lines = TsharkFields(path, kDissectedFields);
     ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
         const LineFrame& f = frames[i];
         EXPECT_EQ(DissectionMismatch((*lines)[i], f.type, f.destination, f.source, f.data.size()), "")
             << "frame " << i << ": " << ToHex(f.raw);
@@ -220,12 +239,14 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
 
 // What a run of the bus left behind: what each station was sent and got, the
 // frames on the line and the nodes' counters.
-struct BusRun {
+struct BusRun
+{
     std::vector<Bytes> toA, toB, toPeer;
     std::vector<Bytes> atA, atB, atPeer;
     std::vector<LineFrame> line;
     int peerTokens = 0;
-    struct Node {
+    struct Node
+    {
         unsigned headerCrcErrors, dataCrcErrors, resourceProblems;
         int next;
     } a{}, b{};
@@ -254,7 +275,8 @@ void RunBus(int seconds, BusRun& run)
     std::vector<Bytes>& toA = run.toA;
     std::vector<Bytes>& toB = run.toB;
     std::vector<Bytes>& toPeer = run.toPeer;
-    auto queue = [](CMSTPStack& node, uint8_t station, const Bytes& npdu, std::vector<Bytes>& expect) {
+    auto queue = [](CMSTPStack& node, uint8_t station, const Bytes& npdu, std::vector<Bytes>& expect)
+    {
         ASSERT_TRUE(node.Send(station, npdu.data(), static_cast<uint16_t>(npdu.size())));
         expect.push_back(npdu);
     };
@@ -263,26 +285,32 @@ void RunBus(int seconds, BusRun& run)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(peer.Tokens(), 0);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
+    {
         queue(a, 2, Payload(1, 2, n), toB);
         queue(b, 1, Payload(2, 1, n), toA);
         queue(b, 3, Payload(2, 3, n), toPeer);
-        if (n % 3 == 0) {
+        if (n % 3 == 0)
+        {
             Bytes request = Payload(1, 3, n, true);
             queue(a, 3, request, toPeer);
             toA.push_back(Cat({request, {0xEE}}));
         }
         Bytes fromPeer = Payload(3, n % 2 ? 1 : 2, n, n % 2 == 0);
-        peer.Queue({MakeFrame(n % 2 ? FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY : FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY,
-                              n % 2 ? 1 : 2, 3, fromPeer), 0, n % 2 == 0});
+        peer.Queue({MakeFrame(n % 2 ? FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY
+                                    : FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY,
+                              n % 2 ? 1 : 2, 3, fromPeer),
+                    0, n % 2 == 0});
         (n % 2 ? toA : toB).push_back(fromPeer);
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     // Every frame sent must arrive: wait for the last deliveries (or the deadline), not for a fixed time.
-    auto dataAtPeer = [&peer] {
+    auto dataAtPeer = [&peer]
+    {
         std::vector<Bytes> data;
         for (const LineFrame& f : peer.Received())
-            if (f.type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
+            if (f.type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY ||
+                f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
                 data.push_back(f.data);
         return data;
     };
@@ -307,11 +335,14 @@ void RunBus(int seconds, BusRun& run)
         *out = {node->Header_crc_error.load(), node->Data_crc_error.load(), node->Resource_problems.load(),
                 node->NS.load()};
     for (CMSTPStack* node : {&a, &b})
-        std::cout << "node " << int(node->TS) << ": lost " << node->Lost_token << " generate " << node->Generate_token
-                  << " resend " << node->Resend_token << " successor " << node->Find_new_successor << " sent token "
-                  << node->Sent_token << " recv token " << node->Recv_token << " not for us " << node->Recv_frame_not_for_us
-                  << " eaten " << node->Eat_an_octel << " resource " << node->Resource_problems << " recv bytes " << node->Recv_bytes << "\n";
-    std::cout << "tokens at the scripted master: " << run.peerTokens << ", frames on the line: " << run.line.size() << "\n";
+        std::cout << "node " << int(node->TS) << ": lost " << node->Lost_token << " generate "
+                  << node->Generate_token << " resend " << node->Resend_token << " successor "
+                  << node->Find_new_successor << " sent token " << node->Sent_token << " recv token "
+                  << node->Recv_token << " not for us " << node->Recv_frame_not_for_us << " eaten "
+                  << node->Eat_an_octel << " resource " << node->Resource_problems << " recv bytes "
+                  << node->Recv_bytes << "\n";
+    std::cout << "tokens at the scripted master: " << run.peerTokens
+              << ", frames on the line: " << run.line.size() << "\n";
 }
 
 } // namespace
@@ -325,7 +356,8 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
     EXPECT_EQ(run.atA, Sorted(run.toA));
     EXPECT_EQ(run.atB, Sorted(run.toB));
     EXPECT_EQ(run.atPeer, Sorted(run.toPeer));
-    for (const BusRun::Node& node : {run.a, run.b}) {
+    for (const BusRun::Node& node : {run.a, run.b})
+    {
         EXPECT_EQ(node.headerCrcErrors, 0u);
         EXPECT_EQ(node.dataCrcErrors, 0u);
         EXPECT_EQ(node.resourceProblems, 0u);

@@ -3,14 +3,15 @@
 
 #include <string>
 
-#include "mstp/MSTPFrame.h"
 #include "MSTPTestSupport.h"
+#include "mstp/MSTPFrame.h"
 #include "tests/TestTools.h"
 #include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
 
-namespace {
+namespace
+{
 
 uint8_t HeaderCRCOf(const Bytes& header)
 {
@@ -47,13 +48,15 @@ TEST(MSTPCRC, StepsAgreeWithBitwiseFormsForEveryOctetAndRegister)
 {
     for (int reg = 0; reg < 256; ++reg)
         for (int octet = 0; octet < 256; ++octet)
-            ASSERT_EQ(CalcHeaderCRC(static_cast<uint8_t>(octet), static_cast<uint8_t>(reg)),
-                      BitwiseCRCStep<uint8_t>(static_cast<uint8_t>(reg), static_cast<uint8_t>(octet), kHeaderPoly))
+            ASSERT_EQ(
+                CalcHeaderCRC(static_cast<uint8_t>(octet), static_cast<uint8_t>(reg)),
+                BitwiseCRCStep<uint8_t>(static_cast<uint8_t>(reg), static_cast<uint8_t>(octet), kHeaderPoly))
                 << "register " << reg << " octet " << octet;
     for (int reg = 0; reg < 65536; reg += 251)
         for (int octet = 0; octet < 256; ++octet)
-            ASSERT_EQ(CalcDataCRC(static_cast<uint8_t>(octet), static_cast<uint16_t>(reg)),
-                      BitwiseCRCStep<uint16_t>(static_cast<uint16_t>(reg), static_cast<uint8_t>(octet), kDataPoly))
+            ASSERT_EQ(
+                CalcDataCRC(static_cast<uint8_t>(octet), static_cast<uint16_t>(reg)),
+                BitwiseCRCStep<uint16_t>(static_cast<uint16_t>(reg), static_cast<uint8_t>(octet), kDataPoly))
                 << "register " << reg << " octet " << octet;
 }
 
@@ -70,7 +73,8 @@ TEST(MSTPCRC, ResiduesOfAGoodFrame)
     EXPECT_EQ(data, kDataCRCResidue);
 }
 
-struct BuildCase {
+struct BuildCase
+{
     const char* name;
     uint8_t type;
     uint8_t destination;
@@ -84,7 +88,9 @@ void PrintTo(const BuildCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MSTPBuildFrame : public testing::TestWithParam<BuildCase> {};
+class MSTPBuildFrame : public testing::TestWithParam<BuildCase>
+{
+};
 
 TEST_P(MSTPBuildFrame, WritesTheExpectedOctets)
 {
@@ -102,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"Token5To16", FRAME_TYPE_TOKEN, 16, 5, "", "55 FF 00 10 05 00 00 8C"},
         BuildCase{"PollForMaster", FRAME_TYPE_POLL_FOR_MASTER, 2, 1, "", "55 FF 01 02 01 00 00 F5"},
         BuildCase{"DataWithCRCLowOctetFirst", FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 0x10, 0x05,
-                  "31 32 33 34 35 36 37 38 39",
-                  "55 FF 06 10 05 00 09 9A 31 32 33 34 35 36 37 38 39 6E 90"}),
+                  "31 32 33 34 35 36 37 38 39", "55 FF 06 10 05 00 09 9A 31 32 33 34 35 36 37 38 39 6E 90"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
 
 TEST(MSTPBuildFrameSizes, LargestNPDUFitsAndLongerIsRefused)
@@ -120,11 +125,12 @@ TEST(MSTPBuildFrameSizes, LargestNPDUFitsAndLongerIsRefused)
 
 TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
 {
-    struct Row {
+    struct Row
+    {
         uint8_t type, destination, source;
         uint16_t length;
     };
-    const Row rows[] = {{0, 16, 5, 0}, {1, 2, 1, 0}, {2, 1, 2, 0}, {3, 9, 8, 3}, {4, 8, 9, 3},
+    const Row rows[] = {{0, 16, 5, 0},  {1, 2, 1, 0},       {2, 1, 2, 0}, {3, 9, 8, 3},  {4, 8, 9, 3},
                         {5, 255, 0, 1}, {6, 127, 126, 100}, {7, 3, 4, 0}, {6, 1, 2, 501}};
     QUARROW_REQUIRE_PROGRAM("tshark", "built frames are not dissected");
     testfiles::TempDir dir;
@@ -132,7 +138,8 @@ TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
     {
         PcapWriter pcap(path);
         ASSERT_TRUE(pcap.Ok());
-        for (const Row& r : rows) {
+        for (const Row& r : rows)
+        {
             Bytes data(r.length);
             for (size_t i = 0; i < data.size(); ++i)
                 data[i] = static_cast<uint8_t>(i * 7);
@@ -149,7 +156,8 @@ TEST(MSTPBuildFrameDissected, TsharkReadsEveryTypeAndSizeWithGoodCRCs)
     ASSERT_TRUE(lines.has_value());
     ASSERT_EQ(lines->size(), std::size(rows) + 1);
     EXPECT_EQ(lines->back(), "6,1,2,4,1,0");
-    for (size_t i = 0; i < std::size(rows); ++i) {
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
         const Row& r = rows[i];
         EXPECT_EQ(DissectionMismatch((*lines)[i], r.type, r.destination, r.source, r.length), "");
     }

@@ -7,21 +7,23 @@
 #include <functional>
 #include <mutex>
 
-#include "mstp/MSTPStack.h"
 #include "MSTPTestSupport.h"
+#include "mstp/MSTPStack.h"
 
-namespace mstptest {
+namespace mstptest
+{
 
-struct DeliveredFrame {
+struct DeliveredFrame
+{
     int source;
     Bytes data;
 };
 
 // Frames handed to a node's callback (a plain function, so kept here); one
 // store per N.
-template <int N>
-class DeliveredTo {
-public:
+template <int N> class DeliveredTo
+{
+  public:
     static void Callback(const uint8_t* data, int length, int source)
     {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -40,7 +42,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static std::mutex& Mutex()
     {
         static std::mutex m;
@@ -72,8 +74,9 @@ inline void SetTestTiming(CMSTPStack& node, int nmaxMaster)
     std::copy(words, words + kMSTPTimingWords, node.Timing);
 }
 
-class MSTPNodeTest : public testing::Test {
-protected:
+class MSTPNodeTest : public testing::Test
+{
+  protected:
     void SetUp() override { Delivered::Take(); }
 
     void StartAt(uint8_t station, int nmaxMaster = 127, int logFlag = 0, const char* logName = nullptr)
@@ -86,11 +89,13 @@ protected:
     // matches has been written or maxMs have passed.
     std::optional<LineFrame> RunUntil(const std::function<bool(const LineFrame&)>& match, int maxMs)
     {
-        for (int ms = 0; ms <= maxMs; ++ms) {
+        for (int ms = 0; ms <= maxMs; ++ms)
+        {
             node.PollStep();
             Bytes out = line.TakeOutput();
             reader.Add(out.data(), out.size());
-            while (auto frame = reader.Next()) {
+            while (auto frame = reader.Next())
+            {
                 sent.push_back(*frame);
                 if (match(*frame))
                     return frame;

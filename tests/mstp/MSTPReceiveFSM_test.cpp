@@ -4,19 +4,21 @@
 
 #include <string>
 
+#include "MSTPTestSupport.h"
 #include "mstp/MSTPFrame.h"
 #include "mstp/MSTPReceiveFSM.h"
-#include "MSTPTestSupport.h"
 
 using namespace mstptest;
 
-namespace {
+namespace
+{
 
-struct ReceiveCase {
+struct ReceiveCase
+{
     std::string name;
     uint8_t ts;
     Bytes input;
-    std::string frames;  // "V type/dst/src/len" per valid frame, "I" per invalid one
+    std::string frames; // "V type/dst/src/len" per valid frame, "I" per invalid one
     uint32_t recvFrame, withData, headerErrors, dataErrors, eaten;
 };
 
@@ -24,14 +26,17 @@ struct ReceiveCase {
 std::string FeedAll(CMSTPReceiveFSM& rx, uint8_t ts, const Bytes& input, MSTPCounters& counters)
 {
     std::string out;
-    for (uint8_t octet : input) {
+    for (uint8_t octet : input)
+    {
         rx.Step(octet, ts, counters);
-        if (rx.ReceivedValidFrame) {
+        if (rx.ReceivedValidFrame)
+        {
             out += "V" + std::to_string(rx.FrameType) + "/" + std::to_string(rx.DestinationAddress) + "/" +
                    std::to_string(rx.SourceAddress) + "/" + std::to_string(rx.DataLength) + " ";
             rx.ReceivedValidFrame = 0;
         }
-        if (rx.ReceivedInvalidFrame) {
+        if (rx.ReceivedInvalidFrame)
+        {
             out += "I ";
             rx.ReceivedInvalidFrame = 0;
             rx.ReceiveState = MSTP_RECEIVE_STATE_IDLE;
@@ -70,8 +75,9 @@ std::vector<ReceiveCase> Cases()
         {"TokenForThisStation", 16, kToken5To16, "V0/16/5/0", 1, 0, 0, 0, 0},
         {"OwnTokenDropped", 5, kToken5To16, "", 1, 0, 0, 0, 0},
         {"TokenForOtherStationDropped", 7, kToken5To16, "", 1, 0, 0, 0, 0},
-        {"RepeatedPreambleStaysInPreamble", 16, Cat({FromHex("55 55"), Bytes(kToken5To16.begin() + 1, kToken5To16.end())}),
-         "V0/16/5/0", 1, 0, 0, 0, 0},
+        {"RepeatedPreambleStaysInPreamble", 16,
+         Cat({FromHex("55 55"), Bytes(kToken5To16.begin() + 1, kToken5To16.end())}), "V0/16/5/0", 1, 0, 0, 0,
+         0},
         {"BrokenPreambleReturnsToIdle", 16, Cat({FromHex("55 00"), kToken5To16}), "V0/16/5/0", 1, 0, 0, 0, 0},
         {"LeadingGarbageIsEaten", 16, Cat({FromHex("00 11 FF"), kToken5To16}), "V0/16/5/0", 1, 0, 0, 0, 3},
         {"BadHeaderCRC", 16, FromHex("55 FF 00 10 05 00 00 8D"), "I", 1, 0, 1, 0, 0},
@@ -80,10 +86,11 @@ std::vector<ReceiveCase> Cases()
         {"BadDataCRC", 2, WithBadDataCRC(MakeFrame(5, 2, 1, kNpdu)), "I", 1, 1, 0, 1, 0},
         {"LengthAboveBufferIsInvalid", 2, HeaderWithLength(2, 1, 511), "I", 1, 0, 0, 0, 0},
         {"LengthOfWholeBufferIsReceived", 2, fullFrame, "V6/2/1/510", 1, 1, 0, 0, 0},
-        {"TwoFramesBackToBack", 16, Cat({kToken5To16, MakeFrame(6, 16, 3, kNpdu)}), "V0/16/5/0 V6/16/3/6", 2, 1, 0, 0, 0},
+        {"TwoFramesBackToBack", 16, Cat({kToken5To16, MakeFrame(6, 16, 3, kNpdu)}), "V0/16/5/0 V6/16/3/6", 2,
+         1, 0, 0, 0},
         // A frame inside another station's data is not taken for a frame.
-        {"DataOfOtherStationsFrameIsPassedOver", 16, Cat({MakeFrame(6, 9, 3, kToken5To16), MakeFrame(6, 16, 3, kNpdu)}),
-         "V6/16/3/6", 2, 1, 0, 0, 0},
+        {"DataOfOtherStationsFrameIsPassedOver", 16,
+         Cat({MakeFrame(6, 9, 3, kToken5To16), MakeFrame(6, 16, 3, kNpdu)}), "V6/16/3/6", 2, 1, 0, 0, 0},
     };
 }
 
@@ -95,7 +102,9 @@ void PrintTo(const ReceiveCase& c, std::ostream* os)
 
 } // namespace
 
-class MSTPReceive : public testing::TestWithParam<ReceiveCase> {};
+class MSTPReceive : public testing::TestWithParam<ReceiveCase>
+{
+};
 
 TEST_P(MSTPReceive, GivesTheExpectedFramesAndCounts)
 {
@@ -127,7 +136,8 @@ TEST(MSTPReceiveData, DataOfAValidFrameIsInTheInputBuffer)
 TEST(MSTPReceiveData, EveryTruncationOfAFrameLeavesNoFrameAndAbortsAfterSilence)
 {
     const Bytes frame = MakeFrame(5, 2, 1, kNpdu);
-    for (size_t cut = 1; cut < frame.size(); ++cut) {
+    for (size_t cut = 1; cut < frame.size(); ++cut)
+    {
         CMSTPReceiveFSM rx;
         MSTPCounters counters;
         EXPECT_EQ(FeedAll(rx, 2, Bytes(frame.begin(), frame.begin() + static_cast<long>(cut)), counters), "")
@@ -145,5 +155,5 @@ TEST(MSTPReceiveData, AcceptedOctetsCountEventsOutsideTheData)
     CMSTPReceiveFSM rx;
     MSTPCounters counters;
     FeedAll(rx, 2, Cat({FromHex("00"), MakeFrame(6, 2, 1, kNpdu)}), counters);
-    EXPECT_EQ(rx.EventCount, 8);  // preamble and header; the eaten octet and the data do not count
+    EXPECT_EQ(rx.EventCount, 8); // preamble and header; the eaten octet and the data do not count
 }

@@ -12,10 +12,11 @@
 
 using namespace mstptest;
 
-namespace {
+namespace
+{
 
-const Bytes kNpdu = FromHex("01 00 10 08");              // no reply expected
-const Bytes kConfirmedNpdu = FromHex("01 04 02 75 01 0C");  // control octet 0x04: reply expected
+const Bytes kNpdu = FromHex("01 00 10 08");                // no reply expected
+const Bytes kConfirmedNpdu = FromHex("01 04 02 75 01 0C"); // control octet 0x04: reply expected
 
 } // namespace
 
@@ -23,7 +24,7 @@ TEST_F(MSTPNodeTest, AloneAtZeroGeneratesTokenPollsEveryAddressThenSendsAsSoleMa
 {
     StartAt(0);
     ASSERT_TRUE(node.Send(9, kNpdu.data(), static_cast<uint16_t>(kNpdu.size())));
-    EXPECT_TRUE(RunFor(490).empty());  // nothing before the token is taken as lost
+    EXPECT_TRUE(RunFor(490).empty()); // nothing before the token is taken as lost
     auto data = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 9), 20000);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(data->data, kNpdu);
@@ -85,7 +86,7 @@ TEST_F(MSTPNodeTest, QueuedRequestWaitsForTheReplyAndHandsItUp)
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->data, kConfirmedNpdu);
     EXPECT_EQ(node.MasterState, MSTP_MASTER_STATE_WAIT_FOR_REPLY);
-    EXPECT_TRUE(RunFor(100).empty());  // waits, sends nothing
+    EXPECT_TRUE(RunFor(100).empty()); // waits, sends nothing
 
     const Bytes reply = FromHex("01 00 30 01 0C 0C 02 00 00 01");
     line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, reply));
@@ -104,7 +105,7 @@ TEST_F(MSTPNodeTest, ReplyTimeoutEndsTheWait)
     line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
     ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, 2), 5).has_value());
     EXPECT_TRUE(RunFor(290).empty());
-    EXPECT_FALSE(RunFor(30).empty());  // after 300 ms the node goes on
+    EXPECT_FALSE(RunFor(30).empty()); // after 300 ms the node goes on
     EXPECT_NE(node.MasterState, MSTP_MASTER_STATE_WAIT_FOR_REPLY);
 }
 
@@ -155,12 +156,14 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
 {
     StartAt(1, 3);
     JoinRingWith(2);
-    const Bytes a = FromHex("01 00 0A"), b = FromHex("01 00 0B"), c = FromHex("01 00 0C"), d = FromHex("01 00 0D");
+    const Bytes a = FromHex("01 00 0A"), b = FromHex("01 00 0B"), c = FromHex("01 00 0C"),
+                d = FromHex("01 00 0D");
     ASSERT_TRUE(node.Send(2, a.data(), 3));
     ASSERT_TRUE(node.Send(2, b.data(), 3));
     ASSERT_TRUE(node.Send(2, c.data(), 3));
     std::vector<Bytes> order;
-    auto takeToken = [&] {
+    auto takeToken = [&]
+    {
         line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
         auto frame = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 2), 5);
         ASSERT_TRUE(frame.has_value());
@@ -169,7 +172,7 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
     };
     takeToken();
     takeToken();
-    ASSERT_TRUE(node.Send(2, d.data(), 3));  // fills slot 0, behind slot 2
+    ASSERT_TRUE(node.Send(2, d.data(), 3)); // fills slot 0, behind slot 2
     takeToken();
     takeToken();
     EXPECT_EQ(order, (std::vector<Bytes>{a, b, c, d}));
@@ -177,24 +180,25 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
 
 TEST_F(MSTPNodeTest, SendQueueRefusalsAndDuplicates)
 {
-    EXPECT_FALSE(node.Send(2, kNpdu.data(), 4));  // not running
+    EXPECT_FALSE(node.Send(2, kNpdu.data(), 4)); // not running
     StartAt(1);
     EXPECT_FALSE(node.Send(2, nullptr, 4));
     EXPECT_FALSE(node.Send(2, kNpdu.data(), 0));
     Bytes big(502, 0x11);
-    EXPECT_FALSE(node.Send(2, big.data(), 502));  // more than a frame carries
+    EXPECT_FALSE(node.Send(2, big.data(), 502)); // more than a frame carries
     EXPECT_EQ(node.QueuedFrames(), 0);
     EXPECT_TRUE(node.Send(2, big.data(), 501));
-    EXPECT_TRUE(node.Send(2, big.data(), 501));  // same NPDU, same station: once
+    EXPECT_TRUE(node.Send(2, big.data(), 501)); // same NPDU, same station: once
     EXPECT_EQ(node.QueuedFrames(), 1);
-    EXPECT_TRUE(node.Send(3, big.data(), 501));  // same NPDU, other station: queued too
+    EXPECT_TRUE(node.Send(3, big.data(), 501)); // same NPDU, other station: queued too
     EXPECT_EQ(node.QueuedFrames(), 2);
-    for (int i = 2; i < kMSTPSendQueueSize; ++i) {
+    for (int i = 2; i < kMSTPSendQueueSize; ++i)
+    {
         uint8_t npdu[2] = {0x01, static_cast<uint8_t>(i)};
         ASSERT_TRUE(node.Send(4, npdu, 2)) << i;
     }
     uint8_t extra[2] = {0x01, 0xFF};
-    EXPECT_FALSE(node.Send(4, extra, 2));  // the 101st
+    EXPECT_FALSE(node.Send(4, extra, 2)); // the 101st
 }
 
 TEST_F(MSTPNodeTest, LargestNPDULeavesWholeAndOwnAddressGetsNothing)
@@ -267,7 +271,7 @@ TEST_F(MSTPNodeTest, SilenceTimerCountsFromTheLastReset)
     for (int i = 0; i < 1000; ++i)
         clock.now += std::chrono::microseconds(999);
     EXPECT_EQ(node.GetSilenceTimer(), 999u);
-    EXPECT_EQ(node.GetSilenceTimer(), 999u);  // reading does not add up
+    EXPECT_EQ(node.GetSilenceTimer(), 999u); // reading does not add up
     node.ResetSilenceTimer();
     EXPECT_EQ(node.GetSilenceTimer(), 0u);
 }
@@ -303,6 +307,7 @@ TEST_F(MSTPNodeTest, AFrameLogThatCannotBeOpenedIsLoggedWithItsReasonAndTheNodeR
     const std::string log = testfiles::ReadAll(GetDebugLogPath());
     if (const auto folder = std::filesystem::path(saved).parent_path(); !folder.empty())
         SetDebugLogFolder(folder.string());
-    EXPECT_NE(log.find("MSTP: Frame log \"" + path + "\" cannot be opened: Not a directory"), std::string::npos)
+    EXPECT_NE(log.find("MSTP: Frame log \"" + path + "\" cannot be opened: Not a directory"),
+              std::string::npos)
         << log;
 }

@@ -17,7 +17,8 @@
 #include "mstp/SerialPort.h"
 #include "mstp/StopWatch.h"
 
-namespace mstptest {
+namespace mstptest
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,7 +38,8 @@ inline std::string ToHex(const Bytes& bytes)
 {
     std::string out;
     char buf[4];
-    for (uint8_t b : bytes) {
+    for (uint8_t b : bytes)
+    {
         std::snprintf(buf, sizeof(buf), "%02X ", b);
         out += buf;
     }
@@ -47,7 +49,8 @@ inline std::string ToHex(const Bytes& bytes)
 }
 
 // Time that moves only when the test says so.
-struct FakeClock {
+struct FakeClock
+{
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
     MSTPClock Fn()
     {
@@ -58,8 +61,9 @@ struct FakeClock {
 
 // A serial line whose received octets the test queues and whose written
 // octets the test reads back.
-class ScriptedLine : public ISerialPort {
-public:
+class ScriptedLine : public ISerialPort
+{
+  public:
     bool Open(int, int) override
     {
         open = openResult;
@@ -71,7 +75,8 @@ public:
     int Read(uint8_t* buffer, int largest) override
     {
         int n = 0;
-        while (open && n < largest && !input.empty()) {
+        while (open && n < largest && !input.empty())
+        {
             buffer[n++] = input.front();
             input.pop_front();
         }
@@ -108,8 +113,7 @@ public:
 constexpr uint8_t kHeaderPoly = 0x81;
 constexpr uint16_t kDataPoly = 0x8408;
 
-template <typename T>
-T BitwiseCRCStep(T reg, uint8_t octet, T poly)
+template <typename T> T BitwiseCRCStep(T reg, uint8_t octet, T poly)
 {
     reg = static_cast<T>(reg ^ octet);
     for (int bit = 0; bit < 8; ++bit)
@@ -119,8 +123,7 @@ T BitwiseCRCStep(T reg, uint8_t octet, T poly)
 
 // The CRC octets of a header or of frame data: all ones at the start, ones'
 // complement at the end.
-template <typename T>
-T BitwiseCRC(const uint8_t* data, size_t n, T poly)
+template <typename T> T BitwiseCRC(const uint8_t* data, size_t n, T poly)
 {
     T reg = static_cast<T>(~T(0));
     for (size_t i = 0; i < n; ++i)
@@ -146,7 +149,8 @@ inline Bytes Cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-struct LineFrame {
+struct LineFrame
+{
     uint8_t type = 0;
     uint8_t destination = 0;
     uint8_t source = 0;
@@ -159,10 +163,16 @@ struct LineFrame {
 // Builds a frame with the bitwise CRCs.
 inline Bytes MakeFrame(uint8_t type, uint8_t destination, uint8_t source, const Bytes& data = {})
 {
-    Bytes f = {0x55, 0xFF, type, destination, source, static_cast<uint8_t>(data.size() >> 8),
+    Bytes f = {0x55,
+               0xFF,
+               type,
+               destination,
+               source,
+               static_cast<uint8_t>(data.size() >> 8),
                static_cast<uint8_t>(data.size() & 0xFF)};
     f.push_back(BitwiseHeaderCRC(f.data() + 2, 5));
-    if (!data.empty()) {
+    if (!data.empty())
+    {
         f.insert(f.end(), data.begin(), data.end());
         uint16_t crc = BitwiseDataCRC(data.data(), data.size());
         f.push_back(static_cast<uint8_t>(crc & 0xFF));
@@ -172,8 +182,9 @@ inline Bytes MakeFrame(uint8_t type, uint8_t destination, uint8_t source, const 
 }
 
 // Splits one sender's octet stream into frames (a sender writes whole frames).
-class FrameReader {
-public:
+class FrameReader
+{
+  public:
     void Add(const uint8_t* data, size_t n) { m_buffer.insert(m_buffer.end(), data, data + n); }
     std::optional<LineFrame> Next()
     {
@@ -193,7 +204,8 @@ public:
         f.source = f.raw[4];
         f.headerOk = BitwiseHeaderCRC(f.raw.data() + 2, 5) == f.raw[7];
         f.dataOk = true;
-        if (length > 0) {
+        if (length > 0)
+        {
             f.data.assign(f.raw.begin() + 8, f.raw.begin() + 8 + static_cast<long>(length));
             uint16_t crc = BitwiseDataCRC(f.data.data(), length);
             f.dataOk = f.raw[8 + length] == (crc & 0xFF) && f.raw[9 + length] == (crc >> 8);
@@ -201,19 +213,21 @@ public:
         return f;
     }
 
-private:
+  private:
     std::deque<uint8_t> m_buffer;
 };
 
 // A pseudo-terminal: the node opens the slave path, the test holds the master.
-struct PtyPair {
+struct PtyPair
+{
     int master = -1;
     std::string slavePath;
 
     PtyPair()
     {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        {
             CloseMaster();
             return;
         }
@@ -235,7 +249,8 @@ struct PtyPair {
     void Write(const Bytes& bytes) const
     {
         size_t done = 0;
-        while (done < bytes.size()) {
+        while (done < bytes.size())
+        {
             ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
             if (n > 0)
                 done += static_cast<size_t>(n);
@@ -255,8 +270,9 @@ struct PtyPair {
 };
 
 // Writes frames to a capture file of link type 165 (BACnet MS/TP).
-class PcapWriter {
-public:
+class PcapWriter
+{
+  public:
     explicit PcapWriter(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
     {
         if (m_file == nullptr)
@@ -281,7 +297,7 @@ public:
         std::fwrite(frame.data(), frame.size(), 1, m_file);
     }
 
-private:
+  private:
     std::FILE* m_file;
     uint32_t m_count = 0;
 };
@@ -293,14 +309,14 @@ inline std::optional<std::vector<std::string>> TsharkFields(const std::string& p
 {
     if (std::system("command -v tshark >/dev/null 2>&1") != 0)
         return std::nullopt;
-    std::string command = "tshark -n -r '" + pcap + "' -T fields -E separator=, " +
-                          fields + " 2>/dev/null";
+    std::string command = "tshark -n -r '" + pcap + "' -T fields -E separator=, " + fields + " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return std::nullopt;
     std::vector<std::string> lines;
     char line[512];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+    {
         std::string text = line;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();

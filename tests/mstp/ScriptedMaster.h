@@ -8,19 +8,22 @@
 #include <mutex>
 #include <thread>
 
-#include "mstp/MSTPFrame.h"
 #include "MSTPTestSupport.h"
+#include "mstp/MSTPFrame.h"
 
-namespace mstptest {
+namespace mstptest
+{
 
-struct ScriptItem {
-    Bytes raw;             // written as is (a frame, a bad frame or a cut-off one)
-    int pauseAfterMs = 0;  // silence after the raw octets
+struct ScriptItem
+{
+    Bytes raw;            // written as is (a frame, a bad frame or a cut-off one)
+    int pauseAfterMs = 0; // silence after the raw octets
     bool expectsReply = false;
 };
 
-class ScriptedMaster {
-public:
+class ScriptedMaster
+{
+  public:
     ScriptedMaster(uint8_t station, uint8_t nextStation) : m_station(station), m_next(nextStation) {}
 
     // Octets seen on the line from the other stations; what this master
@@ -53,7 +56,7 @@ public:
         return m_tokens;
     }
 
-private:
+  private:
     void OnFrame(const LineFrame& f, const std::function<void(const Bytes&)>& write)
     {
         if (f.destination != m_station && f.destination != kMSTPBroadcast)
@@ -63,7 +66,8 @@ private:
             m_received.push_back(f);
         if (!f.headerOk || !f.dataOk)
             return;
-        switch (f.type) {
+        switch (f.type)
+        {
         case FRAME_TYPE_POLL_FOR_MASTER:
             if (f.destination == m_station)
                 write(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, f.source, m_station));
@@ -72,7 +76,8 @@ private:
             if (f.destination != m_station)
                 break;
             ++m_tokens;
-            if (m_script.empty()) {
+            if (m_script.empty())
+            {
                 write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
                 break;
             }
@@ -91,7 +96,8 @@ private:
             }
             break;
         case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
-            if (f.destination == m_station) {
+            if (f.destination == m_station)
+            {
                 Bytes reply = f.data;
                 reply.push_back(0xEE);
                 write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, f.source, m_station, reply));
@@ -99,7 +105,8 @@ private:
             break;
         case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:
         case FRAME_TYPE_REPLY_POSTPONED:
-            if (m_awaitingReply && f.destination == m_station) {
+            if (m_awaitingReply && f.destination == m_station)
+            {
                 m_awaitingReply = false;
                 write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
             }

@@ -4,24 +4,26 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
+#include "MSTPTestSupport.h"
 #include "mstp/SerialPort.h"
 #include "mstp/StopWatch.h"
 #include "platform/SerialDevice.h"
-#include "MSTPTestSupport.h"
 
 using namespace mstptest;
 
-namespace {
+namespace
+{
 
 constexpr int kTestComPort = 200;
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 2000)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline)
+    {
         if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -29,8 +31,9 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 2000)
     return condition();
 }
 
-class SerialPortOnPty : public testing::Test {
-protected:
+class SerialPortOnPty : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal";
@@ -49,13 +52,15 @@ TEST(SerialDevice, ComNumbersMapToTheSystemsDevicesOrAnOverride)
     std::vector<std::string> devices = ListSerialDevices();
     EXPECT_EQ(SerialDevicePath(0), "");
     EXPECT_EQ(SerialDevicePath(static_cast<int>(devices.size()) + 1), "");
-    if (!devices.empty()) {
+    if (!devices.empty())
+    {
         EXPECT_EQ(SerialDevicePath(1), devices[0]);
     }
     SetSerialDeviceOverride(kTestComPort, "/dev/null-test");
     EXPECT_EQ(SerialDevicePath(kTestComPort), "/dev/null-test");
     SetSerialDeviceOverride(kTestComPort, "");
-    EXPECT_EQ(SerialDevicePath(kTestComPort), devices.size() >= kTestComPort ? devices[kTestComPort - 1] : "");
+    EXPECT_EQ(SerialDevicePath(kTestComPort),
+              devices.size() >= kTestComPort ? devices[kTestComPort - 1] : "");
 }
 
 TEST(SerialPortOpen, MissingDeviceFailsAndStaysClosed)
@@ -65,14 +70,15 @@ TEST(SerialPortOpen, MissingDeviceFailsAndStaysClosed)
     EXPECT_FALSE(port.Open(kTestComPort, 38400));
     EXPECT_FALSE(port.IsOpen());
     SetSerialDeviceOverride(kTestComPort, "");
-    EXPECT_FALSE(port.Open(254, 38400));  // no 254th serial device here
+    EXPECT_FALSE(port.Open(254, 38400)); // no 254th serial device here
     EXPECT_EQ(port.BytesWaiting(), 0);
     EXPECT_EQ(port.Write(reinterpret_cast<const uint8_t*>("x"), 1), 0);
 }
 
 TEST_F(SerialPortOnPty, EveryBaudRateOfTheSettingsOpens)
 {
-    for (int baud : {9600, 19200, 38400, 76800, 115200}) {
+    for (int baud : {9600, 19200, 38400, 76800, 115200})
+    {
         EXPECT_TRUE(port.Open(kTestComPort, baud)) << baud;
         port.Close();
     }
@@ -84,17 +90,20 @@ TEST_F(SerialPortOnPty, TheLineIsExclusiveWhileOpenAndReleasedByClose)
     // A descriptor opened before the port sees the device's exclusive mode.
     const int observer = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(observer, 0);
-    auto exclusive = [observer] {
+    auto exclusive = [observer]
+    {
         int on = -1;
         EXPECT_EQ(::ioctl(observer, TIOCGEXCL, &on), 0);
         return on;
     };
     EXPECT_EQ(exclusive(), 0);
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2; ++round)
+    {
         ASSERT_TRUE(port.Open(kTestComPort, 38400)) << "round " << round;
         EXPECT_EQ(exclusive(), 1);
         port.Close();
-        EXPECT_EQ(exclusive(), 0) << "exclusive mode outlives the close: a user without root cannot open it again";
+        EXPECT_EQ(exclusive(), 0)
+            << "exclusive mode outlives the close: a user without root cannot open it again";
     }
     ::close(observer);
 }
@@ -102,12 +111,12 @@ TEST_F(SerialPortOnPty, TheLineIsExclusiveWhileOpenAndReleasedByClose)
 TEST_F(SerialPortOnPty, ReadsWhatArrivesAndWritesWholeFrames)
 {
     ASSERT_TRUE(port.Open(kTestComPort, 38400));
-    EXPECT_TRUE(port.Open(kTestComPort, 9600));  // already open: kept as it is
+    EXPECT_TRUE(port.Open(kTestComPort, 9600)); // already open: kept as it is
     EXPECT_EQ(port.BytesWaiting(), 0);
     uint8_t buffer[16];
-    EXPECT_EQ(port.Read(buffer, sizeof(buffer)), 0);  // nothing waits: no blocking
+    EXPECT_EQ(port.Read(buffer, sizeof(buffer)), 0); // nothing waits: no blocking
 
-    Bytes incoming = FromHex("55 FF 00 10 05 00 00 8C 0D 0A");  // raw: CR LF pass unchanged
+    Bytes incoming = FromHex("55 FF 00 10 05 00 00 8C 0D 0A"); // raw: CR LF pass unchanged
     pty.Write(incoming);
     ASSERT_TRUE(WaitFor([&] { return port.BytesWaiting() == 10; }));
     EXPECT_EQ(port.Read(buffer, 4), 4);
@@ -118,11 +127,13 @@ TEST_F(SerialPortOnPty, ReadsWhatArrivesAndWritesWholeFrames)
     EXPECT_EQ(port.Write(frame.data(), static_cast<int>(frame.size()) - 1), 510);
     EXPECT_EQ(port.WriteByte(0x0A), 1);
     Bytes seen;
-    ASSERT_TRUE(WaitFor([&] {
-        Bytes more = pty.ReadAvailable();
-        seen.insert(seen.end(), more.begin(), more.end());
-        return seen.size() >= frame.size();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            Bytes more = pty.ReadAvailable();
+            seen.insert(seen.end(), more.begin(), more.end());
+            return seen.size() >= frame.size();
+        }));
     EXPECT_EQ(seen, frame);
     EXPECT_FALSE(port.HasFailed());
 }

@@ -28,7 +28,8 @@ inline std::string PeersDir()
 // unavailable (the tests skip), anything else a failed install.
 inline int PeersInstallStatus()
 {
-    static const int status = [] {
+    static const int status = []
+    {
         const int raw = std::system((PeersDir() + "/install.sh >&2").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }();

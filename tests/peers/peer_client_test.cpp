@@ -110,17 +110,22 @@ const Step kSteps[] = {
 // captured and dissected as well.
 void RunClientAgainstSim(LoopbackCapture* capture, uint16_t simPort, uint16_t clientPort)
 {
-    PeerProcess sim(BACNET_SIM_PATH, {"--address", kSimAddress, "--port", std::to_string(simPort), "--reply-port",
-                                      std::to_string(clientPort), "--instance", "1001", "--av", "1", "--bo", "1",
-                                      "--more-types", "1", "--lifetime", "120"});
+    PeerProcess sim(BACNET_SIM_PATH, {"--address", kSimAddress, "--port", std::to_string(simPort),
+                                      "--reply-port", std::to_string(clientPort), "--instance", "1001",
+                                      "--av", "1", "--bo", "1", "--more-types", "1", "--lifetime", "120"});
     ASSERT_TRUE(sim.Started());
     const std::string ready = sim.ReadLine(10000);
     ASSERT_EQ(ready.rfind("bacnet-sim ready", 0), 0u) << "bacnet-sim did not start: '" << ready << "'";
 
-    std::vector<std::string> arguments = {PeersDir() + "/client.js", "--target",
+    std::vector<std::string> arguments = {PeersDir() + "/client.js",
+                                          "--target",
                                           std::string(kSimAddress) + ":" + std::to_string(simPort),
-                                          "--bind", kClientAddress, "--local-port", std::to_string(clientPort),
-                                          "--device", "1001"};
+                                          "--bind",
+                                          kClientAddress,
+                                          "--local-port",
+                                          std::to_string(clientPort),
+                                          "--device",
+                                          "1001"};
     for (const Step& step : kSteps)
         arguments.push_back(step.text);
     arguments.push_back("walk");

@@ -53,7 +53,7 @@ enum : uint16_t
 };
 
 using ObjectId = std::pair<uint32_t, uint32_t>;
-const std::set<ObjectId> kObjects = {{kDevice, kDeviceInstance}, {kAnalogInput, 1}, {kAnalogInput, 2},
+const std::set<ObjectId> kObjects = {{kDevice, kDeviceInstance}, {kAnalogInput, 1},  {kAnalogInput, 2},
                                      {kAnalogOutput, 1},         {kAnalogOutput, 2}, {kBinaryValue, 1}};
 
 struct Id
@@ -90,8 +90,8 @@ class PeerDevice : public ::testing::TestWithParam<Capture>
             GTEST_SKIP() << "the npm peers are unavailable (no Node.js 20, npm or registry): see install.sh";
         ASSERT_EQ(install, 0) << "tests/peers/install.sh failed";
         device = std::make_unique<PeerProcess>(
-            "node", std::vector<std::string>{PeersDir() + "/device.js", "--bind", kDeviceAddress, "--port", "0",
-                                             "--instance", std::to_string(kDeviceInstance), "--objects",
+            "node", std::vector<std::string>{PeersDir() + "/device.js", "--bind", kDeviceAddress, "--port",
+                                             "0", "--instance", std::to_string(kDeviceInstance), "--objects",
                                              objects, "--lifetime", "120"});
         ASSERT_TRUE(device->Started());
         const std::string ready = device->ReadLine(20000);
@@ -125,8 +125,9 @@ class PeerDevice : public ::testing::TestWithParam<Capture>
         std::vector<uint8_t> datagram = {0x81, 0x0A, static_cast<uint8_t>((length + 4) >> 8),
                                          static_cast<uint8_t>(length + 4)};
         datagram.insert(datagram.end(), out, out + length);
-        EXPECT_EQ(socket.SendTo(kDeviceAddress, devicePort, datagram.data(), static_cast<int>(datagram.size())),
-                  static_cast<int>(datagram.size()));
+        EXPECT_EQ(
+            socket.SendTo(kDeviceAddress, devicePort, datagram.data(), static_cast<int>(datagram.size())),
+            static_cast<int>(datagram.size()));
         ++datagrams;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         uint8_t in[1600];
@@ -145,7 +146,8 @@ class PeerDevice : public ::testing::TestWithParam<Capture>
             const BVLCNpdu npdu = NpduAfterBVLC(in, static_cast<uint16_t>(n), header, bvlc.bvlcLength);
             EXPECT_EQ(npdu.fault, FrameFault::None) << FrameFaultText(npdu.fault);
             const std::vector<uint8_t> octets(npdu.npdu, npdu.npdu + npdu.length); // exactly sized
-            EXPECT_EQ(answer.Decode(octets.data(), npdu.length), npdu.length) << "answer did not decode whole";
+            EXPECT_EQ(answer.Decode(octets.data(), npdu.length), npdu.length)
+                << "answer did not decode whole";
             EXPECT_TRUE(answer.IsValid());
             return true;
         }
@@ -223,8 +225,8 @@ TEST_P(PeerDevice, WhoIsByUnicastIsAnsweredWithIAm)
         uint32_t low, high;
         bool answered;
     };
-    for (const Range& range : {Range{0, 4194303, true}, Range{kDeviceInstance, kDeviceInstance, true},
-                               Range{1, 10, false}})
+    for (const Range& range :
+         {Range{0, 4194303, true}, Range{kDeviceInstance, kDeviceInstance, true}, Range{1, 10, false}})
     {
         SCOPED_TRACE(std::to_string(range.low) + "-" + std::to_string(range.high));
         CBACnetAPIResponce answer;
@@ -290,7 +292,8 @@ TEST_P(PeerDevice, ReadPropertyMultipleAllOfEveryObject)
             if (property.readResultChoice == BACnetReadAccessResultStack::kValueChoice)
             {
                 // An empty list (e.g. no address bindings) is a value too.
-                EXPECT_TRUE(property.propertyValue.IsValueValid()) << "property " << property.propertyIdentifier.value;
+                EXPECT_TRUE(property.propertyValue.IsValueValid())
+                    << "property " << property.propertyIdentifier.value;
             }
         }
         for (uint32_t required : {kPropObjectIdentifier, kPropObjectName, kPropObjectType})
@@ -316,7 +319,8 @@ TEST_P(PeerDevice, WriteAtPriority8ThenRelinquish)
     ASSERT_NE(slots, nullptr);
     ASSERT_EQ(ValueOf(*slots).GetCount(), 16);
     for (uint16_t slot = 0; slot < 16; ++slot)
-        EXPECT_EQ(ValueOf(*slots).GetDataType(slot), slot == 7 ? kAppTagReal : kAppTagNull) << "slot " << slot + 1;
+        EXPECT_EQ(ValueOf(*slots).GetDataType(slot), slot == 7 ? kAppTagReal : kAppTagNull)
+            << "slot " << slot + 1;
     auto eighth = Read(output, kPropPriorityArray, 8);
     ASSERT_NE(eighth, nullptr);
     ASSERT_NE(ValueOf(*eighth).GetPrimitiveREAL(0), nullptr);
@@ -390,13 +394,14 @@ struct ErrorRow
 TEST_P(PeerDevice, EachErrorOfThePeerDecodes)
 {
     constexpr uint32_t kObject = 1, kProperty = 2;
-    const Id ai1(kAnalogInput, 1), ao1(kAnalogOutput, 1), bv1(kBinaryValue, 1), device(kDevice, kDeviceInstance);
+    const Id ai1(kAnalogInput, 1), ao1(kAnalogOutput, 1), bv1(kBinaryValue, 1),
+        device(kDevice, kDeviceInstance);
     const Id missing(kAnalogValue, 99);
     const std::vector<ErrorRow> rows = {
         {"unknown object", [&]() { return BuildRead(missing, kPropPresentValue); }, kServiceReadProperty,
          kObject, 31},
-        {"unknown property", [&]() { return BuildRead(ai1, kPropUnknown); }, kServiceReadProperty,
-         kProperty, 32},
+        {"unknown property", [&]() { return BuildRead(ai1, kPropUnknown); }, kServiceReadProperty, kProperty,
+         32},
         {"invalid array index", [&]() { return BuildRead(device, kPropObjectList, 100); },
          kServiceReadProperty, kProperty, 42},
         {"not an array", [&]() { return BuildRead(ai1, kPropPresentValue, 1); }, kServiceReadProperty,
@@ -405,13 +410,15 @@ TEST_P(PeerDevice, EachErrorOfThePeerDecodes)
          [&]() { return BuildWrite(ai1, kPropPresentValue, new BACnetPrimitiveREAL(1), kAppTagReal, 8); },
          kServiceWriteProperty, kProperty, 40},
         {"invalid data type",
-         [&]() {
-             return BuildWrite(ao1, kPropPresentValue, new BACnetPrimitiveCharSTRING("x", 1), kAppTagCharacterString,
-                               8);
+         [&]()
+         {
+             return BuildWrite(ao1, kPropPresentValue, new BACnetPrimitiveCharSTRING("x", 1),
+                               kAppTagCharacterString, 8);
          },
          kServiceWriteProperty, kProperty, 9},
         {"value out of range",
-         [&]() { return BuildWrite(bv1, kPropPresentValue, new BACnetPrimitiveENUM(5), kAppTagEnumerated, 8); },
+         [&]()
+         { return BuildWrite(bv1, kPropPresentValue, new BACnetPrimitiveENUM(5), kAppTagEnumerated, 8); },
          kServiceWriteProperty, kProperty, 37},
         {"unknown object written",
          [&]() { return BuildWrite(missing, kPropPresentValue, new BACnetPrimitiveREAL(1), kAppTagReal, 8); },

@@ -12,7 +12,9 @@ namespace QuarrowTest
 class SimProcess : public PeerProcess
 {
   public:
-    explicit SimProcess(const std::vector<std::string>& arguments) : PeerProcess(BACNET_SIM_PATH, arguments) {}
+    explicit SimProcess(const std::vector<std::string>& arguments) : PeerProcess(BACNET_SIM_PATH, arguments)
+    {
+    }
 };
 
 } // namespace QuarrowTest

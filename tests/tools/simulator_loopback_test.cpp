@@ -24,7 +24,10 @@ namespace
 class SimClient
 {
   public:
-    explicit SimClient(uint16_t newPort) : port(newPort) { open = socket.Open("127.0.0.1", port, "127.0.0.2"); }
+    explicit SimClient(uint16_t newPort) : port(newPort)
+    {
+        open = socket.Open("127.0.0.1", port, "127.0.0.2");
+    }
 
     // Sends the NPDU in an Original-Unicast-NPDU to the simulator at address.
     bool Send(const uint8_t* npdu, uint16_t length, const char* address = "127.0.0.1")
@@ -100,8 +103,8 @@ TEST(SimulatorLoopback, AnswersWhoIsAndReadPropertyAndLogsInOrder)
 
     const BACnetPrimitiveObjectIdentifier device(8, 4321);
     const uint8_t invokeId = client.api.GetInvokeID();
-    ASSERT_TRUE(client.Send(client.buf, client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0, &device,
-                                                                77, false, 0)));
+    ASSERT_TRUE(client.Send(client.buf, client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
+                                                                &device, 77, false, 0)));
     CBACnetAPIResponce name;
     ASSERT_TRUE(client.Receive(name));
     ASSERT_NE(name.GetPDUComplexAck(), nullptr);
@@ -112,8 +115,8 @@ TEST(SimulatorLoopback, AnswersWhoIsAndReadPropertyAndLogsInOrder)
     EXPECT_EQ(std::string(ack->propertyValue.GetPrimitiveCharSTRING(0)->text), "Bench");
 
     // The object index method: element count first, then one element.
-    ASSERT_TRUE(client.Send(client.buf, client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0, &device,
-                                                                76, true, 0)));
+    ASSERT_TRUE(client.Send(client.buf, client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
+                                                                &device, 76, true, 0)));
     CBACnetAPIResponce count;
     ASSERT_TRUE(client.Receive(count));
     ASSERT_NE(ReadAck(count), nullptr);
@@ -121,7 +124,8 @@ TEST(SimulatorLoopback, AnswersWhoIsAndReadPropertyAndLogsInOrder)
     EXPECT_EQ(ReadAck(count)->propertyValue.GetPrimitiveUINT(0)->value, 9u); // the device and 2+2+2+2 objects
 
     EXPECT_EQ(sim.ReadLine(), "request 1 from 127.0.0.2 who-is service=8");
-    EXPECT_EQ(sim.ReadLine(), "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,4321 property=77");
+    EXPECT_EQ(sim.ReadLine(),
+              "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,4321 property=77");
     EXPECT_EQ(sim.ReadLine(),
               "request 3 from 127.0.0.2 read-property service=12 invoke=1 object=8,4321 property=76 index=0");
     EXPECT_EQ(sim.Stop(), 0);
@@ -136,14 +140,14 @@ TEST(SimulatorLoopback, WritesReadsBackAndReadsMultiple)
     SimClient client(port);
     const BACnetPrimitiveObjectIdentifier output(1, 1);
     BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(55.5f), kAppTagReal);
-    ASSERT_TRUE(client.Send(client.buf, client.api.WriteProperty(client.buf, sizeof client.buf, 0, nullptr, 0, &output,
-                                                                 85, &value, 8)));
+    ASSERT_TRUE(client.Send(client.buf, client.api.WriteProperty(client.buf, sizeof client.buf, 0, nullptr, 0,
+                                                                 &output, 85, &value, 8)));
     CBACnetAPIResponce written;
     ASSERT_TRUE(client.Receive(written));
     ASSERT_NE(written.GetPDUSimpleAck(), nullptr);
 
-    ASSERT_TRUE(client.Send(client.buf, client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0, nullptr, 0,
-                                                                        &output, 8)));
+    ASSERT_TRUE(client.Send(client.buf, client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0,
+                                                                        nullptr, 0, &output, 8)));
     CBACnetAPIResponce all;
     ASSERT_TRUE(client.Receive(all));
     ASSERT_NE(all.GetPDUComplexAck(), nullptr);
@@ -168,13 +172,15 @@ TEST(SimulatorLoopback, SeveralInstancesSideBySideAndLifetime)
 {
     const uint16_t port = FreeUdpPort();
     SimProcess first({"--address", "127.0.0.1", "--port", std::to_string(port), "--instance", "11"});
-    SimProcess second({"--address", "127.0.0.3", "--port", std::to_string(port), "--instance", "12", "--lifetime", "2"});
+    SimProcess second(
+        {"--address", "127.0.0.3", "--port", std::to_string(port), "--instance", "12", "--lifetime", "2"});
     ASSERT_NE(first.ReadLine(), "");
     ASSERT_NE(second.ReadLine(), "");
     SimClient client(port);
     for (const char* address : {"127.0.0.1", "127.0.0.3"})
     {
-        ASSERT_TRUE(client.Send(client.buf, client.api.WhoIs(client.buf, sizeof client.buf, 0, 4194303, 0), address));
+        ASSERT_TRUE(
+            client.Send(client.buf, client.api.WhoIs(client.buf, sizeof client.buf, 0, 4194303, 0), address));
         CBACnetAPIResponce iAm;
         std::string from;
         ASSERT_TRUE(client.Receive(iAm, 3000, &from));

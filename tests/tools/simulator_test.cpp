@@ -48,7 +48,8 @@ TEST(DeviceSimulator, AnswersInAnOriginalUnicastAndDescribesTheRequest)
     options.vendor = 999;
     DeviceSimulator sim(options);
     std::string log;
-    EXPECT_EQ(Answer(sim, "01 00 10 08", &log), "81 0A 00 15 01 00 10 00 C4 02 00 03 E9 22 05 C4 91 03 22 03 E7");
+    EXPECT_EQ(Answer(sim, "01 00 10 08", &log),
+              "81 0A 00 15 01 00 10 00 C4 02 00 03 E9 22 05 C4 91 03 22 03 E7");
     EXPECT_EQ(log, "who-is service=8");
     Answer(sim, kReadObjectList, &log);
     EXPECT_EQ(log, "read-property service=12 invoke=1 object=8,1001 property=76");

@@ -7,36 +7,43 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Records what it receives; a command handler may pump from inside itself.
-class Recorder : public ui::Dialog {
-public:
+class Recorder : public ui::Dialog
+{
+  public:
     Recorder(ui::Context& context, std::vector<std::string>& log, std::string name)
-        : ui::Dialog(context, name, {100, 100}), m_log(log), m_name(std::move(name)) {}
+        : ui::Dialog(context, name, {100, 100}), m_log(log), m_name(std::move(name))
+    {
+    }
     std::function<void(int)> onCommand;
     std::function<void(unsigned)> onTimer;
 
-protected:
+  protected:
     void OnCommand(int id) override
     {
         m_log.push_back(m_name + ":cmd" + std::to_string(id));
-        if (onCommand) onCommand(id);
+        if (onCommand)
+            onCommand(id);
     }
     void OnTimer(unsigned id) override
     {
         m_log.push_back(m_name + ":timer" + std::to_string(id) + "@" +
                         std::to_string(GetContext().GetClock().Now().count()));
-        if (onTimer) onTimer(id);
+        if (onTimer)
+            onTimer(id);
     }
 
-private:
+  private:
     std::vector<std::string>& m_log;
     std::string m_name;
 };
 
-class ContextTest : public ::testing::Test {
-protected:
+class ContextTest : public ::testing::Test
+{
+  protected:
     ui::HeadlessBackend h;
     ui::Context& ctx = h.GetContext();
     std::vector<std::string> log;
@@ -48,7 +55,7 @@ protected:
 
 TEST_F(ContextTest, PumpDispatchesAtMostOneEventAndNeverBlocks)
 {
-    EXPECT_FALSE(ctx.PumpMessages());  // nothing queued, no timer: returns at once
+    EXPECT_FALSE(ctx.PumpMessages()); // nothing queued, no timer: returns at once
     a.PostCommand(1);
     b.PostCommand(2);
     EXPECT_TRUE(ctx.PumpMessages());
@@ -62,8 +69,10 @@ TEST_F(ContextTest, PumpDispatchesAtMostOneEventAndNeverBlocks)
 TEST_F(ContextTest, PumpingFromInsideAHandlerTakesTheNextEventOnce)
 {
     int depth = 0;
-    a.onCommand = [&](int id) {
-        if (id != 1) return;
+    a.onCommand = [&](int id)
+    {
+        if (id != 1)
+            return;
         ++depth;
         // A long operation keeps the window alive: each pump takes exactly one event.
         EXPECT_TRUE(ctx.PumpMessages());
@@ -78,16 +87,18 @@ TEST_F(ContextTest, PumpingFromInsideAHandlerTakesTheNextEventOnce)
     b.PostCommand(4);
     h.RunPending();
     EXPECT_EQ(log, (std::vector<std::string>{"a:cmd1", "b:cmd2", "a:cmd3", "b:cmd4"}));
-    EXPECT_EQ(depths, (std::vector<int>{1, 0}));  // the second b event came after the nested pumps
+    EXPECT_EQ(depths, (std::vector<int>{1, 0})); // the second b event came after the nested pumps
 }
 
 TEST_F(ContextTest, NestedPumpInsideATimerHandlerDoesNotRefireThatTimer)
 {
     a.SetTimer(2, 100);
     int nested = 0;
-    a.onTimer = [&](unsigned) {
+    a.onTimer = [&](unsigned)
+    {
         // While this tick runs, the same timer is not due again: the pump finds nothing.
-        if (nested++ == 0) {
+        if (nested++ == 0)
+        {
             EXPECT_FALSE(ctx.PumpMessages());
         }
     };
@@ -100,8 +111,10 @@ TEST_F(ContextTest, TimersArePerWindowAndFollowTheClock)
     a.SetTimer(1, 1);
     a.SetTimer(5, 1000);
     b.SetTimer(5, 300);
-    a.onTimer = [&](unsigned id) {
-        if (id == 1) a.KillTimer(1);  // runs once although its period is 1 ms
+    a.onTimer = [&](unsigned id)
+    {
+        if (id == 1)
+            a.KillTimer(1); // runs once although its period is 1 ms
     };
     h.RunFor(ui::Millis(1000));
     EXPECT_EQ(log, (std::vector<std::string>{"a:timer1@1", "b:timer5@300", "b:timer5@600", "b:timer5@900",
@@ -152,7 +165,8 @@ TEST_F(ContextTest, ReplaceableClock)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(ModalLoopTest, TimersOfOtherWindowsRunWhileAModalDialogIsOpen)
 {
@@ -161,17 +175,22 @@ TEST(ModalLoopTest, TimersOfOtherWindowsRunWhileAModalDialogIsOpen)
     Recorder main(h.GetContext(), log, "main");
     Recorder box(h.GetContext(), log, "box");
     main.SetTimer(5, 100);
-    main.onCommand = [&](int id) {
-        if (id == 1) log.push_back("box returned " + std::to_string(box.DoModal()));
+    main.onCommand = [&](int id)
+    {
+        if (id == 1)
+            log.push_back("box returned " + std::to_string(box.DoModal()));
     };
-    h.ExpectDialog("box", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(250));  // the operator reads the box for a while
-        d.EndDialog(ui::IDOK);
-    });
+    h.ExpectDialog("box",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(250)); // the operator reads the box for a while
+                       d.EndDialog(ui::IDOK);
+                   });
     main.PostCommand(1);
     h.RunFor(ui::Millis(50));
-    EXPECT_EQ(log, (std::vector<std::string>{"main:cmd1", "main:timer5@100", "main:timer5@200", "box returned 1"}));
-    EXPECT_EQ(h.GetClock().Now(), ui::Millis(250));  // time never runs backwards
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"main:cmd1", "main:timer5@100", "main:timer5@200", "box returned 1"}));
+    EXPECT_EQ(h.GetClock().Now(), ui::Millis(250)); // time never runs backwards
     EXPECT_TRUE(h.Failures().empty());
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class ControlsTest : public ::testing::Test {
-protected:
+class ControlsTest : public ::testing::Test
+{
+  protected:
     ui::HeadlessBackend h;
     ui::Dialog dlg{h.GetContext(), "Controls", {300, 300}};
 
@@ -29,11 +31,11 @@ TEST_F(ControlsTest, EditSelectionStaysInsideTheText)
     edit.GetSel(s, e);
     EXPECT_EQ(s, 2);
     EXPECT_EQ(e, 3);
-    edit.SetSel(3, 1);  // reversed ends are ordered
+    edit.SetSel(3, 1); // reversed ends are ordered
     edit.GetSel(s, e);
     EXPECT_EQ(s, 1);
     EXPECT_EQ(e, 3);
-    edit.SetSel(0, -1);  // -1: to the end
+    edit.SetSel(0, -1); // -1: to the end
     edit.GetSel(s, e);
     EXPECT_EQ(e, 3);
 }
@@ -84,7 +86,7 @@ TEST_F(ControlsTest, SortedComboInsertsInCaseInsensitiveOrder)
     EXPECT_EQ(sorted.GetCurSel(), -1);
     sorted.SetCurSel(1);
     EXPECT_EQ(sorted.GetWindowText(), "binary_value (5)");
-    sorted.InsertString(0, "x");  // the selection follows its row
+    sorted.InsertString(0, "x"); // the selection follows its row
     EXPECT_EQ(sorted.GetCurSel(), 2);
     sorted.DeleteString(2);
     EXPECT_EQ(sorted.GetCurSel(), -1);
@@ -103,13 +105,14 @@ TEST_F(ControlsTest, SortedComboInsertsInCaseInsensitiveOrder)
 
 TEST_F(ControlsTest, ReportListRowsColumnsSelectionAndChecks)
 {
-    auto& list = dlg.AddControl<ui::ListControl>(1116, ui::Rect{}, ui::ListControl::Style{.fullRowSelect = true});
+    auto& list =
+        dlg.AddControl<ui::ListControl>(1116, ui::Rect{}, ui::ListControl::Style{.fullRowSelect = true});
     list.InsertColumn(0, "ID", 50);
     list.InsertColumn(1, "Time", 75);
     list.InsertColumn(2, "Full Description", 0);
     list.InsertItem(0, "1");
     list.SetItemText(0, 2, "first");
-    list.InsertItem(0, "2");  // newest on top
+    list.InsertItem(0, "2"); // newest on top
     list.SetItemText(0, 1, "12:00:00");
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetItemText(1, 2), "first");
@@ -137,23 +140,27 @@ TEST_F(ControlsTest, ButtonsCheckBoxesRadiosAndClickableImagesSendCommands)
     std::vector<int> commands;
     auto& check = dlg.AddControl<ui::CheckBox>(1088, ui::Rect{}, "Broadcast");
     auto& radios = dlg.AddControl<ui::RadioGroup>(
-        1006, std::vector<ui::RadioGroup::Option>{{1006, "Flat", {}}, {1007, "Tree", {}}, {1008, "Both", {}}});
+        1006,
+        std::vector<ui::RadioGroup::Option>{{1006, "Flat", {}}, {1007, "Tree", {}}, {1008, "Both", {}}});
     auto& icon = dlg.AddControl<ui::Image>(1066, ui::Rect{}, 139);
     auto& banner = dlg.AddControl<ui::Image>(1049, ui::Rect{}, 136);
     banner.SetNotifyClicks(true);
     auto& button = dlg.AddControl<ui::Button>(1093, ui::Rect{}, "Discover");
-    for (int id : {1088, 1007, 1066, 1049, 1093}) dlg.MapCommand(id, [&commands, id] { commands.push_back(id); });
+    for (int id : {1088, 1007, 1066, 1049, 1093})
+        dlg.MapCommand(id, [&commands, id] { commands.push_back(id); });
 
-    for (int id : {1088, 1007, 1066, 1049, 1093}) h.Click(dlg, id);
+    for (int id : {1088, 1007, 1066, 1049, 1093})
+        h.Click(dlg, id);
     h.RunPending();
-    EXPECT_EQ(commands, (std::vector<int>{1088, 1007, 1049, 1093}));  // the image without click notification is silent
+    EXPECT_EQ(commands,
+              (std::vector<int>{1088, 1007, 1049, 1093})); // the image without click notification is silent
     EXPECT_EQ(check.GetCheck(), 1);
     EXPECT_EQ(radios.GetSelected(), 1);
     EXPECT_EQ(dlg.GetDlgItem(1008), &radios);
     icon.SetImage(141);
     EXPECT_EQ(icon.GetImage(), 141);
 
-    button.EnableWindow(false);  // a disabled control sends nothing
+    button.EnableWindow(false); // a disabled control sends nothing
     h.Click(dlg, 1093);
     h.RunPending();
     EXPECT_EQ(commands.size(), 4u);
@@ -168,7 +175,8 @@ TEST_F(ControlsTest, IpAddressFieldParsesWholeAddressesOnly)
     EXPECT_TRUE(ip.SetFromText("192.168.1.20"));
     EXPECT_EQ(ip.GetAddress(o), 4);
     EXPECT_EQ(o, (std::array<uint8_t, 4>{192, 168, 1, 20}));
-    for (const char* bad : {"256.1.1.1", "1.2.3", "1..2.3", "a.b.c.d", "1.2.3.4.5", "1234.1.1.1"}) {
+    for (const char* bad : {"256.1.1.1", "1.2.3", "1..2.3", "a.b.c.d", "1.2.3.4.5", "1234.1.1.1"})
+    {
         EXPECT_FALSE(ip.SetFromText(bad)) << bad;
         ip.GetAddress(o);
         EXPECT_EQ(o[0], 192) << bad;
@@ -195,8 +203,9 @@ TEST_F(ControlsTest, MenuBarCommandsNeedAHandlerAndMustNotBeGrayed)
 }
 
 // A page that refuses to be left while its edit is empty.
-class Page : public ui::PropertyPage {
-public:
+class Page : public ui::PropertyPage
+{
+  public:
     Page(ui::Context& ctx, std::string caption, std::vector<std::string>& log)
         : ui::PropertyPage(ctx, std::move(caption), {200, 150}), m_log(log)
     {
@@ -212,7 +221,7 @@ public:
     void OnCancel() override { m_log.push_back(GetWindowText() + " cancel"); }
     bool strict = false;
 
-private:
+  private:
     std::vector<std::string>& m_log;
 };
 
@@ -228,21 +237,25 @@ TEST_F(ControlsTest, PropertySheetOpensOnTheChosenPageAndTellsThePagesShown)
     sheet.AddPage(about);
     sheet.SetActivePage(2);
     network.strict = true;
-    h.ExpectDialog("Settings", [&](ui::Dialog& d) {
-        auto* tree = d.GetItem<ui::TreeControl>(ui::PropertySheet::kPageTreeId);
-        ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "About");
-        h.Notify(d, ui::PropertySheet::kPageTreeId, ui::Notify::SelChange, tree->GetRootItem());
-        h.RunPending();
-        EXPECT_EQ(sheet.GetActiveIndex(), 0);
-        // The network page refuses to be left while empty: the tree goes back to it.
-        h.Notify(d, ui::PropertySheet::kPageTreeId, ui::Notify::SelChange, tree->GetNextSiblingItem(tree->GetRootItem()));
-        h.RunPending();
-        EXPECT_EQ(sheet.GetActiveIndex(), 0);
-        EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Network");
-        network.GetItem<ui::Edit>(10)->SetWindowText("eth0");
-        h.Click(d, ui::IDOK);
-    });
+    h.ExpectDialog("Settings",
+                   [&](ui::Dialog& d)
+                   {
+                       auto* tree = d.GetItem<ui::TreeControl>(ui::PropertySheet::kPageTreeId);
+                       ASSERT_NE(tree, nullptr);
+                       EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "About");
+                       h.Notify(d, ui::PropertySheet::kPageTreeId, ui::Notify::SelChange,
+                                tree->GetRootItem());
+                       h.RunPending();
+                       EXPECT_EQ(sheet.GetActiveIndex(), 0);
+                       // The network page refuses to be left while empty: the tree goes back to it.
+                       h.Notify(d, ui::PropertySheet::kPageTreeId, ui::Notify::SelChange,
+                                tree->GetNextSiblingItem(tree->GetRootItem()));
+                       h.RunPending();
+                       EXPECT_EQ(sheet.GetActiveIndex(), 0);
+                       EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "Network");
+                       network.GetItem<ui::Edit>(10)->SetWindowText("eth0");
+                       h.Click(d, ui::IDOK);
+                   });
     EXPECT_EQ(sheet.DoModal(), ui::IDOK);
     EXPECT_EQ(log, (std::vector<std::string>{"About active", "Network active", "Network ok", "About ok"}));
     EXPECT_FALSE(prefs.IsCreated());
@@ -251,7 +264,8 @@ TEST_F(ControlsTest, PropertySheetOpensOnTheChosenPageAndTellsThePagesShown)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(WindowTest, DestroyingAWindowDestroysTheWindowsInsideIt)
 {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class DataExchangeTest : public ::testing::Test {
-protected:
+class DataExchangeTest : public ::testing::Test
+{
+  protected:
     ui::HeadlessBackend h;
     ui::Dialog dlg{h.GetContext(), "Who Is", {300, 200}};
     ui::Edit& number = dlg.AddControl<ui::Edit>(1008, ui::Rect{});
@@ -21,17 +23,20 @@ protected:
 
 TEST_F(DataExchangeTest, UnsignedNumbers)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool ok;
         uint32_t value;
-    } rows[] = {{"42", true, 42},         {" 7 ", true, 7},          {"4294967295", true, 4294967295u},
-                {"", false, 0},           {"-1", false, 0},          {"4294967296", false, 0},
-                {"12a", false, 0},        {"0x10", false, 0},        {"1 2", false, 0}};
-    for (const auto& row : rows) {
+    } rows[] = {{"42", true, 42},  {" 7 ", true, 7},   {"4294967295", true, 4294967295u},
+                {"", false, 0},    {"-1", false, 0},   {"4294967296", false, 0},
+                {"12a", false, 0}, {"0x10", false, 0}, {"1 2", false, 0}};
+    for (const auto& row : rows)
+    {
         uint32_t value = 99;
         number.SetWindowText(row.text);
-        if (!row.ok) h.ExpectMessageBox(ui::kUnsignedPrompt, ui::IDOK);
+        if (!row.ok)
+            h.ExpectMessageBox(ui::kUnsignedPrompt, ui::IDOK);
         EXPECT_EQ(ui::DDX_Unsigned(dlg, true, 1008, value), row.ok) << row.text;
         EXPECT_EQ(value, row.ok ? row.value : 99u) << row.text;
     }
@@ -43,7 +48,8 @@ TEST_F(DataExchangeTest, UnsignedNumbers)
 TEST_F(DataExchangeTest, ControlsRoundTripAndMissingOnesFail)
 {
     dlg.AddControl<ui::CheckBox>(1088, ui::Rect{}, "Broadcast");
-    dlg.AddControl<ui::RadioGroup>(1006, std::vector<ui::RadioGroup::Option>{{1006, "a", {}}, {1007, "b", {}}});
+    dlg.AddControl<ui::RadioGroup>(1006,
+                                   std::vector<ui::RadioGroup::Option>{{1006, "a", {}}, {1007, "b", {}}});
     auto& combo = dlg.AddControl<ui::ComboBox>(1040, ui::Rect{});
     combo.AddString("BACnet IP");
     combo.AddString("BACnet MSTP");
@@ -72,7 +78,7 @@ TEST_F(DataExchangeTest, ControlsRoundTripAndMissingOnesFail)
     EXPECT_EQ(text, "12");
 
     EXPECT_TRUE(dlg.UpdateData(true));
-    EXPECT_FALSE(ui::DDX_Check(dlg, true, 1008, check));  // an edit is no check box
+    EXPECT_FALSE(ui::DDX_Check(dlg, true, 1008, check)); // an edit is no check box
     EXPECT_FALSE(ui::DDX_Text(dlg, true, 4242, text));
 }
 

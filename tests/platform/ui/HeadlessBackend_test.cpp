@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // A small modal dialog: a number edit exchanged with a member, OK refused above 10.
-class NumberDlg : public ui::Dialog {
-public:
+class NumberDlg : public ui::Dialog
+{
+  public:
     explicit NumberDlg(ui::Context& context) : ui::Dialog(context, "Number", {200, 100})
     {
         AddControl<ui::Edit>(100, ui::Rect{10, 10, 190, 30}, ui::Edit::Style{.number = true});
@@ -18,11 +20,11 @@ public:
     int value = 3;
     int initCount = 0;
 
-protected:
+  protected:
     bool OnInitDialog() override
     {
         ++initCount;
-        SetTimer(1, 1);  // controls are filled from a one-shot timer
+        SetTimer(1, 1); // controls are filled from a one-shot timer
         return true;
     }
     void OnTimer(unsigned id) override
@@ -33,12 +35,14 @@ protected:
     void DoDataExchange(bool save) override
     {
         auto* edit = GetItem<ui::Edit>(100);
-        if (!save) {
+        if (!save)
+        {
             edit->SetWindowText(std::to_string(value));
             return;
         }
         const int v = std::stoi("0" + edit->GetWindowText());
-        if (v > 10) {
+        if (v > 10)
+        {
             GetContext().AppMessageBox("Please enter a number between 0-10");
             DataExchangeFailed();
             return;
@@ -51,13 +55,15 @@ TEST(HeadlessBackendTest, DialogLeftWaitingForInputFailsTheTest)
 {
     ui::HeadlessBackend h;
     NumberDlg dlg(h.GetContext());
-    h.ExpectDialog("Number", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(5));  // the fill timer runs
-        EXPECT_EQ(d.GetItem<ui::Edit>(100)->GetWindowText(), "3");
-        d.GetItem<ui::Edit>(100)->SetSel(0, -1);
-        h.TypeText(d, 100, "4x2");  // the letter is refused by the number edit
-        h.Click(d, ui::IDOK);       // 42 is refused: the dialog stays open
-    });
+    h.ExpectDialog("Number",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(5)); // the fill timer runs
+                       EXPECT_EQ(d.GetItem<ui::Edit>(100)->GetWindowText(), "3");
+                       d.GetItem<ui::Edit>(100)->SetSel(0, -1);
+                       h.TypeText(d, 100, "4x2"); // the letter is refused by the number edit
+                       h.Click(d, ui::IDOK);      // 42 is refused: the dialog stays open
+                   });
     h.ExpectMessageBox("between 0-10", ui::IDOK);
     EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
     ASSERT_EQ(h.Failures().size(), 1u);
@@ -69,17 +75,19 @@ TEST(HeadlessBackendTest, RefusedValueKeepsTheDialogOpenUntilCorrected)
 {
     ui::HeadlessBackend h;
     NumberDlg dlg(h.GetContext());
-    h.ExpectDialog("Number", [&](ui::Dialog& d) {
-        h.RunFor(ui::Millis(5));
-        d.GetItem<ui::Edit>(100)->SetSel(0, -1);
-        h.TypeText(d, 100, "42");
-        h.Click(d, ui::IDOK);
-        h.RunPending();
-        EXPECT_FALSE(static_cast<ui::Dialog&>(d).EndRequested());
-        d.GetItem<ui::Edit>(100)->SetSel(0, -1);
-        h.TypeText(d, 100, "7");
-        h.Click(d, ui::IDOK);
-    });
+    h.ExpectDialog("Number",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(5));
+                       d.GetItem<ui::Edit>(100)->SetSel(0, -1);
+                       h.TypeText(d, 100, "42");
+                       h.Click(d, ui::IDOK);
+                       h.RunPending();
+                       EXPECT_FALSE(static_cast<ui::Dialog&>(d).EndRequested());
+                       d.GetItem<ui::Edit>(100)->SetSel(0, -1);
+                       h.TypeText(d, 100, "7");
+                       h.Click(d, ui::IDOK);
+                   });
     h.ExpectMessageBox("between 0-10", ui::IDOK);
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
     EXPECT_EQ(dlg.value, 7);
@@ -132,7 +140,7 @@ TEST(HeadlessBackendTest, MenusFileDialogsAndClipboardAreAnsweredAndRecorded)
     menu.AppendSubmenu("Advanced").AppendItem(32777, "Who Is").AppendItem(32786, "Write Property", true);
 
     h.ExpectMenu(32777);
-    h.ExpectMenu(32786);  // grayed: the operator cannot choose it
+    h.ExpectMenu(32786); // grayed: the operator cannot choose it
     h.ExpectFileDialog(std::string("/tmp/profile.txt"));
     h.ExpectFileDialog(std::nullopt);
     EXPECT_EQ(ctx.TrackPopupMenu(owner, menu, {5, 5}), 32777);
@@ -144,7 +152,8 @@ TEST(HeadlessBackendTest, MenusFileDialogsAndClipboardAreAnsweredAndRecorded)
     EXPECT_EQ(ctx.FileDialog(nullptr, save), "/tmp/profile.txt");
     EXPECT_EQ(ctx.FileDialog(nullptr, {}), std::nullopt);
     EXPECT_EQ(h.Failures().size(), 1u);
-    EXPECT_TRUE(h.TranscriptHas("menu: Clear all | Copy as text | - | Advanced > (Who Is | [Write Property]) -> 32777"));
+    EXPECT_TRUE(h.TranscriptHas(
+        "menu: Clear all | Copy as text | - | Advanced > (Who Is | [Write Property]) -> 32777"));
     EXPECT_TRUE(h.TranscriptHas("save file \"profile.txt\" -> /tmp/profile.txt"));
 
     EXPECT_EQ(ctx.GetClipboardText(), std::nullopt);
@@ -161,7 +170,7 @@ TEST(HeadlessBackendTest, ModelessWindowsShowAndHide)
     EXPECT_FALSE(errors.IsWindowVisible());
     errors.ShowWindow(true);
     EXPECT_TRUE(errors.IsWindowVisible());
-    h.Close(errors);  // the close box ends a modeless dialog as Cancel: hidden, not destroyed
+    h.Close(errors); // the close box ends a modeless dialog as Cancel: hidden, not destroyed
     h.RunPending();
     EXPECT_FALSE(errors.IsWindowVisible());
     EXPECT_TRUE(errors.IsCreated());

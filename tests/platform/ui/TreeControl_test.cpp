@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class TreeTest : public ::testing::Test {
-protected:
+class TreeTest : public ::testing::Test
+{
+  protected:
     ui::HeadlessBackend h;
     ui::Window window{h.GetContext(), "Tree", {200, 200}};
     ui::TreeControl& tree = window.AddControl<ui::TreeControl>(1005, ui::Rect{0, 0, 200, 200});
@@ -16,7 +18,8 @@ protected:
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> out;
-        for (ui::TreeItem item : tree.PreOrder()) out.push_back(tree.GetItemText(item));
+        for (ui::TreeItem item : tree.PreOrder())
+            out.push_back(tree.GetItemText(item));
         return out;
     }
 };
@@ -29,7 +32,8 @@ TEST_F(TreeTest, InsertsLastUnderParentAndWalksInOrder)
     tree.InsertItem("device: 2 ", net);
     tree.InsertItem("BACnet MSTP");
 
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"BACnet IP", "Network: 0", "device: 1 ", "device: 2 ", "BACnet MSTP"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"BACnet IP", "Network: 0", "device: 1 ", "device: 2 ",
+                                                 "BACnet MSTP"}));
     EXPECT_EQ(tree.GetRootItem(), ip);
     EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(ip)), "BACnet MSTP");
     EXPECT_EQ(tree.GetParentItem(net), ip);
@@ -54,7 +58,8 @@ TEST_F(TreeTest, DeletedSubtreeLeavesOnlyStaleHandles)
     EXPECT_EQ(Texts(), (std::vector<std::string>{"BACnet IP", "BACnet Ethernet"}));
     EXPECT_EQ(tree.GetCount(), 2);
     EXPECT_TRUE(tree.GetSelectedItem().IsNull());
-    for (ui::TreeItem stale : {net, dev}) {
+    for (ui::TreeItem stale : {net, dev})
+    {
         std::string text = "untouched";
         EXPECT_FALSE(tree.IsValid(stale));
         EXPECT_FALSE(tree.GetItemText(stale, text));
