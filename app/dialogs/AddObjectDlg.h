@@ -23,17 +23,10 @@ struct AddObjectResult
     std::array<uint8_t, 6> macAddress{};
 };
 
-class CAddObjectDlg : public ui::Dialog
+class CAddObjectDlg : public ui::Dialog, public RequestFieldIds
 {
   public:
     static constexpr const char* kCaption = "Add Object";
-    static constexpr int IDC_NETWORK_TYPE = RequestFieldId::NetworkType;
-    static constexpr int IDC_IP_ADDRESS = RequestFieldId::IpAddress;
-    static constexpr int IDC_MAC_ADDRESS = RequestFieldId::MacAddress;
-    static constexpr int IDC_NETWORK = RequestFieldId::Network;
-    static constexpr int IDC_DEVICE_INSTANCE = RequestFieldId::DeviceInstance;
-    static constexpr int IDC_OBJECT_TYPE = RequestFieldId::ObjectType;
-    static constexpr int IDC_OBJECT_INSTANCE = RequestFieldId::ObjectInstance;
     static constexpr unsigned kFillTimer = 1;
     static constexpr uint32_t kDeviceObjectType = 8;
 

@@ -36,17 +36,10 @@ struct CommandWriteRequest
     bool IsComplete() const { return HasDataType() && HasPriority(); }
 };
 
-class CCommandWriteDlg : public ui::Dialog
+class CCommandWriteDlg : public ui::Dialog, public RequestFieldIds
 {
   public:
     static constexpr const char* kCaption = "Write";
-    static constexpr int IDC_NETWORK_TYPE = RequestFieldId::NetworkType;
-    static constexpr int IDC_IP_ADDRESS = RequestFieldId::IpAddress;
-    static constexpr int IDC_MAC_ADDRESS = RequestFieldId::MacAddress;
-    static constexpr int IDC_NETWORK = RequestFieldId::Network;
-    static constexpr int IDC_DEVICE_INSTANCE = RequestFieldId::DeviceInstance;
-    static constexpr int IDC_OBJECT_TYPE = RequestFieldId::ObjectType;
-    static constexpr int IDC_OBJECT_INSTANCE = RequestFieldId::ObjectInstance;
     static constexpr int IDC_PROPERTY_ID = RequestFieldId::PropertyId;
     static constexpr int IDC_DATA_TYPE = 1073;
     static constexpr int IDC_VALUE = 1074;

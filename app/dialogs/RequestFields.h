@@ -26,6 +26,18 @@ inline constexpr int ObjectInstance = 1002;
 inline constexpr int PropertyId = 1005;
 } // namespace RequestFieldId
 
+// The same ids as members of the dialogs that show the address and object fields.
+struct RequestFieldIds
+{
+    static constexpr int IDC_NETWORK_TYPE = RequestFieldId::NetworkType;
+    static constexpr int IDC_IP_ADDRESS = RequestFieldId::IpAddress;
+    static constexpr int IDC_MAC_ADDRESS = RequestFieldId::MacAddress;
+    static constexpr int IDC_NETWORK = RequestFieldId::Network;
+    static constexpr int IDC_DEVICE_INSTANCE = RequestFieldId::DeviceInstance;
+    static constexpr int IDC_OBJECT_TYPE = RequestFieldId::ObjectType;
+    static constexpr int IDC_OBJECT_INSTANCE = RequestFieldId::ObjectInstance;
+};
+
 // Largest device or object instance and largest network number a request may carry.
 inline constexpr uint32_t kMaxInstance = 4194303;
 inline constexpr uint32_t kMaxNetwork = 65535;
