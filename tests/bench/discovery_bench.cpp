@@ -21,6 +21,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/app/DiscoveryTestSupport.h"
+#include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
@@ -38,59 +39,19 @@ std::string DeviceAddress(int i)
     return "127.0.0." + std::to_string(2 + i);
 }
 
-// The program's folders in a folder of the benchmark's own, removed at the end.
-struct Folders
-{
-    std::string home;
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        ResetFolderCaches();
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
-};
-
 // The devices, their request lines read away so that none ever blocks.
 struct Devices
 {
     uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
-    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
-    std::vector<std::thread> readers;
+    std::vector<std::unique_ptr<benchpeers::Simulator>> sims;
     Devices()
     {
         const std::string each = std::to_string(kObjectsPerType);
         for (int i = 0; i < kDevices; ++i)
-        {
-            sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(
-                BACNET_SIM_PATH,
-                std::vector<std::string>{"--address", DeviceAddress(i), "--port", std::to_string(port),
-                                         "--instance", std::to_string(kFirstInstance + i), "--ai", each,
+            sims.push_back(std::make_unique<benchpeers::Simulator>(
+                DeviceAddress(i), port,
+                std::vector<std::string>{"--instance", std::to_string(kFirstInstance + i), "--ai", each,
                                          "--ao", each, "--bi", each, "--bv", each, "--lifetime", "900"}));
-            sims.back()->ReadLine();
-            QuarrowTest::PeerProcess* sim = sims.back().get();
-            readers.emplace_back(
-                [sim]
-                {
-                    while (!sim->ReadLine(60000).empty())
-                    {
-                    }
-                });
-        }
-    }
-    ~Devices()
-    {
-        for (auto& sim : sims)
-            sim->Stop();
-        for (std::thread& t : readers)
-            t.join();
     }
 };
 
@@ -103,7 +64,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
         return;
     }
     probe.Close();
-    Folders folders;
+    benchpeers::Folders folders;
     Devices devices;
     std::vector<std::string> targets;
     for (int i = 0; i < kDevices; ++i)

@@ -24,6 +24,7 @@
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
@@ -32,52 +33,6 @@ namespace
 
 constexpr int kRows = 200;
 const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
-
-struct Folders
-{
-    std::string home;
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        ResetFolderCaches();
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
-};
-
-struct Simulator
-{
-    uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
-    std::unique_ptr<QuarrowTest::PeerProcess> process;
-    std::thread reader;
-    Simulator()
-    {
-        process = std::make_unique<QuarrowTest::PeerProcess>(
-            BACNET_SIM_PATH,
-            std::vector<std::string>{"--address", "127.0.0.2", "--port", std::to_string(port), "--ai",
-                                     std::to_string(kRows), "--lifetime", "600"});
-        process->ReadLine();
-        reader = std::thread(
-            [this]
-            {
-                while (!process->ReadLine(60000).empty())
-                {
-                }
-            });
-    }
-    ~Simulator()
-    {
-        process->Stop();
-        reader.join();
-    }
-};
 
 void BM_MonitorListRefreshTurns(benchmark::State& state)
 {
@@ -88,8 +43,9 @@ void BM_MonitorListRefreshTurns(benchmark::State& state)
         return;
     }
     probe.Close();
-    Folders folders;
-    Simulator sim;
+    benchpeers::Folders folders;
+    benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"),
+                              {"--ai", std::to_string(kRows)});
     ui::HeadlessBackend h;
     std::string documents;
     GetDocumentsFolder(documents);

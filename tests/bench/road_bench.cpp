@@ -22,6 +22,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
@@ -30,53 +31,6 @@ namespace
 
 constexpr int kRequests = 2000;
 const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
-
-// The program's folders in a folder of the benchmark's own, removed at the end.
-struct Folders
-{
-    std::string home;
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        ResetFolderCaches();
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
-};
-
-// The simulator at 127.0.0.2, its request lines read away so that it never blocks.
-struct Simulator
-{
-    uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
-    std::unique_ptr<QuarrowTest::PeerProcess> process;
-    std::thread reader;
-    Simulator()
-    {
-        process = std::make_unique<QuarrowTest::PeerProcess>(
-            BACNET_SIM_PATH, std::vector<std::string>{"--address", "127.0.0.2", "--port",
-                                                      std::to_string(port), "--lifetime", "600"});
-        process->ReadLine();
-        reader = std::thread(
-            [this]
-            {
-                while (!process->ReadLine(60000).empty())
-                {
-                }
-            });
-    }
-    ~Simulator()
-    {
-        process->Stop();
-        reader.join();
-    }
-};
 
 void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
 {
@@ -87,8 +41,8 @@ void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
         return;
     }
     probe.Close();
-    Folders folders;
-    Simulator sim;
+    benchpeers::Folders folders;
+    benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"));
     ui::HeadlessBackend h;
     std::string documents;
     GetDocumentsFolder(documents);
@@ -162,7 +116,7 @@ void BM_PeerClientReadPropertyRoundTrip(benchmark::State& state)
         state.SkipWithError("the npm test peers are unavailable");
         return;
     }
-    Simulator sim;
+    benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"));
     for (auto _ : state)
     {
         // The difference of a long and a one-request run leaves the requests alone.
