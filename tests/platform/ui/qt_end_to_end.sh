@@ -17,10 +17,11 @@
 #   read-write  Read Property and Write (priority 8) from the tree's context menu,
 #               the written value read back into the tree;
 #   monitor     an object added to the monitor list from the context menu, shown
-#               and refreshed in the monitor list window;
-#   reports     Report writes the reports and their index.
-# A step whose feature has not landed yet is a skip by name: it runs once its name
-# is in the list of ready steps (QUARROW_E2E_READY in this folder's CMakeLists.txt).
+#               in the monitor list window, a property column chosen and refreshed;
+#   reports     Report ("Use current data") writes the reports and their index, which
+#               goes to the desktop's opener (a stand-in here that records it).
+# A step not in the list of ready steps (QUARROW_E2E_READY in this folder's
+# CMakeLists.txt) is a skip by name.
 # The settings step also runs once File > Settings has a handler.
 # A program that setup.sh installs (Xvfb, xdotool) and is missing makes the test a
 # skip (exit 77), or a failure under CI (CI=true).
@@ -46,7 +47,7 @@ case "$step" in
   quit | keyboard | settings) ;;
   discovery | read-write | monitor | reports)
     [[ "$ready" == *" $step "* ]] ||
-      skip "the feature this step drives has not landed; add '$step' to QUARROW_E2E_READY once it has"
+      skip "this step is not in QUARROW_E2E_READY (tests/platform/ui/CMakeLists.txt says why)"
     ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
@@ -213,21 +214,33 @@ wait_count() {
   done
   fail "fewer than $count lines like '$pattern' in $name (see $out/state-$name.txt)"
 }
-# The tree expanded whole, then an item chosen by typing its text (and a second one
-# after it), as a user finds an item from the keyboard.
-select_in_tree() {
+# Clicks the control $2 of the window titled $1 as the state named $3 shows it.
+click_in() {
   local at
-  at=$(sed -n 's/^itemat=\([0-9,]*\)|BACnet IP$/\1/p' "$out/state-discovered.txt" | head -n1)
-  [ -n "$at" ] || fail "the link's item is not shown in the tree"
+  at=$(awk -v w="window=$1" -v c="controlat=$2|" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
+         inside && index($0, c) == 1 { print substr($0, length(c) + 1); exit }' "$out/state-$3.txt")
+  [ -n "$at" ] || fail "control $2 of '$1' is not in $3"
   xdotool mousemove --sync "${at%,*}" "${at#*,}" click 1
-  sleep 0.3
-  xdotool key KP_Multiply
-  sleep 0.5
+}
+# Clicks (button $3, default 1) the tree item shown in the state named $1 whose text starts with $2.
+click_item() {
+  local at
+  at=$(awk -v t="$2" 'index($0, "itemat=") == 1 { p = index($0, "|")
+         if (index(substr($0, p + 1), t) == 1) { print substr($0, 8, p - 8); exit } }' "$out/state-$1.txt")
+  [ -n "$at" ] || fail "no item '$2' is shown in the tree in $1"
+  xdotool mousemove --sync "${at%,*}" "${at#*,}" click "${3:-1}"
+}
+# Walks down the tree as a user does: each item on the way clicked and opened with the
+# Right key, the last one clicked and so selected. Arguments: the starts of their texts.
+open_path() {
+  local n=0
   for text in "$@"; do
-    sleep 1
-    xdotool type --delay 60 "$text"
+    n=$((n + 1))
+    snap "path-$n"
+    click_item "path-$n" "$text"
+    sleep 0.3
+    [ "$n" -eq $# ] || { xdotool key Right; sleep 0.5; }
   done
-  sleep 1
 }
 # A right click on the tree's current item; the state named $1 shows where it is.
 context_menu() {
@@ -308,8 +321,8 @@ case "$step" in
     ;;
   read-write)
     discover
-    # The first analog output's present value, found by typing in the expanded tree.
-    select_in_tree "analog_output: 1" "present_value"
+    # The first analog output's present value, found by opening the tree down to it.
+    open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
     context_menu selected-value
     # Advanced > Read Property; its dialog comes filled in from the item, Enter sends it.
     xdotool key --delay 200 Up Right Down Return
@@ -337,7 +350,7 @@ case "$step" in
     ;;
   monitor)
     discover
-    select_in_tree "analog_input: 1"
+    open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_input: 1 "
     # Add this object to monitor list: above Add this device's objects and Advanced.
     context_menu selected-object
     xdotool key --delay 200 Up Up Up Return
@@ -345,7 +358,20 @@ case "$step" in
     click_control 1077 added
     wait_for monitor 30 '^window=Monitor list$'
     wait_for monitor 30 '^row=[0-9]+\|BACnet IP\|'
-    click_control 1047 monitor
+    # The list's Settings: present_value (85) chosen by typing in the available list, Add, OK.
+    click_in "Monitor list" 1051 monitor
+    timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the list's settings did not open"
+    wait_for list-settings 20 '^row=1082\|85\|'
+    click_in Settings 1082 list-settings
+    sleep 0.3
+    xdotool type --delay 100 "85"
+    sleep 0.5
+    snap list-chosen
+    click_in Settings 1081 list-chosen
+    wait_for list-added 20 '^row=1084\|85\|'
+    click_in Settings 1 list-added
+    wait_for list-set 20 '^window=Monitor list$'
+    click_in "Monitor list" 1047 list-set
     wait_for monitor-refreshed 60 '^row=[0-9]+\|BACnet IP\|.*\|-?[0-9]+\.[0-9]+(\||$)'
     log "the object is in the monitor list and refreshed"
     quit_by_menu
