@@ -187,8 +187,11 @@ bool CQuarrowDlg::OnDiscover(bool silent, ui::TreeItem item, bool all)
     if (all || (!silent && theSettings.discoverDevices))
     {
         theSettings.discoverDevices = 0;
+        // The operator's call has passed its readiness check and chosen the network and
+        // range in its dialog, and the window is busy now: the Who-Is goes out without
+        // a second check (which would refuse it as busy) or a second dialog.
         WhoIs(theSettings.discoverNetwork, static_cast<uint32_t>(theSettings.discoverLowInstance),
-              static_cast<uint32_t>(theSettings.discoverHighInstance), silent);
+              static_cast<uint32_t>(theSettings.discoverHighInstance), true);
         // The answering devices add themselves to the tree meanwhile.
         WaitSeconds(kDiscoveryWaitSeconds);
         if (!item)

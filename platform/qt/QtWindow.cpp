@@ -1172,6 +1172,20 @@ QString QtWindow::Describe() const
                    .arg(r.width())
                    .arg(r.height())
                    .arg(text.replace('\n', "\\n"));
+        // A table's rows, their cells side by side, for a test to find what a list shows.
+        if (auto* table = dynamic_cast<QTableWidget*>(widget))
+        {
+            for (int row = 0; row < table->rowCount(); ++row)
+            {
+                QStringList cells;
+                for (int column = 0; column < table->columnCount(); ++column)
+                {
+                    const QTableWidgetItem* cell = table->item(row, column);
+                    cells << (cell ? cell->text() : QString());
+                }
+                out += QString("row=%1|%2\n").arg(control->Id()).arg(cells.join('|'));
+            }
+        }
         if (auto* tree = dynamic_cast<QTreeWidget*>(widget))
         {
             std::vector<std::pair<QTreeWidgetItem*, int>> stack;
@@ -1188,6 +1202,8 @@ QString QtWindow::Describe() const
                 {
                     const QPoint at = tree->viewport()->mapToGlobal(shown.center());
                     out += QString("itemat=%1,%2|%3\n").arg(at.x()).arg(at.y()).arg(item->text(0));
+                    if (item == tree->currentItem())
+                        out += QString("currentat=%1,%2|%3\n").arg(at.x()).arg(at.y()).arg(item->text(0));
                 }
                 for (int i = item->childCount() - 1; i >= 0; --i)
                     stack.emplace_back(item->child(i), depth + 1);

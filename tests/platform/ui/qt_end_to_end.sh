@@ -17,10 +17,11 @@
 #   read-write  Read Property and Write (priority 8) from the tree's context menu,
 #               the written value read back into the tree;
 #   monitor     an object added to the monitor list from the context menu, shown
-#               and refreshed in the monitor list window;
-#   reports     Report writes the reports and their index.
-# A step whose feature has not landed yet is a skip by name: it runs once its name
-# is in the list of ready steps (QUARROW_E2E_READY in this folder's CMakeLists.txt).
+#               in the monitor list window, a property column chosen and refreshed;
+#   reports     Report ("Use current data") writes the reports and their index, which
+#               goes to the desktop's opener (a stand-in here that records it).
+# A step not in the list of ready steps (QUARROW_E2E_READY in this folder's
+# CMakeLists.txt) is a skip by name.
 # The settings step also runs once File > Settings has a handler.
 # A program that setup.sh installs (Xvfb, xdotool) and is missing makes the test a
 # skip (exit 77), or a failure under CI (CI=true).
@@ -46,7 +47,7 @@ case "$step" in
   quit | keyboard | settings) ;;
   discovery | read-write | monitor | reports)
     [[ "$ready" == *" $step "* ]] ||
-      skip "the feature this step drives has not landed; add '$step' to QUARROW_E2E_READY once it has"
+      skip "this step is not in QUARROW_E2E_READY (tests/platform/ui/CMakeLists.txt says why)"
     ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
@@ -89,6 +90,33 @@ for d in "${devices[@]}"; do
   grep -q "ready" "$out/sim-$d.log" || fail "bacnet-sim $d did not start: $(cat "$out/sim-$d.log")"
 done
 
+# Devices bound to their own loopback addresses never see a broadcast: a relay takes
+# what the program broadcasts on the port and hands it to every device by unicast,
+# sent from the program's own address and port, so each answers the program.
+python3 - "$port" "${devices[@]}" >"$out/relay.log" 2>&1 <<'RELAY' &
+import select, socket, sys
+port = int(sys.argv[1])
+targets = ["127.0.0.%d" % (i + 2) for i in range(len(sys.argv) - 2)]
+def bound(address):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((address, port))
+    return s
+inbound, outbound = bound("255.255.255.255"), bound("127.0.0.1")
+print("relay ready", flush=True)
+while True:
+    ready, _, _ = select.select([inbound, outbound], [], [])
+    if outbound in ready:
+        outbound.recv(2048)  # the program reads its port by capture
+    if inbound in ready:
+        datagram = inbound.recv(2048)
+        for target in targets:
+            outbound.sendto(datagram, (target, port))
+RELAY
+pids+=($!)
+for _ in $(seq 1 100); do grep -q "relay ready" "$out/relay.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "relay ready" "$out/relay.log" || fail "the broadcast relay did not start: $(cat "$out/relay.log")"
+
 # ---- a home of its own with the settings ----
 export HOME="$out/home" XDG_DOCUMENTS_DIR="$out/home/Documents" XDG_CONFIG_HOME="$out/home/.config"
 docs="$XDG_DOCUMENTS_DIR/Quarrow"
@@ -107,6 +135,12 @@ key() { printf '\t\t<key name="%s" value="%s"/>\r\n' "$1" "$2"; }
   printf '\t</section>\r\n</profile>\r\n'
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$docs/Settings.xml"
 setting() { iconv -f UTF-16 -t UTF-8 "$docs/Settings.xml" | sed -n "s/.*name=\"$1\" value=\"\([^\"]*\)\".*/\1/p"; }
+
+# ---- the desktop's opener: a stand-in that records what it was asked to open ----
+mkdir -p "$out/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened.txt"\n' "$out" >"$out/bin/xdg-open"
+chmod +x "$out/bin/xdg-open"
+export PATH="$out/bin:$PATH"
 
 # ---- the program ----
 export QUARROW_TEST_HOOK="$out" QUARROW_TEST_HOOK_SERVE=1
@@ -149,6 +183,73 @@ click_control() { # <control id> [button]
   at=$(sed -n "s/^controlat=$1|//p" "$out/state-$2.txt" | head -n1)
   [ -n "$at" ] || fail "control $1 is not in $2"
   xdotool mousemove --sync "${at%,*}" "${at#*,}" click "${3:-1}"
+}
+
+# Discover (button), every kind of item ticked in the dialog, OK: waits until the tree
+# holds every device and its objects and the walk has ended.
+discover() {
+  click_control 1093 started
+  timeout 30 xdotool search --sync --onlyvisible --name '^Discover$' >/dev/null || fail "the Discover dialog did not open"
+  wait_for discover-dialog 20 '^window=Discover$'
+  sleep 0.5
+  for id in 1089 1090 1091; do click_control $id discover-dialog; done
+  snap discover-ticked
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Discover$' | head -n1)"
+  xdotool key Return
+  for d in "${devices[@]}"; do wait_for discovered 120 "^item=.*device: $d "; done
+  for kind in "analog_input: 1" "analog_input: 2" "analog_output: 2" "binary_input: 2" "binary_value: 2"; do
+    wait_count discovered 120 "^item=\t\t\t$kind  \\(" "${#devices[@]}"
+  done
+  wait_count discovered 120 '^item=\t\t\tanalog_input: 4  \(' 1
+  wait_count discovered 120 '^item=\t\t\t\tpresent_value: ' 25
+  wait_for discovered 120 '^control=1044\|.*\|Ready\.\.\.$'
+}
+# Waits (at most $2 seconds) until the state named $1 holds at least $4 lines matching $3.
+wait_count() {
+  local name=$1 seconds=$2 pattern=$3 count=$4
+  for _ in $(seq 1 $((seconds * 2))); do
+    snap "$name"
+    [ "$(grep -cP "$pattern" "$out/state-$name.txt")" -ge "$count" ] && return 0
+    sleep 0.4
+  done
+  fail "fewer than $count lines like '$pattern' in $name (see $out/state-$name.txt)"
+}
+# Clicks the control $2 of the window titled $1 as the state named $3 shows it.
+click_in() {
+  local at
+  at=$(awk -v w="window=$1" -v c="controlat=$2|" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
+         inside && index($0, c) == 1 { print substr($0, length(c) + 1); exit }' "$out/state-$3.txt")
+  [ -n "$at" ] || fail "control $2 of '$1' is not in $3"
+  xdotool mousemove --sync "${at%,*}" "${at#*,}" click 1
+}
+# Clicks (button $3, default 1) the tree item shown in the state named $1 whose text starts with $2.
+click_item() {
+  local at
+  at=$(awk -v t="$2" 'index($0, "itemat=") == 1 { p = index($0, "|")
+         if (index(substr($0, p + 1), t) == 1) { print substr($0, 8, p - 8); exit } }' "$out/state-$1.txt")
+  [ -n "$at" ] || fail "no item '$2' is shown in the tree in $1"
+  xdotool mousemove --sync "${at%,*}" "${at#*,}" click "${3:-1}"
+}
+# Walks down the tree as a user does: each item on the way clicked and opened with the
+# Right key, the last one clicked and so selected. Arguments: the starts of their texts.
+open_path() {
+  local n=0
+  for text in "$@"; do
+    n=$((n + 1))
+    snap "path-$n"
+    click_item "path-$n" "$text"
+    sleep 0.3
+    [ "$n" -eq $# ] || { xdotool key Right; sleep 0.5; }
+  done
+}
+# A right click on the tree's current item; the state named $1 shows where it is.
+context_menu() {
+  local at
+  snap "$1"
+  at=$(sed -n 's/^currentat=\([0-9,]*\)|.*/\1/p' "$out/state-$1.txt" | head -n1)
+  [ -n "$at" ] || fail "the tree's current item is not on the screen in $1"
+  xdotool mousemove --sync "${at%,*}" "${at#*,}" click 3
+  sleep 1
 }
 
 # Up to two minutes: a sanitized build on a loaded machine starts slowly.
@@ -214,61 +315,82 @@ case "$step" in
     quit_by_menu
     ;;
   discovery)
-    click_control 1093 started
-    timeout 30 xdotool search --sync --onlyvisible --name '^Discover$' >/dev/null || fail "the Discover dialog did not open"
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Discover$' | head -n1)"
-    xdotool key Return
-    for d in "${devices[@]}"; do wait_for discovered 120 "^item=.*device: $d"; done
-    wait_for discovered 120 '^item=.*analog_input: 2'
-    wait_for discovered 60 '^control=1044\|.*\|Ready\.\.\.$'
-    log "discovery found every device"
+    discover
+    log "discovery found every device and object"
     quit_by_menu
     ;;
   read-write)
-    # The tree is filled by a discovery first.
-    click_control 1093 started
-    timeout 30 xdotool search --sync --onlyvisible --name '^Discover$' >/dev/null || fail "the Discover dialog did not open"
+    discover
+    # The first analog output's present value, found by opening the tree down to it.
+    open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
+    context_menu selected-value
+    # Advanced > Read Property; its dialog comes filled in from the item, Enter sends it.
+    xdotool key --delay 200 Up Right Down Return
+    timeout 30 xdotool search --sync --onlyvisible --name '^Read Property$' >/dev/null ||
+      fail "the Read Property dialog did not open"
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Read Property$' | head -n1)"
     xdotool key Return
-    wait_for discovered 120 '^item=.*analog_input: 1'
-    # Expand down to the first analog input and open its context menu.
-    at=$(sed -n 's/^itemat=\([0-9,]*\)|.*analog_input: 1.*/\1/p' "$out/state-discovered.txt" | head -n1)
-    [ -n "$at" ] || fail "the first analog input is not shown in the tree"
-    xdotool mousemove --sync "${at%,*}" "${at#*,}" click 1 click 3
-    sleep 1
-    # Advanced > Write Property; the dialog takes the value, priority 8 is its default.
-    xdotool key --delay 200 Up Right Up Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Write' >/dev/null || fail "the write dialog did not open"
+    wait_for read 60 '^control=1044\|.*\|Ready\.\.\.$'
+    # Write property; the value typed in its field, priority 8 is the dialog's default.
+    context_menu selected-value
+    xdotool key --delay 200 Up Up Up Return
+    timeout 30 xdotool search --sync --onlyvisible --name '^Write property$' >/dev/null ||
+      fail "the write dialog did not open"
+    wait_for write-dialog 20 '^window=Write property$'
+    grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" ||
+      fail "the write dialog's value field was not filled from the item"
+    click_control 1074 write-dialog
+    xdotool key ctrl+a
     xdotool type --delay 100 "72.5"
+    snap write-typed
     xdotool key Return
     wait_for written 60 '^item=.*present_value: 72\.5'
     log "72.5 written with priority 8 and read back"
     quit_by_menu
     ;;
   monitor)
-    click_control 1093 started
-    xdotool key Return
-    wait_for discovered 120 '^item=.*analog_input: 1'
-    at=$(sed -n 's/^itemat=\([0-9,]*\)|.*analog_input: 1.*/\1/p' "$out/state-discovered.txt" | head -n1)
-    xdotool mousemove --sync "${at%,*}" "${at#*,}" click 1 click 3
-    sleep 1
+    discover
+    open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_input: 1 "
+    # Add this object to monitor list: above Add this device's objects and Advanced.
+    context_menu selected-object
     xdotool key --delay 200 Up Up Up Return
     snap added
     click_control 1077 added
-    wait_for monitor 30 '^window=Monitor list'
-    wait_for monitor-refreshed 30 '^window=Monitor list'
-    log "the object is in the monitor list"
+    wait_for monitor 30 '^window=Monitor list$'
+    wait_for monitor 30 '^row=[0-9]+\|BACnet IP\|'
+    # The list's Settings: present_value (85) chosen by typing in the available list, Add, OK.
+    click_in "Monitor list" 1051 monitor
+    timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the list's settings did not open"
+    wait_for list-settings 20 '^row=1082\|85\|'
+    click_in Settings 1082 list-settings
+    sleep 0.3
+    xdotool type --delay 100 "85"
+    sleep 0.5
+    snap list-chosen
+    click_in Settings 1081 list-chosen
+    wait_for list-added 20 '^row=1084\|85\|'
+    click_in Settings 1 list-added
+    wait_for list-set 20 '^window=Monitor list$'
+    click_in "Monitor list" 1047 list-set
+    wait_for monitor-refreshed 60 '^row=[0-9]+\|BACnet IP\|.*\|-?[0-9]+\.[0-9]+(\||$)'
+    log "the object is in the monitor list and refreshed"
     quit_by_menu
     ;;
   reports)
-    click_control 1093 started
-    xdotool key Return
-    wait_for discovered 120 '^item=.*analog_input: 1'
+    discover
     click_control 1098 discovered
+    timeout 30 xdotool search --sync --onlyvisible --name '^Report' >/dev/null || fail "the report dialog did not open"
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Report' | head -n1)"
+    snap report-dialog
+    # OK with the first choice, "Use current data".
     xdotool key Return
-    for _ in $(seq 1 600); do [ -f "$docs/reports/index.htm" ] && break; sleep 0.1; done
-    [ -f "$docs/reports/index.htm" ] || fail "no report index was written"
+    index=$docs/reports/index.htm
+    for _ in $(seq 1 600); do [ -s "$out/opened.txt" ] && break; sleep 0.1; done
+    [ -f "$index" ] || fail "no report index was written"
+    grep -qi "device" "$index" || fail "the report index names no device"
     snap reported
-    log "the reports and their index were written"
+    grep -qxF "$index" "$out/opened.txt" 2>/dev/null || fail "the index was not handed to the desktop's opener: $(cat "$out/opened.txt" 2>/dev/null)"
+    log "the reports and their index were written and opened"
     quit_by_menu
     ;;
 esac
