@@ -28,6 +28,8 @@ int NotifyDescriptor()
 // user interface does not flood the log.
 std::atomic<bool> g_fullReported{false};
 
+std::atomic<int> g_waiters{0};
+
 } // namespace
 
 bool MSTPReceiveQueue::Push(const CMSTP_Send_Frame& frame)
@@ -65,13 +67,19 @@ bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const s
     frame.length = static_cast<uint16_t>(length);
     frame.address = static_cast<uint8_t>(source);
 
-    while (!g_hMSTPReceiveMutex.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitSliceMs)))
+    if (!g_hMSTPReceiveMutex.try_lock())
     {
-        if (!nodeRunning.load())
+        ++g_waiters;
+        while (!g_hMSTPReceiveMutex.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitSliceMs)))
         {
-            WriteDebugLog("MSTP: Node stopping, frame from station %d dropped", source);
-            return false;
+            if (!nodeRunning.load())
+            {
+                --g_waiters;
+                WriteDebugLog("MSTP: Node stopping, frame from station %d dropped", source);
+                return false;
+            }
         }
+        --g_waiters;
     }
     const bool queued = g_MSTPReceiveQueue.Push(frame);
     g_hMSTPReceiveMutex.unlock();
@@ -86,6 +94,11 @@ bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const s
         WriteDebugLog("MSTP: Receive queue full (%d frames), frames dropped",
                       static_cast<int>(MSTPReceiveQueue::kMaxFrames));
     return queued;
+}
+
+int MSTPReceiveQueueWaiters()
+{
+    return g_waiters.load();
 }
 
 void MSTPStackCallBack(const uint8_t* data, int length, int source)

@@ -50,6 +50,11 @@ constexpr int kMSTPQueueWaitSliceMs = 20;
 bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source,
                             const std::atomic<bool>& nodeRunning);
 
+// How many threads are waiting for the mutex inside QueueReceivedMSTPFrame
+// right now: lets a caller that holds the mutex know the node's thread is
+// blocked on it.
+int MSTPReceiveQueueWaiters();
+
 // The MS/TP node's frame callback (an MSTPFrameCallback): queues the frame
 // for the node theMSTPStack. The main dialog's callback calls this.
 void MSTPStackCallBack(const uint8_t* data, int length, int source);

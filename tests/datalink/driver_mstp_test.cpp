@@ -180,12 +180,13 @@ TEST_F(DriverOnMSTP, StoppingTheNodeWhileTheQueueIsHeldDoesNotDeadlock)
 {
     // A receive handler on this thread holds the queue when a frame arrives.
     std::lock_guard<std::recursive_timed_mutex> handler(g_hMSTPReceiveMutex);
-    const uint32_t before = theMSTPStack.Recv_frame_with_data.load();
+    // Wait until the node's thread has the frame and is blocked on the queue
+    // (the frame counter alone moves before the frame is delivered).
     peer.Queue({DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation, Hex("01 00 bb"))});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (theMSTPStack.Recv_frame_with_data.load() == before && std::chrono::steady_clock::now() < deadline)
+    while (MSTPReceiveQueueWaiters() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_NE(theMSTPStack.Recv_frame_with_data.load(), before);
+    ASSERT_EQ(MSTPReceiveQueueWaiters(), 1);
 
     // The handler switches MS/TP off (as the settings sheet may): the node's
     // thread, waiting for the queue, gives up and the stop returns.
