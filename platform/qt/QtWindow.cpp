@@ -284,8 +284,11 @@ QtWindow::QtWindow(QtBackend& backend, ui::Window& model, QWidget* parentClient)
         m_top = m_main;
         m_client = new ClientArea(*this, m_main);
         m_main->setCentralWidget(m_client);
+        // A modal dialog blocks every other window while it runs, except the
+        // outermost one: that is the program's main window, and the windows it
+        // opens beside itself (the monitor list, the statistics) must take input.
         auto* dialog = dynamic_cast<ui::Dialog*>(&model);
-        if (dialog && dialog->IsModal())
+        if (dialog && dialog->IsModal() && model.GetContext().ModalStack().size() > 1)
             m_main->setWindowModality(Qt::ApplicationModal);
     }
     UpdateCaption();

@@ -188,6 +188,34 @@ TEST_F(DiscoveryTest, DiscoveringThePeerDeviceReadsItWhole)
         });
 }
 
+// The operator's Discover with nothing selected: the dialog asks for the devices, and
+// the Who-Is goes out although the window is busy with the discovery itself.
+TEST_F(DiscoveryTest, TheOperatorsDiscoverFindsTheDevicesItsDialogAsksFor)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    StartRelay({"127.0.0.2"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            main.Tree().SelectItem({});
+            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               for (int id : {CComandDiscoveryDlg::IDC_DISCOVER_DEVICES,
+                                              CComandDiscoveryDlg::IDC_DISCOVER_OBJECTS})
+                                   d.GetItem<ui::CheckBox>(id)->SetCheck(1);
+                               h.Click(d, ui::IDOK);
+                           });
+            EXPECT_TRUE(main.OnDiscover(false, {}, false));
+            EXPECT_FALSE(main.IsBusy());
+            const ui::TreeItem net = Item(main, {"BACnet IP", "Network: 0 - Local area network"});
+            const ui::TreeItem device = FindChildByNumber(main.Tree(), net, "device", 1001);
+            ASSERT_TRUE(device) << Dump(main);
+            EXPECT_TRUE(FindChildByNumber(main.Tree(), device, "analog_input", 1)) << Dump(main);
+        });
+}
+
 // ---- the object list element by element, from a scripted device ----
 
 struct ByIndex

@@ -20,19 +20,15 @@
 #               in the monitor list window, a property column chosen and refreshed;
 #   reports     Report ("Use current data") writes the reports and their index, which
 #               goes to the desktop's opener (a stand-in here that records it).
-# A step not in the list of ready steps (QUARROW_E2E_READY in this folder's
-# CMakeLists.txt) is a skip by name.
-# The settings step also runs once File > Settings has a handler.
 # A program that setup.sh installs (Xvfb, xdotool) and is missing makes the test a
 # skip (exit 77), or a failure under CI (CI=true).
-# Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions> "<ready steps>"
+# Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
 set -u
 step=$1
 prog=$2
 sim=$3
 out=$4
 supp=$5
-ready=" ${6:-} "
 source "$(dirname "$0")/../../require.sh"
 
 log() { echo "[$(date +%T)] $*"; }
@@ -41,14 +37,9 @@ fail() {
   [ -f "$out/quarrow.log" ] && tail -n 30 "$out/quarrow.log"
   exit 1
 }
-skip() { echo "SKIP ($step): $*"; exit 77; }
 
 case "$step" in
-  quit | keyboard | settings) ;;
-  discovery | read-write | monitor | reports)
-    [[ "$ready" == *" $step "* ]] ||
-      skip "this step is not in QUARROW_E2E_READY (tests/platform/ui/CMakeLists.txt says why)"
-    ;;
+  quit | keyboard | settings | discovery | read-write | monitor | reports) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -295,8 +286,7 @@ case "$step" in
     clean_end "Escape"
     ;;
   settings)
-    grep -qE '^commands=(.*,)?32779(,|$)' "$out/state-started.txt" ||
-      skip "File > Settings has no handler in this build"
+    grep -qE '^commands=(.*,)?32779(,|$)' "$out/state-started.txt" || fail "File > Settings has no handler"
     keys alt+f Return
     timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the settings sheet did not open"
     wait_for settings-open 20 '^window=Settings$'
@@ -358,17 +348,18 @@ case "$step" in
     click_control 1077 added
     wait_for monitor 30 '^window=Monitor list$'
     wait_for monitor 30 '^row=[0-9]+\|BACnet IP\|'
-    # The list's Settings: present_value (85) chosen by typing in the available list, Add, OK.
+    # The list's Settings: present_value chosen by typing its name in the available list
+    # (the click lands in the names' column, where the search looks), Add, OK.
     click_in "Monitor list" 1051 monitor
     timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the list's settings did not open"
-    wait_for list-settings 20 '^row=1082\|85\|'
+    wait_for list-settings 20 '^row=1082\|85 \(0x55\)\|present_value$'
     click_in Settings 1082 list-settings
     sleep 0.3
-    xdotool type --delay 100 "85"
+    xdotool type --delay 100 "present_value"
     sleep 0.5
     snap list-chosen
     click_in Settings 1081 list-chosen
-    wait_for list-added 20 '^row=1084\|85\|'
+    wait_for list-added 20 '^row=1084\|85 \(0x55\)\|present_value$'
     click_in Settings 1 list-added
     wait_for list-set 20 '^window=Monitor list$'
     click_in "Monitor list" 1047 list-set
