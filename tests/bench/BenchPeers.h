@@ -11,6 +11,7 @@
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "tests/TestFolders.h"
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
@@ -30,21 +31,11 @@ namespace benchpeers
 // HOME and the documents folder point into a fresh folder, removed at the end.
 struct Folders
 {
-    std::string home;
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        ResetFolderCaches();
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
+    testfolders::TempFolder folder{"quarrow-bench-"};
+    std::string home = folder.Path();
+    testfolders::HomeEnvironment environment;
+    Folders() { environment.Enter(home, home + "/Documents"); }
+    ~Folders() { environment.Leave(); }
     Folders(const Folders&) = delete;
     Folders& operator=(const Folders&) = delete;
 };
