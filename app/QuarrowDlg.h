@@ -101,6 +101,8 @@ class CQuarrowDlg : public CResizeDlg
     // is its state before, put back here once the wait is over. False, the operator
     // told, when no answer came.
     bool SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object, bool wasBusy);
+    // Tells the operator that the answer to the record's request does not decode.
+    void ShowUndecodableReply(const BACnetTreeObject& object);
     void WaitSeconds(uint16_t seconds);
     // Data exchange, repaint, then at most one waiting message dispatched.
     void PumpMessages(bool save);

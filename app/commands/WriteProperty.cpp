@@ -87,8 +87,7 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
     if (!reply.IsValid())
     {
-        ShowError("Undecodable responce message",
-                  object->ToString() + "The responce to the above request is undecodable. Please try again.");
+        ShowUndecodableReply(*object);
         return false;
     }
     // Only a SimpleACK says the value was taken. An Error, Reject or Abort has been

@@ -251,11 +251,9 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
 
     CBACnetAPIResponce reply;
     reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
-    const std::string undecodable =
-        object->ToString() + "The responce to the above request is undecodable. Please try again.";
     if (!reply.IsValid())
     {
-        ShowError("Undecodable responce message", undecodable);
+        ShowUndecodableReply(*object);
         return false;
     }
     switch (reply.GetPDUType())
@@ -273,7 +271,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         CBACnetAbortPDU* abort = reply.GetPDUAbort();
         if (abort == nullptr || !abort->IsValid())
         {
-            ShowError("Undecodable responce message", undecodable);
+            ShowUndecodableReply(*object);
             return false;
         }
         if (abort->abort_reason != kAbortSegmentationNotSupported ||
@@ -360,6 +358,12 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     }
     SetBusy(wasBusy);
     return true;
+}
+
+void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)
+{
+    ShowError("Undecodable responce message",
+              object.ToString() + "The responce to the above request is undecodable. Please try again.");
 }
 
 bool CQuarrowDlg::WaitForResponse(uint16_t seconds)
