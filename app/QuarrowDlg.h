@@ -93,6 +93,16 @@ class CQuarrowDlg : public CResizeDlg
     bool ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
                       bool hasArrayIndex, uint32_t arrayIndex);
     bool WaitForResponse(uint16_t seconds);
+    // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
+    // status line; numbers stand where the names are unknown.
+    static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
+    // Sends a confirmed request to the record's device and waits for the answer for
+    // the time-out of the settings. The caller has made the window busy; `wasBusy`
+    // is its state before, put back here once the wait is over. False, the operator
+    // told, when no answer came.
+    bool SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object, bool wasBusy);
+    // Tells the operator that the answer to the record's request does not decode.
+    void ShowUndecodableReply(const BACnetTreeObject& object);
     void WaitSeconds(uint16_t seconds);
     // Data exchange, repaint, then at most one waiting message dispatched.
     void PumpMessages(bool save);

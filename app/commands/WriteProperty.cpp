@@ -4,11 +4,7 @@
 #include "app/commands/ValueText.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/tree/TreeText.h"
-#include "bacnetapi/BACnetEnumLookup.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
-#include "settings/AppSettings.h"
-
-#include <cstdio>
 
 using namespace HCWBACnetAPI;
 
@@ -83,33 +79,15 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
 
     const bool wasBusy = m_busy;
     SetBusy(true);
-    char typeName[100];
-    if (BACnetObjectTypeToString(object->objectType, typeName, sizeof typeName) <= 0)
-        std::snprintf(typeName, sizeof typeName, "%d", object->objectType);
-    char propertyName[100];
-    if (BACnetPropertyIdentifierToString(object->property, propertyName, sizeof propertyName) <= 0)
-        std::snprintf(propertyName, sizeof propertyName, "%d", object->property);
-    char status[400];
-    std::snprintf(status, sizeof status, "WriteProperts() %s:%u, property_identifier=[%s (%d)]", typeName,
-                  object->objectInstance, propertyName, object->property);
-    SetStatus(status, 3);
-
-    m_drivers.Send(request, length, object->mac, object->ip, static_cast<NetworkType>(object->networkType));
-    if (!WaitForResponse(theSettings.requestTimeout))
-    {
-        ShowError("Request timed out",
-                  object->ToString() + "The request for the above property has timed out, Please try again.");
-        SetBusy(wasBusy);
+    SetStatus(RequestStatusText("WriteProperts", *object), 3);
+    if (!SendAndWait(request, length, *object, wasBusy))
         return false;
-    }
-    SetBusy(wasBusy);
 
     CBACnetAPIResponce reply;
     reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
     if (!reply.IsValid())
     {
-        ShowError("Undecodable responce message",
-                  object->ToString() + "The responce to the above request is undecodable. Please try again.");
+        ShowUndecodableReply(*object);
         return false;
     }
     // Only a SimpleACK says the value was taken. An Error, Reject or Abort has been

@@ -12,13 +12,7 @@ using namespace DialogLayout;
 namespace
 {
 
-struct RowText
-{
-    const char* setting;
-    const char* description;
-};
-
-const RowText kNetworkRows[CNetworkStatsDlg::kRows] = {
+const StatisticsRow kNetworkRows[CNetworkStatsDlg::kRows] = {
     {"Confirmed_request messages",
      "Requests for information from the server BACnet device. Example messages: Read "
      "property request, Read property multiple request"},
@@ -32,7 +26,7 @@ const RowText kNetworkRows[CNetworkStatsDlg::kRows] = {
     {"Unknown messages", "Vendor prioatary PDU messages that could not be decoded."},
 };
 
-const RowText kMSTPRows[CMSTPSettingsDlg::kRows] = {
+const StatisticsRow kMSTPRows[CMSTPSettingsDlg::kRows] = {
     {"AS", "'Previous station', this station was the last station to send this station the token. "},
     {"TS", "'This Station,' the MAC address of this node. "},
     {"NS", "'Next Station,' the MAC address of the node to which This Station passes the token. If the Next "
@@ -90,20 +84,31 @@ std::string CountText(uint32_t count)
     return std::to_string(count);
 }
 
-void AddColumns(ui::ListControl& list, int settingWidth, int valueWidth, int descriptionWidth)
-{
-    list.InsertColumn(0, "Setting", settingWidth);
-    list.InsertColumn(1, "Value", valueWidth);
-    list.InsertColumn(2, "Description", descriptionWidth);
-}
+const StatisticsLayout kNetworkLayout = {.caption = CNetworkStatsDlg::kCaption,
+                                         .size = Size(413, 251),
+                                         .listId = CNetworkStatsDlg::IDC_LIST,
+                                         .listRect = Units(7, 7, 399, 217),
+                                         .closeId = ui::IDCANCEL,
+                                         .closeRect = Units(356, 229, 50, 14),
+                                         .closeIsDefault = false,
+                                         .settingWidth = 200,
+                                         .valueWidth = 100,
+                                         .descriptionWidth = 1500,
+                                         .rows = kNetworkRows,
+                                         .refreshMs = 1000};
 
-// Appends a row; its index.
-int AddRow(ui::ListControl& list, const RowText& row)
-{
-    const int index = list.InsertItem(list.GetItemCount(), row.setting);
-    list.SetItemText(index, 2, row.description);
-    return index;
-}
+const StatisticsLayout kMSTPLayout = {.caption = CMSTPSettingsDlg::kCaption,
+                                      .size = Size(479, 200),
+                                      .listId = CMSTPSettingsDlg::IDC_LIST,
+                                      .listRect = Units(7, 7, 465, 166),
+                                      .closeId = ui::IDOK,
+                                      .closeRect = Units(422, 179, 50, 14),
+                                      .closeIsDefault = true,
+                                      .settingWidth = 130,
+                                      .valueWidth = 70,
+                                      .descriptionWidth = 700,
+                                      .rows = kMSTPRows,
+                                      .refreshMs = 500};
 
 } // namespace
 
@@ -114,72 +119,74 @@ std::string StationText(unsigned station)
     return text;
 }
 
-CNetworkStatsDlg::CNetworkStatsDlg(ui::Context& context, const CNetworkStats& counters)
-    : ui::Dialog(context, kCaption, Size(413, 251)), m_counters(counters)
+CStatisticsDlg::CStatisticsDlg(ui::Context& context, const StatisticsLayout& layout)
+    : ui::Dialog(context, layout.caption, layout.size), m_layout(layout)
 {
-    m_list = &AddControl<ui::ListControl>(IDC_LIST, Units(7, 7, 399, 217));
-    AddControl<ui::Button>(ui::IDCANCEL, Units(356, 229, 50, 14), "Close");
+    m_list = &AddControl<ui::ListControl>(layout.listId, layout.listRect);
+    AddControl<ui::Button>(layout.closeId, layout.closeRect, "Close", layout.closeIsDefault);
 }
 
-bool CNetworkStatsDlg::OnInitDialog()
+bool CStatisticsDlg::OnInitDialog()
 {
-    AddColumns(*m_list, 200, 100, 1500);
-    for (const RowText& row : kNetworkRows)
-        AddRow(*m_list, row);
-    SetTimer(kRefreshTimer, 1000);
+    m_list->InsertColumn(0, "Setting", m_layout.settingWidth);
+    m_list->InsertColumn(1, "Value", m_layout.valueWidth);
+    m_list->InsertColumn(2, "Description", m_layout.descriptionWidth);
+    m_rows.clear();
+    for (const StatisticsRow& row : m_layout.rows)
+    {
+        const int index = m_list->InsertItem(m_list->GetItemCount(), row.setting);
+        m_list->SetItemText(index, 2, row.description);
+        m_rows.push_back(index);
+    }
+    SetTimer(kRefreshTimer, m_layout.refreshMs);
     return true;
 }
 
-void CNetworkStatsDlg::OnTimer(unsigned id)
+void CStatisticsDlg::OnTimer(unsigned id)
 {
     if (id == kRefreshTimer)
         Refresh();
 }
 
-void CNetworkStatsDlg::Refresh()
+void CStatisticsDlg::Refresh()
 {
     if (m_refreshing)
         return;
     m_refreshing = true;
-    for (int i = 0; i < kRows; ++i)
-        m_list->SetItemText(i, 1,
-                            CountText(m_counters.GetCount(static_cast<CNetworkStats::MessageTypeEnum>(i))));
+    WriteValues();
     m_refreshing = false;
+}
+
+void CStatisticsDlg::SetValue(int row, const std::string& text)
+{
+    // Before the window is created it has no rows to write.
+    if (static_cast<size_t>(row) >= m_rows.size())
+        return;
+    m_list->SetItemText(m_rows[static_cast<size_t>(row)], 1, text);
+}
+
+CNetworkStatsDlg::CNetworkStatsDlg(ui::Context& context, const CNetworkStats& counters)
+    : CStatisticsDlg(context, kNetworkLayout), m_counters(counters)
+{
+}
+
+void CNetworkStatsDlg::WriteValues()
+{
+    for (int i = 0; i < kRows; ++i)
+        SetValue(i, CountText(m_counters.GetCount(static_cast<CNetworkStats::MessageTypeEnum>(i))));
 }
 
 CMSTPSettingsDlg::CMSTPSettingsDlg(ui::Context& context, const CMSTPStack& node)
-    : ui::Dialog(context, kCaption, Size(479, 200)), m_node(node)
+    : CStatisticsDlg(context, kMSTPLayout), m_node(node)
 {
-    m_list = &AddControl<ui::ListControl>(IDC_LIST, Units(7, 7, 465, 166));
-    AddControl<ui::Button>(ui::IDOK, Units(422, 179, 50, 14), "Close", true);
 }
 
-bool CMSTPSettingsDlg::OnInitDialog()
+void CMSTPSettingsDlg::WriteValues()
 {
-    AddColumns(*m_list, 130, 70, 700);
-    for (int i = 0; i < kRows; ++i)
-        m_rows[static_cast<size_t>(i)] = AddRow(*m_list, kMSTPRows[i]);
-    SetTimer(kRefreshTimer, 500);
-    return true;
-}
-
-void CMSTPSettingsDlg::OnTimer(unsigned id)
-{
-    if (id == kRefreshTimer)
-        Refresh();
-}
-
-void CMSTPSettingsDlg::Refresh()
-{
-    if (m_refreshing)
-        return;
-    m_refreshing = true;
     const unsigned stations[4] = {m_node.AS.load(), m_node.TS.load(), m_node.NS.load(), m_node.PS.load()};
     for (int i = 0; i < 4; ++i)
-        m_list->SetItemText(m_rows[static_cast<size_t>(i)], 1, StationText(stations[i]));
+        SetValue(i, StationText(stations[i]));
     const MSTPCounters& counters = m_node;
     for (int i = 4; i < kRows; ++i)
-        m_list->SetItemText(m_rows[static_cast<size_t>(i)], 1,
-                            CountText((counters.*kMSTPCounterRows[i - 4]).load(std::memory_order_relaxed)));
-    m_refreshing = false;
+        SetValue(i, CountText((counters.*kMSTPCounterRows[i - 4]).load(std::memory_order_relaxed)));
 }

@@ -215,17 +215,9 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         return false;
     }
 
-    char typeName[100];
-    if (BACnetObjectTypeToString(object->objectType, typeName, sizeof typeName) <= 0)
-        std::snprintf(typeName, sizeof typeName, "%d", object->objectType);
-    char propertyName[100];
-    if (BACnetPropertyIdentifierToString(object->property, propertyName, sizeof propertyName) <= 0)
-        std::snprintf(propertyName, sizeof propertyName, "%d", object->property);
-    char status[400];
-    std::snprintf(status, sizeof status,
-                  "ReadProperty%s() %s:%u, property_identifier=[%s (%d)], PropertyArrayIndex=%u", multiple,
-                  typeName, object->objectInstance, propertyName, object->property, arrayIndex);
-    SetStatus(status, 3);
+    SetStatus(RequestStatusText(useReadPropertyMultiple ? "ReadPropertyMultiple" : "ReadProperty", *object) +
+                  ", PropertyArrayIndex=" + std::to_string(arrayIndex),
+              3);
 
     m_pending.Set(m_api.GetInvokeID(), object);
     uint8_t request[PendingRequest::kMaxReply];
@@ -247,16 +239,8 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
 
     const bool wasBusy = m_busy;
     SetBusy(true);
-    // A failed send shows as the time-out below.
-    m_drivers.Send(request, length, object->mac, object->ip, static_cast<NetworkType>(object->networkType));
-    if (!WaitForResponse(theSettings.requestTimeout))
-    {
-        ShowError("Request timed out",
-                  object->ToString() + "The request for the above property has timed out, Please try again.");
-        SetBusy(wasBusy);
+    if (!SendAndWait(request, length, *object, wasBusy))
         return false;
-    }
-    SetBusy(wasBusy);
 
     // The items the values went under, found again where the tree changed meanwhile.
     PendingOwnerItem();
@@ -267,11 +251,9 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
 
     CBACnetAPIResponce reply;
     reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
-    const std::string undecodable =
-        object->ToString() + "The responce to the above request is undecodable. Please try again.";
     if (!reply.IsValid())
     {
-        ShowError("Undecodable responce message", undecodable);
+        ShowUndecodableReply(*object);
         return false;
     }
     switch (reply.GetPDUType())
@@ -289,7 +271,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         CBACnetAbortPDU* abort = reply.GetPDUAbort();
         if (abort == nullptr || !abort->IsValid())
         {
-            ShowError("Undecodable responce message", undecodable);
+            ShowUndecodableReply(*object);
             return false;
         }
         if (abort->abort_reason != kAbortSegmentationNotSupported ||
@@ -346,6 +328,42 @@ bool CQuarrowDlg::FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayInde
     SetItemNote(object.objectItem, kFyiRequiredProperties, true);
     object.property = kPropertyRequired;
     return ReadPropertiesFromProfile(&object, true);
+}
+
+std::string CQuarrowDlg::RequestStatusText(const char* call, const BACnetTreeObject& object)
+{
+    char typeName[100];
+    if (BACnetObjectTypeToString(object.objectType, typeName, sizeof typeName) <= 0)
+        std::snprintf(typeName, sizeof typeName, "%d", object.objectType);
+    char propertyName[100];
+    if (BACnetPropertyIdentifierToString(object.property, propertyName, sizeof propertyName) <= 0)
+        std::snprintf(propertyName, sizeof propertyName, "%d", object.property);
+    char status[400];
+    std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%d)]", call, typeName,
+                  object.objectInstance, propertyName, object.property);
+    return status;
+}
+
+bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object,
+                              bool wasBusy)
+{
+    // A failed send shows as the time-out below.
+    m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType));
+    if (!WaitForResponse(theSettings.requestTimeout))
+    {
+        ShowError("Request timed out",
+                  object.ToString() + "The request for the above property has timed out, Please try again.");
+        SetBusy(wasBusy);
+        return false;
+    }
+    SetBusy(wasBusy);
+    return true;
+}
+
+void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)
+{
+    ShowError("Undecodable responce message",
+              object.ToString() + "The responce to the above request is undecodable. Please try again.");
 }
 
 bool CQuarrowDlg::WaitForResponse(uint16_t seconds)

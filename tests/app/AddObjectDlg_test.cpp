@@ -2,6 +2,7 @@
 // and the result record, which never keeps octets of another link.
 #include "app/dialogs/AddObjectDlg.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,47 +15,17 @@ using D = CAddObjectDlg;
 using Ip = std::array<uint8_t, 4>;
 using Mac = std::array<uint8_t, 6>;
 
-class AddObjectDlgTest : public ::testing::Test
+class AddObjectDlgTest : public dialogtest::DialogTest
 {
   protected:
-    ui::HeadlessBackend h;
     CAddObjectDlg dlg{h.GetContext()};
 
-    void TearDown() override
-    {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
-    }
-    int Run(const std::function<void(ui::Dialog&)>& op)
-    {
-        h.ExpectDialog(D::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(5));
-                           op(d);
-                       });
-        return dlg.DoModal();
-    }
-    static ui::ComboBox& Combo(ui::Dialog& d, int id) { return *d.GetItem<ui::ComboBox>(id); }
-    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
-    static void SetText(ui::Dialog& d, int id, const std::string& text)
-    {
-        d.GetDlgItem(id)->SetWindowText(text);
-    }
-    static bool Enabled(ui::Dialog& d, int id) { return d.GetDlgItem(id)->IsEnabled(); }
+    int Run(const std::function<void(ui::Dialog&)>& op) { return DialogTest::Run(dlg, op); }
     static Ip Address(ui::Dialog& d)
     {
         Ip ip{};
         d.GetItem<ui::IpAddressField>(D::IDC_IP_ADDRESS)->GetAddress(ip);
         return ip;
-    }
-    void Choose(ui::Dialog& d, int id, const std::string& text)
-    {
-        const int row = Combo(d, id).FindStringExact(-1, text);
-        ASSERT_GE(row, 0) << text;
-        h.Notify(d, id, ui::Notify::SelChange, {}, row);
-        h.RunPending();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "tests/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +30,10 @@ namespace apptest
 {
 
 // A folder made for one test and removed with everything in it.
-class TempFolder
+class TempFolder : public testfolders::TempFolder
 {
   public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-app-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
+    TempFolder() : testfolders::TempFolder("quarrow-app-") {}
 };
 
 inline std::string ReadFile(const std::string& path)
@@ -60,19 +44,8 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-inline std::optional<std::string> Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-inline void RestoreEnv(const char* name, const std::optional<std::string>& value)
-{
-    if (value)
-        setenv(name, value->c_str(), 1);
-    else
-        unsetenv(name);
-}
+using testfolders::Env;
+using testfolders::RestoreEnv;
 
 // The options of theSettings a test may change, put back at its end.
 class SavedSettings
@@ -149,14 +122,10 @@ class AppTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(home.Path().empty());
-        savedHome = Env("HOME");
-        savedDocuments = Env("XDG_DOCUMENTS_DIR");
         savedLog = std::filesystem::path(GetDebugLogPath()).parent_path().string();
         savedSettings = std::make_unique<SavedSettings>();
-        setenv("HOME", home.Path().c_str(), 1);
         documents = home.Path() + "/Documents";
-        setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-        ResetFolderCaches();
+        environment.Enter(home.Path(), documents);
         productFolder = documents + "/Quarrow/";
         std::filesystem::create_directories(productFolder);
         SetDebugLogFolder(productFolder);
@@ -177,9 +146,7 @@ class AppTest : public ::testing::Test
         CERRMessageDlg::SetClock(nullptr);
         savedSettings.reset();
         SetDebugLogFolder(savedLog.empty() ? "." : savedLog);
-        RestoreEnv("HOME", savedHome);
-        RestoreEnv("XDG_DOCUMENTS_DIR", savedDocuments);
-        ResetFolderCaches();
+        environment.Leave();
         g_bShuttingDown = false;
         g_bPolling = false;
     }
@@ -192,7 +159,7 @@ class AppTest : public ::testing::Test
     ui::HeadlessBackend h;
 
   private:
-    std::optional<std::string> savedHome, savedDocuments;
+    testfolders::HomeEnvironment environment;
     std::string savedLog;
     std::unique_ptr<SavedSettings> savedSettings;
 };

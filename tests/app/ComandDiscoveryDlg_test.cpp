@@ -4,6 +4,7 @@
 #include "app/dialogs/CommandRefreshDlg.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,35 +43,7 @@ void Store(const Options& o)
     s.discoverHighInstance = o.high;
 }
 
-class DialogTest : public ::testing::Test
-{
-  protected:
-    ui::HeadlessBackend h;
-
-    void TearDown() override
-    {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
-    }
-    int Run(ui::Dialog& dlg, const std::function<void(ui::Dialog&)>& op)
-    {
-        h.ExpectDialog(dlg.GetWindowText(),
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(5));
-                           op(d);
-                       });
-        return dlg.DoModal();
-    }
-    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
-    static void SetText(ui::Dialog& d, int id, const std::string& text)
-    {
-        d.GetDlgItem(id)->SetWindowText(text);
-    }
-    static bool Enabled(ui::Dialog& d, int id) { return d.GetDlgItem(id)->IsEnabled(); }
-    static int Check(ui::Dialog& d, int id) { return d.GetItem<ui::CheckBox>(id)->GetCheck(); }
-};
+using DialogTest = dialogtest::DialogTest;
 
 class DiscoveryDlgTest : public DialogTest
 {

@@ -1,6 +1,7 @@
 // Profile compare dialog: Compare checks the two names only; Browse fills the profile it belongs to.
 #include "app/dialogs/ProfileDlg.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,14 @@
 namespace
 {
 
-class ProfileDlgTest : public ::testing::Test
+class ProfileDlgTest : public dialogtest::DialogTest
 {
   protected:
-    ui::HeadlessBackend h;
-
-    void TearDown() override
-    {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
-    }
+    // Runs the dialog; the operator acts at once, before any timer has run.
     int Run(CProfileDlg& dlg, const std::function<void(ui::Dialog&)>& op)
     {
         h.ExpectDialog(CProfileDlg::kCaption, [&](ui::Dialog& d) { op(d); });
         return dlg.DoModal();
-    }
-    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
-    static void SetText(ui::Dialog& d, int id, const std::string& text)
-    {
-        d.GetDlgItem(id)->SetWindowText(text);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "bacnetapi/BACnetPropertyDictionary.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,9 @@ Selection Listed(uint16_t objectType)
     return s;
 }
 
-class ReadPropertyIndexDlgTest : public ::testing::Test
+class ReadPropertyIndexDlgTest : public dialogtest::DialogTest
 {
   protected:
-    ui::HeadlessBackend h;
     Dlg dlg{h.GetContext()};
     std::array<uint8_t, AppSettings::kPropertySelectionSize> saved{};
     Selection initial{};
@@ -53,30 +53,14 @@ class ReadPropertyIndexDlgTest : public ::testing::Test
     }
     void TearDown() override
     {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
+        DialogTest::TearDown();
         EXPECT_EQ(theSettings.propertySelection[950], 1) << "entries past the list are never touched";
         std::copy(saved.begin(), saved.end(), theSettings.propertySelection);
     }
-    int Run(const std::function<void(ui::Dialog&)>& op)
-    {
-        h.ExpectDialog(Dlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(5));
-                           op(d);
-                       });
-        return dlg.DoModal();
-    }
+    int Run(const std::function<void(ui::Dialog&)>& op) { return DialogTest::Run(dlg, op); }
     static ui::ListControl& List(ui::Dialog& d)
     {
         return *d.GetItem<ui::ListControl>(Dlg::IDC_PROPERTY_LIST);
-    }
-    static ui::ComboBox& Combo(ui::Dialog& d, int id) { return *d.GetItem<ui::ComboBox>(id); }
-    static std::string Selected(ui::Dialog& d, int id)
-    {
-        return Combo(d, id).GetLBText(Combo(d, id).GetCurSel());
     }
     // The checks the list shows, by identifier (for twin rows: ticked when either row is).
     static Selection Shown(ui::Dialog& d)
@@ -87,13 +71,7 @@ class ReadPropertyIndexDlgTest : public ::testing::Test
                 s[std::stoul(List(d).GetItemText(row, 0))] = 1;
         return s;
     }
-    void ChooseProfile(ui::Dialog& d, const std::string& text)
-    {
-        const int row = Combo(d, Dlg::IDC_PROFILE).FindStringExact(-1, text);
-        ASSERT_GE(row, 0) << text;
-        h.Notify(d, Dlg::IDC_PROFILE, ui::Notify::SelChange, {}, row);
-        h.RunPending();
-    }
+    void ChooseProfile(ui::Dialog& d, const std::string& text) { Choose(d, Dlg::IDC_PROFILE, text); }
     static int RowOf(ui::Dialog& d, const std::string& name, int after = -1)
     {
         for (int row = after + 1; row < List(d).GetItemCount(); ++row)

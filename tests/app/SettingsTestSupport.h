@@ -16,6 +16,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "tests/TestFolders.h"
 #include "tests/xmlprofile/TestFiles.h"
 #include "xmlprofile/WTLString.h"
 #include "xmlprofile/WideText.h"
@@ -114,12 +115,8 @@ class SettingsFixture : public ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(dir.Path().empty());
-        savedHome = Env("HOME");
-        savedDocuments = Env("XDG_DOCUMENTS_DIR");
         savedLogFolder = std::filesystem::path(GetDebugLogPath()).parent_path().string();
-        setenv("HOME", dir.Path().c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (dir.Path() / "docs").c_str(), 1);
-        ResetFolderCaches();
+        environment.Enter(dir.Path().string(), (dir.Path() / "docs").string());
         std::filesystem::create_directories(dir.Path() / "docs" / "Quarrow");
         SetDebugLogFolder((dir.Path() / "docs" / "Quarrow").string() + "/");
         savedOptions = StoredOptions::Of(theSettings);
@@ -159,9 +156,7 @@ class SettingsFixture : public ::testing::Test
         theSettings.trafficLogging = savedTrafficLogging;
         theSettings.settingsFileName = savedFileName;
         SetDebugLogFolder(savedLogFolder + "/");
-        Restore("HOME", savedHome);
-        Restore("XDG_DOCUMENTS_DIR", savedDocuments);
-        ResetFolderCaches();
+        environment.Leave();
     }
 
     std::string SettingsPath() const { return dir.File("Settings.xml"); }
@@ -223,19 +218,6 @@ class SettingsFixture : public ::testing::Test
         Settle();
     }
 
-    static std::optional<std::string> Env(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
     ui::HeadlessBackend h;
     testfiles::TempDir dir;
     std::unique_ptr<CQuarrowDlg> main;
@@ -246,7 +228,7 @@ class SettingsFixture : public ::testing::Test
     int fyiUpdates = 0;
 
   private:
-    std::optional<std::string> savedHome, savedDocuments;
+    testfolders::HomeEnvironment environment;
     std::string savedLogFolder;
     StoredOptions savedOptions{};
     uint8_t savedTrafficLogging = 0;

@@ -1,6 +1,7 @@
 // Who-Is dialog: filled from its request, the broadcast and "All" options, range messages, Send and Cancel.
 #include "app/dialogs/WhoIsDlg.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +12,12 @@ namespace
 
 using Ip = std::array<uint8_t, 4>;
 
-class WhoIsDlgTest : public ::testing::Test
+class WhoIsDlgTest : public dialogtest::DialogTest
 {
   protected:
-    ui::HeadlessBackend h;
     CWhoIsDlg dlg{h.GetContext()};
 
-    void TearDown() override
-    {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
-    }
-    // Runs the dialog; the operator acts once the fill timer has run.
-    int Run(const std::function<void(ui::Dialog&)>& op)
-    {
-        h.ExpectDialog(CWhoIsDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(5));
-                           op(d);
-                       });
-        return dlg.DoModal();
-    }
-    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
-    static void SetText(ui::Dialog& d, int id, const std::string& text)
-    {
-        d.GetDlgItem(id)->SetWindowText(text);
-    }
-    static bool Enabled(ui::Dialog& d, int id) { return d.GetDlgItem(id)->IsEnabled(); }
-    static int Check(ui::Dialog& d, int id) { return d.GetItem<ui::CheckBox>(id)->GetCheck(); }
+    int Run(const std::function<void(ui::Dialog&)>& op) { return DialogTest::Run(dlg, op); }
     static Ip Address(ui::Dialog& d)
     {
         Ip ip{};

@@ -4,6 +4,7 @@
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
+#include "tests/app/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +13,7 @@
 namespace
 {
 
-class WriteDlgTest : public ::testing::Test
-{
-  protected:
-    ui::HeadlessBackend h;
-
-    void TearDown() override
-    {
-        for (const std::string& f : h.Failures())
-            ADD_FAILURE() << f;
-        EXPECT_TRUE(h.ScriptDone());
-    }
-    template <class Dlg> int Run(Dlg& dlg, const std::function<void(ui::Dialog&)>& op)
-    {
-        h.ExpectDialog(Dlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(5));
-                           op(d);
-                       });
-        return dlg.DoModal();
-    }
-    static ui::ComboBox& Combo(ui::Dialog& d, int id) { return *d.GetItem<ui::ComboBox>(id); }
-    static std::string Selected(ui::Dialog& d, int id)
-    {
-        return Combo(d, id).GetLBText(Combo(d, id).GetCurSel());
-    }
-    static std::string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
-    void Choose(ui::Dialog& d, int id, const std::string& text)
-    {
-        const int row = Combo(d, id).FindStringExact(-1, text);
-        ASSERT_GE(row, 0) << text;
-        h.Notify(d, id, ui::Notify::SelChange, {}, row);
-        h.RunPending();
-    }
-};
+using WriteDlgTest = dialogtest::DialogTest;
 
 // ---- Write property ----
 

@@ -39,6 +39,17 @@ class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<
         return StartNpmDevice({"--objects", "analog-input:1,analog-output:2"});
     }
 
+    // Discovers the peer and adds its object of that type, instance 1, to the tree;
+    // none where the peer was not found.
+    ui::TreeItem DiscoverObject(CQuarrowDlg& main, uint16_t objectType)
+    {
+        const ui::TreeItem device = Discover(main);
+        EXPECT_TRUE(device) << "the peer was not discovered";
+        if (!device)
+            return {};
+        return main.AddObjectItem(device, objectType, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+    }
+
     static double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
     // The value part of a property item of the object.
@@ -90,10 +101,7 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = Discover(main);
-            ASSERT_TRUE(device);
-            const ui::TreeItem ao1 =
-                main.AddObjectItem(device, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            const ui::TreeItem ao1 = DiscoverObject(main, 1);
             ASSERT_TRUE(ao1);
             BACnetTreeObject record = Describe(main, ao1);
             record.property = 104; // relinquish_default
@@ -148,10 +156,8 @@ TEST_P(WritePropertyTest, AWriteAnsweredWithAnErrorIsListedReturnsFalseAndReadsN
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = Discover(main);
-            ASSERT_TRUE(device);
-            const ui::TreeItem ai1 =
-                main.AddObjectItem(device, 0, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            const ui::TreeItem ai1 = DiscoverObject(main, 0);
+            ASSERT_TRUE(ai1);
             BACnetTreeObject record = Describe(main, ai1);
             record.property = 85; // an input that is in service refuses the write
             DeviceLines();
@@ -183,10 +189,8 @@ TEST_P(WritePropertyTest, AWriteLeftWithoutPriorityOrDataTypeSendsNothing)
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = Discover(main);
-            ASSERT_TRUE(device);
-            const ui::TreeItem ao1 =
-                main.AddObjectItem(device, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            const ui::TreeItem ao1 = DiscoverObject(main, 1);
+            ASSERT_TRUE(ao1);
             BACnetTreeObject record = Describe(main, ao1);
             record.property = 85;
             DeviceLines();

@@ -1,12 +1,23 @@
 // What the loopback benchmarks share: the program's folders in a folder of the
-// benchmark's own, and bacnet-sim devices whose request lines are read away so
-// that none of them ever blocks on a full pipe.
+// benchmark's own, its settings for BACnet/IP on lo, bacnet-sim devices whose
+// request lines are read away so that none of them ever blocks on a full pipe,
+// and timed runs of the npm peer client.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include "app/QuarrowDlg.h"
+#include "platform/PacketCapture.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "tests/TestFolders.h"
 #include "tests/peers/PeerProcess.h"
+#include "xmlprofile/WideText.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,21 +31,11 @@ namespace benchpeers
 // HOME and the documents folder point into a fresh folder, removed at the end.
 struct Folders
 {
-    std::string home;
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-        ResetFolderCaches();
-    }
-    ~Folders()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
+    testfolders::TempFolder folder{"quarrow-bench-"};
+    std::string home = folder.Path();
+    testfolders::HomeEnvironment environment;
+    Folders() { environment.Enter(home, home + "/Documents"); }
+    ~Folders() { environment.Leave(); }
     Folders(const Folders&) = delete;
     Folders& operator=(const Folders&) = delete;
 };
@@ -71,5 +72,85 @@ struct Simulator
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 };
+
+// False, with the benchmark skipped, where raw capture on lo is refused (the
+// program's BACnet/IP road needs it).
+inline bool CanCaptureOnLoopback(benchmark::State& state)
+{
+    PacketCapture probe;
+    if (!probe.Open("lo"))
+    {
+        state.SkipWithError("cannot capture on lo (needs CAP_NET_RAW)");
+        return false;
+    }
+    probe.Close();
+    return true;
+}
+
+// False, with the benchmark skipped, where the npm test peers cannot be installed.
+inline bool PeersReady(benchmark::State& state)
+{
+    if (QuarrowTest::PeersInstallStatus() != 0)
+    {
+        state.SkipWithError("the npm test peers are unavailable");
+        return false;
+    }
+    return true;
+}
+
+// Makes the documents folder and saves settings there for BACnet/IP on lo from
+// 127.0.0.1 with the devices' port; returns the documents folder.
+inline std::string SaveLoopbackSettings(uint16_t port)
+{
+    std::string documents;
+    GetDocumentsFolder(documents);
+    std::filesystem::create_directories(documents);
+    theSettings.bEnabledBACnetIP = 1;
+    theSettings.bacnet_port = port;
+    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
+    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
+                  "127.0.0.1");
+    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(documents + "Settings.xml").c_str());
+    theSettings.SaveSettings();
+    return documents;
+}
+
+// Between the window's turns: wait for traffic, at most the time the window
+// asks for, then move the headless clock on by that time.
+inline void WaitForTrafficBetweenTurns(CQuarrowDlg& main, ui::HeadlessBackend& h)
+{
+    main.SetTurnWaiter(
+        [&main, &h](std::chrono::milliseconds most)
+        {
+            main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+            h.GetClock().Advance(most);
+        });
+}
+
+// Seconds one run of the peer client takes with these steps against a device
+// at target:port, Node.js start included; -1 on failure. lineWaitMs bounds the
+// wait for each line of its output.
+inline double PeerClientSeconds(const std::string& target, uint16_t port, uint32_t device,
+                                const std::vector<std::string>& steps, int lineWaitMs)
+{
+    std::vector<std::string> args = {QuarrowTest::PeersDir() + "/client.js",
+                                     "--target",
+                                     target + ":" + std::to_string(port),
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--local-port",
+                                     std::to_string(port),
+                                     "--device",
+                                     std::to_string(device)};
+    args.insert(args.end(), steps.begin(), steps.end());
+    const auto start = std::chrono::steady_clock::now();
+    QuarrowTest::PeerProcess client("node", args);
+    while (!client.ReadLine(lineWaitMs).empty())
+    {
+    }
+    const int status = client.Wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? seconds : -1;
+}
 
 } // namespace benchpeers

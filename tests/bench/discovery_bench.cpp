@@ -5,9 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,14 +14,11 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
-#include "platform/PacketCapture.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
-#include "settings/Folders.h"
 #include "tests/app/DiscoveryTestSupport.h"
 #include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
-#include "xmlprofile/WideText.h"
 
 namespace
 {
@@ -57,13 +52,8 @@ struct Devices
 
 void BM_ProgramDiscovery(benchmark::State& state)
 {
-    PacketCapture probe;
-    if (!probe.Open("lo"))
-    {
-        state.SkipWithError("cannot capture on lo (needs CAP_NET_RAW)");
+    if (!benchpeers::CanCaptureOnLoopback(state))
         return;
-    }
-    probe.Close();
     benchpeers::Folders folders;
     Devices devices;
     std::vector<std::string> targets;
@@ -71,16 +61,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
         targets.push_back(DeviceAddress(i));
     discoverytest::BroadcastRelay relay(devices.port, targets);
     ui::HeadlessBackend h;
-    std::string documents;
-    GetDocumentsFolder(documents);
-    std::filesystem::create_directories(documents);
-    theSettings.bEnabledBACnetIP = 1;
-    theSettings.bacnet_port = devices.port;
-    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
-    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
-                  "127.0.0.1");
-    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(documents + "Settings.xml").c_str());
-    theSettings.SaveSettings();
+    benchpeers::SaveLoopbackSettings(devices.port);
 
     h.ExpectDialog(
         "Quarrow",
@@ -88,12 +69,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
         {
             auto& main = static_cast<CQuarrowDlg&>(d);
             h.RunFor(ui::Millis(1));
-            main.SetTurnWaiter(
-                [&](std::chrono::milliseconds most)
-                {
-                    main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                    h.GetClock().Advance(most);
-                });
+            benchpeers::WaitForTrafficBetweenTurns(main, h);
             double walkSeconds = 0;
             for (auto _ : state)
             {
@@ -132,36 +108,17 @@ void BM_ProgramDiscovery(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramDiscovery)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Seconds one peer-client run takes with these steps, Node.js start included; -1 on failure.
+// Seconds one peer-client run takes with this step, Node.js start included; -1 on failure.
 double ClientSeconds(uint16_t port, int device, const std::string& step)
 {
-    const std::vector<std::string> args = {QuarrowTest::PeersDir() + "/client.js",
-                                           "--target",
-                                           DeviceAddress(device) + ":" + std::to_string(port),
-                                           "--bind",
-                                           "127.0.0.1",
-                                           "--local-port",
-                                           std::to_string(port),
-                                           "--device",
-                                           std::to_string(kFirstInstance + device),
-                                           step};
-    const auto start = std::chrono::steady_clock::now();
-    QuarrowTest::PeerProcess client("node", args);
-    while (!client.ReadLine(120000).empty())
-    {
-    }
-    const int status = client.Wait();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return status == 0 ? seconds : -1;
+    return benchpeers::PeerClientSeconds(DeviceAddress(device), port, kFirstInstance + device, {step},
+                                         120000);
 }
 
 void BM_PeerClientWalk(benchmark::State& state)
 {
-    if (QuarrowTest::PeersInstallStatus() != 0)
-    {
-        state.SkipWithError("the npm test peers are unavailable");
+    if (!benchpeers::PeersReady(state))
         return;
-    }
     Devices devices;
     for (auto _ : state)
     {

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,13 +18,9 @@
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
 #include "app/monitor/MonitorListDlg.h"
-#include "platform/PacketCapture.h"
 #include "platform/ui/HeadlessBackend.h"
-#include "settings/AppSettings.h"
-#include "settings/Folders.h"
 #include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
-#include "xmlprofile/WideText.h"
 
 namespace
 {
@@ -36,28 +30,14 @@ const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
 
 void BM_MonitorListRefreshTurns(benchmark::State& state)
 {
-    PacketCapture probe;
-    if (!probe.Open("lo"))
-    {
-        state.SkipWithError("cannot capture on lo (needs CAP_NET_RAW)");
+    if (!benchpeers::CanCaptureOnLoopback(state))
         return;
-    }
-    probe.Close();
     benchpeers::Folders folders;
     benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"),
                               {"--ai", std::to_string(kRows)});
     ui::HeadlessBackend h;
-    std::string documents;
-    GetDocumentsFolder(documents);
-    std::filesystem::create_directories(documents);
+    const std::string documents = benchpeers::SaveLoopbackSettings(sim.port);
     std::ofstream(documents + "monitorListSettings.txt") << "#\n77,85,";
-    theSettings.bEnabledBACnetIP = 1;
-    theSettings.bacnet_port = sim.port;
-    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
-    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
-                  "127.0.0.1");
-    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(documents + "Settings.xml").c_str());
-    theSettings.SaveSettings();
 
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)

@@ -4,10 +4,7 @@
 // (it needs raw capture on lo, and Node.js for the peer client).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,14 +14,10 @@
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
 #include "app/tree/TreeText.h"
-#include "platform/PacketCapture.h"
 #include "platform/ui/HeadlessBackend.h"
-#include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
-#include "settings/Folders.h"
 #include "tests/bench/BenchPeers.h"
 #include "tests/peers/PeerProcess.h"
-#include "xmlprofile/WideText.h"
 
 namespace
 {
@@ -34,38 +27,19 @@ const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
 
 void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
 {
-    PacketCapture probe;
-    if (!probe.Open("lo"))
-    {
-        state.SkipWithError("cannot capture on lo (needs CAP_NET_RAW)");
+    if (!benchpeers::CanCaptureOnLoopback(state))
         return;
-    }
-    probe.Close();
     benchpeers::Folders folders;
     benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"));
     ui::HeadlessBackend h;
-    std::string documents;
-    GetDocumentsFolder(documents);
-    std::filesystem::create_directories(documents);
-    theSettings.bEnabledBACnetIP = 1;
-    theSettings.bacnet_port = sim.port;
-    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
-    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
-                  "127.0.0.1");
-    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(documents + "Settings.xml").c_str());
-    theSettings.SaveSettings();
+    benchpeers::SaveLoopbackSettings(sim.port);
 
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)
                    {
                        auto& main = static_cast<CQuarrowDlg&>(d);
                        h.RunFor(ui::Millis(1));
-                       main.SetTurnWaiter(
-                           [&](std::chrono::milliseconds most)
-                           {
-                               main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                               h.GetClock().Advance(most);
-                           });
+                       benchpeers::WaitForTrafficBetweenTurns(main, h);
                        const ui::TreeItem device =
                            main.AddObjectItem({}, 8, 1001, 0, 0, kDeviceIP, nullptr, nullptr);
                        BACnetTreeObject record;
@@ -88,34 +62,14 @@ BENCHMARK(BM_RoadReadPropertyRoundTrip)->Iterations(kRequests)->Unit(benchmark::
 // Seconds the peer client takes for `count` object-name reads, Node.js start included.
 double ClientSeconds(uint16_t port, int count)
 {
-    std::vector<std::string> args = {QuarrowTest::PeersDir() + "/client.js",
-                                     "--target",
-                                     "127.0.0.2:" + std::to_string(port),
-                                     "--bind",
-                                     "127.0.0.1",
-                                     "--local-port",
-                                     std::to_string(port),
-                                     "--device",
-                                     "1001"};
-    for (int i = 0; i < count; ++i)
-        args.push_back("rp:device:object-name");
-    const auto start = std::chrono::steady_clock::now();
-    QuarrowTest::PeerProcess client("node", args);
-    while (!client.ReadLine(60000).empty())
-    {
-    }
-    const int status = client.Wait();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return status == 0 ? seconds : -1;
+    return benchpeers::PeerClientSeconds("127.0.0.2", port, 1001,
+                                         std::vector<std::string>(count, "rp:device:object-name"), 60000);
 }
 
 void BM_PeerClientReadPropertyRoundTrip(benchmark::State& state)
 {
-    if (QuarrowTest::PeersInstallStatus() != 0)
-    {
-        state.SkipWithError("the npm test peers are unavailable");
+    if (!benchpeers::PeersReady(state))
         return;
-    }
     benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"));
     for (auto _ : state)
     {

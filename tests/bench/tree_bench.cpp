@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/DebugLog.h"
+#include "tests/TestFolders.h"
 
 namespace
 {
@@ -35,19 +35,8 @@ std::vector<std::pair<uint16_t, std::string>> NamedProperties()
 // The debug log (the notes the tree adds are logged) in a folder of the benchmark's own.
 struct LogFolder
 {
-    std::string path;
-    LogFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-        SetDebugLogFolder(path);
-    }
-    ~LogFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    testfolders::TempFolder folder{"quarrow-bench-"};
+    LogFolder() { SetDebugLogFolder(folder.Path()); }
 };
 
 struct Fixture

@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "tests/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,10 @@
 #include <tuple>
 
 // A folder made for one test and removed with everything in it.
-class TempFolder
+class TempFolder : public testfolders::TempFolder
 {
   public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-dl-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
+    TempFolder() : testfolders::TempFolder("quarrow-dl-") {}
 };
 
 // One NPDU as a poll handed it upwards.
@@ -96,13 +80,9 @@ class DriverTest : public ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(home.Path().empty());
-        savedHome = Env("HOME");
-        savedDocuments = Env("XDG_DOCUMENTS_DIR");
         savedLogFolder = std::filesystem::path(GetDebugLogPath()).parent_path().string();
-        setenv("HOME", home.Path().c_str(), 1);
         documents = home.Path() + "/docs";
-        setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-        ResetFolderCaches();
+        environment.Enter(home.Path(), documents);
         productFolder = documents + "/Quarrow/";
         // Placing the log makes the folder with every missing parent, as at start-up.
         ASSERT_TRUE(SetDebugLogFolder(productFolder));
@@ -121,23 +101,7 @@ class DriverTest : public ::testing::Test
         saved.reset();
         if (!savedLogFolder.empty())
             SetDebugLogFolder(savedLogFolder);
-        Restore("HOME", savedHome);
-        Restore("XDG_DOCUMENTS_DIR", savedDocuments);
-        ResetFolderCaches();
-    }
-
-    static std::optional<std::string> Env(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-
-    static void Restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
+        environment.Leave();
     }
 
     static void SetAdapter(const char* name, const char* address)
@@ -173,7 +137,7 @@ class DriverTest : public ::testing::Test
     };
 
     TempFolder home;
-    std::optional<std::string> savedHome, savedDocuments;
+    testfolders::HomeEnvironment environment;
     std::string savedLogFolder;
     std::string documents;
     std::string productFolder;

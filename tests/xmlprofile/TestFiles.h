@@ -1,6 +1,8 @@
 // Test helpers: a private temporary folder and whole-file reads and writes.
 #pragma once
 
+#include "tests/TestFolders.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,12 +18,7 @@ namespace testfiles
 class TempDir
 {
   public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarrow-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
+    TempDir() : m_path(testfolders::MakeTempFolder("quarrow-test-")) {}
     ~TempDir()
     {
         std::error_code ignored;
