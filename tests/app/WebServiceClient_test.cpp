@@ -335,8 +335,15 @@ TEST_F(WebClientTest, AClientEndedDuringARequestWaitsForItsWorker)
     EXPECT_EQ(local->CheckForUpdates(), -3);
     const auto started = std::chrono::steady_clock::now();
     local.reset(); // joins the worker, which still waits for its reply
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
-    EXPECT_EQ(server.Finished(), 1u);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_LT(ended - started, std::chrono::milliseconds(3500));
+    // The server closes the connection a moment after the client has read the reply.
+    for (int i = 0; i < 500 && server.Finished() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Finished(), 1u);
+    // The reply went out before the client was gone: it was waited for, not left to a
+    // worker that outlived it.
+    EXPECT_LT(server.LastReplySentAt(), ended);
 }
 
 // ---- what the service receives ----

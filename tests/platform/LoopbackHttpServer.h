@@ -165,6 +165,12 @@ class LoopbackHttpServer
     }
     // Connections that have ended (answered, or left by the client).
     size_t Finished() const { return m_finished.load(); }
+    // When the last reply began to go out (the clock's epoch until one has).
+    std::chrono::steady_clock::time_point LastReplySentAt() const
+    {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(m_lastReplyAt.load()));
+    }
 
   private:
     void AcceptLoop()
@@ -253,6 +259,7 @@ class LoopbackHttpServer
             " Scripted\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(reply.body.size()) +
             "\r\nConnection: close\r\n\r\n";
         const std::string out = head + reply.body;
+        m_lastReplyAt = std::chrono::steady_clock::now().time_since_epoch().count();
         size_t sent = 0;
         while (sent < out.size())
         {
@@ -306,6 +313,7 @@ class LoopbackHttpServer
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<size_t> m_finished{0};
+    std::atomic<std::chrono::steady_clock::rep> m_lastReplyAt{0};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_workers;
