@@ -30,6 +30,7 @@ sim=$3
 out=$4
 supp=$5
 source "$(dirname "$0")/../../require.sh"
+source "$(dirname "$0")/xvfb.sh"
 
 log() { echo "[$(date +%T)] $*"; }
 fail() {
@@ -58,12 +59,8 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- the display ----
-displayfile="$out/display"
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$displayfile" 2>"$out/xvfb.log" &
-pids+=($!)
-for _ in $(seq 1 600); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$displayfile")"
+start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+pids+=("$XVFB_PID")
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

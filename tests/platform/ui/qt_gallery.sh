@@ -19,6 +19,7 @@ gallery=$2
 out=$3
 supp=$4
 source "$(dirname "$0")/../../require.sh"
+source "$(dirname "$0")/xvfb.sh"
 require_program Xvfb "the windows cannot be opened without a display"
 
 dpi=96
@@ -30,13 +31,10 @@ case "$mode" in
 esac
 
 rm -rf "$out" && mkdir -p "$out"
-displayfile="$out/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -dpi "$dpi" -nolisten tcp 3>"$displayfile" 2>"$out/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$out/home" "$out/runtime"' EXIT
-for _ in $(seq 1 600); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$displayfile")" QT_QPA_PLATFORM=xcb
+XVFB_PID=
+trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; rm -rf "$out/home" "$out/runtime"' EXIT
+start_xvfb "$out" -screen 0 1600x1200x24 -dpi "$dpi" || { echo "FAIL: Xvfb did not start (see $out/xvfb.log)"; exit 1; }
+export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime" HOME="$out/home" XDG_DOCUMENTS_DIR="$out/home/Documents"
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"

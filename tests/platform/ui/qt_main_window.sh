@@ -15,6 +15,7 @@ prog=$2
 out=$3
 supp=$4
 source "$(dirname "$0")/../../require.sh"
+source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*"; [ -f "$out/quarrow.log" ] && tail -n 40 "$out/quarrow.log"; exit 1; }
 
@@ -28,17 +29,10 @@ require_program Xvfb "the program cannot be started without a display"
 mkdir -p "$out"
 rm -f "$out"/quarrow-state.txt "$out"/quarrow-main-window*.png "$out"/quarrow.log
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$displayfile" 2>"$out/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$displayfile"' EXIT
-for _ in $(seq 1 600); do
-  [ -s "$displayfile" ] && break
-  sleep 0.1
-done
-[ -s "$displayfile" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$displayfile")"
+rm -f "$out/xvfb.log"
+XVFB_PID=
+trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; rm -f "$out/display"' EXIT
+start_xvfb "$out" -screen 0 1280x900x24 || fail "Xvfb did not start (see $out/xvfb.log)"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
