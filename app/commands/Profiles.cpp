@@ -6,13 +6,6 @@
 #include "platform/ui/Context.h"
 #include "xmlprofile/FileBytes.h"
 
-namespace
-{
-
-constexpr unsigned kFyiBusy = 12;
-
-} // namespace
-
 bool CQuarrowDlg::WriteDumpFile(const std::string& path)
 {
     return wtl::WriteFileAtomically(path, ProfileBytes(*m_tree));

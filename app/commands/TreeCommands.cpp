@@ -19,17 +19,6 @@ void RunContextCommand(CQuarrowDlg& dlg, int id, BACnetTreeObject& object);
 namespace
 {
 
-enum : unsigned
-{
-    kFyiNoLink = 1,
-    kFyiObjectIndex = 2,
-    kFyiObjectIndexDisabled = 3,
-    kFyiUpdateAvailable = 4,
-    kFyiNoDevices = 6,
-    kFyiNoReadPropertyMultiple = 10,
-    kFyiBusy = 12,
-    kFyiAlways = 21,
-};
 // Texts longer than this are shown whole in a box on double click.
 constexpr size_t kLongestShownText = 255;
 constexpr uint8_t kPriorityManualOperator = 8;
@@ -164,5 +153,5 @@ void CQuarrowDlg::UpdateFYINotes()
     note(kFyiNoDevices, onlyNotes);
     note(kFyiObjectIndex, theSettings.bEnableReadObjectIndex != 0);
     note(kFyiObjectIndexDisabled, theSettings.bEnableReadObjectIndex == 0);
-    note(kFyiNoReadPropertyMultiple, theSettings.bEnableReadPropertyMultipleGlobal == 0);
+    note(kFyiReadPropertyMultipleDisabled, theSettings.bEnableReadPropertyMultipleGlobal == 0);
 }

@@ -3,13 +3,6 @@
 #include "app/QuarrowDlg.h"
 #include "app/notes/FYIMessages.h"
 
-namespace
-{
-
-constexpr unsigned kFyiNoDeviceOrObject = 15;
-
-} // namespace
-
 void CQuarrowDlg::OnAdvancedReadPropertyIndex()
 {
     if (!CheckReady())

@@ -14,8 +14,6 @@ namespace
 
 constexpr uint16_t kPropertyAll = 8;
 constexpr uint32_t kMaxDeviceInstance = 4194303;
-constexpr unsigned kFyiNoDevices = 6;
-constexpr unsigned kFyiNothingSelected = 13;
 constexpr int kValueTextLimit = 1024;
 
 bool AllOnes(const uint8_t* octets, int count)

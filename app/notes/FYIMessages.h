@@ -8,6 +8,25 @@
 #include <string>
 
 // The box that shows one note's text, with OK, or Yes and No.
+// The numbers of the FYI messages the program shows or puts into the tree.
+enum FyiNumber : unsigned
+{
+    kFyiNoLink = 1,
+    kFyiObjectIndex = 2,
+    kFyiObjectIndexDisabled = 3,
+    kFyiUpdateAvailable = 4,
+    kFyiNoDevices = 6,
+    kFyiLocalNetwork = 7,
+    kFyiNoReadPropertyMultiple = 9,
+    kFyiReadPropertyMultipleDisabled = 10,
+    kFyiRequiredProperties = 11,
+    kFyiBusy = 12,
+    kFyiNothingSelected = 13,
+    kFyiNoDeviceOrObject = 15,
+    kFyiUncleanEnd = 16,
+    kFyiAlways = 21,
+};
+
 class CFYIMessageDlg : public ui::Dialog
 {
   public:

@@ -3,6 +3,7 @@
 // request each. The request road starts these as its fall-backs.
 #include "app/QuarrowDlg.h"
 #include "app/dialogs/ReadPropertyIndexDlg.h"
+#include "app/notes/FYIMessages.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "settings/AppSettings.h"
@@ -18,9 +19,6 @@ namespace
 constexpr uint16_t kPropertyObjectList = 76;
 constexpr uint16_t kPropertySlots = 512;
 constexpr uint8_t kAckReadProperty = 12;
-constexpr unsigned kFyiObjectIndex = 2;
-constexpr unsigned kFyiObjectIndexDisabled = 3;
-constexpr unsigned kFyiRequiredProperties = 11;
 
 // The element count an answer to element 0 of the object list carries.
 bool ObjectListCount(const uint8_t* reply, uint16_t length, uint32_t& count)

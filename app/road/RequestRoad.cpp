@@ -29,12 +29,6 @@ enum : uint16_t
 };
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint8_t kRejectUnrecognizedService = 9;
-constexpr unsigned kFyiNoLink = 1;
-constexpr unsigned kFyiObjectIndex = 2;
-constexpr unsigned kFyiObjectIndexDisabled = 3;
-constexpr unsigned kFyiNoReadPropertyMultiple = 9;
-constexpr unsigned kFyiRequiredProperties = 11;
-constexpr unsigned kFyiBusy = 12;
 
 bool IsPropertyList(uint16_t property)
 {

@@ -30,7 +30,6 @@ namespace
 const char* const kProductName = "Quarrow";
 const char* const kVersionNumber = "2.01";
 const char* const kBuildDate = "Dec 18 2009";
-constexpr unsigned kFyiUncleanEnd = 16;
 
 // Folders that exist already are not an error; nothing is reported either way.
 void MakeFolder(const std::string& folder)

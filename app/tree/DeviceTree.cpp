@@ -28,8 +28,6 @@ enum : uint16_t
 };
 constexpr uint16_t kBitReadPropertyMultiple = 14;
 constexpr uint8_t kDataTypeObjectIdentifier = 12;
-constexpr unsigned kFyiLocalNetwork = 7;
-constexpr unsigned kFyiNoReadPropertyMultiple = 9;
 
 const char* const kUnknownObjectText =
     "Error:UNKNOWN_OBJECT - An Object_Identifier has been specified for an object that does not exist in the "
