@@ -9,18 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace HCWBACnetAPI;
 
 namespace
 {
 
+// A value text and what it becomes: the value as its class prints it, or null where
+// the text is refused.
 struct ValueCase
 {
     const char* text;
-    uint16_t dataType;
-    // The value as its class prints it; null: the text is refused.
     const char* expected;
+};
+
+// The texts of one data type.
+struct TypeTable
+{
+    uint16_t dataType;
+    std::vector<ValueCase> cases;
 };
 
 std::string Printed(BACnetAbstractSyntaxType& value)
@@ -30,76 +38,103 @@ std::string Printed(BACnetAbstractSyntaxType& value)
     return text;
 }
 
-TEST(ValueTextTest, EachDataTypeReadsItsTextsAndRefusesTheRest)
+TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
 {
-    const ValueCase cases[] = {
+    const TypeTable tables[] = {
         // NULL needs some text, any text.
-        {"x", 0, "NULL"},
-        {"", 0, nullptr},
-        // BOOLEAN: true exactly for the integer 1.
-        {"1", 1, "True"},
-        {" +1xyz", 1, "True"},
-        {"2", 1, "False"},
-        {"true", 1, "False"},
-        {"0", 1, "False"},
-        // UNSIGNED: the whole unsigned range, nothing beyond it, no minus sign.
-        {"4294967295", 2, "4294967295"},
-        {"0", 2, "0"},
-        {"12abc", 2, "12"},
-        {"abc", 2, "0"},
-        {"  +7", 2, "7"},
-        {"4294967296", 2, nullptr},
-        {"99999999999999999999", 2, nullptr},
-        {"-1", 2, nullptr},
-        // SIGNED: the signed range, beyond it the nearest limit.
-        {"-2147483648", 3, "-2147483648"},
-        {"2147483647", 3, "2147483647"},
-        {"3000000000", 3, "2147483647"},
-        {"-12abc", 3, "-12"},
-        // REAL and DOUBLE, with '.' as the point.
-        {"72.5", 4, "72.500"},
-        {" -1.5e2", 4, "-150.000"},
-        {"abc", 4, "0.000"},
-        {"1e39", 4, nullptr},
-        {"0.1", 5, "0.100"},
-        {"1e400", 5, nullptr},
+        {0, {{"x", "NULL"}, {"", nullptr}}},
+        // BOOLEAN: "1" is True and "0" False, nothing else.
+        {1,
+         {{"1", "True"},
+          {" 0 ", "False"},
+          {" +1xyz", nullptr},
+          {"2", nullptr},
+          {"true", nullptr},
+          {"", nullptr}}},
+        // UNSIGNED: the whole unsigned range, blanks around, nothing else.
+        {2,
+         {{"4294967295", "4294967295"},
+          {"0", "0"},
+          {"  +7 ", "7"},
+          {"12abc", nullptr},
+          {"abc", nullptr},
+          {"1 2", nullptr},
+          {"+", nullptr},
+          {"4294967296", nullptr},
+          {"99999999999999999999", nullptr},
+          {"-1", nullptr}}},
+        // SIGNED: the signed range, never clamped.
+        {3,
+         {{"-2147483648", "-2147483648"},
+          {"2147483647", "2147483647"},
+          {" -5\t", "-5"},
+          {"3000000000", nullptr},
+          {"2147483648", nullptr},
+          {"-2147483649", nullptr},
+          {"-12abc", nullptr},
+          {"-", nullptr}}},
+        // REAL: a sign, digits with '.' as the point, an exponent, blanks around.
+        {4,
+         {{"72.5", "72.500"},
+          {" -1.5e2 ", "-150.000"},
+          {"+1.", "1.000"},
+          {".5", "0.500"},
+          {"3E+1", "30.000"},
+          {"abc", nullptr},
+          {"55,5", nullptr},
+          {"nan", nullptr},
+          {"inf", nullptr},
+          {"-Infinity", nullptr},
+          {"0x10", nullptr},
+          {"72.5x", nullptr},
+          {".", nullptr},
+          {"1e", nullptr},
+          {"1e39", nullptr}}},
+        // DOUBLE: the same form, the range of double.
+        {5,
+         {{"0.1", "0.100"},
+          {" -2.5e3", "-2500.000"},
+          {"NaN", nullptr},
+          {"1e400", nullptr},
+          {"-1e400", nullptr},
+          {"1,5", nullptr}}},
         // Strings: the octets of the text.
-        {"This is an example", 7, "This is an example"},
-        // BIT STRING: one bit per character, 1 for '1'.
-        {"1011", 8, "T.F.T.T."},
-        {"1x1", 8, "T.F.T."},
+        {7, {{"This is an example", "This is an example"}}},
+        // BIT STRING: the characters 0 and 1 only.
+        {8, {{"1011", "T.F.T.T."}, {"1x1", nullptr}, {"10 1", nullptr}}},
         // ENUMERATED: unsigned like UNSIGNED.
-        {"3", 9, "3"},
-        {"4294967295", 9, "4294967295"},
-        {"-1", 9, nullptr},
+        {9, {{"3", "3"}, {"4294967295", "4294967295"}, {"-1", nullptr}, {"3x", nullptr}}},
         // DATE as MM/DD/YYYY; the tree's own form is refused.
-        {"12/18/2009", 10, "2009-12-18"},
-        {" 4/ 5/1983", 10, "1983-04-05"},
-        {"2009-12-18", 10, nullptr},
-        {"12/18", 10, nullptr},
-        {"13/18/2009", 10, nullptr},
-        {"12/18/1899", 10, nullptr},
+        {10,
+         {{"12/18/2009", "2009-12-18"},
+          {" 4/ 5/1983 ", "1983-04-05"},
+          {"12/18/2009x", nullptr},
+          {"12/18/20091", nullptr},
+          {"2009-12-18", nullptr},
+          {"12/18", nullptr},
+          {"13/18/2009", nullptr},
+          {"12/18/1899", nullptr}}},
         // TIME as HH:MM:SS.
-        {"13:05:30", 11, "13:05:30.00"},
-        {"13:05", 11, nullptr},
-        {"13:61:00", 11, nullptr},
+        {11,
+         {{"13:05:30", "13:05:30.00"}, {"13:05:30pm", nullptr}, {"13:05", nullptr}, {"13:61:00", nullptr}}},
         // Nothing beyond TIME is written here.
-        {"8,1", 12, nullptr},
-        {"1", 13, nullptr},
-        {"1", 65535, nullptr},
+        {12, {{"8,1", nullptr}}},
+        {13, {{"1", nullptr}}},
+        {65535, {{"1", nullptr}}},
     };
-    for (const ValueCase& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.text) + " as type " + std::to_string(c.dataType));
-        BACnetAbstractSyntaxType value;
-        const bool parsed = ParseValueText(&value, c.text, c.dataType);
-        EXPECT_EQ(parsed, c.expected != nullptr);
-        if (parsed && c.expected != nullptr)
+    for (const TypeTable& table : tables)
+        for (const ValueCase& c : table.cases)
         {
-            EXPECT_EQ(value.GetDataType(0), c.dataType);
-            EXPECT_EQ(Printed(value), c.expected);
+            SCOPED_TRACE("\"" + std::string(c.text) + "\" as type " + std::to_string(table.dataType));
+            BACnetAbstractSyntaxType value;
+            const bool parsed = ParseValueText(&value, c.text, table.dataType);
+            EXPECT_EQ(parsed, c.expected != nullptr);
+            if (parsed && c.expected != nullptr)
+            {
+                EXPECT_EQ(value.GetDataType(0), table.dataType);
+                EXPECT_EQ(Printed(value), c.expected);
+            }
         }
-    }
 }
 
 TEST(ValueTextTest, ValuesCarryTheirExactFields)
