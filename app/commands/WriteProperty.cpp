@@ -3,6 +3,7 @@
 #include "app/QuarrowDlg.h"
 #include "app/commands/ValueText.h"
 #include "app/dialogs/WriteSimpleDlg.h"
+#include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
 
@@ -31,10 +32,17 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     if (object == nullptr)
         return false;
     std::string valueText;
+    if (!silent && !CheckReady())
+        return false;
+    // A write to a broadcast destination would reach every device on the link that
+    // has such an object, and no one answer could say how it went.
+    if (IsBroadcastDestination(*object))
+    {
+        StatusMessage("%s", kAddressUnknownText);
+        return false;
+    }
     if (!silent)
     {
-        if (!CheckReady())
-            return false;
         CWriteSimpleDlg dlg(GetContext());
         const uint16_t proposed = GetPropertyDataType(object->objectType, object->property);
         dlg.request.objectType = object->objectType;

@@ -3,6 +3,7 @@
 #include "app/dialogs/ReadPropertyDlg.h"
 
 #include "app/NameTables.h"
+#include "app/dialogs/RequestFields.h"
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/DataExchange.h"
@@ -207,6 +208,8 @@ bool CReadPropertyDlg::CheckRanges()
 void CReadPropertyDlg::OnBnClickedOk()
 {
     if (!UpdateData(true) || !CheckRanges())
+        return;
+    if (networkType == 0 && !CheckIpAddressEntered(*this, IDC_IP_ADDRESS))
         return;
     auto& service = *GetItem<ui::ComboBox>(IDC_SERVICE);
     auto& types = *GetItem<ui::ComboBox>(IDC_OBJECT_TYPE);

@@ -53,6 +53,15 @@ bool CheckRanges(ui::Dialog& dlg, std::initializer_list<RangeCheck> checks)
     return true;
 }
 
+bool CheckIpAddressEntered(ui::Dialog& dlg, int ipFieldId)
+{
+    const auto* field = dlg.GetItem<ui::IpAddressField>(ipFieldId);
+    if (field == nullptr || !field->IsBlank())
+        return true;
+    dlg.GetContext().AppMessageBox(kMsgEnterIpAddress, ui::MB_OK);
+    return false;
+}
+
 std::string NameAndNumber(const char* name, long number)
 {
     char text[300];

@@ -62,6 +62,9 @@ inline constexpr const char* kMsgObjectIdentifier =
 inline constexpr const char* kMsgDeviceInstance =
     "Invalid Device instance.\nPlease enter a number between 0-4194303";
 inline constexpr const char* kMsgNetwork = "Invalid network address.\nPlease enter a number between 0-65535";
+// An address field left empty where the request needs one.
+inline constexpr const char* kMsgEnterIpAddress =
+    "Please enter the IP address, or 255.255.255.255 (Broadcast) for every device.";
 // A list whose row the request needs has none selected (an object type or property
 // without a row): the dialog stays open rather than send an invented number.
 inline constexpr const char* kMsgSelectObjectType = "Please select an object type.";
@@ -80,6 +83,10 @@ struct RangeCheck
 // application message box (OK), set to the maximum and written back to its edit; the
 // result is then false and the later numbers are not looked at.
 bool CheckRanges(ui::Dialog& dlg, std::initializer_list<RangeCheck> checks);
+
+// False, after the message above in an application message box (OK), when the
+// dialog's IP address field is empty: a request must never go to no address.
+bool CheckIpAddressEntered(ui::Dialog& dlg, int ipFieldId);
 
 // "%s (%d)" of a name and a number, as every list and read-only field shows them.
 std::string NameAndNumber(const char* name, long number);

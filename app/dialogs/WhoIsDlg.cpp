@@ -131,6 +131,8 @@ void CWhoIsDlg::OnBnClickedOk()
 {
     if (!UpdateData(true))
         return;
+    if (m_ipBroadcast == 0 && !CheckIpAddressEntered(*this, IDC_IP_ADDRESS))
+        return;
     if (!CheckRanges(*this, {{IDC_NETWORK, &m_network, kMaxNetwork, kMsgNpduNetwork},
                              {IDC_LOW_INSTANCE, &m_lowInstance, kMaxInstance, kMsgNpduLowInstance},
                              {IDC_HIGH_INSTANCE, &m_highInstance, kMaxInstance, kMsgNpduHighInstance}}))

@@ -4,10 +4,9 @@
 #include "app/QuarrowDlg.h"
 #include "app/dialogs/CommandRefreshDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
 #include "settings/AppSettings.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -15,28 +14,6 @@ namespace
 constexpr uint16_t kPropertyAll = 8;
 constexpr uint32_t kMaxDeviceInstance = 4194303;
 constexpr int kValueTextLimit = 1024;
-
-bool AllOnes(const uint8_t* octets, int count)
-{
-    return std::all_of(octets, octets + count, [](uint8_t o) { return o == 0xFF; });
-}
-
-// A confirmed request to this record would go to every device of its link: no
-// address, or the link's broadcast address (a device entered by hand may carry it).
-bool IsBroadcastDestination(const BACnetTreeObject& o)
-{
-    switch (o.networkType)
-    {
-    case NETWORK_BACNET_IP:
-        return o.ip == nullptr || AllOnes(o.ip, 4);
-    case NETWORK_BACNET_ETHERNET:
-        return o.mac == nullptr || AllOnes(o.mac, 6);
-    case NETWORK_BACNET_MSTP:
-        return o.mac == nullptr || o.mac[0] == 0xFF;
-    default:
-        return true;
-    }
-}
 
 // The record names one device or object to read from.
 bool NamesADevice(const BACnetTreeObject& o)

@@ -1,23 +1,10 @@
 // PendingRequest: arming the slot and matching answers to it.
 #include "app/road/PendingRequest.h"
 
+#include "app/road/Destination.h"
 #include "datalink/NetworkTypes.h"
 
-#include <algorithm>
 #include <cstring>
-
-namespace
-{
-
-constexpr uint16_t kGlobalBroadcastNetwork = 65535;
-constexpr uint8_t kMSTPBroadcastStation = 0xFF;
-
-bool AllOnes(const uint8_t* octets, int count)
-{
-    return std::all_of(octets, octets + count, [](uint8_t o) { return o == 0xFF; });
-}
-
-} // namespace
 
 void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 {
@@ -32,30 +19,13 @@ void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 bool PendingRequest::IsFrom(const Source& source) const
 {
     const BACnetTreeObject& to = m_object;
-    // Where the request went: the address on its link, or a broadcast.
-    const uint8_t* address = nullptr;
-    int addressLength = 0;
-    switch (to.networkType)
-    {
-    case NETWORK_BACNET_IP:
-        address = to.ip;
-        addressLength = 4;
-        break;
-    case NETWORK_BACNET_ETHERNET:
-        address = to.mac != nullptr && !AllOnes(to.mac, 6) ? to.mac : nullptr;
-        addressLength = 6;
-        break;
-    case NETWORK_BACNET_MSTP:
-        address = to.mac != nullptr && to.mac[0] != kMSTPBroadcastStation ? to.mac : nullptr;
-        addressLength = 1;
-        break;
-    default:
-        return true; // every enabled link, broadcast
-    }
-    const bool remoteBroadcast =
-        to.network == kGlobalBroadcastNetwork || (to.network != 0 && to.sadrLength == 0);
-    if (address == nullptr || remoteBroadcast)
+    // A request sent to every device (of a link or a network) is answered by
+    // whichever named device answers first.
+    if (IsBroadcastDestination(to))
         return true;
+    const uint8_t* address = to.networkType == NETWORK_BACNET_IP ? to.ip : to.mac;
+    const int addressLength =
+        to.networkType == NETWORK_BACNET_IP ? 4 : (to.networkType == NETWORK_BACNET_ETHERNET ? 6 : 1);
 
     if (source.networkType != to.networkType)
         return false;

@@ -6,6 +6,7 @@
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/notes/Channels.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "platform/ui/Context.h"
@@ -160,6 +161,13 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     // once the exit command has begun.
     if (automatic && (object == nullptr || g_bShuttingDown))
         return false;
+    // Only the operator's own read may go to every device; an automatic one would
+    // take whichever device answers first for the one it names.
+    if (automatic && IsBroadcastDestination(*object))
+    {
+        SetStatus(RequestStatusText("ReadProperty", *object) + ": " + kAddressUnknownText, 1);
+        return false;
+    }
     BACnetTreeObject fresh;
     if (!automatic)
     {

@@ -7,10 +7,12 @@
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/dialogs/ReadPropertyDlg.h"
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/Destination.h"
 #include "platform/ui/ListControl.h"
 
 #include <algorithm>
@@ -380,6 +382,79 @@ TEST_F(DiscoveryTest, OperatorsRefreshOfATreeWithoutDevicesShowsTheNoDevicesNote
             id.type = ItemDeviceProperty;
             id.property = 75;
             EXPECT_EQ(main.GetTreeValueText(&id), "Device (1001)");
+        });
+}
+
+// ---- devices added by hand: no confirmed request to every device ----
+
+TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
+{
+    // Two devices with the same object behind the relay, which carries every
+    // broadcast of the program to both.
+    StartSim({"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    StartMoreSim("127.0.0.3", {"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    StartRelay({"127.0.0.2", "127.0.0.3"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // Device 1001 and its analog output 1 added by hand, the IP address left
+            // as the dialog proposes it (255.255.255.255).
+            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                           });
+            h.ExpectDialog(CAddObjectDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
+                               types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
+                               ASSERT_GE(types->GetCurSel(), 0);
+                               d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
+                               d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
+                               h.Click(d, ui::IDOK);
+                           });
+            main.Tree().SelectItem({});
+            h.Command(main, IDC_BUTTON_DISCOVER);
+            h.RunPending();
+            const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceItem(main), "analog_output", 1);
+            ASSERT_TRUE(ao1);
+
+            // The Write command refuses before it asks for a value; a silent write
+            // and an automatic read (the read-back, a refresh) send nothing either.
+            main.Tree().SelectItem(ao1);
+            h.ExpectMessageBox(kAddressUnknownText, ui::IDOK);
+            h.Command(main, ID_ADVANCED_WRITE);
+            h.RunPending();
+            BACnetTreeObject record = Describe(main, ao1);
+            record.property = 85;
+            h.ExpectMessageBox(kAddressUnknownText, ui::IDOK);
+            EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true));
+            EXPECT_FALSE(main.ReadProperty(false, &record, true, false, 0));
+            main.WaitSeconds(1);
+            EXPECT_EQ(relay->Forwarded(), 0);
+            EXPECT_TRUE(DeviceLines().empty());
+            EXPECT_EQ(sims[0]->ReadLine(200), "");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+
+            // The operator's own Read Property may ask every device: the first answer
+            // ends the request, with no time-out.
+            h.ExpectDialog(CReadPropertyDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
+                               properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
+                               ASSERT_GE(properties->GetCurSel(), 0);
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, IDC_READ_PROPERTY_COMMAND);
+            h.RunPending();
+            EXPECT_EQ(relay->Forwarded(), 1);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            EXPECT_TRUE(FindChildByName(main.Tree(), ao1, "present_value"));
         });
 }
 

@@ -171,12 +171,22 @@ TEST_F(DispatchTest, AnswersThatMatchNoRequestChangeNothingAndAreLogged)
                               "source_network=[0] does not answer the pending request"),
               std::string::npos);
 
-    // A request to a broadcast address takes its answer from any source.
-    BACnetTreeObject broadcast = Arm(10, 85, 0, 1);
-    broadcast.ip = nullptr;
-    main->Pending().Set(10, &broadcast);
-    Receive(PropertyAck(10, 0, 1, 85, value), kOtherIP);
-    EXPECT_GT(main->Pending().ReplyLength(), 0);
+    // A request to a broadcast address (none, or the link's all-ones address)
+    // takes the first answer from any source.
+    for (const bool allOnes : {false, true})
+    {
+        SCOPED_TRACE(allOnes ? "255.255.255.255" : "no address");
+        BACnetTreeObject broadcast = Arm(10, 85, 0, 1);
+        broadcast.ip = nullptr;
+        if (allOnes)
+        {
+            std::memset(broadcast.ipAddress, 0xFF, 4);
+            broadcast.ip = broadcast.ipAddress;
+        }
+        main->Pending().Set(10, &broadcast);
+        Receive(PropertyAck(10, 0, 1, 85, value), kOtherIP);
+        EXPECT_GT(main->Pending().ReplyLength(), 0);
+    }
 }
 
 TEST_F(DispatchTest, ErrorsRejectsAndAbortsGoToTheErrorListWithTheRequestWhenTheyAnswerIt)

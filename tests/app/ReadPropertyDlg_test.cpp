@@ -4,6 +4,7 @@
 
 #include "app/MACAddrEdit.h"
 #include "app/dialogs/ReadPropertyDlg.h"
+#include "app/dialogs/RequestFields.h"
 
 namespace
 {
@@ -82,6 +83,26 @@ TEST_F(ReadPropertyDlgTest, ShowsTheRecordOfAnIPRequestWithoutAddress)
     EXPECT_EQ(dlg.useReadPropertyMultiple, 1);
     EXPECT_EQ(dlg.objectType, 2u);
     EXPECT_EQ(dlg.propertyId, 85u);
+}
+
+TEST_F(ReadPropertyDlgTest, AnEmptyIPAddressIsRefusedUntilOneIsTyped)
+{
+    dlg.networkType = 0;
+    dlg.propertyId = 85;
+    h.ExpectDialog("Read Property",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       auto* ip = d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS);
+                       ip->ClearAddress();
+                       h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
+                       h.Click(d, ui::IDOK);
+                       h.RunPending();
+                       ip->SetFromText("127.0.0.7");
+                       h.Click(d, ui::IDOK);
+                   });
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.ipAddress, (std::array<uint8_t, 4>{127, 0, 0, 7}));
 }
 
 TEST_F(ReadPropertyDlgTest, AnyLinkOffersTheEnabledOnesAndTheChoiceSetsTheAddressField)

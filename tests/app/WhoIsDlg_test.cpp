@@ -111,6 +111,25 @@ TEST_F(WhoIsDlgTest, OptionsEnableTheirFieldsAndResetThemWhenTickedAgain)
     EXPECT_EQ(dlg.request.highInstance, kMaxInstance);
 }
 
+TEST_F(WhoIsDlgTest, AnEmptyAddressWithBroadcastUntickedIsRefusedUntilOneIsTyped)
+{
+    dlg.request = {0, 0, kMaxInstance, {}};
+    const int result = Run(
+        [&](ui::Dialog& d)
+        {
+            h.Click(d, CWhoIsDlg::IDC_IP_BROADCAST);
+            h.RunPending();
+            d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->ClearAddress();
+            h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
+            h.Click(d, ui::IDOK);
+            h.RunPending();
+            d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->SetFromText("127.0.0.7");
+            h.Click(d, ui::IDOK);
+        });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dlg.request.ipAddress, (Ip{127, 0, 0, 7}));
+}
+
 struct RangeCase
 {
     const char* name;

@@ -1,0 +1,66 @@
+// The one broadcast rule: which records a confirmed request would send to every
+// device of a link or network rather than to one device.
+#include "app/road/Destination.h"
+#include "app/tree/TreeObject.h"
+#include "datalink/NetworkTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct DestinationCase
+{
+    const char* name;
+    int networkType;
+    std::vector<uint8_t> ip;  // none: no IP address
+    std::vector<uint8_t> mac; // none: no MAC address
+    uint16_t network;
+    std::vector<uint8_t> sadr;
+    bool broadcast;
+};
+
+TEST(DestinationTest, OneRuleForEveryLinkAndNetwork)
+{
+    const DestinationCase cases[] = {
+        {"IpDevice", NETWORK_BACNET_IP, {127, 0, 0, 2}, {}, 0, {}, false},
+        {"IpNoAddress", NETWORK_BACNET_IP, {}, {}, 0, {}, true},
+        {"IpAllOnes", NETWORK_BACNET_IP, {255, 255, 255, 255}, {}, 0, {}, true},
+        {"IpAllOnesWithAMac", NETWORK_BACNET_IP, {255, 255, 255, 255}, {1, 2, 3, 4, 5, 6}, 0, {}, true},
+        {"EthernetDevice", NETWORK_BACNET_ETHERNET, {}, {0, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 0, {}, false},
+        {"EthernetNoAddress", NETWORK_BACNET_ETHERNET, {}, {}, 0, {}, true},
+        {"EthernetAllOnes", NETWORK_BACNET_ETHERNET, {}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, {}, true},
+        {"MstpStation", NETWORK_BACNET_MSTP, {}, {0x1A, 0, 0, 0, 0, 0}, 0, {}, false},
+        {"MstpNoAddress", NETWORK_BACNET_MSTP, {}, {}, 0, {}, true},
+        {"MstpAllOnes", NETWORK_BACNET_MSTP, {}, {0xFF, 0, 0, 0, 0, 0}, 0, {}, true},
+        {"RemoteStation", NETWORK_BACNET_IP, {127, 0, 0, 9}, {}, 7, {0x05}, false},
+        {"RemoteNetworkWithoutStation", NETWORK_BACNET_IP, {127, 0, 0, 9}, {}, 7, {}, true},
+        {"GlobalNetwork", NETWORK_BACNET_IP, {127, 0, 0, 9}, {}, 65535, {0x05}, true},
+        {"EveryLink", NETWORK_ALL, {127, 0, 0, 2}, {1, 2, 3, 4, 5, 6}, 0, {}, true},
+    };
+    for (const DestinationCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BACnetTreeObject o;
+        o.networkType = static_cast<uint8_t>(c.networkType);
+        if (!c.ip.empty())
+        {
+            std::memcpy(o.ipAddress, c.ip.data(), c.ip.size());
+            o.ip = o.ipAddress;
+        }
+        if (!c.mac.empty())
+        {
+            std::memcpy(o.macAddress, c.mac.data(), c.mac.size());
+            o.mac = o.macAddress;
+        }
+        o.network = c.network;
+        std::memcpy(o.sadr, c.sadr.data(), c.sadr.size());
+        o.sadrLength = static_cast<uint16_t>(c.sadr.size());
+        EXPECT_EQ(IsBroadcastDestination(o), c.broadcast);
+    }
+}
+
+} // namespace
