@@ -8,6 +8,7 @@
 #include "app/dialogs/DialogLayout.h"
 #include "app/monitor/MonitorListSettingsDlg.h"
 #include "app/monitor/MonitorPropertySet.h"
+#include "app/road/ReplyTexts.h"
 #include "app/tree/TreeObject.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
@@ -238,14 +239,34 @@ int CMonitorListDlg::FindPropertyColumn(const std::string& title) const
     return -1;
 }
 
-void CMonitorListDlg::RefreshMonitorRow()
+bool CMonitorListDlg::CanRead() const
 {
     if (!IsWindowVisible() || m_owner == nullptr || m_list->GetItemCount() < 1 ||
         GetColumnCount(m_list) < kFixedColumns || m_refreshing)
-        return;
+        return false;
     // The request road holds one request: while another waits, or a long operation
-    // of the main window runs, this tick is left out and the rotation stays.
-    if (m_owner->IsBusy() || g_bPolling || g_bShuttingDown)
+    // of the main window runs, nothing is read.
+    return !m_owner->IsBusy() && !g_bPolling && !g_bShuttingDown;
+}
+
+bool CMonitorListDlg::ReadRowAt(int row)
+{
+    const MonitorRowTexts identity = MonitorRowTextsOf(m_list, row);
+    BACnetTreeObject object;
+    if (!object.MonitorRowToObject(m_list, row))
+    {
+        if (m_reportedRows.insert(RowKey(identity)).second)
+            Message("Error could not get object from monitor table");
+        return false;
+    }
+    ReadRow(identity, object);
+    return true;
+}
+
+void CMonitorListDlg::RefreshMonitorRow()
+{
+    // Left out while the road is taken, the rotation stays where it is.
+    if (!CanRead())
         return;
     m_refreshing = true;
     // A row that cannot be turned into an object is reported once and passed over,
@@ -258,16 +279,8 @@ void CMonitorListDlg::RefreshMonitorRow()
             m_nextRow = 1;
             row = 0;
         }
-        const MonitorRowTexts identity = MonitorRowTextsOf(m_list, row);
-        BACnetTreeObject object;
-        if (!object.MonitorRowToObject(m_list, row))
-        {
-            if (m_reportedRows.insert(RowKey(identity)).second)
-                Message("Error could not get object from monitor table");
-            continue;
-        }
-        ReadRow(identity, object);
-        break;
+        if (ReadRowAt(row))
+            break;
     }
     m_refreshing = false;
 }
@@ -295,10 +308,12 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
     {
         if (g_bShuttingDown || m_owner == nullptr)
             break;
-        std::string value = kTimeoutText;
         object.property = column.property;
-        if (OwnerReadProperty(object))
-            value = OwnerValueText(object);
+        std::string value;
+        if (!OwnerReadProperty(object, value))
+            value = kTimeoutText;
+        else if (value.empty())
+            value = kErrorText;
         const int row = FindMonitorRow(identity);
         if (row < 0)
             break; // removed while its request waited
@@ -308,7 +323,7 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
     }
 }
 
-bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object)
+bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& value)
 {
     CQuarrowDlg& owner = *m_owner;
     const bool wasBusy = owner.IsBusy();
@@ -318,41 +333,29 @@ bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object)
         owner.SetBusy(wasBusy);
         return false;
     }
-    // The object's item, and the device's remote address from the tree; an object
-    // the tree does not hold is looked for with a Who-Is to its device first.
+    // The row names its device's link, address and instance. The tree adds what a
+    // row cannot hold: the station address behind a router, and the items the
+    // answer is shown under as well. A device the tree does not hold is looked for
+    // with one Who-Is until the list is loaded or refreshed again.
     BACnetTreeObject item = object;
     item.type = object.type == ItemDeviceProperty ? ItemDevice : ItemObject;
     item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
-    const bool found = static_cast<bool>(item.FindTreeItem(&owner.Tree()));
+    item.FindTreeItem(&owner.Tree());
     object.networkItem = item.networkItem;
     object.deviceItem = item.deviceItem;
     object.objectItem = item.objectItem;
     object.propertyItem = {};
     object.sadrLength = item.sadrLength;
     std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
-    if (!found)
-    {
-        uint8_t request[64];
-        const uint16_t length = owner.Api().WhoIs(request, sizeof request, object.deviceInstance,
-                                                  object.deviceInstance, object.network);
-        if (length > 0)
-            owner.Drivers().Send(request, length, nullptr, nullptr,
-                                 static_cast<NetworkType>(object.networkType));
-    }
+    if (!owner.Tree().IsValid(item.deviceItem) &&
+        m_whoIsSent.emplace(object.networkType, object.network, object.deviceInstance).second)
+        owner.WhoIs(object.network, object.deviceInstance, object.deviceInstance, true);
+    // The answer's value goes into the row whatever the tree holds.
     const bool read = owner.ReadProperty(false, &object, true, false, 0);
+    if (read)
+        value = ReadPropertyReplyText(owner.Pending().Reply(), owner.Pending().ReplyLength());
     owner.SetBusy(wasBusy);
     return read;
-}
-
-std::string CMonitorListDlg::OwnerValueText(BACnetTreeObject& object)
-{
-    BACnetTreeObject item = object;
-    item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
-    const ui::TreeItem found = item.FindTreeItem(&m_owner->Tree());
-    char value[1024];
-    if (found && GetItemValueText(&m_owner->Tree(), found, value, sizeof value))
-        return value;
-    return kErrorText;
 }
 
 void CMonitorListDlg::RebuildPropertyColumns()
@@ -390,7 +393,10 @@ void CMonitorListDlg::OnBnClickedLoad()
     if (!path)
         return;
     if (LoadMonitorListXml(*path, m_list))
+    {
+        m_whoIsSent.clear();
         Message("The file has been loaded.");
+    }
     else
         Message("Err #32: Could not load monitor list profile");
 }
@@ -419,10 +425,26 @@ void CMonitorListDlg::OnBnClickedRefresh()
         Message("No properties to refresh");
         return;
     }
+    if (!CanRead())
+        return;
+    // Every row once, from the top, each found again by its texts: rows removed
+    // while a read waits are passed over.
+    std::vector<MonitorRowTexts> identities;
+    for (int row = 0; row < rows; ++row)
+        identities.push_back(MonitorRowTextsOf(m_list, row));
+    m_whoIsSent.clear();
+    m_refreshing = true;
     m_list->EnableWindow(false);
-    for (int i = 0; i < rows; ++i)
-        RefreshMonitorRow();
+    for (const MonitorRowTexts& identity : identities)
+    {
+        if (g_bShuttingDown)
+            break;
+        const int row = FindMonitorRow(identity);
+        if (row >= 0)
+            ReadRowAt(row);
+    }
     m_list->EnableWindow(true);
+    m_refreshing = false;
 }
 
 void CMonitorListDlg::OnBnClickedRemove()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <tuple>
 
 class CQuarrowDlg;
 class BACnetTreeObject;
@@ -60,11 +61,18 @@ class CMonitorListDlg : public CResizeDlg
     void OnTimer(unsigned id) override;
 
   private:
+    // Whether the window may read now: shown, with rows and columns, and the main
+    // window's request road free.
+    bool CanRead() const;
+    // Reads the row with these texts; false when it cannot be turned into an object
+    // (reported once).
+    bool ReadRowAt(int row);
     // Reads the row's properties one after another and writes each value into the
     // row and the column found again after its wait.
     void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object);
-    bool OwnerReadProperty(BACnetTreeObject& object);
-    std::string OwnerValueText(BACnetTreeObject& object);
+    // One read of the row's object through the main window; the value text of the
+    // answer, or none.
+    bool OwnerReadProperty(BACnetTreeObject& object, std::string& value);
     int FindPropertyColumn(const std::string& title) const;
     void Message(const std::string& text);
 
@@ -74,6 +82,9 @@ class CMonitorListDlg : public CResizeDlg
     int m_nextRow = 0;
     // Rows that could not be turned into objects, already reported once.
     std::set<std::string> m_reportedRows;
+    // The devices (link, network, instance) a Who-Is went to since the list was
+    // loaded or refreshed: each is looked for once.
+    std::set<std::tuple<int, uint16_t, uint32_t>> m_whoIsSent;
 };
 
 // The program's one monitor list: the main window's, while it exists.

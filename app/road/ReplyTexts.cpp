@@ -2,7 +2,12 @@
 // words of the standard's clause on error codes and reasons.
 #include "app/road/ReplyTexts.h"
 
+#include "bacnetapi/BACnetAbstractSyntaxType.h"
+#include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/CBACnetAPIResponce.h"
+
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -106,4 +111,30 @@ std::string RejectReasonText(uint32_t reason)
 std::string AbortReasonText(uint32_t reason)
 {
     return Row(kAbortTexts, reason, 0);
+}
+
+std::string PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint16_t property)
+{
+    char text[1024];
+    if (value == nullptr || value->ToEnumeratedString(text, sizeof text, property) <= 0)
+        return {};
+    return std::strcmp(text, "1.#IO") == 0 ? std::string("Infinite! (1.#IO)") : std::string(text);
+}
+
+std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length)
+{
+    using namespace HCWBACnetAPI;
+    constexpr uint8_t kAckReadProperty = 12;
+    if (npdu == nullptr || length == 0)
+        return {};
+    CBACnetAPIResponce reply;
+    if (reply.Decode(npdu, length) != length || !reply.IsValid() || reply.GetPDUType() != kPDUComplexAck)
+        return {};
+    CBACnetComplexAckPDU* pdu = reply.GetPDUComplexAck();
+    if (pdu == nullptr || !pdu->IsValid() || pdu->service_ack_choice != kAckReadProperty)
+        return {};
+    auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack);
+    if (ack == nullptr || !ack->IsValid())
+        return {};
+    return PropertyValueText(&ack->propertyValue, static_cast<uint16_t>(ack->propertyIdentifier.value));
 }

@@ -4,6 +4,7 @@
 
 #include "app/QuarrowDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/ReplyTexts.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "datalink/NetworkTypes.h"
@@ -270,11 +271,9 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
     char name[1024];
     if (property->ToString(name, sizeof name) <= 0)
         return {};
-    char text[1024];
-    if (value->ToEnumeratedString(text, sizeof text, id) <= 0)
+    const std::string shown = PropertyValueText(value, id);
+    if (shown.empty())
         return {};
-    const std::string shown =
-        std::strcmp(text, "1.#IO") == 0 ? std::string("Infinite! (1.#IO)") : std::string(text);
     return SetPropertyItem(parent, name, shown);
 }
 

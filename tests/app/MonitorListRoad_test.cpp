@@ -1,5 +1,6 @@
 // The monitor list end to end: the program, headless, refreshes its rows from
 // bacnet-sim over real UDP on loopback, one row per second of the test clock.
+#include "DiscoveryTestSupport.h"
 #include "tests/e2e/RoadTestSupport.h"
 
 #include "app/monitor/MonitorListDlg.h"
@@ -38,6 +39,35 @@ class MonitorRoadTest : public RoadTest
             if (line.find(" read-property ") != std::string::npos && object != std::string::npos)
                 reads.push_back(line.substr(object + 1));
         }
+        return reads;
+    }
+
+    // The objects read and the Who-Is requests the device received since the last call.
+    struct Traffic
+    {
+        std::vector<std::string> reads;
+        int whoIs = 0;
+    };
+    Traffic TrafficSince()
+    {
+        Traffic traffic;
+        for (const std::string& line : DeviceLines())
+        {
+            const size_t object = line.find(" object=");
+            if (line.find(" read-property ") != std::string::npos && object != std::string::npos)
+                traffic.reads.push_back(line.substr(object + 1));
+            traffic.whoIs += line.rfind("who-is", 0) == 0 ? 1 : 0;
+        }
+        return traffic;
+    }
+
+    // The reads of the rows from the top, `times` rounds, as the device logs them.
+    static std::vector<std::string> RowReads(ui::ListControl& list, int times)
+    {
+        std::vector<std::string> reads;
+        for (int round = 0; round < times; ++round)
+            for (int row = 0; row < list.GetItemCount(); ++row)
+                reads.push_back("object=0," + list.GetItemText(row, 6) + " property=77");
         return reads;
     }
 
@@ -165,6 +195,63 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorInItsCells)
             ASSERT_GE(main.ErrorList().List().GetItemCount(), 5);
             EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Request timed out");
             EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrRefresh)
+{
+    StartSim({"--ai", "3", "--ao", "0", "--bi", "0", "--bv", "0"});
+    // The device hears the program's broadcasts (the Who-Is) through the relay.
+    discoverytest::BroadcastRelay relay(port, {"127.0.0.2"});
+    ASSERT_TRUE(relay.Ready()) << "cannot bind the relay's sockets";
+    WriteColumnFile("77,");
+    const std::string file = productFolder + "saved_list.xml";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // As after a restart: a saved list, a tree that does not hold its device
+            // (and takes none in, so every read runs without it).
+            main.SetAllowInsert(false);
+            ui::ListControl& list = List(main);
+            for (const uint32_t instance : {1u, 2u, 3u})
+                main.MonitorList().AddMonitorRow(0, 1001, instance, 0, nullptr, roadtest::kDeviceIP,
+                                                 NETWORK_BACNET_IP);
+            ASSERT_TRUE(WriteMonitorListXml(file, &list));
+            list.DeleteAllItems();
+            main.OnBnClickedMonitorList();
+            h.ExpectFileDialog(file);
+            h.ExpectMessageBox("The file has been loaded.", ui::IDOK);
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_LOAD);
+            h.RunPending();
+            ASSERT_EQ(list.GetItemCount(), 3);
+            TrafficSince();
+
+            // One row a tick, from the top round and round; one Who-Is for the
+            // device before its first read, none after.
+            h.RunFor(ui::Millis(4500));
+            const Traffic ticks = TrafficSince();
+            ASSERT_GE(ticks.reads.size(), 4u);
+            const std::vector<std::string> rotation = RowReads(list, 2);
+            EXPECT_EQ(std::vector<std::string>(ticks.reads.begin(), ticks.reads.begin() + 4),
+                      std::vector<std::string>(rotation.begin(), rotation.begin() + 4));
+            EXPECT_EQ(ticks.whoIs, 1);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(list.GetItemText(row, 7), "AI-" + list.GetItemText(row, 6)) << row;
+            EXPECT_FALSE(DeviceItem(main));
+
+            // Refresh reads every row once, from the top, after one Who-Is again.
+            for (int row = 0; row < 3; ++row)
+                list.SetItemText(row, 7, "");
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
+            h.RunPending();
+            const Traffic refresh = TrafficSince();
+            ASSERT_GE(refresh.reads.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(refresh.reads.begin(), refresh.reads.begin() + 3),
+                      RowReads(list, 1));
+            EXPECT_EQ(refresh.whoIs, 1);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(list.GetItemText(row, 7), "AI-" + list.GetItemText(row, 6)) << row;
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
         });
 }
 
