@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST(DestinationTest, OneRuleForEveryLinkAndNetwork)
             o.mac = o.macAddress;
         }
         o.network = c.network;
-        std::memcpy(o.sadr, c.sadr.data(), c.sadr.size());
+        std::copy(c.sadr.begin(), c.sadr.end(), o.sadr);
         o.sadrLength = static_cast<uint16_t>(c.sadr.size());
         EXPECT_EQ(IsBroadcastDestination(o), c.broadcast);
     }

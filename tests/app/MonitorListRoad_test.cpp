@@ -56,7 +56,7 @@ class MonitorRoadTest : public RoadTest
             const size_t object = line.find(" object=");
             if (line.find(" read-property ") != std::string::npos && object != std::string::npos)
                 traffic.reads.push_back(line.substr(object + 1));
-            traffic.whoIs += line.rfind("who-is", 0) == 0 ? 1 : 0;
+            traffic.whoIs += line.find(" who-is ") != std::string::npos ? 1 : 0;
         }
         return traffic;
     }

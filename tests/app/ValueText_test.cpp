@@ -154,13 +154,12 @@ TEST(ValueTextTest, ValuesCarryTheirExactFields)
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->length, 4);
 
-    // Bits count characters, not octets; 1023 is the most.
+    // One bit per character, 1023 at most; any character but 0 and 1 is refused.
     BACnetAbstractSyntaxType bits;
-    ASSERT_TRUE(ParseValueText(&bits,
-                               "1\xC3\xA9"
-                               "1",
-                               8));
-    EXPECT_EQ(bits.GetPrimitiveBitSTRING(0)->count, 3);
+    EXPECT_FALSE(ParseValueText(&bits,
+                                "1\xC3\xA9"
+                                "1",
+                                8));
     EXPECT_TRUE(ParseValueText(&bits, std::string(1023, '1'), 8));
     EXPECT_FALSE(ParseValueText(&bits, std::string(1024, '1'), 8));
     EXPECT_FALSE(ParseValueText(nullptr, "1", 2));
