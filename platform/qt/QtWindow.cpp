@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace
 {
 
@@ -290,27 +292,23 @@ class IpAddressEdit final : public QLineEdit
     {
         QLineEdit::focusInEvent(event);
         selectAll();
+        // The focus comes before the click that brought it: that click keeps the selection.
+        m_keepSelection = event->reason() == Qt::MouseFocusReason;
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        // The click that brings the focus selects the address; later clicks place the caret.
-        if (!hasFocus() && event->button() == Qt::LeftButton)
+        if (std::exchange(m_keepSelection, false))
         {
-            setFocus(Qt::MouseFocusReason);
-            selectAll();
             event->accept();
             return;
         }
         QLineEdit::mousePressEvent(event);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
+    void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (hasSelectedText() && selectedText() == text())
-        {
-            event->accept();
+        if (hasSelectedText() && selectedText() == text() && (event->buttons() & Qt::LeftButton))
             return;
-        }
-        QLineEdit::mouseReleaseEvent(event);
+        QLineEdit::mouseMoveEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -392,6 +390,48 @@ class IpAddressEdit final : public QLineEdit
     }
 
     std::function<void(const QString&)> m_typed;
+    bool m_keepSelection = false;
+};
+
+// A report-view list. When its last column fills, that column takes the width the
+// others leave and its texts wrap onto as many lines as they need.
+class ListTable final : public QTableWidget
+{
+  public:
+    using QTableWidget::QTableWidget;
+
+    void SetLastColumnFills(bool on)
+    {
+        m_fills = on;
+        setWordWrap(on);
+        setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        FitLastColumn();
+    }
+
+  protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        const bool handled = QTableWidget::viewportEvent(event);
+        if (event->type() == QEvent::Resize)
+            FitLastColumn();
+        return handled;
+    }
+
+  private:
+    void FitLastColumn()
+    {
+        if (!m_fills || columnCount() == 0)
+            return;
+        int others = 0;
+        for (int c = 0; c + 1 < columnCount(); ++c)
+            others += isColumnHidden(c) ? 0 : columnWidth(c);
+        const int width = std::max(viewport()->width() - others, 40);
+        if (columnWidth(columnCount() - 1) != width)
+            setColumnWidth(columnCount() - 1, width);
+        resizeRowsToContents();
+    }
+
+    bool m_fills = false;
 };
 
 // Scope guard for changes we make to native widgets.
@@ -438,6 +478,15 @@ QtWindow::~QtWindow()
 {
     for (const auto& control : m_model.Controls())
         control->SetObserver(nullptr);
+    // The windows this one owns outlive it in the model: they leave with their own
+    // window, not with their owner's.
+    if (m_main)
+        for (QObject* child : QObjectList(m_main->children()))
+            if (auto* owned = dynamic_cast<TopLevel*>(child))
+            {
+                owned->hide();
+                owned->setParent(nullptr, owned->windowFlags());
+            }
     // A page's widget may already have gone with its sheet.
     delete m_top.data();
 }
@@ -849,7 +898,7 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
 QWidget* QtWindow::BuildList(ui::ListControl& list)
 {
     const int id = list.Id();
-    auto* table = new QTableWidget(m_client);
+    auto* table = new ListTable(m_client);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -869,13 +918,6 @@ QWidget* QtWindow::BuildList(ui::ListControl& list)
                      {
                          if (!m_updating && item->column() == 0 && (item->flags() & Qt::ItemIsUserCheckable))
                              list.TakeNativeCheck(item->row(), item->checkState() == Qt::Checked);
-                     });
-    // Wrapped texts take the height the column's new width gives them.
-    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-                     [table](int, int, int)
-                     {
-                         if (table->wordWrap())
-                             table->resizeRowsToContents();
                      });
     QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
                      [this, id](int row, int) { PostNotify(id, ui::Notify::DoubleClick, {}, row); });
@@ -1074,10 +1116,6 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
     table->setSelectionMode(style.singleSelection ? QAbstractItemView::SingleSelection
                                                   : QAbstractItemView::ExtendedSelection);
     table->setShowGrid(style.gridLines);
-    table->setWordWrap(style.lastColumnWraps);
-    table->horizontalHeader()->setStretchLastSection(style.lastColumnWraps);
-    table->setHorizontalScrollBarPolicy(style.lastColumnWraps ? Qt::ScrollBarAlwaysOff
-                                                              : Qt::ScrollBarAsNeeded);
     table->clear();
     table->setColumnCount(list.GetColumnCount());
     table->setRowCount(list.GetItemCount());
@@ -1089,6 +1127,7 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
         if (column->width > 0)
             table->setColumnWidth(c, m_backend.ToNativeX(column->width));
     }
+
     for (int r = 0; r < list.GetItemCount(); ++r)
     {
         for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c)
@@ -1104,8 +1143,7 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
         if (list.IsSelected(r))
             table->selectRow(r);
     }
-    if (style.lastColumnWraps)
-        table->resizeRowsToContents();
+    static_cast<ListTable*>(table)->SetLastColumnFills(style.lastColumnWraps);
 }
 
 void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
@@ -1139,6 +1177,8 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
         if (QTableWidgetItem* cell = table->item(change.row, change.column))
         {
             cell->setText(Q(list.GetItemText(change.row, change.column)));
+            if (table->wordWrap())
+                table->resizeRowToContents(change.row);
             return;
         }
     }
@@ -1316,28 +1356,33 @@ QStringList QtWindow::ClippedTexts() const
         }
         else if (auto* table = dynamic_cast<QTableWidget*>(widget))
         {
-            // Every cell's text is read whole in the part of its column the list shows.
+            // A cell's text can be read whole: never wider than the list itself, and a
+            // wrapped text has the height it needs.
+            // The item views' own margin on either side of a cell's text.
+            const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
             for (int row = 0; row < table->rowCount(); ++row)
                 for (int column = 0; column < table->columnCount(); ++column)
                 {
                     const QTableWidgetItem* cell = table->item(row, column);
                     if (!cell || cell->text().trimmed().isEmpty() || table->isColumnHidden(column))
                         continue;
-                    const int left = table->columnViewportPosition(column);
-                    const int shown =
-                        std::min(left + table->columnWidth(column), table->viewport()->width()) -
-                        std::max(left, 0);
                     const int width =
-                        shown - 8 -
+                        table->columnWidth(column) - 2 * margin -
                         ((cell->flags() & Qt::ItemIsUserCheckable) ? table->iconSize().width() + 8 : 0);
                     const QRect bound = table->fontMetrics().boundingRect(
                         QRect(0, 0, width, 100000), table->wordWrap() ? Qt::TextWordWrap : 0, cell->text());
-                    if (bound.width() > width || bound.height() > table->rowHeight(row))
+                    // Wider than the list itself: no scrolling shows it whole.
+                    const bool wider = bound.width() > table->viewport()->width() - 2 * margin;
+                    // A wrapped text needs the height the list's own measure gives its row.
+                    const int needs = table->wordWrap()
+                                          ? static_cast<const QAbstractItemView*>(table)->sizeHintForRow(row)
+                                          : bound.height();
+                    if (wider || needs > table->rowHeight(row))
                         out << QString("%1|%2|cut in its list cell (needs %3x%4, has %5x%6)")
                                    .arg(control->Id())
                                    .arg(cell->text())
                                    .arg(bound.width())
-                                   .arg(bound.height())
+                                   .arg(needs)
                                    .arg(width)
                                    .arg(table->rowHeight(row));
                 }

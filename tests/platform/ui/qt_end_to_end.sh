@@ -21,8 +21,8 @@
 #   reports     Report ("Use current data") writes the reports and their index, which
 #               goes to the desktop's opener (a stand-in here that records it);
 #   ip-address  in the Who-Is dialog, "Broadcast" unticked by a click in its box's
-#               middle, then the pre-filled 255.255.255.255 typed over key by key:
-#               the field shows the address typed, plainly dotted;
+#               middle, the address field clicked, and the pre-filled 255.255.255.255
+#               typed over key by key: the field shows the address typed, plainly dotted;
 #   stacking    with a window manager (openbox) running: the monitor list and the
 #               network statistics stay above the main window when it is activated
 #               (the X server's stacking order), and the monitor list's button brings
@@ -427,17 +427,22 @@ case "$step" in
   ip-address)
     keys alt+a Return
     timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
-    wait_for who-is 20 '^control=1041\|.*\|255\.255\.255\.255$'
+    wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
     grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
     # A click in the middle of the box's rectangle, clear of its short label.
     click_control 1088 who-is
     wait_for who-is-unticked 20 '^check=1088\|0$'
-    click_control 1041 who-is-unticked
+    # The field takes the focus from another control by a click, as the operator gives it.
+    click_control 1000 who-is-unticked
+    wait_for who-is-elsewhere 20 '^focus=1000$'
+    click_control 1119 who-is-elsewhere
+    # Keys go to the dialog: without a window manager it needs the input focus given.
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
     sleep 0.3
     xdotool type --delay 120 "127.0.91.5"
-    wait_for who-is-typed 20 '^control=1041\|'
-    grep -qE '^control=1041\|[^|]*\|[^|]*\|127\.0\.91\.5$' "$out/state-who-is-typed.txt" ||
-      fail "the field shows '$(sed -n 's/^control=1041|[^|]*|[^|]*|//p' "$out/state-who-is-typed.txt")' after typing 127.0.91.5"
+    wait_for who-is-typed 20 '^control=1119\|'
+    grep -qE '^control=1119\|[^|]*\|[^|]*\|127\.0\.91\.5$' "$out/state-who-is-typed.txt" ||
+      fail "the field shows '$(sed -n 's/^control=1119|[^|]*|[^|]*|//p' "$out/state-who-is-typed.txt")' after typing 127.0.91.5"
     xdotool key Escape
     for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Who Is$' >/dev/null 2>&1 || break; sleep 0.2; done
     log "127.0.91.5 typed over the pre-filled address"
