@@ -4,6 +4,8 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/monitor/StatisticsDlgs.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 
