@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the main window's pictures (button pictures, banner, link status icons and
-the error list's sign) as PNG files beside this script. The pictures are plain
+the error list's and the FYI box's signs) as PNG files beside this script. The pictures are plain
 shapes, anti-aliased by 4 x 4 supersampling; run it again after changing one.
 Needs only the Python standard library."""
 
@@ -188,6 +188,11 @@ def error_sign():
     return [(RED, disc(16, 16, 14)), (WHITE, segment(10, 10, 22, 22, 4)), (WHITE, segment(22, 10, 10, 22, 4))]
 
 
+def info_sign():
+    # The FYI box's sign: a white "i" on a blue disc.
+    return [(BLUE, disc(16, 16, 14)), (WHITE, disc(16, 9.5, 2.4)), (WHITE, rounded_rect(13.8, 13, 18.2, 24.5, 1))]
+
+
 # A 5 x 7 pixel font for the banner's word.
 GLYPHS = {
     "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
@@ -236,6 +241,7 @@ def main():
     save("button_save", 28, 28, save_picture())
     save("button_remove", 28, 28, remove())
     save("error_sign", 32, 32, error_sign())
+    save("info_sign", 32, 32, info_sign())
     save("banner", 264, 56, banner())
     # Link status icons: 13 x 13, one colour on black.
     for name, colour in (("link_off", (128, 128, 128, 255)), ("link_on", (0, 200, 0, 255)),

@@ -8,6 +8,8 @@
 #include "app/tree/TreeObject.h"
 #include "mstp/MSTPStack.h"
 
+#include <initializer_list>
+
 namespace mc = MonitorCommands;
 
 struct MonitorWindows
@@ -60,9 +62,12 @@ void CQuarrowDlg::InitMonitorWindows()
 
 void CQuarrowDlg::CreateMonitorWindows()
 {
-    m_monitorWindows->monitorList.Create();
-    m_monitorWindows->networkStats.Create();
-    m_monitorWindows->mstpStats.Create();
+    for (ui::Window* window : std::initializer_list<ui::Window*>{
+             &m_monitorWindows->monitorList, &m_monitorWindows->networkStats, &m_monitorWindows->mstpStats})
+    {
+        window->SetOwner(this);
+        window->Create();
+    }
 }
 
 CMonitorListDlg& CQuarrowDlg::MonitorList()

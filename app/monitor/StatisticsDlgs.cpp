@@ -122,7 +122,8 @@ std::string StationText(unsigned station)
 CStatisticsDlg::CStatisticsDlg(ui::Context& context, const StatisticsLayout& layout)
     : ui::Dialog(context, layout.caption, layout.size), m_layout(layout)
 {
-    m_list = &AddControl<ui::ListControl>(layout.listId, layout.listRect);
+    m_list =
+        &AddControl<ui::ListControl>(layout.listId, layout.listRect, ui::ListStyle{.lastColumnWraps = true});
     AddControl<ui::Button>(layout.closeId, layout.closeRect, "Close", layout.closeIsDefault);
 }
 

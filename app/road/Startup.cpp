@@ -69,7 +69,9 @@ int UpdateMainWindow()
 bool CQuarrowDlg::OnInitDialog()
 {
     CResizeDlg::OnInitDialog();
-    // The modeless windows exist hidden until they are shown.
+    // The modeless windows exist hidden until they are shown; the main window owns
+    // them, so they stay in front of it.
+    m_errorList->SetOwner(this);
     m_errorList->Create();
     CreateMonitorWindows();
 

@@ -122,6 +122,12 @@ void QtBackend::WindowCreated(ui::Window& window)
         if (QtWindow* p = Find(*window.GetParent()))
             parent = p->Client();
     }
+    else if (window.GetOwner())
+    {
+        // An owned window is transient for its owner: it stays above it.
+        if (QtWindow* owner = Find(*window.GetOwner()))
+            parent = owner->Widget()->window();
+    }
     else if (!m_windows.empty())
     {
         // Dialogs stay above the window that was open first (the main window).
@@ -158,6 +164,12 @@ void QtBackend::WindowShown(ui::Window& window, bool shown)
                                    RunTestHook(*it->second);
                            });
     }
+}
+
+void QtBackend::WindowRaised(ui::Window& window)
+{
+    if (QtWindow* w = Find(window))
+        w->Raise();
 }
 
 void QtBackend::WindowChanged(ui::Window& window, ui::WindowChange change)

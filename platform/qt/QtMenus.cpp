@@ -62,6 +62,8 @@ const char* PictureFile(int image)
         return "button_load";
     case 167:
         return "button_save";
+    case 172:
+        return "info_sign";
     case 177:
         return "error_sign";
     default:

@@ -4,12 +4,14 @@
 
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtMenus.h"
+#include "platform/ui/IpAddressText.h"
 #include "platform/ui/ListControl.h"
 #include "platform/ui/TreeControl.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +33,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace
 {
@@ -124,12 +129,23 @@ class ClickLabel final : public QLabel
     std::function<void()> m_clicked;
 };
 
-// A check box taller than one line wraps its text beside the box, as a multi-line
-// check box does.
-class WrappingCheckBox final : public QCheckBox
+// A check box takes a click anywhere in its control's rectangle, as the dialog lays
+// it out, not only on its indicator and text.
+class DialogCheckBox : public QCheckBox
 {
   public:
     using QCheckBox::QCheckBox;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// A check box taller than one line wraps its text beside the box, as a multi-line
+// check box does.
+class WrappingCheckBox final : public DialogCheckBox
+{
+  public:
+    using DialogCheckBox::DialogCheckBox;
 
     // Where the text goes: beside the indicator, over the full height.
     QRect TextRect() const
@@ -158,7 +174,6 @@ class WrappingCheckBox final : public QCheckBox
             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         painter.drawText(TextRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
     }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // A line edit whose keys go through the layer's queue while the model has a key hook.
@@ -259,6 +274,166 @@ class HookedLineEdit final : public QLineEdit
     std::function<void(const ui::Event&)> m_post;
 };
 
+// An IP address field: a plain dotted address, edited field by field as an IP
+// address control is. Taking the focus selects the whole address, so that what
+// the operator types replaces it.
+class IpAddressEdit final : public QLineEdit
+{
+  public:
+    IpAddressEdit(std::function<void(const QString&)> typed, QWidget* parent)
+        : QLineEdit(parent), m_typed(std::move(typed))
+    {
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setAcceptDrops(false);
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        selectAll();
+        // The focus comes before the click that brought it: that click keeps the selection.
+        m_keepSelection = event->reason() == Qt::MouseFocusReason;
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (std::exchange(m_keepSelection, false))
+        {
+            event->accept();
+            return;
+        }
+        QLineEdit::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (hasSelectedText() && selectedText() == text() && (event->buttons() & Qt::LeftButton))
+            return;
+        QLineEdit::mouseMoveEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ui::IpAddressText field(text().toStdString());
+        const int caret = cursorPosition();
+        const int start = hasSelectedText() ? selectionStart() : caret;
+        const int end = hasSelectedText() ? start + static_cast<int>(selectedText().size()) : caret;
+        field.Select(caret == start ? end : start, caret);
+        const bool command =
+            (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+        if (event->matches(QKeySequence::Paste))
+        {
+            // A whole address from the clipboard replaces the field's.
+            std::array<uint8_t, 4> octets{};
+            int filled = 0;
+            const std::string pasted = QApplication::clipboard()->text().trimmed().toStdString();
+            if (ui::IpAddressText::Parse(pasted, octets, filled))
+                Apply(ui::IpAddressText(pasted), true);
+            return;
+        }
+        if (event->matches(QKeySequence::Cut))
+        {
+            copy();
+            field.Delete();
+            Apply(field, false);
+            return;
+        }
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+            return;
+        if (event->key() == Qt::Key_Backspace && !command)
+        {
+            field.Backspace();
+            Apply(field, false);
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && !command)
+        {
+            field.Delete();
+            Apply(field, false);
+            return;
+        }
+        const QString typed = event->text();
+        if (!command && !typed.isEmpty() && typed.at(0).isPrint())
+        {
+            for (char32_t ch : typed.toStdU32String())
+                field.Type(ch);
+            Apply(field, false);
+            return;
+        }
+        // Moving, selecting, copying and the dialog's keys: the line edit's own,
+        // but whatever it does to the text must leave an address of this form.
+        const QString before = text();
+        QLineEdit::keyPressEvent(event);
+        std::array<uint8_t, 4> octets{};
+        int filled = 0;
+        if (text() != before)
+        {
+            if (ui::IpAddressText::Parse(text().toStdString(), octets, filled))
+                m_typed(text());
+            else
+                Apply(ui::IpAddressText(before.toStdString()), false);
+        }
+    }
+
+  private:
+    void Apply(const ui::IpAddressText& field, bool selectAll)
+    {
+        const QString now = QString::fromStdString(field.Text());
+        const bool changed = now != text();
+        setText(now);
+        if (selectAll)
+            QLineEdit::selectAll();
+        else if (field.HasSelection())
+            setSelection(field.Anchor(), field.Caret() - field.Anchor());
+        else
+            setCursorPosition(field.Caret());
+        if (changed)
+            m_typed(now);
+    }
+
+    std::function<void(const QString&)> m_typed;
+    bool m_keepSelection = false;
+};
+
+// A report-view list. When its last column fills, that column takes the width the
+// others leave and its texts wrap onto as many lines as they need.
+class ListTable final : public QTableWidget
+{
+  public:
+    using QTableWidget::QTableWidget;
+
+    void SetLastColumnFills(bool on)
+    {
+        m_fills = on;
+        setWordWrap(on);
+        setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        FitLastColumn();
+    }
+
+  protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        const bool handled = QTableWidget::viewportEvent(event);
+        if (event->type() == QEvent::Resize)
+            FitLastColumn();
+        return handled;
+    }
+
+  private:
+    void FitLastColumn()
+    {
+        if (!m_fills || columnCount() == 0)
+            return;
+        int others = 0;
+        for (int c = 0; c + 1 < columnCount(); ++c)
+            others += isColumnHidden(c) ? 0 : columnWidth(c);
+        const int width = std::max(viewport()->width() - others, 40);
+        if (columnWidth(columnCount() - 1) != width)
+            setColumnWidth(columnCount() - 1, width);
+        resizeRowsToContents();
+    }
+
+    bool m_fills = false;
+};
+
 // Scope guard for changes we make to native widgets.
 struct Updating
 {
@@ -303,6 +478,15 @@ QtWindow::~QtWindow()
 {
     for (const auto& control : m_model.Controls())
         control->SetObserver(nullptr);
+    // The windows this one owns outlive it in the model: they leave with their own
+    // window, not with their owner's.
+    if (m_main)
+        for (QObject* child : QObjectList(m_main->children()))
+            if (auto* owned = dynamic_cast<TopLevel*>(child))
+            {
+                owned->hide();
+                owned->setParent(nullptr, owned->windowFlags());
+            }
     // A page's widget may already have gone with its sheet.
     delete m_top.data();
 }
@@ -405,16 +589,22 @@ void QtWindow::Show(bool shown)
         const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
         m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
         m_top->show();
-        if (m_main)
-        {
-            m_main->raise();
-            m_main->activateWindow();
-        }
+        Raise();
     }
     else
     {
         m_top->hide();
     }
+}
+
+void QtWindow::Raise()
+{
+    if (!m_main)
+        return;
+    if (m_main->isMinimized())
+        m_main->showNormal();
+    m_main->raise();
+    m_main->activateWindow();
 }
 
 void QtWindow::ClientResized(int width, int height)
@@ -563,7 +753,7 @@ QWidget* QtWindow::BuildCheckBox(ui::Control& control)
     const int id = control.Id();
     // Taller than a line and a half of the dialog font: a multi-line check box.
     const bool wraps = control.GetRect().Height() * 2 > 13 * 3;
-    QCheckBox* box = wraps ? new WrappingCheckBox(m_client) : new QCheckBox(m_client);
+    QCheckBox* box = wraps ? new WrappingCheckBox(m_client) : new DialogCheckBox(m_client);
     QObject::connect(box, &QCheckBox::clicked, box, [this, id] { PostNotify(id, ui::Notify::Click); });
     return box;
 }
@@ -588,17 +778,13 @@ QWidget* QtWindow::BuildRadioGroup(ui::RadioGroup& control)
 
 QWidget* QtWindow::BuildIpAddress(ui::IpAddressField& field)
 {
-    auto* line = new QLineEdit(m_client);
-    line->setInputMask("000.000.000.000;_");
-    QObject::connect(line, &QLineEdit::textEdited, line,
-                     [this, &field](const QString& text)
-                     {
-                         Updating guard(m_updating);
-                         QString compact = text;
-                         compact.remove('_');
-                         field.SetFromText(S(compact));
-                     });
-    return line;
+    return new IpAddressEdit(
+        [this, &field](const QString& text)
+        {
+            Updating guard(m_updating);
+            field.TakeTypedText(S(text));
+        },
+        m_client);
 }
 
 QWidget* QtWindow::BuildMultiLineEdit(ui::Edit& edit)
@@ -712,7 +898,7 @@ QWidget* QtWindow::BuildTree(ui::TreeControl& model)
 QWidget* QtWindow::BuildList(ui::ListControl& list)
 {
     const int id = list.Id();
-    auto* table = new QTableWidget(m_client);
+    auto* table = new ListTable(m_client);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -828,13 +1014,15 @@ void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
         break;
     case ui::ControlKind::IpAddress:
     {
+        // The text is kept while it shows the model's address (blank fields and all).
         auto* line = static_cast<QLineEdit*>(widget);
-        std::array<uint8_t, 4> o{};
-        auto& field = static_cast<ui::IpAddressField&>(control);
-        if (field.GetAddress(o) == 0)
-            line->clear();
-        else
-            line->setText(QString("%1.%2.%3.%4").arg(o[0], 3).arg(o[1], 3).arg(o[2], 3).arg(o[3], 3));
+        std::array<uint8_t, 4> model{};
+        const int filled = static_cast<ui::IpAddressField&>(control).GetAddress(model);
+        std::array<uint8_t, 4> shown{};
+        int shownFilled = 0;
+        if (!ui::IpAddressText::Parse(S(line->text()), shown, shownFilled) || shown != model ||
+            shownFilled != filled)
+            line->setText(Q(ui::IpAddressText::Format(model, filled)));
         break;
     }
     case ui::ControlKind::Edit:
@@ -939,6 +1127,7 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
         if (column->width > 0)
             table->setColumnWidth(c, m_backend.ToNativeX(column->width));
     }
+
     for (int r = 0; r < list.GetItemCount(); ++r)
     {
         for (int c = 0; c < std::max(1, list.GetColumnCount()); ++c)
@@ -954,6 +1143,7 @@ void QtWindow::RebuildTable(ui::ListControl& list, QTableWidget* table)
         if (list.IsSelected(r))
             table->selectRow(r);
     }
+    static_cast<ListTable*>(table)->SetLastColumnFills(style.lastColumnWraps);
 }
 
 void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
@@ -987,6 +1177,8 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
         if (QTableWidgetItem* cell = table->item(change.row, change.column))
         {
             cell->setText(Q(list.GetItemText(change.row, change.column)));
+            if (table->wordWrap())
+                table->resizeRowToContents(change.row);
             return;
         }
     }
@@ -1082,6 +1274,14 @@ QStringList QtWindow::ClippedTexts() const
     };
     for (const auto& [control, widget] : m_widgets)
     {
+        // A picture control whose picture is not in the program shows an empty space.
+        if (control->Kind() == ui::ControlKind::Image)
+        {
+            const int picture = static_cast<const ui::Image&>(*control).GetImage();
+            if (picture != 0 && QtImage(picture).isNull())
+                out << QString("%1|picture %2|is not in the program").arg(control->Id()).arg(picture);
+            continue;
+        }
         if (auto* label = dynamic_cast<QLabel*>(widget); label && label->pixmap().isNull())
         {
             const QRect inside = label->contentsRect();
@@ -1127,17 +1327,65 @@ QStringList QtWindow::ClippedTexts() const
         else if (auto* wrapping = dynamic_cast<WrappingCheckBox*>(widget))
         {
             const QRect inside = wrapping->TextRect();
+            const QFontMetrics metrics(wrapping->font());
             const QRect bound =
-                QFontMetrics(wrapping->font())
-                    .boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, wrapping->text());
+                metrics.boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, wrapping->text());
             check(*control, wrapping, wrapping->text(), {0, bound.height()},
                   {inside.width(), inside.height()});
+            // A text that runs on in a label right below must not leave a blank line before it.
+            if (inside.height() - bound.height() >= metrics.height())
+                for (const auto& [other, otherWidget] : m_widgets)
+                {
+                    auto* label = dynamic_cast<QLabel*>(otherWidget);
+                    const QRect below = otherWidget->geometry();
+                    if (label && !label->text().trimmed().isEmpty() && label->isVisibleTo(m_top.data()) &&
+                        std::abs(below.top() - wrapping->geometry().bottom()) <= metrics.height() &&
+                        below.left() < wrapping->geometry().right() &&
+                        below.right() > wrapping->geometry().left())
+                        out << QString("%1|%2|leaves a blank line before the text of control %3")
+                                   .arg(control->Id())
+                                   .arg(wrapping->text().replace('\n', "\\n"))
+                                   .arg(other->Id());
+                }
         }
         else if (auto* box = dynamic_cast<QCheckBox*>(widget))
         {
             // The box's own hint holds the indicator, its spacing and the text.
             check(*control, box, box->text(),
                   {box->sizeHint().width(), TextNeeds(box, box->text(), false).height()}, box->size());
+        }
+        else if (auto* table = dynamic_cast<QTableWidget*>(widget))
+        {
+            // A cell's text can be read whole: never wider than the list itself, and a
+            // wrapped text has the height it needs.
+            // The item views' own margin on either side of a cell's text.
+            const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                {
+                    const QTableWidgetItem* cell = table->item(row, column);
+                    if (!cell || cell->text().trimmed().isEmpty() || table->isColumnHidden(column))
+                        continue;
+                    const int width =
+                        table->columnWidth(column) - 2 * margin -
+                        ((cell->flags() & Qt::ItemIsUserCheckable) ? table->iconSize().width() + 8 : 0);
+                    const QRect bound = table->fontMetrics().boundingRect(
+                        QRect(0, 0, width, 100000), table->wordWrap() ? Qt::TextWordWrap : 0, cell->text());
+                    // Wider than the list itself: no scrolling shows it whole.
+                    const bool wider = bound.width() > table->viewport()->width() - 2 * margin;
+                    // A wrapped text needs the height the list's own measure gives its row.
+                    const int needs = table->wordWrap()
+                                          ? static_cast<const QAbstractItemView*>(table)->sizeHintForRow(row)
+                                          : bound.height();
+                    if (wider || needs > table->rowHeight(row))
+                        out << QString("%1|%2|cut in its list cell (needs %3x%4, has %5x%6)")
+                                   .arg(control->Id())
+                                   .arg(cell->text())
+                                   .arg(bound.width())
+                                   .arg(needs)
+                                   .arg(width)
+                                   .arg(table->rowHeight(row));
+                }
         }
         else if (control->Kind() == ui::ControlKind::RadioGroup)
         {
@@ -1164,7 +1412,9 @@ QString QtWindow::Describe() const
     for (const auto& [control, widget] : m_widgets)
     {
         const QRect r = widget->geometry();
-        QString text = Q(control->GetWindowText());
+        // An IP address field shows its address as the operator sees it.
+        QString text = control->Kind() == ui::ControlKind::IpAddress ? static_cast<QLineEdit*>(widget)->text()
+                                                                     : Q(control->GetWindowText());
         const QPoint centre = widget->mapToGlobal(widget->rect().center());
         out += QString("controlat=%1|%2,%3\n").arg(control->Id()).arg(centre.x()).arg(centre.y());
         out += QString("control=%1|%2|%3,%4,%5,%6|%7\n")
@@ -1175,6 +1425,13 @@ QString QtWindow::Describe() const
                    .arg(r.width())
                    .arg(r.height())
                    .arg(text.replace('\n', "\\n"));
+        // A check box's state as the screen shows it: 0 clear, 1 ticked, 2 indeterminate.
+        if (auto* box = dynamic_cast<QCheckBox*>(widget))
+            out += QString("check=%1|%2\n")
+                       .arg(control->Id())
+                       .arg(box->checkState() == Qt::Unchecked ? 0
+                            : box->checkState() == Qt::Checked ? 1
+                                                               : 2);
         // A table's rows, their cells side by side, for a test to find what a list shows.
         if (auto* table = dynamic_cast<QTableWidget*>(widget))
         {

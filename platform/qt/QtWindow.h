@@ -36,6 +36,8 @@ class QtWindow final : public ui::ControlObserver
 
     void AddControl(ui::Control& control);
     void Show(bool shown);
+    // To the front of the other windows, with the input focus.
+    void Raise();
     void UpdateCaption();
     void UpdateClientSize();
     void UpdateMinTrackSize();

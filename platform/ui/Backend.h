@@ -41,6 +41,8 @@ class Backend
     virtual void WindowCreated(Window& window) = 0;
     virtual void WindowDestroyed(Window& window) = 0;
     virtual void WindowShown(Window& window, bool shown) = 0;
+    // A visible window is brought to the front and activated.
+    virtual void WindowRaised(Window& window) = 0;
     virtual void WindowChanged(Window& window, WindowChange change) = 0;
     virtual void ControlAdded(Window& window, Control& control) = 0;
     virtual void ModalStarted(Dialog& dialog) = 0;

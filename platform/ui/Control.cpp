@@ -2,6 +2,7 @@
 #include "platform/ui/Control.h"
 
 #include "platform/ui/Context.h"
+#include "platform/ui/IpAddressText.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -130,34 +131,31 @@ void IpAddressField::ClearAddress()
 
 bool IpAddressField::SetFromText(const std::string& text)
 {
-    if (text.empty() || text == "...")
+    if (text.empty())
     {
         ClearAddress();
         return true;
     }
     std::array<uint8_t, 4> octets{};
-    size_t pos = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        size_t end = text.find('.', pos);
-        if (i == 3)
-            end = text.size();
-        if (end == std::string::npos || end == pos || end - pos > 3)
-            return false;
-        unsigned value = 0;
-        for (size_t k = pos; k < end; ++k)
-        {
-            if (!std::isdigit(static_cast<unsigned char>(text[k])))
-                return false;
-            value = value * 10 + static_cast<unsigned>(text[k] - '0');
-        }
-        if (value > 255)
-            return false;
-        octets[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
-        pos = end + 1;
-    }
-    SetAddress(octets);
+    int filled = 0;
+    if (!IpAddressText::Parse(text, octets, filled) || (filled != 0 && filled != 4))
+        return false;
+    if (filled == 0)
+        ClearAddress();
+    else
+        SetAddress(octets);
     return true;
+}
+
+void IpAddressField::TakeTypedText(const std::string& text)
+{
+    std::array<uint8_t, 4> octets{};
+    int filled = 0;
+    if (!IpAddressText::Parse(text, octets, filled))
+        return;
+    m_octets = octets;
+    m_filled = filled;
+    Notify({ChangeKind::Value});
 }
 
 // ---- Edit ----

@@ -207,6 +207,9 @@ class IpAddressField : public Control
     bool IsBlank() const { return m_filled == 0; }
     // Parses "a.b.c.d" typed by the operator; false and no change when malformed.
     bool SetFromText(const std::string& text);
+    // What the operator has typed so far ("127.0..", see IpAddressText): blank
+    // fields read 0 and are not counted by GetAddress. Malformed text is ignored.
+    void TakeTypedText(const std::string& text);
 
   private:
     std::array<uint8_t, 4> m_octets{};

@@ -212,6 +212,11 @@ void HeadlessBackend::WindowShown(Window& window, bool shown)
     Record("window \"" + window.GetWindowText() + (shown ? "\" shown" : "\" hidden"));
 }
 
+void HeadlessBackend::WindowRaised(Window& window)
+{
+    Record("window \"" + window.GetWindowText() + "\" raised");
+}
+
 void HeadlessBackend::WindowChanged(Window& window, WindowChange change)
 {
     if (change == WindowChange::Caption)

@@ -15,6 +15,9 @@ struct ListStyle
     bool fullRowSelect = false;
     bool checkBoxes = false;
     bool gridLines = false;
+    // The last column takes the width the others leave, and its texts wrap onto
+    // more lines: long descriptions are read whole, without scrolling sideways.
+    bool lastColumnWraps = false;
 };
 
 class ListControl : public Control

@@ -74,6 +74,13 @@ void Window::ShowWindow(bool show)
 {
     if (show && !m_created && !Create())
         return;
+    // Shown again while it is open (perhaps covered by other windows): it comes to
+    // the front and takes the input.
+    if (show && m_visible)
+    {
+        m_context.GetBackend().WindowRaised(*this);
+        return;
+    }
     if (show == m_visible || !m_created)
         return;
     m_visible = show;

@@ -66,6 +66,9 @@ class Window
     void SetParent(Window* parent, Point origin);
     Window* GetParent() const { return m_parent; }
     Point ChildOrigin() const { return m_childOrigin; }
+    // A top-level window owned by another stays in front of its owner (before Create).
+    void SetOwner(Window* owner) { m_owner = owner; }
+    Window* GetOwner() const { return m_owner; }
 
     // ---- timers ----
     bool SetTimer(unsigned id, unsigned periodMs);
@@ -107,6 +110,7 @@ class Window
     Point m_screenOrigin{};
     Point m_childOrigin{};
     Window* m_parent = nullptr;
+    Window* m_owner = nullptr;
     bool m_resizable = false;
     bool m_created = false;
     bool m_visible = false;

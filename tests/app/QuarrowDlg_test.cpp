@@ -4,6 +4,8 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/monitor/StatisticsDlgs.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 
@@ -35,6 +37,12 @@ TEST_F(QuarrowDlgTest, StartsWithAnEmptyTreeRunsStartUpOnceAndQuitsFromTheMenu)
                        CQuarrowDlg& main = Main(d);
                        EXPECT_EQ(theMainDialog, &main);
                        EXPECT_TRUE(d.IsWindowVisible());
+                       // The main window owns its modeless windows, so they stay in front of it.
+                       for (const ui::Window* owned : {static_cast<ui::Window*>(&main.ErrorList()),
+                                                       static_cast<ui::Window*>(&main.MonitorList()),
+                                                       static_cast<ui::Window*>(&main.NetworkStatsWindow()),
+                                                       static_cast<ui::Window*>(&main.MSTPStatsWindow())})
+                           EXPECT_EQ(owned->GetOwner(), &d) << owned->GetWindowText();
                        EXPECT_EQ(main.Tree().GetCount(), 0);
                        EXPECT_TRUE(main.AllowInsert());
                        EXPECT_TRUE(h.GetContext().HasTimer(d, kTimerStartup));

@@ -170,6 +170,10 @@ TEST(HeadlessBackendTest, ModelessWindowsShowAndHide)
     EXPECT_FALSE(errors.IsWindowVisible());
     errors.ShowWindow(true);
     EXPECT_TRUE(errors.IsWindowVisible());
+    EXPECT_FALSE(h.TranscriptHas("window \"Error\" raised"));
+    // Shown again while open (covered by another window, say): it comes to the front.
+    errors.ShowWindow(true);
+    EXPECT_TRUE(h.TranscriptHas("window \"Error\" raised"));
     h.Close(errors); // the close box ends a modeless dialog as Cancel: hidden, not destroyed
     h.RunPending();
     EXPECT_FALSE(errors.IsWindowVisible());

@@ -19,9 +19,16 @@
 #   monitor     an object added to the monitor list from the context menu, shown
 #               in the monitor list window, a property column chosen and refreshed;
 #   reports     Report ("Use current data") writes the reports and their index, which
-#               goes to the desktop's opener (a stand-in here that records it).
-# A program that setup.sh installs (Xvfb, xdotool) and is missing makes the test a
-# skip (exit 77), or a failure under CI (CI=true).
+#               goes to the desktop's opener (a stand-in here that records it);
+#   ip-address  in the Who-Is dialog, "Broadcast" unticked by a click in its box's
+#               middle, the address field clicked, and the pre-filled 255.255.255.255
+#               typed over key by key: the field shows the address typed, plainly dotted;
+#   stacking    with a window manager (openbox) running: the monitor list and the
+#               network statistics stay above the main window when it is activated
+#               (the X server's stacking order), and the monitor list's button brings
+#               the open list back in front of the statistics.
+# A program that setup.sh installs (Xvfb, xdotool, xprop, openbox) and is missing makes
+# the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
 set -u
 step=$1
@@ -40,12 +47,16 @@ fail() {
 }
 
 case "$step" in
-  quit | keyboard | settings | discovery | read-write | monitor | reports) ;;
+  quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
 require_program xdotool "the program cannot be driven with real input events"
 [ -x "$sim" ] || fail "bacnet-sim is not built ($sim)"
+if [ "$step" = stacking ]; then
+  require_program openbox "the windows' stacking needs a window manager"
+  require_program xprop "the X server's stacking order cannot be read"
+fi
 
 rm -rf "$out" && mkdir -p "$out"
 pids=()
@@ -61,6 +72,16 @@ trap cleanup EXIT
 # ---- the display ----
 start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
 pids+=("$XVFB_PID")
+if [ "$step" = stacking ]; then
+  # A window manager of its own on this display; it announces itself on the root window.
+  openbox --sm-disable >"$out/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start: $(cat "$out/openbox.log")"
+fi
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -182,6 +203,9 @@ discover() {
   sleep 0.5
   for id in 1089 1090 1091; do click_control $id discover-dialog; done
   snap discover-ticked
+  for id in 1089 1090 1091; do
+    grep -qx "check=$id|1" "$out/state-discover-ticked.txt" || fail "the click did not tick check box $id"
+  done
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Discover$' | head -n1)"
   xdotool key Return
   for d in "${devices[@]}"; do wait_for discovered 120 "^item=.*device: $d "; done
@@ -244,6 +268,25 @@ context_menu() {
 timeout 120 xdotool search --sync --onlyvisible --name '^Quarrow$' >/dev/null || fail "no main window appeared"
 wait_for started 120 '^control=1044\|.*\|Ready\.\.\.$'
 log "the main window is up and ready"
+
+# The top-level windows from the bottom of the stack to the top, by name, one a line.
+stacking_order() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //; s/,//g'); do
+    xdotool getwindowname "$id" 2>/dev/null || echo "?"
+  done
+}
+# The place of the window named $1 in the stacking order saved in the file $2 (1: bottom).
+stack_place() { grep -nxF "$1" "$2" | head -n1 | cut -d: -f1; }
+# Moves the window named $1 to the right of the main window, clear of its buttons.
+move_aside() {
+  local main_geometry x
+  main_geometry=$(xdotool getwindowgeometry --shell "$(main_window)")
+  x=$(($(sed -n 's/^X=//p' <<<"$main_geometry") + $(sed -n 's/^WIDTH=//p' <<<"$main_geometry") + 30))
+  xdotool windowmove --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -n1)" "$x" "$2" 2>/dev/null ||
+    xdotool windowmove "$(xdotool search --onlyvisible --name "^$1\$" | head -n1)" "$x" "$2"
+  sleep 0.5
+}
 
 # The program ends by itself; its own exit status is 0.
 clean_end() {
@@ -379,6 +422,60 @@ case "$step" in
     snap reported
     grep -qxF "$index" "$out/opened.txt" 2>/dev/null || fail "the index was not handed to the desktop's opener: $(cat "$out/opened.txt" 2>/dev/null)"
     log "the reports and their index were written and opened"
+    quit_by_menu
+    ;;
+  ip-address)
+    keys alt+a Return
+    timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
+    wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
+    grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
+    # A click in the middle of the box's rectangle, clear of its short label.
+    click_control 1088 who-is
+    wait_for who-is-unticked 20 '^check=1088\|0$'
+    # The field takes the focus from another control by a click, as the operator gives it.
+    click_control 1000 who-is-unticked
+    wait_for who-is-elsewhere 20 '^focus=1000$'
+    click_control 1119 who-is-elsewhere
+    # Keys go to the dialog: without a window manager it needs the input focus given.
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+    sleep 0.3
+    xdotool type --delay 120 "127.0.91.5"
+    wait_for who-is-typed 20 '^control=1119\|'
+    grep -qE '^control=1119\|[^|]*\|[^|]*\|127\.0\.91\.5$' "$out/state-who-is-typed.txt" ||
+      fail "the field shows '$(sed -n 's/^control=1119|[^|]*|[^|]*|//p' "$out/state-who-is-typed.txt")' after typing 127.0.91.5"
+    xdotool key Escape
+    for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Who Is$' >/dev/null 2>&1 || break; sleep 0.2; done
+    log "127.0.91.5 typed over the pre-filled address"
+    quit_by_menu
+    ;;
+  stacking)
+    click_control 1077 started
+    timeout 30 xdotool search --sync --onlyvisible --name '^Monitor list$' >/dev/null || fail "the monitor list did not open"
+    move_aside "Monitor list" 40
+    # Diagnostics > Network stats, the third item.
+    keys alt+d Down Down Return
+    timeout 30 xdotool search --sync --onlyvisible --name '^Network stats$' >/dev/null || fail "the network statistics did not open"
+    move_aside "Network stats" 120
+    # The main window activated: its own windows stay above it.
+    xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowactivate "$(main_window)"
+    sleep 1
+    stacking_order >"$out/stacking-activated.txt"
+    snap main-activated
+    main_at=$(stack_place Quarrow "$out/stacking-activated.txt")
+    for name in "Monitor list" "Network stats"; do
+      at=$(stack_place "$name" "$out/stacking-activated.txt")
+      [ -n "$at" ] && [ -n "$main_at" ] || fail "'$name' or the main window is not in the stacking order: $(paste -sd, "$out/stacking-activated.txt")"
+      [ "$at" -gt "$main_at" ] || fail "'$name' went behind the main window: $(paste -sd, "$out/stacking-activated.txt")"
+    done
+    [ "$(stack_place "Network stats" "$out/stacking-activated.txt")" -gt "$(stack_place "Monitor list" "$out/stacking-activated.txt")" ] ||
+      fail "the statistics, opened last, are not above the monitor list: $(paste -sd, "$out/stacking-activated.txt")"
+    # The monitor list's button with the list open: the list comes in front again.
+    click_control 1077 main-activated
+    sleep 1
+    stacking_order >"$out/stacking-shown-again.txt"
+    [ "$(stack_place "Monitor list" "$out/stacking-shown-again.txt")" -gt "$(stack_place "Network stats" "$out/stacking-shown-again.txt")" ] ||
+      fail "the monitor list's button left the open list behind the statistics: $(paste -sd, "$out/stacking-shown-again.txt")"
+    log "the main window's own windows stay above it and come forward when shown again"
     quit_by_menu
     ;;
 esac
