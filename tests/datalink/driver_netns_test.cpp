@@ -199,7 +199,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
             UdpFrame(Hex("81 0a")),                   // BVLC cut short
             UdpFrame(Hex("81 0a 00 ff 01 00 10 08")), // BVLC length past the datagram
             UdpFrame(Hex("81 0a 00 02 01 00 10 08")), // BVLC length below its header
-            UdpFrame(Hex("81 0a 00 06 01 00 10 08")), // BVLC length short of the datagram
+            UdpFrame(Hex("81 0a 00 06 01 00 10 08")), // BVLC length short of the datagram: cut there
+            UdpFrame(Hex("81 0b 00 04")),             // no NPDU
             UdpFrame(Hex("82 0a 00 08 01 00 10 08")), // not BACnet/IP
             UdpFrame(good, [](UdpFrameSpec& s) { s.udpLength = 200; }),
             UdpFrame(good, [](UdpFrameSpec& s) { s.ipTotalLength = 1400; }),
@@ -211,7 +212,7 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         },
         last);
     // The forwarded NPDU comes with the forwarder's address as its source.
-    EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00 10 08"), last}));
+    EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00"), Hex("01 00 10 08"), last}));
     for (const ReceivedNpdu& r : received)
     {
         if (r.sourceMAC == Octets(macB, macB + 6))
@@ -222,7 +223,7 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
 
     const std::string log = DebugLog();
     for (const FrameFault fault :
-         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCLengthDisagrees,
+         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCNoNpdu,
           FrameFault::UDPLengthDisagrees, FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"
