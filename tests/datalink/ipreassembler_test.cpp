@@ -20,7 +20,7 @@ const Octets kEthernet = Hex("ff ff ff ff ff ff 02 00 00 00 00 01 08 00");
 
 // One fragment: its offset in units of eight octets, its data length, the
 // more-fragments flag, the seconds since the first one, and its identifier.
-struct Piece
+struct Chunk
 {
     uint16_t offset8;
     uint32_t length;
@@ -30,19 +30,19 @@ struct Piece
 };
 
 // The IPv4 header and data of a fragment; data octet n of the datagram is n & 0xFF.
-Octets Fragment(const Piece& piece)
+Octets Fragment(const Chunk& chunk)
 {
-    Octets ip(20 + piece.length);
+    Octets ip(20 + chunk.length);
     ip[0] = 0x45;
     PutWord(ip, 2, static_cast<uint32_t>(ip.size()));
-    PutWord(ip, 4, piece.id);
-    PutWord(ip, 6, (piece.more ? 0x2000u : 0u) | piece.offset8);
+    PutWord(ip, 4, chunk.id);
+    PutWord(ip, 6, (chunk.more ? 0x2000u : 0u) | chunk.offset8);
     ip[8] = 64;
     ip[9] = 17;
     const Octets addresses = Hex("0a c9 00 01 0a c9 00 02");
     std::copy(addresses.begin(), addresses.end(), ip.begin() + 12);
-    for (uint32_t i = 0; i < piece.length; ++i)
-        ip[20 + i] = static_cast<uint8_t>(piece.offset8 * 8u + i);
+    for (uint32_t i = 0; i < chunk.length; ++i)
+        ip[20 + i] = static_cast<uint8_t>(chunk.offset8 * 8u + i);
     return ip;
 }
 
@@ -52,17 +52,17 @@ struct Fed
     Octets datagram;
 };
 
-Fed Feed(IPv4Reassembler& reassembler, const std::vector<Piece>& pieces, uint16_t bacnetPort = 0xBAC0)
+Fed Feed(IPv4Reassembler& reassembler, const std::vector<Chunk>& chunks, uint16_t bacnetPort = 0xBAC0)
 {
     const auto start = IPv4Reassembler::Clock::time_point{} + 1h;
     Fed fed;
-    for (const Piece& piece : pieces)
+    for (const Chunk& chunk : chunks)
     {
         // An exactly sized copy, so that a read past the fragment is caught.
-        const Octets ip = Fragment(piece);
+        const Octets ip = Fragment(chunk);
         std::vector<uint8_t> copy(ip);
         fed.last = reassembler.Add(kEthernet.data(), copy.data(), static_cast<uint32_t>(copy.size()),
-                                   bacnetPort, start + std::chrono::seconds(piece.second));
+                                   bacnetPort, start + std::chrono::seconds(chunk.second));
         if (fed.last.result == R::Complete)
             fed.datagram = reassembler.TakeDatagram();
     }
@@ -72,7 +72,7 @@ Fed Feed(IPv4Reassembler& reassembler, const std::vector<Piece>& pieces, uint16_
 struct Row
 {
     const char* name;
-    std::vector<Piece> pieces;
+    std::vector<Chunk> chunks;
     R result;            // of the last fragment
     uint32_t dataLength; // of the completed datagram
     const char* reason;  // a part of the reason, when dropped
@@ -112,7 +112,7 @@ TEST_P(ReassemblerTable, GivesTheDatagramOrDropsIt)
 {
     const Row& row = GetParam();
     IPv4Reassembler reassembler;
-    const Fed fed = Feed(reassembler, row.pieces);
+    const Fed fed = Feed(reassembler, row.chunks);
     EXPECT_EQ(fed.last.result, row.result);
     EXPECT_EQ(fed.last.expired, row.expired);
     if (row.result == R::Dropped)

@@ -218,10 +218,10 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
 {
     theSettings.trafficLogging = 1;
     const Octets iAm = Hex("01 00 10 00 c4 02 00 00 05 22 05 c4 91 03 21 63");
-    // An I-Am in three IPv4 fragments, the last one first.
-    std::vector<Octets> pieces = Fragments(Udp(BVLC(iAm)).octets, 8);
-    ASSERT_EQ(pieces.size(), 4u);
-    std::rotate(pieces.begin(), pieces.end() - 1, pieces.end());
+    // An I-Am in four IPv4 fragments, the last one first.
+    std::vector<Octets> fragments = Fragments(Udp(BVLC(iAm)).octets, 8);
+    ASSERT_EQ(fragments.size(), 4u);
+    std::rotate(fragments.begin(), fragments.end() - 1, fragments.end());
     UdpFrameSpec lying;
     lying.payload = BVLC(kNpdu);
     lying.udpLength = 9;
@@ -234,10 +234,10 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
         Udp(Hex("81 0b 00 40 01 00 10 08")),   // a BVLC length beyond the datagram: dropped
         {Hex("ff ff ff ff ff ff 02 00"), 200}, // cut short on capture: not BACnet to us
         {MakeUdpFrame(lying)},                 // a UDP length that lies: dropped
-        {pieces[0]},                           // the fragments: handed upwards once whole
-        {pieces[1]},
-        {pieces[2]},
-        {pieces[3]},
+        {fragments[0]},                        // the fragments: handed upwards once whole
+        {fragments[1]},
+        {fragments[2]},
+        {fragments[3]},
     }));
     ReceivedList received;
     EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 3);
