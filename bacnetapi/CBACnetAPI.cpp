@@ -109,6 +109,7 @@ uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t netwo
     }
     CBACnetConfirmedRequestPDU pdu;
     pdu.Set(invokeID, serviceChoice, request); // the PDU owns the request from here on
+    pdu.max_apdu_length_accepted = maxAPDUAccepted;
     ++invokeID;
     const uint16_t apduLength = pdu.Encode(buf + headerLength, static_cast<uint16_t>(size - headerLength));
     return apduLength == 0 ? 0 : static_cast<uint16_t>(headerLength + apduLength);

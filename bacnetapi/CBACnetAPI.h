@@ -43,6 +43,10 @@ class CBACnetAPI
     uint8_t GetInvokeID() const { return invokeID; }
     void SetMaxAPDU(uint16_t size) { maxAPDU = size; }
     uint16_t GetMaxAPDU() const { return maxAPDU; }
+    // The maximum-APDU code (0..7) confirmed requests claim to accept: what one
+    // frame of the link they go out on can carry. 5 (1476 octets) by default.
+    void SetMaxAPDUAccepted(uint8_t code) { maxAPDUAccepted = code & 0x07; }
+    uint8_t GetMaxAPDUAccepted() const { return maxAPDUAccepted; }
     // Adopts device when it is not null and has every required property; otherwise false, and the device
     // stays with the caller while the API keeps the one it had.
     bool SetLocalDevice(BACnetObjectDevice* device);
@@ -135,6 +139,7 @@ class CBACnetAPI
     BACnetObjectDevice* localDevice = nullptr;
     uint8_t invokeID = 0;
     uint16_t maxAPDU = kDefaultMaxMessage;
+    uint8_t maxAPDUAccepted = 5;
 };
 
 } // namespace HCWBACnetAPI

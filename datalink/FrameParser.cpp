@@ -31,14 +31,14 @@ constexpr FaultText kFaultTexts[] = {
     {FrameFault::IPHeaderLengthTooSmall, "IPv4 header length below 20 octets"},
     {FrameFault::IPTotalLengthTooSmall, "IPv4 total length below its headers"},
     {FrameFault::IPTotalLengthPastFrame, "IPv4 total length runs past the captured frame"},
-    {FrameFault::IPFragmented, "fragmented IPv4 datagram"},
     {FrameFault::UDPHeaderCut, "UDP header cut short"},
     {FrameFault::UDPLengthDisagrees, "UDP length disagrees with the IPv4 length"},
     {FrameFault::LLCLengthTooSmall, "802.3 length below the LLC header"},
     {FrameFault::LLCLengthPastFrame, "802.3 length runs past the captured frame"},
     {FrameFault::BVLCNotBACnetIP, "not a BACnet/IP virtual-link header"},
     {FrameFault::BVLCLengthBelowHeader, "BVLC length below its header"},
-    {FrameFault::BVLCLengthDisagrees, "BVLC length disagrees with the UDP length"},
+    {FrameFault::BVLCLengthPastDatagram, "BVLC length runs past the UDP datagram"},
+    {FrameFault::BVLCNoNpdu, "BVLC message carries no NPDU"},
 };
 
 uint16_t Word(const uint8_t* at)
@@ -73,26 +73,34 @@ ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t 
         return Malformed(FrameFault::IPHeaderLengthTooSmall);
     if (headerLength > available)
         return Malformed(FrameFault::IPHeaderCut);
-    const uint16_t fragment = Word(ip + 6);
-    const bool moreFragments = (fragment & 0x2000) != 0;
-    const uint16_t fragmentOffset = fragment & 0x1FFF;
-    // Later fragments carry no UDP header: nothing in them can be tested.
-    if (ip[9] != kProtocolUDP || fragmentOffset != 0)
+    if (ip[9] != kProtocolUDP)
         return Verdict(FrameKind::Ignored);
+    const uint32_t totalLength = Word(ip + 2);
+    // Fragments go to the reassembler whole: only the first one holds the
+    // UDP header, so the port is judged once the datagram is complete.
+    if ((Word(ip + 6) & 0x3FFF) != 0)
+    {
+        if (totalLength <= headerLength)
+            return Malformed(FrameFault::IPTotalLengthTooSmall);
+        if (totalLength > available)
+            return Malformed(FrameFault::IPTotalLengthPastFrame);
+        ReceivedFrame result = Verdict(FrameKind::IPFragment);
+        result.payload = ip;
+        result.payloadLength = static_cast<uint16_t>(totalLength);
+        result.sourceIP = ip + 12;
+        result.sourceMAC = frame + 6;
+        return result;
+    }
     if (headerLength + kUDPHeader > available)
         return Malformed(FrameFault::UDPHeaderCut);
     const uint8_t* udp = ip + headerLength;
     if (Word(udp + 2) != bacnetPort)
         return Verdict(FrameKind::Ignored);
 
-    const uint32_t totalLength = Word(ip + 2);
     if (totalLength < headerLength + kUDPHeader)
         return Malformed(FrameFault::IPTotalLengthTooSmall);
     if (totalLength > available)
         return Malformed(FrameFault::IPTotalLengthPastFrame);
-    // The first fragment's UDP length covers octets this frame does not hold.
-    if (moreFragments)
-        return Malformed(FrameFault::IPFragmented);
     const uint32_t udpLength = Word(udp + 4);
     if (udpLength != totalLength - headerLength)
         return Malformed(FrameFault::UDPLengthDisagrees);
@@ -172,8 +180,10 @@ BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t 
         result.fault = FrameFault::BVLCNotBACnetIP;
     else if (bvlcLength < headerLength)
         result.fault = FrameFault::BVLCLengthBelowHeader;
-    else if (bvlcLength != payloadLength)
-        result.fault = FrameFault::BVLCLengthDisagrees;
+    else if (bvlcLength > payloadLength)
+        result.fault = FrameFault::BVLCLengthPastDatagram;
+    else if (bvlcLength == headerLength)
+        result.fault = FrameFault::BVLCNoNpdu;
     else
     {
         result.npdu = payload + headerLength;

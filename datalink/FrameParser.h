@@ -11,6 +11,7 @@ enum class FrameKind : uint8_t
     Ignored,        // not for this station or not BACnet: dropped quietly
     BACnetIP,       // a UDP datagram to the BACnet/IP port: payload is BVLC + NPDU
     BACnetEthernet, // an 802.3 frame with the BACnet LLC header: payload is the NPDU
+    IPFragment,     // a fragment of a UDP datagram for this station: payload is its IPv4 header and data
     Malformed,      // cut short or with lengths that disagree: dropped, worth a log line
 };
 
@@ -24,14 +25,14 @@ enum class FrameFault : uint8_t
     IPHeaderLengthTooSmall,
     IPTotalLengthTooSmall,
     IPTotalLengthPastFrame,
-    IPFragmented,
     UDPHeaderCut,
     UDPLengthDisagrees,
     LLCLengthTooSmall,
     LLCLengthPastFrame,
     BVLCNotBACnetIP,
     BVLCLengthBelowHeader,
-    BVLCLengthDisagrees,
+    BVLCLengthPastDatagram,
+    BVLCNoNpdu,
 };
 
 // A short text for the debug log.
@@ -70,7 +71,8 @@ ReceivedFrame ParseReceivedFrame(const uint8_t* frame, uint32_t capturedLength, 
 // The NPDU of a BACnet/IP datagram once its BVLC header is decoded: the caller
 // decodes the payload with the stack's virtual-link header class and passes
 // the header octets it returned and the BVLC length it read. Fault None with
-// the NPDU inside the payload, or the reason the datagram is dropped.
+// the NPDU inside the payload, or the reason the datagram is dropped. A BVLC
+// length short of the payload ends the message there: the rest is not read.
 struct BVLCNpdu
 {
     FrameFault fault = FrameFault::None;
@@ -83,7 +85,8 @@ BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t 
 // The whole receive path of one frame: the filters above, then for a
 // BACnet/IP datagram the stack's BVLC header decode and NpduAfterBVLC. A
 // frame kept as BACnetIP or BACnetEthernet with fault None has its NPDU in
-// payload/payloadLength; a BACnetIP frame whose BVLC fails keeps its kind,
-// with the fault set and no payload, so that it can still be dumped.
+// payload/payloadLength; a BACnetIP frame whose BVLC fails, or that carries
+// no NPDU, keeps its kind, with the fault set and no payload, so that it can
+// still be dumped.
 ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
                                 const ReceiveFilter& filter);

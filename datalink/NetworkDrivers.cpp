@@ -133,6 +133,7 @@ bool CNetworkDrivers::ConnectMSTP()
 
 bool CNetworkDrivers::Disconnect()
 {
+    m_reassembler.Clear();
     m_dump.Close();
     m_dumpFailed = false;
     m_capture.Close();
@@ -185,16 +186,56 @@ bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, Ne
     filter.ethernetEnabled = theSettings.bEnabledBACnetEth != 0;
     const ReceivedFrame received =
         ParseReceivedNpdu(frame.data, frame.capturedLength, frame.wireLength, filter);
+    if (received.kind == FrameKind::IPFragment)
+        return ReceiveFragment(frame, received, filter, context, callback);
     if (received.kind == FrameKind::Ignored)
         return false;
-    // BACnet frames are dumped before their BVLC is judged, so that a bad one
-    // can be looked at.
-    if (received.kind != FrameKind::Malformed)
+    // BACnet frames are dumped before they are judged, unparsable ones
+    // included, so that a bad one can be looked at; a frame too short to be
+    // addressed to this station is no BACnet frame.
+    if (received.fault != FrameFault::EthernetHeaderCut)
         DumpPacket(frame);
+    return HandUp(received, frame.capturedLength, context, callback);
+}
+
+bool CNetworkDrivers::ReceiveFragment(const CapturedFrame& frame, const ReceivedFrame& fragment,
+                                      const ReceiveFilter& filter, void* context,
+                                      NetworkReceiveCallback callback)
+{
+    const IPv4Reassembler::Outcome outcome =
+        m_reassembler.Add(frame.data, fragment.payload, fragment.payloadLength, filter.bacnetPort,
+                          std::chrono::steady_clock::now());
+    // Each fragment is dumped as it came, so that the dump can be reassembled
+    // by whoever reads it.
+    if (outcome.bacnet)
+        DumpPacket(frame);
+    if (outcome.expired > 0)
+        WriteDebugLog("Networking: %d fragmented datagram(s) dropped, not complete in time", outcome.expired);
+    if (outcome.evicted)
+        WriteDebugLog("Networking: Fragmented datagram dropped, too many datagrams in progress");
+    const uint8_t* source = fragment.sourceIP;
+    if (outcome.result == IPv4Reassembler::Result::Dropped)
+        WriteDebugLog("Networking: Fragmented datagram from %u.%u.%u.%u dropped, %s", source[0], source[1],
+                      source[2], source[3], outcome.reason);
+    if (outcome.result != IPv4Reassembler::Result::Complete)
+        return false;
+    // The datagram is the driver's own copy: a handler that polls again may
+    // complete the next one while this one is still being read.
+    const std::vector<uint8_t> datagram = m_reassembler.TakeDatagram();
+    const uint32_t size = static_cast<uint32_t>(datagram.size());
+    const ReceivedFrame received = ParseReceivedNpdu(datagram.data(), size, size, filter);
+    if (received.kind != FrameKind::BACnetIP && received.kind != FrameKind::Malformed)
+        return false;
+    return HandUp(received, size, context, callback);
+}
+
+bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength, void* context,
+                             NetworkReceiveCallback callback)
+{
     if (received.fault != FrameFault::None)
     {
-        WriteDebugLog("Networking: Frame of %u octets dropped, %s",
-                      static_cast<unsigned>(frame.capturedLength), FrameFaultText(received.fault));
+        WriteDebugLog("Networking: Frame of %u octets dropped, %s", static_cast<unsigned>(frameLength),
+                      FrameFaultText(received.fault));
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "datalink/FrameParser.h"
+#include "datalink/IPReassembler.h"
 #include "datalink/NetworkTypes.h"
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h" // GetAdapterMACAddress, GetAdapterIPAddress
@@ -51,7 +52,8 @@ class CNetworkDrivers
     bool SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
 
     // Appends one captured frame to "packets.pkt" in the documents folder
-    // while traffic logging is on; the file is made afresh at the first frame
+    // while traffic logging is on: every BACnet frame received, unparsable
+    // ones and IPv4 fragments included; the file is made afresh at the first frame
     // after each connect. A file that cannot be made is logged once, with the
     // reason, and not tried again until the next connect.
     void DumpPacket(const CapturedFrame& frame);
@@ -75,11 +77,18 @@ class CNetworkDrivers
     // Handles one captured frame: filters, dumps and hands its NPDU upwards.
     // True when an NPDU was handed upwards.
     bool ReceiveFrame(const CapturedFrame& frame, void* context, NetworkReceiveCallback callback);
+    // Gives a fragment to the reassembler and a completed datagram to the filters.
+    bool ReceiveFragment(const CapturedFrame& frame, const ReceivedFrame& fragment,
+                         const ReceiveFilter& filter, void* context, NetworkReceiveCallback callback);
+    // Logs the fault of a BACnet frame or hands its NPDU upwards.
+    bool HandUp(const ReceivedFrame& received, uint32_t frameLength, void* context,
+                NetworkReceiveCallback callback);
     int DrainMSTPQueue(void* context, NetworkReceiveCallback callback);
     void Idle() const;
 
     PacketCapture m_capture;
     PacketDump m_dump;
+    IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     UdpSocket m_socket;
     IdleCallback m_idle = nullptr;

@@ -15,6 +15,18 @@ enum NetworkType : uint8_t
     NETWORK_BACNET_MSTP = 3,
 };
 
+// The maximum-APDU code a confirmed request claims on a link: what one frame
+// carries. A classic MS/TP frame holds at most 501 octets, so 480 (code 3)
+// there; 1476 (code 5) on BACnet/IP and Ethernet. A request sent on every
+// link claims what the smallest enabled one carries.
+constexpr uint8_t kMaxAPDUCodeMSTP = 3;
+constexpr uint8_t kMaxAPDUCodeLAN = 5;
+inline uint8_t MaxAPDUCodeForLink(int networkType, bool mstpEnabled)
+{
+    const bool mstp = networkType == NETWORK_BACNET_MSTP || (networkType == NETWORK_ALL && mstpEnabled);
+    return mstp ? kMaxAPDUCodeMSTP : kMaxAPDUCodeLAN;
+}
+
 // Receives one NPDU: the caller's context, the link (a NetworkType), the
 // NPDU octets and their count, the sender's four IPv4 octets (BACnet/IP only,
 // else null) and its MAC (six octets on BACnet/IP and Ethernet, the one-octet

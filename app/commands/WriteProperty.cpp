@@ -6,6 +6,7 @@
 #include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
+#include "settings/AppSettings.h"
 
 using namespace HCWBACnetAPI;
 
@@ -78,6 +79,7 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     }
 
     m_pending.Set(m_api.GetInvokeID(), object);
+    m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[PendingRequest::kMaxReply];
     const uint16_t length = m_api.WriteProperty(request, sizeof request, object->network, object->sadr,
                                                 static_cast<uint8_t>(object->sadrLength), &identifier,

@@ -56,6 +56,21 @@ const BuildRow kRows[] = {
      [](CBACnetAPI& api, uint8_t* b, uint16_t s)
      { return api.ReadProperty(b, s, 5, kStation0A, 1, &AI1, 85, true, 0); },
      "01 24 00 05 01 0A FF 00 05 07 0C 0C 00 00 00 01 19 55 29 00"},
+    // On MS/TP a request claims 480 octets (code 3), what one classic frame carries.
+    {"ReadPropertyClaims480", 7,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
+         api.SetMaxAPDUAccepted(3);
+         return api.ReadProperty(b, s, 0, nullptr, 0, &AI1, 85, false, 0);
+     },
+     "01 04 00 03 07 0C 0C 00 00 00 01 19 55"},
+    {"ReadPropertyMultipleClaims480", 3,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
+         api.SetMaxAPDUAccepted(3);
+         return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8);
+     },
+     "01 04 00 03 03 0E 0C 02 00 04 D2 1E 09 08 1F"},
     {"ReadPropertyMultipleAll", 3,
      [](CBACnetAPI& api, uint8_t* b, uint16_t s)
      { return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8); },

@@ -237,9 +237,9 @@ inline std::string StartNpmDevice(PeerProcess& process, const std::string& bind,
     return process.Start(args, "READY");
 }
 
-// The device simulator built on our own stack.
-inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind, uint16_t port,
-                                  const std::string& netns)
+// The device simulator built on our own stack, with options of its own.
+inline std::string StartBacnetSimWith(PeerProcess& process, const std::string& bind, uint16_t port,
+                                      const std::string& netns, const std::vector<std::string>& options)
 {
     const std::string sim = std::string(QUARROW_BINARY_DIR) + "/tools/bacnet-sim";
     if (access(sim.c_str(), X_OK) != 0)
@@ -250,7 +250,14 @@ inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind,
     for (const std::string& a : {sim, std::string("--address"), bind, std::string("--port"),
                                  std::to_string(port), std::string("--lifetime"), std::string("120")})
         args.push_back(a);
+    args.insert(args.end(), options.begin(), options.end());
     return process.Start(args, "bacnet-sim ready");
+}
+
+inline std::string StartBacnetSim(PeerProcess& process, const std::string& bind, uint16_t port,
+                                  const std::string& netns)
+{
+    return StartBacnetSimWith(process, bind, port, netns, {});
 }
 
 inline void PrintTo(const DevicePeer& peer, std::ostream* os)

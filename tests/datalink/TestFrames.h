@@ -1,6 +1,7 @@
 // Test helpers: hex octet strings and hand-made Ethernet/IPv4/UDP frames.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -100,6 +101,27 @@ inline Octets MakeUdpFrame(const UdpFrameSpec& spec)
     PutWord(frame, udp + 4, spec.udpLength >= 0 ? spec.udpLength : 8 + spec.payload.size());
     std::copy(spec.payload.begin(), spec.payload.end(), frame.begin() + udp + 8);
     return frame;
+}
+
+// Splits an Ethernet/IPv4 frame (20-octet header) into fragments of at most
+// dataPerFragment octets of IPv4 data each (rounded down to eight), in order;
+// the identifier is the one the frame carries. IPv4 checksums are not redone.
+inline std::vector<Octets> Fragments(const Octets& frame, size_t dataPerFragment)
+{
+    const size_t head = 14 + 20;
+    const size_t step = dataPerFragment / 8 * 8;
+    std::vector<Octets> out;
+    for (size_t at = head; at < frame.size() && step > 0; at += step)
+    {
+        const size_t length = std::min(step, frame.size() - at);
+        Octets fragment(frame.begin(), frame.begin() + head);
+        fragment.insert(fragment.end(), frame.begin() + at, frame.begin() + at + length);
+        PutWord(fragment, 14 + 2, 20 + length);
+        const bool more = at + length < frame.size();
+        PutWord(fragment, 14 + 6, (more ? 0x2000u : 0u) | (at - head) / 8);
+        out.push_back(std::move(fragment));
+    }
+    return out;
 }
 
 inline void PutLE32(std::string& out, uint32_t value)

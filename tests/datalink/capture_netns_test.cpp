@@ -209,7 +209,14 @@ TEST_F(NamespacePair, HostileFramesAreDroppedWithTheirReason)
          FrameFault::UDPLengthDisagrees},
         {"ip_length_too_long", udp([](UdpFrameSpec& s) { s.ipTotalLength = 1500; }),
          FrameFault::IPTotalLengthPastFrame},
-        {"ip_first_fragment", udp([](UdpFrameSpec& s) { s.fragment = 0x2000; }), FrameFault::IPFragmented},
+        {"ip_fragment_without_data",
+         udp(
+             [](UdpFrameSpec& s)
+             {
+                 s.fragment = 0x2000;
+                 s.ipTotalLength = 20;
+             }),
+         FrameFault::IPTotalLengthTooSmall},
         {"llc_length_too_long", llcLength(1500), FrameFault::LLCLengthPastFrame},
         {"llc_length_below_header", llcLength(2), FrameFault::LLCLengthTooSmall},
     };
@@ -227,7 +234,7 @@ TEST_F(NamespacePair, HostileFramesAreDroppedWithTheirReason)
     const Octets lying = SendFromA(udp([](UdpFrameSpec& s) { s.payload = Hex("81 0a 00 ff 01 20 ff ff"); }));
     const ReceivedFrame r = Parse(lying, filter);
     ASSERT_EQ(r.kind, FrameKind::BACnetIP);
-    EXPECT_EQ(NpduAfterBVLC(r.payload, r.payloadLength, 4, 0x00ff).fault, FrameFault::BVLCLengthDisagrees);
+    EXPECT_EQ(NpduAfterBVLC(r.payload, r.payloadLength, 4, 0x00ff).fault, FrameFault::BVLCLengthPastDatagram);
 }
 
 } // namespace

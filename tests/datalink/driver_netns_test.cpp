@@ -7,6 +7,8 @@
 #include "platform/NetInterfaces.h"
 #include "tests/TestTools.h"
 
+#include <pcap/pcap.h>
+
 namespace
 {
 
@@ -185,6 +187,55 @@ TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevi
     EXPECT_EQ(ToHex(ApduOf(*ack)), "30 2a 0c 0c 02 00 04 d2 19 4b 3e c4 02 00 04 d2 3f");
 }
 
+// An object list of 291 objects (1,467 octets: within the 1,476 the request
+// claims, past a 1,500-octet frame with its headers) comes in IPv4 fragments at
+// the usual MTU and at the smallest every IPv4 host takes; it is read whole,
+// and every fragment is in the packet dump.
+TEST_F(DriverBetweenNamespaces, AnAnswerInIPv4FragmentsIsReadWhole)
+{
+    PeerProcess device;
+    const std::string why = StartBacnetSimWith(device, "10.201.0.2", kPort, pair.nsB, {"--ai", "284"});
+    if (why.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    theSettings.trafficLogging = 1;
+    uint8_t invokeId = 1;
+    for (const int mtu : {1500, 576})
+    {
+        SCOPED_TRACE("MTU " + std::to_string(mtu));
+        for (const auto& [ns, veth] : {std::pair{pair.nsA, pair.vethA}, std::pair{pair.nsB, pair.vethB}})
+            ASSERT_EQ(RunProgram({"ip", "-n", ns, "link", "set", veth, "mtu", std::to_string(mtu)}), 0);
+        const Octets request = ReadPropertyNpdu(1001, 76, ++invokeId);
+        const size_t from = received.size();
+        ASSERT_TRUE(driver.Send(request.data(), static_cast<uint16_t>(request.size()), nullptr, kIPB.data(),
+                                NETWORK_BACNET_IP));
+        const auto ack = PollUntil(driver, received, from,
+                                   [&](const ReceivedNpdu& r) {
+                                       return StartsWith(ApduOf(r), {0x30, invokeId});
+                                   });
+        ASSERT_TRUE(ack) << DebugLog();
+        const Octets apdu = ApduOf(*ack);
+        ASSERT_EQ(apdu.size(), 12u + 5u * 291u);
+        EXPECT_EQ(ToHex(Octets(apdu.begin() + 2, apdu.begin() + 16)),
+                  "0c 0c 02 00 03 e9 19 4c 3e c4 02 00 03 e9");
+        EXPECT_EQ(apdu.back(), 0x3f);
+    }
+
+    driver.Disconnect();
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* dump = pcap_open_offline((productFolder + "packets.pkt").c_str(), error);
+    ASSERT_NE(dump, nullptr) << error;
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    int fragments = 0;
+    while (pcap_next_ex(dump, &header, &data) == 1)
+        if (header->caplen >= 34 && data[12] == 0x08 && data[13] == 0x00 &&
+            ((data[20] & 0x3F) | data[21]) != 0)
+            ++fragments;
+    pcap_close(dump);
+    EXPECT_EQ(fragments, 2 + 3); // 1,481 octets of IPv4 data: two fragments at MTU 1500, three at 576
+}
+
 TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogged)
 {
     auto cut = [](Octets frame, size_t length)
@@ -199,7 +250,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
             UdpFrame(Hex("81 0a")),                   // BVLC cut short
             UdpFrame(Hex("81 0a 00 ff 01 00 10 08")), // BVLC length past the datagram
             UdpFrame(Hex("81 0a 00 02 01 00 10 08")), // BVLC length below its header
-            UdpFrame(Hex("81 0a 00 06 01 00 10 08")), // BVLC length short of the datagram
+            UdpFrame(Hex("81 0a 00 06 01 00 10 08")), // BVLC length short of the datagram: cut there
+            UdpFrame(Hex("81 0b 00 04")),             // no NPDU
             UdpFrame(Hex("82 0a 00 08 01 00 10 08")), // not BACnet/IP
             UdpFrame(good, [](UdpFrameSpec& s) { s.udpLength = 200; }),
             UdpFrame(good, [](UdpFrameSpec& s) { s.ipTotalLength = 1400; }),
@@ -211,7 +263,7 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         },
         last);
     // The forwarded NPDU comes with the forwarder's address as its source.
-    EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00 10 08"), last}));
+    EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00"), Hex("01 00 10 08"), last}));
     for (const ReceivedNpdu& r : received)
     {
         if (r.sourceMAC == Octets(macB, macB + 6))
@@ -222,7 +274,7 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
 
     const std::string log = DebugLog();
     for (const FrameFault fault :
-         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCLengthDisagrees,
+         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCNoNpdu,
           FrameFault::UDPLengthDisagrees, FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"

@@ -20,6 +20,10 @@ namespace
 #define UDP_HDR "ba c0 ba c0 00 14 00 00"
 #define WHOIS_NPDU "01 20 ff ff 00 ff 10 08"
 #define BVLC_WHOIS "81 0b 00 0c " WHOIS_NPDU
+// Fragments go to the reassembler with their IPv4 header, whatever their port.
+#define LATER_FRAGMENT "45 00 00 28 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS
+#define FIRST_FRAGMENT                                                                                       \
+    "45 00 00 28 00 00 20 00 40 11 44 34 0a c9 00 01 0a c9 00 ff|ba c0 ba c1 00 14 00 00|" BVLC_WHOIS
 #define LLC_BCAST "ff ff ff ff ff ff 02 00 00 00 00 01"
 #define PAD35                                                                                                \
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " \
@@ -75,16 +79,22 @@ const ParseRow kRows[] = {
     {"ip_tcp",
      ETH_BCAST "|45 00 00 28 00 00 00 00 40 06 64 3f 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, BOTH,
      K::Ignored, F::None, "", 0},
-    {"ip_later_fragment",
-     ETH_BCAST "|45 00 00 28 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+    {"ip_later_fragment", ETH_BCAST "|" LATER_FRAGMENT, IP, K::IPFragment, F::None, LATER_FRAGMENT, 0},
+    {"ip_later_fragment_other_station", "02 00 00 00 00 03 02 00 00 00 00 01 08 00|" LATER_FRAGMENT, IP,
      K::Ignored, F::None, "", 0},
+    {"ip_later_fragment_padded", ETH_BCAST "|" LATER_FRAGMENT "|00 00 00 00", IP, K::IPFragment, F::None,
+     LATER_FRAGMENT, 0},
+    {"ip_fragment_without_data",
+     ETH_BCAST "|45 00 00 14 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR, IP, K::Malformed,
+     F::IPTotalLengthTooSmall, "", 0},
+    {"ip_fragment_past_frame",
+     ETH_BCAST "|45 00 00 29 00 00 00 b9 40 11 63 7b 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
+     K::Malformed, F::IPTotalLengthPastFrame, "", 0},
     {"ip_while_only_ethernet", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, ETH, K::Ignored, F::None, "",
      0},
     {"ip_while_no_link", ETH_BCAST "|" IP_HDR "|" UDP_HDR "|" BVLC_WHOIS, Links(0), K::Ignored, F::None, "",
      0},
-    {"ip_first_fragment",
-     ETH_BCAST "|45 00 00 28 00 00 20 00 40 11 44 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
-     K::Malformed, F::IPFragmented, "", 0},
+    {"ip_first_fragment", ETH_BCAST "|" FIRST_FRAGMENT, IP, K::IPFragment, F::None, FIRST_FRAGMENT, 0},
     {"ip_total_length_past_frame",
      ETH_BCAST "|45 00 01 00 00 00 00 00 40 11 64 34 0a c9 00 01 0a c9 00 ff|" UDP_HDR "|" BVLC_WHOIS, IP,
      K::Malformed, F::IPTotalLengthPastFrame, "", 0},
@@ -166,7 +176,8 @@ Parsed ParseCopy(const Octets& frame, size_t length, uint32_t wireLength, const 
 
 bool Accepted(const ReceivedFrame& r)
 {
-    return r.kind == FrameKind::BACnetIP || r.kind == FrameKind::BACnetEthernet;
+    return r.kind == FrameKind::BACnetIP || r.kind == FrameKind::BACnetEthernet ||
+           r.kind == FrameKind::IPFragment;
 }
 
 class FrameParserTable : public ::testing::TestWithParam<ParseRow>
@@ -189,7 +200,7 @@ TEST_P(FrameParserTable, GivesTheExpectedVerdictAndPayload)
     }
     EXPECT_EQ(ToHex(r.payload, r.payloadLength), ToHex(Hex(row.payload)));
     EXPECT_EQ(r.sourceMAC, parsed.copy.get() + 6);
-    if (r.kind == FrameKind::BACnetIP)
+    if (r.kind != FrameKind::BACnetEthernet)
         EXPECT_EQ(ToHex(r.sourceIP, 4), "0a c9 00 01");
     else
         EXPECT_EQ(r.sourceIP, nullptr);
@@ -239,7 +250,7 @@ TEST(FrameParser, DestinationFilter)
 TEST(FrameParser, EveryFaultHasItsOwnText)
 {
     std::set<std::string> texts;
-    for (int f = 0; f <= static_cast<int>(FrameFault::BVLCLengthDisagrees); ++f)
+    for (int f = 0; f <= static_cast<int>(FrameFault::BVLCNoNpdu); ++f)
     {
         const std::string text = FrameFaultText(static_cast<FrameFault>(f));
         EXPECT_NE(text, "unknown fault") << f;
@@ -262,14 +273,16 @@ struct BVLCRow
 const BVLCRow kBVLCRows[] = {
     {"original_broadcast", 12, 4, 12, F::None, 4, 8},
     {"forwarded_npdu", 22, 10, 22, F::None, 10, 12},
-    {"header_only", 4, 4, 4, F::None, 4, 0},
+    {"header_only", 4, 4, 4, F::BVLCNoNpdu, 0, 0},
+    {"forwarded_header_only", 10, 10, 10, F::BVLCNoNpdu, 0, 0},
     {"not_bacnet_ip", 12, 0, 12, F::BVLCNotBACnetIP, 0, 0},
     {"length_below_header", 12, 4, 3, F::BVLCLengthBelowHeader, 0, 0},
     {"length_zero_after_three_octets", 3, 4, 0, F::BVLCLengthBelowHeader, 0, 0},
-    {"length_past_datagram", 12, 4, 13, F::BVLCLengthDisagrees, 0, 0},
-    {"length_short_of_datagram", 12, 4, 11, F::BVLCLengthDisagrees, 0, 0},
-    {"header_past_datagram", 12, 14, 14, F::BVLCLengthDisagrees, 0, 0},
-    {"length_wraps", 12, 4, 0xFFFF, F::BVLCLengthDisagrees, 0, 0},
+    {"length_past_datagram", 12, 4, 13, F::BVLCLengthPastDatagram, 0, 0},
+    {"length_short_of_datagram", 12, 4, 11, F::None, 4, 7},
+    {"header_only_short_of_datagram", 12, 4, 4, F::BVLCNoNpdu, 0, 0},
+    {"header_past_datagram", 12, 14, 14, F::BVLCLengthPastDatagram, 0, 0},
+    {"length_wraps", 12, 4, 0xFFFF, F::BVLCLengthPastDatagram, 0, 0},
 };
 
 void PrintTo(const BVLCRow& row, std::ostream* os)
@@ -322,14 +335,16 @@ const NpduRow kNpduRows[] = {
     {"original_broadcast", "81 0b 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"distribute_broadcast", "81 09 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08", F::None, "01 00 10 08"},
-    {"bvlc_result_has_no_npdu", "81 00 00 06 00 00", F::None, ""},
+    {"bvlc_result_has_no_npdu", "81 00 00 06 00 00", F::BVLCNoNpdu, ""},
+    {"original_broadcast_without_npdu", "81 0b 00 04", F::BVLCNoNpdu, ""},
+    {"forwarded_without_npdu", "81 04 00 0a 0a c9 00 63 ba c0", F::BVLCNoNpdu, ""},
     {"cut_before_length", "81 0a", F::BVLCNotBACnetIP, ""},
     {"other_type", "01 0a 00 08 01 00 10 08", F::BVLCNotBACnetIP, ""},
     {"length_past_datagram", "81 0a 00 ff 01 00 10 08", F::BVLCNotBACnetIP, ""},
     {"forwarded_header_past_datagram", "81 04 00 08 0a c9 00 63", F::BVLCNotBACnetIP, ""},
     {"length_below_header", "81 0a 00 02 01 00 10 08", F::BVLCLengthBelowHeader, ""},
     {"ipv6_type", "82 0a 00 08 01 00 10 08", F::BVLCLengthBelowHeader, ""},
-    {"length_short_of_datagram", "81 0a 00 06 01 00 10 08", F::BVLCLengthDisagrees, ""},
+    {"length_short_of_datagram", "81 0a 00 06 01 00 10 08", F::None, "01 00"},
 };
 
 void PrintTo(const NpduRow& row, std::ostream* os)

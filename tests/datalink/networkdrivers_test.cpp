@@ -6,6 +6,7 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -217,6 +218,14 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
 {
     theSettings.trafficLogging = 1;
     const Octets iAm = Hex("01 00 10 00 c4 02 00 00 05 22 05 c4 91 03 21 63");
+    // An I-Am in four IPv4 fragments, the last one first.
+    std::vector<Octets> fragments = Fragments(Udp(BVLC(iAm)).octets, 8);
+    ASSERT_EQ(fragments.size(), 4u);
+    std::rotate(fragments.begin(), fragments.end() - 1, fragments.end());
+    UdpFrameSpec lying;
+    lying.payload = BVLC(kNpdu);
+    lying.udpLength = 9;
+    lying.destinationPort = kPort;
     ASSERT_TRUE(Replay({
         Udp(BVLC(kNpdu)),                      // a broadcast Who-Is: handed upwards
         Udp(BVLC(kNpdu), kPort + 1),           // another port: not ours
@@ -224,22 +233,31 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
         Ethernet(kOtherMAC, iAm),              // to another station: not ours
         Udp(Hex("81 0b 00 40 01 00 10 08")),   // a BVLC length beyond the datagram: dropped
         {Hex("ff ff ff ff ff ff 02 00"), 200}, // cut short on capture: not BACnet to us
+        {MakeUdpFrame(lying)},                 // a UDP length that lies: dropped
+        {fragments[0]},                        // the fragments: handed upwards once whole
+        {fragments[1]},
+        {fragments[2]},
+        {fragments[3]},
     }));
     ReceivedList received;
-    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
-    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 3);
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[0].type, NETWORK_BACNET_IP);
     EXPECT_EQ(received[0].npdu, kNpdu);
     EXPECT_EQ(ToHex(received[0].sourceIP), "0a c9 00 01");
     EXPECT_EQ(received[1].type, NETWORK_BACNET_ETHERNET);
     EXPECT_EQ(received[1].npdu, iAm);
     EXPECT_EQ(ToHex(received[1].sourceMAC), "02 00 00 00 00 09");
+    EXPECT_EQ(received[2].type, NETWORK_BACNET_IP);
+    EXPECT_EQ(received[2].npdu, iAm);
+    EXPECT_EQ(ToHex(received[2].sourceIP), "0a c9 00 01");
     // The end of the recording is "nothing waiting", not a failed read.
     EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 0);
     EXPECT_TRUE(driver.IsCaptureOpen());
     EXPECT_NE(DebugLog().find("Networking: Frame of "), std::string::npos) << DebugLog();
 
-    // The dump holds the BACnet frames, the dropped one included, as they were captured.
+    // The dump holds the BACnet frames as they were captured: the dropped ones and
+    // every fragment included.
     driver.Disconnect();
     char error[PCAP_ERRBUF_SIZE] = {};
     pcap_t* dump = pcap_open_offline((productFolder + "packets.pkt").c_str(), error);
@@ -250,7 +268,9 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
     while (pcap_next_ex(dump, &header, &data) == 1)
         lengths.push_back(header->caplen);
     pcap_close(dump);
-    EXPECT_EQ(lengths, (std::vector<size_t>{14 + 28 + 4 + kNpdu.size(), 60, 14 + 28 + 8}));
+    EXPECT_EQ(lengths,
+              (std::vector<size_t>{14 + 28 + 4 + kNpdu.size(), 60, 14 + 28 + 8, 14 + 28 + 4 + kNpdu.size(),
+                                   14 + 20 + 4, 14 + 20 + 8, 14 + 20 + 8, 14 + 20 + 8}));
 }
 
 TEST_F(RecordedCapture, APacketDumpThatCannotBeOpenedIsLoggedOnceWithItsReason)

@@ -6,6 +6,7 @@
 #include <pcap/pcap.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 #include "datalink/FrameParser.h"
+#include "datalink/IPReassembler.h"
 #include "tests/TestTools.h"
 
 using namespace HCWBACnetAPI;
@@ -43,6 +45,7 @@ struct Dissection
     int invokeId = -1;
     bool segmented = false;
     bool malformed = false;
+    bool fragment = false; // an IPv4 fragment
 };
 
 int FieldNumber(const std::string& text)
@@ -57,7 +60,8 @@ std::optional<std::map<uint32_t, Dissection>> DissectWithTshark(const fs::path& 
         "tshark -n -r '" + capture.string() +
         "' -T fields -E separator=/t -E occurrence=f -e frame.number -e bacapp.type"
         " -e bacapp.confirmed_service -e bacapp.unconfirmed_service -e bacapp.invoke_id"
-        " -e bacapp.segmented_request -e _ws.malformed -e _ws.expert.message 2>/dev/null";
+        " -e bacapp.segmented_request -e _ws.malformed -e _ws.expert.message -e ip.flags.mf -e ip.frag_offset"
+        " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return std::nullopt;
@@ -69,13 +73,14 @@ std::optional<std::map<uint32_t, Dissection>> DissectWithTshark(const fs::path& 
         std::stringstream in(std::string(line, std::strcspn(line, "\r\n")));
         for (std::string field; std::getline(in, field, '\t');)
             fields.push_back(field);
-        fields.resize(8);
+        fields.resize(10);
         Dissection d;
         d.type = FieldNumber(fields[1]);
         d.service = FieldNumber(fields[2].empty() ? fields[3] : fields[2]);
         d.invokeId = FieldNumber(fields[4]);
         d.segmented = fields[5] == "1" || fields[5] == "True";
         d.malformed = !fields[6].empty() || fields[7].find("Malformed") != std::string::npos;
+        d.fragment = fields[8] == "1" || fields[8] == "True" || FieldNumber(fields[9]) > 0;
         frames[static_cast<uint32_t>(FieldNumber(fields[0]))] = d;
     }
     if (::pclose(pipe) != 0 || frames.empty())
@@ -134,16 +139,31 @@ struct Unwrapped
     uint16_t bvlcLength = 0;
     uint16_t datagramLength = 0;
     std::vector<uint8_t> npdu;
+    bool fragment = false;      // the frame was an IPv4 fragment
+    std::vector<uint8_t> whole; // the datagram it completed
 };
 
-Unwrapped UnwrapFrame(const uint8_t* data, uint32_t capturedLength, uint32_t wireLength)
+// A fragment goes to the reassembler, and the datagram it completes is unwrapped in its place.
+Unwrapped UnwrapFrame(const uint8_t* data, uint32_t capturedLength, uint32_t wireLength,
+                      IPv4Reassembler& reassembler, IPv4Reassembler::Clock::time_point when)
 {
     Unwrapped out;
     ReceiveFilter filter;
     filter.ipEnabled = true;
     if (capturedLength >= 6)
         std::memcpy(filter.ownMAC, data, 6); // this station is whoever the frame went to
-    const ReceivedFrame frame = ParseReceivedFrame(data, capturedLength, wireLength, filter);
+    ReceivedFrame frame = ParseReceivedFrame(data, capturedLength, wireLength, filter);
+    if (frame.kind == FrameKind::IPFragment)
+    {
+        out.fragment = true;
+        const auto outcome =
+            reassembler.Add(data, frame.payload, frame.payloadLength, filter.bacnetPort, when);
+        if (outcome.result != IPv4Reassembler::Result::Complete)
+            return out;
+        out.whole = reassembler.TakeDatagram();
+        const uint32_t size = static_cast<uint32_t>(out.whole.size());
+        frame = ParseReceivedFrame(out.whole.data(), size, size, filter);
+    }
     out.kind = frame.kind;
     out.fault = frame.fault;
     if (frame.kind != FrameKind::BACnetIP)
@@ -194,6 +214,8 @@ struct Tally
     int refusedWithoutClass = 0;
     int bvlcLengthDisagrees = 0;
     int malformed = 0;
+    int fragments = 0;                          // IPv4 fragments, as our receive filter sees them
+    int tsharkFragments = 0;                    // and as tshark does
     std::vector<std::string> refusedVendorData; // "capture#frame" of each refused private transfer
 };
 
@@ -270,12 +292,17 @@ void CheckCapture(const fs::path& capture, Tally& tally)
     pcap_pkthdr* header = nullptr;
     const u_char* data = nullptr;
     uint32_t number = 0;
+    IPv4Reassembler reassembler;
     while (pcap_next_ex(handle.get(), &header, &data) == 1)
     {
         ++number;
         const auto found = dissected->find(number);
         const Dissection d = found != dissected->end() ? found->second : Dissection{};
-        const Unwrapped frame = UnwrapFrame(data, header->caplen, header->len);
+        const auto when = IPv4Reassembler::Clock::time_point{} + std::chrono::seconds(header->ts.tv_sec) +
+                          std::chrono::microseconds(header->ts.tv_usec);
+        const Unwrapped frame = UnwrapFrame(data, header->caplen, header->len, reassembler, when);
+        tally.fragments += frame.fragment ? 1 : 0;
+        tally.tsharkFragments += d.fragment ? 1 : 0;
         const std::string where = "frame " + std::to_string(number) + ", NPDU " + Hex(frame.npdu);
         if (d.type < 0)
         {
@@ -288,19 +315,17 @@ void CheckCapture(const fs::path& capture, Tally& tally)
             << "frame " << number << ": " << FrameFaultText(frame.fault);
         if (frame.bvlcLength != frame.datagramLength)
         {
-            // tshark flags such a header ("invalid length") yet reads the datagram; the driver
-            // does not pass the whole datagram up: the header class refuses a length past it.
+            // tshark flags such a header ("invalid length") yet reads the whole datagram; the
+            // driver goes by the BVLC length: the header class refuses a length past the
+            // datagram, and a shorter one ends the message there.
             if (frame.bvlcLength > frame.datagramLength)
             {
                 EXPECT_EQ(frame.fault, FrameFault::BVLCNotBACnetIP) << "frame " << number;
             }
-            else if (frame.fault == FrameFault::None) // or the NPDU ends where the BVLC length says
+            else // a shorter one ends the message where it says
             {
+                EXPECT_EQ(frame.fault, FrameFault::None) << "frame " << number;
                 EXPECT_EQ(frame.npdu.size() + 4u, frame.bvlcLength) << "frame " << number;
-            }
-            else
-            {
-                EXPECT_EQ(frame.fault, FrameFault::BVLCLengthDisagrees) << "frame " << number;
             }
             CBACnetAPIResponce message; // safety only: the octets are not what tshark read
             message.Decode(frame.npdu.data(), static_cast<uint16_t>(frame.npdu.size()));
@@ -332,9 +357,12 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     for (const auto& capture : captures)
         CheckCapture(capture, tally);
     std::printf("decoded %d, segments refused %d, services without a class refused %d, "
-                "BVLC length disagreeing %d, malformed %d, private transfers with broken vendor data %zu\n",
+                "BVLC length disagreeing %d, malformed %d, private transfers with broken vendor data %zu, "
+                "IPv4 fragments %d\n",
                 tally.decoded, tally.refusedSegments, tally.refusedWithoutClass, tally.bvlcLengthDisagrees,
-                tally.malformed, tally.refusedVendorData.size());
+                tally.malformed, tally.refusedVendorData.size(), tally.fragments);
+    EXPECT_EQ(tally.fragments, tally.tsharkFragments)
+        << "tshark and the receive filter see different fragments";
     EXPECT_GT(tally.decoded, 0);
     EXPECT_EQ(tally.refusedVendorData, kBrokenVendorData)
         << "the private transfers refused are not exactly those known to carry broken vendor data";
