@@ -22,6 +22,7 @@ bool AllOnes(const uint8_t* octets, int count)
 void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 {
     m_invokeId = invokeId;
+    m_makesItems = false;
     m_object.Reset();
     if (object != nullptr)
         m_object.CopyFrom(object);

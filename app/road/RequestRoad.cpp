@@ -214,6 +214,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
               3);
 
     m_pending.Set(m_api.GetInvokeID(), object);
+    m_pending.SetMakesItems(!automatic);
     uint8_t request[PendingRequest::kMaxReply];
     const uint8_t sadrLength = static_cast<uint8_t>(object->sadrLength);
     uint16_t length = 0;

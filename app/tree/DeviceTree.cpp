@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace HCWBACnetAPI;
 
 namespace
 {
 
-enum : uint16_t
+enum : uint32_t
 {
     kPropertyAll = 8,
     kPropertyObjectIdentifier = 75,
@@ -49,7 +50,49 @@ std::string HexOctets(const uint8_t* octets, int count)
     return text;
 }
 
+// The value's text as the property shows it; a text too long for the usual room
+// is written again into room for the longest (every bit of a bit string named),
+// and kept as far as it was written. False for a value that gives no text.
+bool ValueText(BACnetAbstractSyntaxType& value, uint32_t property, std::string& text)
+{
+    char small[1024];
+    const int written = value.ToEnumeratedString(small, sizeof small, property);
+    if (written > 0)
+    {
+        text.assign(small, static_cast<size_t>(written));
+        return true;
+    }
+    // 0 is an empty value as well as one whose names did not fit.
+    std::vector<char> large(kBACnetStringCapacity * 100 + 1, '\0');
+    const int again = value.ToEnumeratedString(large.data(), static_cast<int>(large.size()), property);
+    large.back() = '\0';
+    if (again < 0 && large[0] == '\0')
+        return false;
+    text = large.data();
+    return true;
+}
+
 } // namespace
+
+std::string PropertyItemName(uint32_t property)
+{
+    char name[100];
+    if (property <= UINT16_MAX &&
+        BACnetPropertyIdentifierToString(static_cast<uint16_t>(property), name, sizeof name) > 0)
+        return name;
+    return "property_" + std::to_string(property);
+}
+
+std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode)
+{
+    char className[100] = "";
+    char codeName[100] = "";
+    if (BACnetErrorClassToString(errorClass, className, sizeof className) <= 0)
+        std::snprintf(className, sizeof className, "%u", errorClass);
+    if (BACnetErrorCodeToString(errorCode, codeName, sizeof codeName) <= 0)
+        std::snprintf(codeName, sizeof codeName, "%u", errorCode);
+    return std::string("Error (") + className + ", " + codeName + ")";
+}
 
 std::string LastUpdatedText(std::time_t when)
 {
@@ -217,9 +260,11 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
                                              BACnetAbstractSyntaxType* value, uint16_t network,
                                              int networkType, const uint8_t* ip, const uint8_t* mac)
 {
-    if (!property || !value)
+    if (!property || !value || !value->IsValueValid())
         return {};
-    const uint16_t id = static_cast<uint16_t>(property->value);
+    // The whole identifier: proprietary ones reach 4194303, so no part of it may
+    // be taken for a standard property's number.
+    const uint32_t id = property->value;
     if (id == kPropertyAll)
     {
         ShowError(kUnknownObjectText, kUnknownObjectText);
@@ -267,15 +312,11 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
         break;
     }
     UpdateLastUpdated(parent);
-    char name[1024];
-    if (property->ToString(name, sizeof name) <= 0)
+    std::string text;
+    if (!ValueText(*value, id, text))
         return {};
-    char text[1024];
-    if (value->ToEnumeratedString(text, sizeof text, id) <= 0)
-        return {};
-    const std::string shown =
-        std::strcmp(text, "1.#IO") == 0 ? std::string("Infinite! (1.#IO)") : std::string(text);
-    return SetPropertyItem(parent, name, shown);
+    const std::string shown = text == "1.#IO" ? std::string("Infinite! (1.#IO)") : text;
+    return SetPropertyItem(parent, PropertyItemName(id), shown);
 }
 
 void CQuarrowDlg::AppendObjectName(ui::TreeItem item, BACnetAbstractSyntaxType* value)
