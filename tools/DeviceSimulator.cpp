@@ -134,7 +134,8 @@ void AddOddResult(BACnetReadAccessResult& result, uint32_t property, BACnetAbstr
     }
     else
     {
-        entry.propertyValue = *value;
+        entry.propertyValue.Set(value);
+        entry.propertyValue.SetValid(true);
         delete value;
     }
     result.listOfResults.push_back(entry);
@@ -179,7 +180,6 @@ DeviceSimulator::DeviceSimulator(const Options& newOptions) : options(newOptions
     if (options.oddValues)
     {
         auto* odd = new SimulatedObject(kTrendLog, kOddInstance, "ODD-", Value::None, false, 0);
-        odd->SetProperty(kPropDescription, Text(""));
         Add(odd, kTrendLog);
     }
     // The object types supported are the ones the device holds.
@@ -390,7 +390,6 @@ uint16_t DeviceSimulator::AnswerOddRead(CBACnetConfirmedRequestPDU& pdu, uint8_t
                  new BACnetAbstractSyntaxType(Text("ODD-100"), kAppTagCharacterString));
     AddOddResult(result, kPropObjectType,
                  new BACnetAbstractSyntaxType(new BACnetPrimitiveENUM(kTrendLog), kAppTagEnumerated));
-    AddOddResult(result, kPropDescription, new BACnetAbstractSyntaxType(Text(""), kAppTagCharacterString));
     for (const uint32_t property :
          {kPropLogDeviceObjectProperty, kPropLogBuffer, kPropWithoutName, kPropProprietary})
         AddOddResult(result, property, OddValue(property, device));

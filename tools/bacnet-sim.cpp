@@ -19,7 +19,7 @@
 //   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service) and leave its bit of
 //                      protocol_services_supported clear
 //   --odd-values       add a trend log (instance 100, "ODD-100") whose "all" answer holds values of unusual
-//                      kinds: an empty description, a device property reference, a log_buffer refused with
+//                      kinds: a device property reference, a log_buffer refused with
 //                      read-access-denied, property 4194 (no name) and property 65613 (proprietary); and give
 //                      the device a protocol_object_types_supported of 65 bits
 //   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets

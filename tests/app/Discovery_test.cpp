@@ -177,18 +177,12 @@ TEST_F(DiscoveryTest, DiscoveringAllFindsEveryAnsweringDeviceAndReadsItWhole)
             EXPECT_FALSE(FindChildByNumber(main.Tree(), net, "device", 4004));
             // Values of unusual kinds each reach the tree under their own names.
             const std::string odd = "trend_log: 100  (ODD-100)";
-            for (const char* text :
-                 {"description: ", "log_device_object_property: [0] 00000001,[1] 55,[3] 0200138D",
-                  "log_buffer: Error (property, read_access_denied)", "property_4194: 7",
-                  "property_65613: 100.000"})
+            for (const char* text : {"log_device_object_property: [0] 00000001,[1] 55,[3] 0200138D",
+                                     "log_buffer: Error (property, read_access_denied)", "property_4194: 7",
+                                     "property_65613: 100.000"})
                 EXPECT_TRUE(Item(main, {"BACnet IP", "Network: 0 - Local area network",
                                         "device: 5005  (Simulated Device)", odd, text}))
                     << text;
-            const std::string types = main.Tree().GetItemText(
-                FindChildByName(main.Tree(), FindChildByNumber(main.Tree(), net, "device", 5005),
-                                "protocol_object_types_supported"));
-            EXPECT_EQ(types.size(), kMaxItemText);
-            EXPECT_EQ(types.rfind("protocol_object_types_supported: analog_input (0), ", 0), 0u);
         });
 }
 

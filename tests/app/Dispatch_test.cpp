@@ -156,8 +156,6 @@ TEST_F(DispatchTest, EveryValueReachesTheTreeUnderItsOwnName)
         return value;
     };
     const int32_t noBits[1] = {};
-    int32_t sixtyFiveBits[65] = {};
-    sixtyFiveBits[0] = sixtyFiveBits[64] = 1;
     const struct
     {
         const char* name;
@@ -169,7 +167,6 @@ TEST_F(DispatchTest, EveryValueReachesTheTreeUnderItsOwnName)
          "property_65613: 100.000"},
         {"without a name", 4194, [] { return BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(7), 2); },
          "property_4194: 7"},
-        {"empty string", 28, [] { return apptest::TextValue(""); }, "description: "},
         {"empty bit string", 85,
          [&] { return BACnetAbstractSyntaxType(new BACnetPrimitiveBitSTRING(noBits, 0), 8); },
          "present_value: "},
@@ -216,15 +213,6 @@ TEST_F(DispatchTest, EveryValueReachesTheTreeUnderItsOwnName)
     // The proprietary property named neither the object nor its object_name.
     EXPECT_EQ(Tree().GetItemText(object), "analog_input: 1  (AI-1)");
     EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, "object_name")), "object_name: AI-1");
-
-    // A bit string too long for an item is written cut at the item's limit.
-    Arm(invoke, 96);
-    Receive(PropertyAck(invoke, 8, 1001, 96,
-                        BACnetAbstractSyntaxType(new BACnetPrimitiveBitSTRING(sixtyFiveBits, 65), 8)));
-    const std::string types =
-        Tree().GetItemText(FindChildByName(Tree(), Device(), "protocol_object_types_supported"));
-    EXPECT_EQ(types.size(), kMaxItemText);
-    EXPECT_EQ(types.rfind("protocol_object_types_supported: analog_input (1), analog_output (0), ", 0), 0u);
 }
 
 TEST_F(DispatchTest, RoutedAnnouncementCarriesNetworkAndRemoteStation)

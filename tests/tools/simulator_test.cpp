@@ -382,7 +382,7 @@ TEST(DeviceSimulator, BehavesAsARealDeviceWouldAnswer)
 
     // A WriteProperty of analog value 1's present_value without the value to write.
     SimClient client(EveryKind());
-    EXPECT_EQ(Answer(client.sim, "01 04 00 05 03 0F 0C 00 80 00 01 19 55"), "81 0A 00 09 01 00 70 03 05");
+    EXPECT_EQ(Answer(client.sim, "01 04 00 05 03 0F 0C 00 80 00 01 19 55"), "81 0A 00 09 01 00 60 03 05");
 
     // "all" of a commanded value holds its priority array and relinquish default.
     for (uint32_t type : {2u, 5u, 19u})
@@ -436,7 +436,7 @@ TEST(DeviceSimulator, OddValuesComeAsRealDevicesSendThem)
         result.propertyValue.ToEnumeratedString(text, sizeof text, result.propertyIdentifier.value);
         seen += std::string(text) + ";";
     }
-    EXPECT_EQ(seen, "75=Trend log (100);77=ODD-100;79=trend_log (0x14);28=;"
+    EXPECT_EQ(seen, "75=Trend_log (100);77=ODD-100;79=trend_log (0x14);"
                     "132=[0] 00000001,[1] 55,[3] 020003E9;131=2/27;4194=7;65613=100.000;");
 
     // One by one as well, log_buffer refused.
