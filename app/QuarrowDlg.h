@@ -225,6 +225,10 @@ class CQuarrowDlg : public CResizeDlg
     // The item the pending request's values go under, found again by its keys when
     // the handle it held has gone; none when it no longer exists.
     ui::TreeItem PendingOwnerItem();
+    // The items of the pending request's device and object, made as discovery
+    // makes them, for an answer to the operator's own request; none otherwise.
+    ui::TreeItem MakePendingOwnerItems(Header* header, int networkType, const uint8_t* ip,
+                                       const uint8_t* mac);
 
     // After the operator's dialog: the record names its target afresh.
     void RetargetRecord(BACnetTreeObject& object);

@@ -1,8 +1,11 @@
 // Any-value container: decode from between tags, encode back, text and XML forms, typed access.
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "bacnetapi/BACnetEnumLookup.h"
 
@@ -74,7 +77,7 @@ constexpr PropertyNaming kPropertyNamings[] = {
     {163, nullptr, BACnetSilencedStateToString},           // silenced
 };
 
-const PropertyNaming* FindNaming(uint16_t propertyId)
+const PropertyNaming* FindNaming(uint32_t propertyId)
 {
     for (const PropertyNaming& row : kPropertyNamings)
         if (row.propertyId == propertyId)
@@ -91,6 +94,94 @@ bool IsOneOctetApplicationTag(uint8_t first)
 bool IsPairedTag(const TagHeader& tag, uint8_t lvt)
 {
     return tag.contextSpecific && !tag.extendedLength && tag.lengthValueType == lvt;
+}
+
+// The text of one primitive as a value shows it; a bit string of no bits is an empty text, not "NULL".
+void AppendPrimitiveText(BACnetPrimitiveBase& value, std::string& out)
+{
+    if (const auto* bits = dynamic_cast<const BACnetPrimitiveBitSTRING*>(&value);
+        bits != nullptr && bits->count == 0)
+        return;
+    char text[2 * kBACnetStringCapacity + 64];
+    const int written = value.ToString(text, sizeof text);
+    if (written > 0)
+        out.append(text, static_cast<size_t>(written));
+}
+
+// The received octets of a constructed value from pos (after its opening tag) as text: elements joined by
+// ",", context-tagged data as "[tag] octets in hex", nested values in braces. Stops after the matching
+// closing tag or where nothing more can be read; the octets were decoded once already, so nothing here fails.
+void AppendReceivedText(const uint8_t* data, size_t len, size_t& pos, int depth, std::string& out)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    bool first = true;
+    while (pos < len)
+    {
+        ByteReader ahead(data + pos, len - pos);
+        TagHeader tag;
+        if (!ReadTagHeader(ahead, tag))
+            return;
+        const size_t header = ahead.Consumed();
+        if (IsPairedTag(tag, kClosingTag))
+        {
+            pos += header;
+            return;
+        }
+        if (!first)
+            out += ',';
+        first = false;
+        if (IsPairedTag(tag, kOpeningTag))
+        {
+            pos += header;
+            out += '{';
+            if (depth < BACnetAbstractSyntaxType::kMaxNesting)
+                AppendReceivedText(data, len, pos, depth + 1, out);
+            out += '}';
+            continue;
+        }
+        if (tag.contextSpecific)
+        {
+            if (tag.lengthValueType > len - pos - header)
+                return;
+            out += '[' + std::to_string(tag.tagNumber) + ']';
+            if (tag.lengthValueType > 0)
+                out += ' ';
+            for (size_t i = pos + header; i < pos + header + tag.lengthValueType; ++i)
+            {
+                out += kHex[data[i] >> 4];
+                out += kHex[data[i] & 0x0F];
+            }
+            pos += header + tag.lengthValueType;
+            continue;
+        }
+        if (tag.tagNumber > kAppTagObjectIdentifier)
+            return;
+        BACnetValuePool pool(len - pos);
+        BACnetPrimitiveBase* value = kPrimitiveFactories[tag.tagNumber](pool);
+        if (value == nullptr)
+            return;
+        const linked_ptr<BACnetPrimitiveBase> held = PoolHeld(value);
+        const size_t rest = std::min<size_t>(len - pos, UINT16_MAX);
+        const uint16_t used = value->Decode(data + pos, static_cast<uint16_t>(rest));
+        if (used == 0 || used > rest)
+            return;
+        AppendPrimitiveText(*value, out);
+        pos += used;
+    }
+}
+
+// text into buf as far as it fits: its length, or -1 when it was cut.
+int CopyText(const std::string& text, char* buf, int len)
+{
+    if (text.size() < static_cast<size_t>(len))
+    {
+        std::memcpy(buf, text.data(), text.size());
+        buf[text.size()] = '\0';
+        return static_cast<int>(text.size());
+    }
+    std::memcpy(buf, text.data(), static_cast<size_t>(len - 1));
+    buf[len - 1] = '\0';
+    return -1;
 }
 
 } // namespace
@@ -117,7 +208,7 @@ BACnetAbstractSyntaxType::BACnetAbstractSyntaxType(BACnetPrimitiveBase* value, u
 }
 
 BACnetAbstractSyntaxType::BACnetAbstractSyntaxType(const BACnetAbstractSyntaxType& other)
-    : BACnetPrimitiveBase(other), elements(other.elements)
+    : BACnetPrimitiveBase(other), elements(other.elements), received(other.received)
 {
 }
 
@@ -131,6 +222,8 @@ void BACnetAbstractSyntaxType::Reset()
 {
     BACnetPrimitiveBase::Reset();
     elements.clear();
+    received.reset();
+    constructedSeen = false;
 }
 
 bool BACnetAbstractSyntaxType::IsValueValid() const
@@ -157,6 +250,7 @@ bool BACnetAbstractSyntaxType::Insert(BACnetPrimitiveBase* value, uint8_t dataTy
     record->value = std::move(owned);
     record->dataType = dataType;
     elements.push_back(record);
+    received.reset();
     return true;
 }
 
@@ -177,6 +271,7 @@ bool BACnetAbstractSyntaxType::Set(BACnetPrimitiveBase* value, uint16_t index)
     }
     Record& record = *elements[index];
     record.dataType = dataType;
+    received.reset();
     if (record.value.get() != value)
         record.value.reset(value);
     return true;
@@ -188,8 +283,10 @@ bool BACnetAbstractSyntaxType::Set(const BACnetAbstractSyntaxType* source)
         return Fail("BACnetAbstractSyntaxType::Set - Invalid prameters.");
     // Taken before the reset, which may release the last holder of source itself (a nested element of this).
     ElementList shared = source->elements;
+    auto sharedText = source->received;
     Reset();
     elements = std::move(shared);
+    received = std::move(sharedText);
     return true;
 }
 
@@ -198,7 +295,9 @@ bool BACnetAbstractSyntaxType::Assign(const BACnetAbstractSyntaxType* source)
     if (source == nullptr || !BACnetPrimitiveBase::Assign(source))
         return false;
     ElementList shared = source->elements;
+    auto sharedText = source->received;
     elements = std::move(shared);
+    received = std::move(sharedText);
     return true;
 }
 
@@ -232,12 +331,22 @@ int BACnetAbstractSyntaxType::GetTypeName(char* buf, int len) const
 uint16_t BACnetAbstractSyntaxType::Decode(const uint8_t* data, uint16_t len)
 {
     BACnetValuePool pool(len);
-    return DecodeNested(data, len, 0, pool);
+    return DecodeTop(data, len, pool);
 }
 
 uint16_t BACnetAbstractSyntaxType::Decode(const uint8_t* data, uint16_t len, BACnetValuePool& pool)
 {
-    return DecodeNested(data, len, 0, pool);
+    return DecodeTop(data, len, pool);
+}
+
+uint16_t BACnetAbstractSyntaxType::DecodeTop(const uint8_t* data, uint16_t len, BACnetValuePool& pool)
+{
+    const uint16_t used = DecodeNested(data, len, 0, pool);
+    // Most values are plain application-tagged data, which the elements show whole; only a value with
+    // nested or context-tagged data keeps its octets for its text.
+    if (used > 0 && constructedSeen)
+        received = std::make_shared<const std::vector<uint8_t>>(data, data + used);
+    return used;
 }
 
 bool BACnetAbstractSyntaxType::InsertDecoded(linked_ptr<BACnetPrimitiveBase>&& value, uint8_t dataType,
@@ -296,12 +405,15 @@ uint16_t BACnetAbstractSyntaxType::DecodeNested(const uint8_t* data, uint16_t le
         }
         if (IsPairedTag(tag, kOpeningTag))
         {
+            constructedSeen = true;
             used =
                 DecodeNestedElement(data + pos, static_cast<uint16_t>(len - pos), tag.tagNumber, depth, pool);
         }
         else if (tag.contextSpecific)
         {
-            // Context-tagged data inside a value is dropped, but never skipped past the octets given.
+            // Context-tagged data inside a value is no element (only the value's text shows it), but it is
+            // never skipped past the octets given.
+            constructedSeen = true;
             if (!ahead.Skip(tag.lengthValueType))
                 return Fail("BACnetAbstractSyntaxType::Decode - Context tag runs past the end of the data");
             in = ahead;
@@ -408,10 +520,43 @@ int BACnetAbstractSyntaxType::ToString(char* buf, int len)
     return used;
 }
 
-int BACnetAbstractSyntaxType::ToEnumeratedString(char* buf, int len, uint16_t propertyId)
+void BACnetAbstractSyntaxType::AppendElementsText(std::string& text) const
+{
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        if (i > 0)
+            text += ',';
+        BACnetPrimitiveBase* value = elements[i]->value.get();
+        if (const auto* nested = dynamic_cast<const BACnetAbstractSyntaxType*>(value); nested != nullptr)
+        {
+            text += '{';
+            nested->AppendElementsText(text);
+            text += '}';
+        }
+        else if (value != nullptr)
+        {
+            AppendPrimitiveText(*value, text);
+        }
+    }
+}
+
+int BACnetAbstractSyntaxType::ToEnumeratedString(char* buf, int len, uint32_t propertyId)
 {
     if (!IsValueValid() || buf == nullptr || len <= 0)
         return 0;
+    if (received)
+    {
+        std::string text;
+        const std::vector<uint8_t>& octets = *received;
+        ByteReader in(octets.data(), octets.size());
+        TagHeader opening;
+        if (ReadTagHeader(in, opening))
+        {
+            size_t pos = in.Consumed();
+            AppendReceivedText(octets.data(), octets.size(), pos, 0, text);
+        }
+        return CopyText(text, buf, len);
+    }
     if (elements.size() == 0)
         return FormatText(buf, len, "%s", "NULL {Empty}");
     const PropertyNaming* naming = FindNaming(propertyId);
@@ -435,7 +580,9 @@ int BACnetAbstractSyntaxType::ToEnumeratedString(char* buf, int len, uint16_t pr
             BACnetTrace("BACnetAbstractSyntaxType::ToEnumeratedString - Undefined enumerated type.");
         }
     }
-    return ToString(buf, len);
+    std::string text;
+    AppendElementsText(text);
+    return CopyText(text, buf, len);
 }
 
 int BACnetAbstractSyntaxType::ToXML(char* buf, uint32_t len, const char* elementName)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bacnetapi/BACnetPrimitiveBase.h"
@@ -69,7 +71,10 @@ class BACnetAbstractSyntaxType : public BACnetPrimitiveBase
     bool IsDataType(uint8_t dataType, uint16_t index) const;
     int GetTypeName(char* buf, int len) const;
     // The text of the value as propertyId shows it: bit and enumeration names where the property has them.
-    int ToEnumeratedString(char* buf, int len, uint16_t propertyId);
+    // A decoded constructed value (nested or context-tagged data) is shown as it was received: its elements
+    // in order, context-tagged data as "[tag] octets in hex", nested values in braces. An empty bit string
+    // shows as an empty text. -1 when the text does not fit (buf then holds as much as fits).
+    int ToEnumeratedString(char* buf, int len, uint32_t propertyId);
 
     // Element index as its class, or null unless the element has that data type, holds a valid value and the
     // value really is of that class.
@@ -132,6 +137,10 @@ class BACnetAbstractSyntaxType : public BACnetPrimitiveBase
     };
 
     uint16_t DecodeNested(const uint8_t* data, uint16_t len, int depth, BACnetValuePool& pool);
+    // The top-level decode: DecodeNested, then the octets kept for a constructed value.
+    uint16_t DecodeTop(const uint8_t* data, uint16_t len, BACnetValuePool& pool);
+    // The element texts joined by ",", with nested containers in braces and empty bit strings empty.
+    void AppendElementsText(std::string& text) const;
     // Decodes the application-tagged primitive at data and appends it; octets consumed, 0 on failure.
     uint16_t DecodeElement(const uint8_t* data, uint16_t len, uint8_t tagNumber, BACnetValuePool& pool);
     // Decodes the nested value whose opening tag is at data and appends it; octets consumed, 0 on failure.
@@ -151,6 +160,11 @@ class BACnetAbstractSyntaxType : public BACnetPrimitiveBase
     }
 
     ElementList elements;
+    // The octets of a decoded value that held nested or context-tagged data, for its text; null otherwise.
+    // Shared between copies like the elements; dropped when the elements are changed.
+    std::shared_ptr<const std::vector<uint8_t>> received;
+    // Set by a decode that met a nested value or context-tagged data at its own level.
+    bool constructedSeen = false;
 };
 
 } // namespace HCWBACnetAPI

@@ -98,7 +98,7 @@ class CBACnetAPI
     // arrayIndex, when not null, is sent as the acknowledgement's property array index.
     uint16_t ReadPropertyAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
                                 const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                                uint32_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
                                 const uint32_t* arrayIndex = nullptr);
     // Takes ownership of error.
     uint16_t ErrorPDU(uint8_t* buf, uint16_t size, uint8_t invokeId, uint8_t errorChoice, BACnetError* error);

@@ -439,7 +439,7 @@ uint16_t CBACnetAPI::ComplexAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId
 
 uint16_t CBACnetAPI::ReadPropertyAckPDU(uint8_t* buf, uint16_t size, uint8_t invokeId,
                                         const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                        uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                                        uint32_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
                                         const uint32_t* arrayIndex)
 {
     if (objectIdentifier == nullptr || value == nullptr || value->GetCount() == 0)

@@ -48,9 +48,9 @@ std::string_view TrimmedField(std::string_view field)
     return first == std::string_view::npos ? field : field.substr(first);
 }
 
-// Name and value of an item line: the first two fields of the text after its
-// TABs split at ":", as SplitFields gives them. False for a line with no name
-// field (empty, or nothing but colons).
+// Name and value of an item line: the text after its TABs up to its first ":"
+// (the name), and everything after the colons that follow it (the value). False
+// for a line with no name field (empty, or nothing but colons).
 bool SplitItem(std::string_view line, int depth, std::string& name, std::string& value)
 {
     const std::string_view text = line.substr(static_cast<size_t>(depth));
@@ -65,8 +65,8 @@ bool SplitItem(std::string_view line, int depth, std::string& name, std::string&
         value.clear();
         return true;
     }
-    const size_t valueEnd = std::min(text.find(':', valueStart), text.size());
-    value.assign(TrimmedField(text.substr(valueStart, valueEnd - valueStart)));
+    // The value runs to the end of the line: times and texts keep their own colons.
+    value.assign(TrimmedField(text.substr(valueStart)));
     return true;
 }
 

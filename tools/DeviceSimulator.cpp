@@ -13,6 +13,7 @@ using namespace HCWBACnetAPI;
 namespace
 {
 
+constexpr uint8_t kRejectMissingRequiredParameter = 5;
 constexpr uint8_t kRejectUnrecognizedService = 9;
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint16_t kNPDUAnswerHeader = 2; // 01 00
@@ -56,6 +57,21 @@ enum : uint16_t
 constexpr uint32_t kUnitsDegreesCelsius = 62;
 constexpr uint32_t kUnitsPercent = 98;
 constexpr int kObjectTypesSupportedBits = 24;
+// Object types a current device names: its protocol_object_types_supported has one bit more than 64.
+constexpr int kOddObjectTypesSupportedBits = 65;
+constexpr int kServiceReadPropertyMultipleBit = 14;
+
+// The odd trend log and its unusual properties.
+constexpr uint32_t kOddInstance = 100;
+enum : uint32_t
+{
+    kPropLogBuffer = 131,
+    kPropLogDeviceObjectProperty = 132,
+    kPropWithoutName = 4194,
+    kPropProprietary = 65613,
+};
+constexpr uint8_t kClassProperty = 2;
+constexpr uint8_t kCodeReadAccessDenied = 27;
 
 using Value = SimulatedObject::Value;
 
@@ -91,6 +107,63 @@ BACnetAbstractSyntaxType* WeeklySchedule(float comfort, float setback)
     return week;
 }
 
+// A BACnetDeviceObjectPropertyReference: [0] object, [1] property, [3] device, each context-tagged.
+BACnetAbstractSyntaxType* DevicePropertyReference(uint32_t device)
+{
+    auto* object = new BACnetPrimitiveObjectIdentifier(kAnalogInput, 1);
+    object->SetTag(1, 0);
+    auto* property = new BACnetPrimitiveENUM(85);
+    property->SetTag(1, 1);
+    auto* owner = new BACnetPrimitiveObjectIdentifier(kObjectTypeDevice, device);
+    owner->SetTag(1, 3);
+    auto* value = new BACnetAbstractSyntaxType(object, kAppTagObjectIdentifier);
+    value->Insert(property, kAppTagEnumerated);
+    value->Insert(owner, kAppTagObjectIdentifier);
+    return value;
+}
+
+// One result of the odd trend log: a value, or the error of a property that refuses reading.
+void AddOddResult(BACnetReadAccessResult& result, uint32_t property, BACnetAbstractSyntaxType* value)
+{
+    BACnetReadAccessResultStack entry;
+    entry.propertyIdentifier.Set(property);
+    if (value == nullptr)
+    {
+        entry.readResultChoice = BACnetReadAccessResultStack::kErrorChoice;
+        entry.propertyAccessError.Set(kClassProperty, kCodeReadAccessDenied);
+    }
+    else
+    {
+        entry.propertyValue.Set(value);
+        entry.propertyValue.SetValid(true);
+        delete value;
+    }
+    result.listOfResults.push_back(entry);
+    ++result.count;
+}
+
+// The unusual value of the odd trend log's property; null for log_buffer, which refuses reading.
+BACnetAbstractSyntaxType* OddValue(uint32_t property, uint32_t device)
+{
+    switch (property)
+    {
+    case kPropLogDeviceObjectProperty:
+        return DevicePropertyReference(device);
+    case kPropWithoutName:
+        return new BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(7), kAppTagUnsigned);
+    case kPropProprietary:
+        return new BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(100.0f), kAppTagReal);
+    default:
+        return nullptr;
+    }
+}
+
+bool IsOddProperty(uint32_t property)
+{
+    return property == kPropLogBuffer || property == kPropLogDeviceObjectProperty ||
+           property == kPropWithoutName || property == kPropProprietary;
+}
+
 } // namespace
 
 DeviceSimulator::DeviceSimulator(const Options& newOptions) : options(newOptions)
@@ -104,13 +177,31 @@ DeviceSimulator::DeviceSimulator(const Options& newOptions) : options(newOptions
     objectTypes.push_back(kObjectTypeDevice);
     AddObjects();
     AddMoreTypes();
+    if (options.oddValues)
+    {
+        auto* odd = new SimulatedObject(kTrendLog, kOddInstance, "ODD-", Value::None, false, 0);
+        Add(odd, kTrendLog);
+    }
     // The object types supported are the ones the device holds.
-    int32_t bits[kObjectTypesSupportedBits] = {};
+    const int typeBits = options.oddValues ? kOddObjectTypesSupportedBits : kObjectTypesSupportedBits;
+    int32_t bits[kOddObjectTypesSupportedBits] = {};
     for (uint32_t type : objectTypes)
-        if (type < kObjectTypesSupportedBits)
+        if (type < static_cast<uint32_t>(typeBits))
             bits[type] = 1;
     device->SetProperty(kPropProtocolObjectTypesSupported,
-                        new BACnetPrimitiveBitSTRING(bits, kObjectTypesSupportedBits));
+                        new BACnetPrimitiveBitSTRING(bits, static_cast<uint16_t>(typeBits)));
+    // A device without ReadPropertyMultiple does not list it among its services.
+    if (options.noReadPropertyMultiple)
+    {
+        if (const BACnetPrimitiveBitSTRING* services =
+                device->GetPrimitiveBitSTRING(kPropProtocolServicesSupported))
+        {
+            auto* cleared = new BACnetPrimitiveBitSTRING(*services);
+            if (cleared->count > kServiceReadPropertyMultipleBit)
+                cleared->bits[kServiceReadPropertyMultipleBit] = 0;
+            device->SetProperty(kPropProtocolServicesSupported, cleared);
+        }
+    }
 }
 
 void DeviceSimulator::Add(BACnetObjectBase* object, uint32_t type)
@@ -260,11 +351,64 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     return line;
 }
 
+uint16_t DeviceSimulator::AnswerOddRead(CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size)
+{
+    if (!options.oddValues)
+        return 0;
+    const uint32_t device = options.instance;
+    if (auto* rp = dynamic_cast<BACnetReadPropertyRequest*>(pdu.service_request))
+    {
+        const uint32_t property = rp->propertyIdentifier.value;
+        if (rp->objectIdentifier.objectType != kTrendLog || rp->objectIdentifier.instance != kOddInstance ||
+            !IsOddProperty(property) || rp->propertyArrayIndex.IsValid())
+            return 0;
+        BACnetAbstractSyntaxType* value = OddValue(property, device);
+        if (value == nullptr)
+            return api.ErrorPDU(buf, size, pdu.invoke_id, kServiceReadProperty,
+                                new BACnetError(kClassProperty, kCodeReadAccessDenied));
+        const uint16_t n =
+            api.ReadPropertyAckPDU(buf, size, pdu.invoke_id, &rp->objectIdentifier, property, value);
+        delete value;
+        return n;
+    }
+    auto* rpm = dynamic_cast<BACnetReadPropertyMultipleRequest*>(pdu.service_request);
+    if (rpm == nullptr || rpm->listOfReadAccessSpecs.size() != 1)
+        return 0;
+    BACnetReadAccessSpecification& spec = rpm->listOfReadAccessSpecs[0];
+    if (spec.objectIdentifier.objectType != kTrendLog || spec.objectIdentifier.instance != kOddInstance ||
+        spec.listOfPropertyReferences.size() != 1)
+        return 0;
+    const uint32_t asked = spec.listOfPropertyReferences[0].propertyIdentifier.value;
+    if (asked != kPropAll && asked != kPropRequired && asked != kPropOptional)
+        return 0;
+    BACnetReadAccessResult result;
+    result.objectIdentifier.Set(kTrendLog, kOddInstance);
+    AddOddResult(result, kPropObjectIdentifier,
+                 new BACnetAbstractSyntaxType(new BACnetPrimitiveObjectIdentifier(kTrendLog, kOddInstance),
+                                              kAppTagObjectIdentifier));
+    AddOddResult(result, kPropObjectName,
+                 new BACnetAbstractSyntaxType(Text("ODD-100"), kAppTagCharacterString));
+    AddOddResult(result, kPropObjectType,
+                 new BACnetAbstractSyntaxType(new BACnetPrimitiveENUM(kTrendLog), kAppTagEnumerated));
+    for (const uint32_t property :
+         {kPropLogDeviceObjectProperty, kPropLogBuffer, kPropWithoutName, kPropProprietary})
+        AddOddResult(result, property, OddValue(property, device));
+    result.SetValid(true);
+    BACnetReadPropertyConditionalAck ack;
+    ack.listOfReadAccessResults.push_back(result);
+    ack.count = 1;
+    ack.SetValid(true);
+    return api.ComplexAckPDU(buf, size, pdu.invoke_id, &ack);
+}
+
 uint16_t DeviceSimulator::AnswerWrite(CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size)
 {
     const auto* request = dynamic_cast<const BACnetWritePropertyRequest*>(pdu.service_request);
     if (pdu.service_choice != kServiceWriteProperty || request == nullptr || !request->IsValid())
         return 0;
+    // A request without the value to write misses a required parameter: a device rejects it.
+    if (!request->property_value.IsValid())
+        return api.RejectPDU(buf, size, pdu.invoke_id, kRejectMissingRequiredParameter);
     auto* object =
         dynamic_cast<SimulatedObject*>(api.GetLocalDevice()->FindObject(&request->object_identifier));
     if (object == nullptr)
@@ -283,6 +427,8 @@ uint16_t DeviceSimulator::Answer(CBACnetAPIResponce& message, uint8_t* buf, uint
         confirmed->service_choice == kServiceReadPropertyMultiple)
         return api.RejectPDU(buf, size, confirmed->invoke_id, kRejectUnrecognizedService);
     uint16_t n = confirmed != nullptr ? AnswerWrite(*confirmed, buf, size) : 0;
+    if (n == 0 && confirmed != nullptr)
+        n = AnswerOddRead(*confirmed, buf, size);
     if (n == 0)
         n = api.HandleRequest(buf, size, &message);
     if (confirmed != nullptr && options.abortAbove > 0 && n > kNPDUAnswerHeader + options.abortAbove)

@@ -27,6 +27,10 @@ class DeviceSimulator
         bool noReadPropertyMultiple = false; // reject ReadPropertyMultiple as an unrecognised service
         int abortAbove = 0;  // abort "segmentation not supported" for APDUs above this; 0 never
         bool silent = false; // log requests, answer none
+        // A trend log (instance 100, "ODD-100") holding values of kinds real devices send: a device
+        // property reference, a log_buffer that refuses reading, a property without a
+        // name (4194) and one above 65535 (65613); and a protocol_object_types_supported of 65 bits.
+        bool oddValues = false;
     };
 
     explicit DeviceSimulator(const Options& options);
@@ -47,6 +51,9 @@ class DeviceSimulator
     uint16_t AnswerWrite(HCWBACnetAPI::CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size);
     // The one-line description of a decoded request.
     static std::string Describe(HCWBACnetAPI::CBACnetAPIResponce& message);
+    // A read of the odd trend log's unusual properties (ReadProperty of one of them, or ReadPropertyMultiple
+    // of a property list), answered as a real device does; 0 octets when the request is none of these.
+    uint16_t AnswerOddRead(HCWBACnetAPI::CBACnetConfirmedRequestPDU& pdu, uint8_t* buf, uint16_t size);
     // The APDU answer to a decoded request; 0 octets for none.
     uint16_t Answer(HCWBACnetAPI::CBACnetAPIResponce& message, uint8_t* buf, uint16_t size);
 

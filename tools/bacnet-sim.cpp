@@ -16,7 +16,12 @@
 //   --more-types N     add N multi-state values ("MSV-1", ...: three states with state texts), N trend logs
 //                      ("TL-1", ...: dates, times, Booleans and counts) and N schedules ("SCH-1", ...: an
 //                      effective period and a weekly schedule of constructed values); default 0
-//   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service)
+//   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service) and leave its bit of
+//                      protocol_services_supported clear
+//   --odd-values       add a trend log (instance 100, "ODD-100") whose "all" answer holds values of unusual
+//                      kinds: a device property reference, a log_buffer refused with
+//                      read-access-denied, property 4194 (no name) and property 65613 (proprietary); and give
+//                      the device a protocol_object_types_supported of 65 bits
 //   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets
 //   --silent           log requests but answer none
 //   --delay MS         wait MS milliseconds before each answer
@@ -26,9 +31,9 @@
 // present_value fills the slot of its priority (16 without one) of a 16-slot priority_array, NULL empties it,
 // and present_value is the highest-priority slot in use, else relinquish_default. The present_value of an
 // input (and of a schedule) is writable only while out_of_service is TRUE, and out_of_service is writable.
-// Refused writes: another property write-access-denied, a value of the wrong type invalid-data-type, a binary
-// value other than 0 or 1 or a state outside 1..number_of_states value-out-of-range, a priority outside 1..16
-// parameter-out-of-range.
+// A WriteProperty without its value is rejected (missing-required-parameter). Refused writes: another
+// property write-access-denied, a value of the wrong type invalid-data-type, a binary value other than 0 or 1
+// or a state outside 1..number_of_states value-out-of-range, a priority outside 1..16 parameter-out-of-range.
 //
 // Output on stdout, one line each, flushed at once:
 //   "bacnet-sim ready <address>:<port> device <instance>" once the socket is bound;
@@ -94,6 +99,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
         };
         if (option == "--no-rpm")
             line.device.noReadPropertyMultiple = true;
+        else if (option == "--odd-values")
+            line.device.oddValues = true;
         else if (option == "--silent")
             line.device.silent = true;
         else if (option == "--address" && next != nullptr)

@@ -90,8 +90,10 @@ bool CQuarrowDlg::Refresh(bool silent, ui::TreeItem item, uint16_t property)
         // make a request to every device of the link.
         if (NamesADevice(record) && !IsBroadcastDestination(record))
         {
+            // A device without ReadPropertyMultiple (or with it disabled) is read
+            // with ReadProperty.
             record.property = property;
-            ReadProperty(true, &record, true, false, 0);
+            ReadProperty(record.useRPM != 0, &record, true, false, 0);
         }
         putBack();
         return true;

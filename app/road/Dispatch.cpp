@@ -3,6 +3,7 @@
 // to the pending request into PendingRequest and the tree, errors into the list.
 #include "app/QuarrowDlg.h"
 #include "app/road/ReplyTexts.h"
+#include "app/tree/DeviceTree.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
@@ -142,6 +143,27 @@ ui::TreeItem CQuarrowDlg::PendingOwnerItem()
     return object.GetOwnerItem();
 }
 
+ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(Header* header, int networkType, const uint8_t* ip,
+                                                const uint8_t* mac)
+{
+    if (!m_pending.MakesItems())
+        return {};
+    BACnetTreeObject& object = m_pending.Object();
+    if (object.type != ItemDeviceProperty && object.type != ItemObjectProperty)
+        return {};
+    const ui::TreeItem device = AddObjectItem({}, kDeviceObjectType, object.deviceInstance,
+                                              header->source_network, networkType, ip, mac, header);
+    if (!device)
+        return {};
+    object.networkItem = m_tree->GetParentItem(device);
+    object.deviceItem = device;
+    if (object.type == ItemDeviceProperty)
+        return device;
+    object.objectItem = AddObjectItem(device, object.objectType, object.objectInstance,
+                                      header->source_network, networkType, ip, mac, nullptr);
+    return object.objectItem;
+}
+
 void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
                                        int networkType, const uint8_t* ip, const uint8_t* mac)
 {
@@ -257,7 +279,10 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
                       static_cast<int>(pdu->original_invoke_id), networkType, static_cast<int>(network));
         return;
     }
-    const ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
+    ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
+    if (stored && !parent &&
+        (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
+        parent = MakePendingOwnerItems(header, networkType, ip, mac);
     switch (pdu->service_ack_choice)
     {
     case kAckReadProperty:
@@ -277,13 +302,20 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
             break;
         }
         // Every value goes under the one item of the request, whatever object the
-        // result names; results that carry an access error are passed over.
+        // result names; a property the device could not read shows its error.
         for (BACnetReadAccessResult& result : ack->listOfReadAccessResults)
             for (BACnetReadAccessResultStack& property : result.listOfResults)
+            {
                 if (property.readResultChoice == BACnetReadAccessResultStack::kValueChoice &&
                     property.propertyValue.IsValueValid())
                     UpdatePropertyItem(parent, &property.propertyIdentifier, &property.propertyValue, network,
                                        networkType, ip, mac);
+                else if (property.readResultChoice == BACnetReadAccessResultStack::kErrorChoice && parent &&
+                         m_tree->IsValid(parent) && property.propertyAccessError.IsValid())
+                    SetPropertyItem(parent, PropertyItemName(property.propertyIdentifier.value),
+                                    AccessErrorText(property.propertyAccessError.error_class.value,
+                                                    property.propertyAccessError.error_code.value));
+            }
         break;
     }
     default:

@@ -36,6 +36,11 @@ class PendingRequest
     // 1 to 1497 octets; otherwise changes nothing and returns false.
     bool StoreReply(uint8_t invokeId, const uint8_t* octets, uint16_t length, const Source& source);
 
+    // The operator's own request: an answer whose device or object has no item yet
+    // makes them, as discovery does. Set clears it.
+    void SetMakesItems(bool makesItems) { m_makesItems = makesItems; }
+    bool MakesItems() const { return m_makesItems; }
+
     uint8_t InvokeId() const { return m_invokeId; }
     BACnetTreeObject& Object() { return m_object; }
     uint16_t ReplyLength() const { return m_replyLength; }
@@ -43,6 +48,7 @@ class PendingRequest
 
   private:
     uint8_t m_invokeId = 0;
+    bool m_makesItems = false;
     BACnetTreeObject m_object;
     uint16_t m_replyLength = 0;
     uint8_t m_reply[kMaxReply] = {};

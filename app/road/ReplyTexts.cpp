@@ -3,12 +3,14 @@
 #include "app/road/ReplyTexts.h"
 
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -113,12 +115,29 @@ std::string AbortReasonText(uint32_t reason)
     return Row(kAbortTexts, reason, 0);
 }
 
-std::string PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint16_t property)
+bool PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint32_t property, std::string& text)
 {
-    char text[1024];
-    if (value == nullptr || value->ToEnumeratedString(text, sizeof text, property) <= 0)
-        return {};
-    return std::strcmp(text, "1.#IO") == 0 ? std::string("Infinite! (1.#IO)") : std::string(text);
+    if (value == nullptr)
+        return false;
+    char small[1024];
+    const int written = value->ToEnumeratedString(small, sizeof small, property);
+    if (written > 0)
+    {
+        text.assign(small, static_cast<size_t>(written));
+    }
+    else
+    {
+        // 0 is an empty value as well as one whose names did not fit.
+        std::vector<char> large(HCWBACnetAPI::kBACnetStringCapacity * 100 + 1, '\0');
+        const int again = value->ToEnumeratedString(large.data(), static_cast<int>(large.size()), property);
+        large.back() = '\0';
+        if (again < 0 && large[0] == '\0')
+            return false;
+        text = large.data();
+    }
+    if (text == "1.#IO")
+        text = "Infinite! (1.#IO)";
+    return true;
 }
 
 std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length)
@@ -136,5 +155,8 @@ std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length)
     auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack);
     if (ack == nullptr || !ack->IsValid())
         return {};
-    return PropertyValueText(&ack->propertyValue, static_cast<uint16_t>(ack->propertyIdentifier.value));
+    std::string text;
+    if (!PropertyValueText(&ack->propertyValue, ack->propertyIdentifier.value, text))
+        return {};
+    return text;
 }

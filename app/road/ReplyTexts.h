@@ -17,8 +17,10 @@ std::string RejectReasonText(uint32_t reason);
 std::string AbortReasonText(uint32_t reason);
 
 // A property value as the tree and the monitor list show it (enumerations by their
-// names); empty when it has no text.
-std::string PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint16_t property);
+// names). A text too long for the usual room is written again into room for the
+// longest (every bit of a bit string named) and kept as far as it was written; an
+// empty value gives an empty text. False for a value that gives no text.
+bool PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint32_t property, std::string& text);
 // The value of a stored ReadProperty answer (an NPDU), as above; empty when the
 // octets are no ReadProperty acknowledgement with a value.
 std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length);

@@ -223,6 +223,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
 
     m_pending.Set(m_api.GetInvokeID(), object);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
+    m_pending.SetMakesItems(!automatic);
     uint8_t request[PendingRequest::kMaxReply];
     const uint8_t sadrLength = static_cast<uint8_t>(object->sadrLength);
     uint16_t length = 0;

@@ -13,13 +13,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace HCWBACnetAPI;
 
 namespace
 {
 
-enum : uint16_t
+enum : uint32_t
 {
     kPropertyAll = 8,
     kPropertyObjectIdentifier = 75,
@@ -51,6 +52,26 @@ std::string HexOctets(const uint8_t* octets, int count)
 }
 
 } // namespace
+
+std::string PropertyItemName(uint32_t property)
+{
+    char name[100];
+    if (property <= UINT16_MAX &&
+        BACnetPropertyIdentifierToString(static_cast<uint16_t>(property), name, sizeof name) > 0)
+        return name;
+    return "property_" + std::to_string(property);
+}
+
+std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode)
+{
+    char className[100] = "";
+    char codeName[100] = "";
+    if (BACnetErrorClassToString(errorClass, className, sizeof className) <= 0)
+        std::snprintf(className, sizeof className, "%u", errorClass);
+    if (BACnetErrorCodeToString(errorCode, codeName, sizeof codeName) <= 0)
+        std::snprintf(codeName, sizeof codeName, "%u", errorCode);
+    return std::string("Error (") + className + ", " + codeName + ")";
+}
 
 std::string LastUpdatedText(std::time_t when)
 {
@@ -218,9 +239,11 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
                                              BACnetAbstractSyntaxType* value, uint16_t network,
                                              int networkType, const uint8_t* ip, const uint8_t* mac)
 {
-    if (!property || !value)
+    if (!property || !value || !value->IsValueValid())
         return {};
-    const uint16_t id = static_cast<uint16_t>(property->value);
+    // The whole identifier: proprietary ones reach 4194303, so no part of it may
+    // be taken for a standard property's number.
+    const uint32_t id = property->value;
     if (id == kPropertyAll)
     {
         ShowError(kUnknownObjectText, kUnknownObjectText);
@@ -268,13 +291,10 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
         break;
     }
     UpdateLastUpdated(parent);
-    char name[1024];
-    if (property->ToString(name, sizeof name) <= 0)
+    std::string text;
+    if (!PropertyValueText(value, id, text))
         return {};
-    const std::string shown = PropertyValueText(value, id);
-    if (shown.empty())
-        return {};
-    return SetPropertyItem(parent, name, shown);
+    return SetPropertyItem(parent, PropertyItemName(id), text);
 }
 
 void CQuarrowDlg::AppendObjectName(ui::TreeItem item, BACnetAbstractSyntaxType* value)

@@ -18,6 +18,13 @@ std::string LastUpdatedText(std::time_t when);
 void SetLastUpdatedClock(std::time_t (*clock)());
 std::time_t LastUpdatedNow();
 
+// The name of a property's item: the property's own name, or "property_<number>"
+// for an identifier without one.
+std::string PropertyItemName(uint32_t property);
+
+// The value text of a property the device could not read: "Error (<class>, <code>)".
+std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode);
+
 // The text cut to at most `max` octets, never inside a UTF-8 character.
 std::string CutItemText(std::string text, size_t max = kMaxItemText);
 

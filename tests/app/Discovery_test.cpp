@@ -13,6 +13,7 @@
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
+#include "app/tree/DeviceTree.h"
 #include "platform/ui/ListControl.h"
 
 #include <algorithm>
@@ -155,7 +156,9 @@ TEST_F(DiscoveryTest, DiscoveringAllFindsEveryAnsweringDeviceAndReadsItWhole)
     StartMoreSim("127.0.0.4", {"--instance", "3003", "--abort-above", "200", "--ai", "40", "--ao", "0",
                                "--bi", "0", "--bv", "0"});
     StartMoreSim("127.0.0.5", {"--instance", "4004", "--silent"});
-    StartRelay({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"});
+    StartMoreSim("127.0.0.6",
+                 {"--instance", "5005", "--odd-values", "--ai", "0", "--ao", "0", "--bi", "0", "--bv", "0"});
+    StartRelay({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"});
     theSettings.bEnableReadObjectIndex = 1;
     theSettings.bEnableReadPropertyMultipleGlobal = 1;
     Run(
@@ -174,6 +177,14 @@ TEST_F(DiscoveryTest, DiscoveringAllFindsEveryAnsweringDeviceAndReadsItWhole)
             EXPECT_TRUE(
                 FindChildFyiNote(main.Tree(), FindChildByNumber(main.Tree(), net, "device", 2002), 9));
             EXPECT_FALSE(FindChildByNumber(main.Tree(), net, "device", 4004));
+            // Values of unusual kinds each reach the tree under their own names.
+            const std::string odd = "trend_log: 100  (ODD-100)";
+            for (const char* text : {"log_device_object_property: [0] 00000001,[1] 55,[3] 0200138D",
+                                     "log_buffer: Error (property, read_access_denied)", "property_4194: 7",
+                                     "property_65613: 100.000"})
+                EXPECT_TRUE(Item(main, {"BACnet IP", "Network: 0 - Local area network",
+                                        "device: 5005  (Simulated Device)", odd, text}))
+                    << text;
         });
 }
 
@@ -339,6 +350,19 @@ TEST_F(DiscoveryTest, RefreshRereadsValuesInPlaceAndAddsNothing)
                                      : 0;
             EXPECT_EQ(presentValues, 8);
             EXPECT_EQ(main.Tree().GetCount(), count);
+            // With ReadPropertyMultiple disabled, each present value is read with ReadProperty.
+            theSettings.bEnableReadPropertyMultipleGlobal = 0;
+            main.Tree().SetItemText(value, "present_value: stale");
+            UpdateTreeForReport(main, 1);
+            theSettings.bEnableReadPropertyMultipleGlobal = 1;
+            presentValues = 0;
+            for (const std::string& line : DeviceLines())
+                presentValues += line.find(" read-property ") != std::string::npos &&
+                                         line.find("property=85") != std::string::npos
+                                     ? 1
+                                     : 0;
+            EXPECT_EQ(presentValues, 8);
+            EXPECT_EQ(main.Tree().GetItemText(value), fresh);
 
             // A record that names no device is never read: that would be a broadcast.
             EXPECT_TRUE(main.Refresh(true, Item(main, {"BACnet IP"}), 85));

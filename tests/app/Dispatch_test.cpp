@@ -4,9 +4,12 @@
 
 #include "app/notes/FYIMessages.h"
 #include "app/road/NetworkStats.h"
+#include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/NetworkTypes.h"
+
+#include <functional>
 
 using namespace HCWBACnetAPI;
 
@@ -46,7 +49,7 @@ class DispatchTest : public apptest::MainWindowTest
         const BACnetPrimitiveObjectIdentifier id(8, device);
         return Take(buf, api.IAm(buf, sizeof buf, &id, vendor, 1476, false));
     }
-    Octets PropertyAck(uint8_t invoke, uint32_t type, uint32_t instance, uint16_t property,
+    Octets PropertyAck(uint8_t invoke, uint32_t type, uint32_t instance, uint32_t property,
                        const BACnetAbstractSyntaxType& value)
     {
         const BACnetPrimitiveObjectIdentifier id(type, instance);
@@ -135,6 +138,81 @@ TEST_F(DispatchTest, AnnouncementAndAnswersBuildTheTreeWithTheirExactTexts)
     EXPECT_EQ(Tree().GetCount(), count);
     EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), Device(), "vendor_identifier")),
               "vendor_identifier: 99");
+}
+
+// One scripted answer per kind of value a device may send: each reaches the tree under
+// its own name, and none is taken for another property.
+TEST_F(DispatchTest, EveryValueReachesTheTreeUnderItsOwnName)
+{
+    const auto context = [](BACnetPrimitiveBase* primitive, uint8_t tag)
+    {
+        primitive->SetTag(1, tag);
+        return primitive;
+    };
+    const auto nested = [](BACnetAbstractSyntaxType* value, uint8_t tag)
+    {
+        value->SetTag(1, tag);
+        value->SetValid(true);
+        return value;
+    };
+    const int32_t noBits[1] = {};
+    const struct
+    {
+        const char* name;
+        uint32_t property;
+        std::function<BACnetAbstractSyntaxType()> value;
+        std::string expected;
+    } rows[] = {
+        {"above 65535", 65613, [] { return BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(100), 4); },
+         "property_65613: 100.000"},
+        {"without a name", 4194, [] { return BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(7), 2); },
+         "property_4194: 7"},
+        {"empty bit string", 85,
+         [&] { return BACnetAbstractSyntaxType(new BACnetPrimitiveBitSTRING(noBits, 0), 8); },
+         "present_value: "},
+        {"device property reference", 132,
+         [&]
+         {
+             BACnetAbstractSyntaxType value(context(new BACnetPrimitiveObjectIdentifier(0, 1), 0), 12);
+             value.Insert(context(new BACnetPrimitiveENUM(85), 1), 9);
+             value.Insert(context(new BACnetPrimitiveObjectIdentifier(8, 1001), 3), 12);
+             return value;
+         },
+         "log_device_object_property: [0] 00000001,[1] 55,[3] 020003E9"},
+        {"special event with its priority", 38,
+         [&]
+         {
+             BACnetAbstractSyntaxType value(
+                 nested(new BACnetAbstractSyntaxType(context(new BACnetPrimitiveDATE(124, 12, 16, 3), 0), 10),
+                        0),
+                 16);
+             auto* times = new BACnetAbstractSyntaxType(new BACnetPrimitiveTIME(7, 0, 0, 0), 11);
+             times->Insert(new BACnetPrimitiveREAL(21), 4);
+             value.Insert(nested(times, 2), 16);
+             value.Insert(context(new BACnetPrimitiveUINT(16), 3), 2);
+             return value;
+         },
+         "exception_schedule: {[0] 7C0C1003},{07:00:00.00,21.000},[3] 10"},
+    };
+    Receive(IAm(1001));
+    Arm(3, 76);
+    Receive(PropertyAck(3, 8, 1001, 76, apptest::ObjectListValue({{0, 1}})));
+    Arm(4, 77, 0, 1);
+    Receive(PropertyAck(4, 0, 1, 77, apptest::TextValue("AI-1")));
+    const ui::TreeItem object = FindChildByNumber(Tree(), Device(), "analog_input", 1);
+    ASSERT_TRUE(object);
+    uint8_t invoke = 5;
+    for (const auto& row : rows)
+    {
+        Arm(invoke, static_cast<uint16_t>(row.property), 0, 1);
+        Receive(PropertyAck(invoke, 0, 1, row.property, row.value()));
+        ++invoke;
+        const std::string name = row.expected.substr(0, row.expected.find(':'));
+        EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, name)), row.expected) << row.name;
+    }
+    // The proprietary property named neither the object nor its object_name.
+    EXPECT_EQ(Tree().GetItemText(object), "analog_input: 1  (AI-1)");
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, "object_name")), "object_name: AI-1");
 }
 
 TEST_F(DispatchTest, RoutedAnnouncementCarriesNetworkAndRemoteStation)
@@ -264,7 +342,7 @@ TEST_F(DispatchTest, ErrorsRejectsAndAbortsGoToTheErrorListWithTheRequestWhenThe
     EXPECT_GT(main->Pending().ReplyLength(), 0);
 }
 
-TEST_F(DispatchTest, MultiplePropertyAnswerWritesEveryValueButTheAccessErrors)
+TEST_F(DispatchTest, MultiplePropertyAnswerWritesEveryValueAndTheAccessErrors)
 {
     Receive(IAm(1001));
     Arm(7, 8, 0, 1);
@@ -301,7 +379,8 @@ TEST_F(DispatchTest, MultiplePropertyAnswerWritesEveryValueButTheAccessErrors)
     ASSERT_TRUE(object);
     EXPECT_EQ(Tree().GetItemText(object), "analog_input: 1  (AI-1)");
     EXPECT_TRUE(FindChildByName(Tree(), object, "units"));
-    EXPECT_FALSE(FindChildByName(Tree(), object, "present_value"));
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, "present_value")),
+              "present_value: Error (property, read_access_denied)");
 }
 
 TEST_F(DispatchTest, WhatCannotBeDecodedIsLoggedWithItsOctetsAndNotCounted)

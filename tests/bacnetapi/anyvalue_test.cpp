@@ -552,6 +552,53 @@ TEST(AnyValue, EnumeratedNameThatDoesNotFitFallsBackToTheNumber)
     EXPECT_EQ(value.ToEnumeratedString(nullptr, 18, 117), 0);
 }
 
+// A received value's text as the tree shows it: every element in order, context-tagged data with its
+// tag and octets, nested values in braces; an empty bit string is an empty text.
+TEST(AnyValue, ReceivedValuesShowEverythingThatWasReceived)
+{
+    const struct
+    {
+        const char* name;
+        const char* hex;
+        const char* expected;
+    } rows[] = {
+        {"plain values", "3E 21 07 44 41 A8 00 00 3F", "7,21.000"},
+        {"context-tagged data among them", "3E 09 05 21 07 3F", "[0] 05,7"},
+        {"context-tagged data alone", "3E 09 05 3F", "[0] 05"},
+        {"device property reference", "3E 0C 00 00 00 01 19 55 3C 02 00 03 E9 3F",
+         "[0] 00000001,[1] 55,[3] 020003E9"},
+        {"nested value", "3E 0E 21 01 0F 3F", "{1}"},
+        {"special event with its priority",
+         "3E 0E 0C 7C 0C 10 03 0F 2E B4 07 00 00 00 44 41 A8 00 00 2F 39 10 3F",
+         "{[0] 7C0C1003},{07:00:00.00,21.000},[3] 10"},
+        {"empty bit string", "3E 81 00 3F", ""},
+    };
+    for (const auto& row : rows)
+    {
+        const Octets octets = Hex(row.hex);
+        BACnetAbstractSyntaxType value;
+        ASSERT_EQ(value.Decode(octets.data(), static_cast<uint16_t>(octets.size())), octets.size())
+            << row.name;
+        char buf[256];
+        const int n = value.ToEnumeratedString(buf, sizeof buf, 85);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(row.expected))) << row.name;
+        EXPECT_STREQ(buf, row.expected) << row.name;
+    }
+
+    // Copies show the same; a changed element shows itself, no longer the received octets.
+    const Octets octets = Hex("3E 09 05 21 07 3F");
+    BACnetAbstractSyntaxType value;
+    value.Decode(octets.data(), static_cast<uint16_t>(octets.size()));
+    BACnetAbstractSyntaxType copy(value);
+    EXPECT_EQ(Enumerated(copy, 85), "[0] 05,7");
+    value.Set(new BACnetPrimitiveUINT(9), 0);
+    EXPECT_EQ(Enumerated(value, 85), "9");
+    // A text longer than the buffer is cut and reported as such.
+    char small[5];
+    EXPECT_EQ(copy.ToEnumeratedString(small, sizeof small, 85), -1);
+    EXPECT_STREQ(small, "[0] ");
+}
+
 TEST(AnyValue, XmlDump)
 {
     BACnetAbstractSyntaxType value(new BACnetPrimitiveUINT(5), 2);

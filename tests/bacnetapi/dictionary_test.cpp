@@ -32,7 +32,10 @@ TEST(PropertyDictionary, ListsOfAnalogInput)
     EXPECT_EQ(ListOf(80, 0), (std::set<int>{31, 65, 69, 81, 103, 111, 117, 118, 168}));
     EXPECT_EQ(ListOf(8, 0), (std::set<int>{31, 36, 65, 69, 75, 77, 79, 81, 85, 103, 111, 117, 118, 168}));
     EXPECT_TRUE(ListOf(105, 8).count(76));
-    EXPECT_EQ(ListOf(80, 19), (std::set<int>{28, 110}));
+    // A commanded value lists its priority array and relinquish default.
+    EXPECT_EQ(ListOf(80, 19), (std::set<int>{28, 87, 104, 110}));
+    for (uint16_t type : {2, 5})
+        EXPECT_TRUE(ListOf(8, type).count(87) && ListOf(8, type).count(104)) << type;
     // Present value is required of every type that has one.
     for (uint16_t type : {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 17, 19, 21, 22, 23, 24, 28, 30})
         EXPECT_TRUE(ListOf(105, type).count(85)) << type;

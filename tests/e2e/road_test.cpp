@@ -85,6 +85,40 @@ TEST_F(RoadTest, OperatorsReadPropertyAnswersFromTheDeviceIntoTheItemTheDialogNa
         });
 }
 
+TEST_F(RoadTest, TheOperatorsReadOfAnObjectNotInTheTreeMakesItsItemsAsDiscoveryDoes)
+{
+    StartSim();
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_FALSE(DeviceItem(main));
+            h.ExpectDialog("Read Property",
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)
+                                   ->SetAddress({127, 0, 0, 2});
+                               d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
+                               Choose(d, CReadPropertyDlg::IDC_OBJECT_TYPE, "analog_input (0)");
+                               d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("2");
+                               Choose(d, CReadPropertyDlg::IDC_PROPERTY, "object_name (77)");
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, ID_ADVANCED_READPROPERTY);
+            h.RunPending();
+            const ui::TreeItem device = DeviceItem(main);
+            ASSERT_TRUE(device);
+            EXPECT_EQ(ChildText(main, device, "IP Address"), "IP Address: 127.0.0.2");
+            const ui::TreeItem ai2 = FindChildByNumber(main.Tree(), device, "analog_input", 2);
+            ASSERT_TRUE(ai2);
+            EXPECT_EQ(main.Tree().GetItemText(ai2), "analog_input: 2  (AI-2)");
+            EXPECT_EQ(ChildText(main, ai2, "object_type"), "object_type: analog_input");
+            EXPECT_EQ(ChildText(main, ai2, "object_name"), "object_name: AI-2");
+            EXPECT_EQ(DebugLog().find("Unsolicited answer"), std::string::npos);
+            EXPECT_FALSE(main.IsBusy());
+        });
+}
+
 TEST_F(RoadTest, ErrorsEndTheRequestAndRejectsAreListedWithIt)
 {
     StartSim({"--no-rpm"});

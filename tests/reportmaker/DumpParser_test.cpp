@@ -78,14 +78,16 @@ TEST(DumpParser, RulesByDepth)
          "\t\t\tanalog_input: 1  (Temp)\n\t\t\t\tobject_type: analog_input\n\t\t\t\tpresent_value: 21.5\n"
          "\t\t\tanalog_input: 2 \n",
          "RBACnet IP\n NNetwork=0 - Local area network !0\n  Ddevice=1234  (AHU-1)\n"
-         "   Pobject_type=device\n   PLast updated=Tue Dec 15 10\n   PMAC (hex)=02-00-00-00-00-01\n"
+         "   Pobject_type=device\n   PLast updated=Tue Dec 15 10:20:30 2026\n   PMAC "
+         "(hex)=02-00-00-00-00-01\n"
          "   Panalog_input=1  (Temp) ->0\n   Panalog_input=2 \n"
          "   Sanalog_input=1  (Temp)\n    Pobject_type=analog_input\n    Ppresent_value=21.5\n"
          "FFYI #007 - Local network note\n"},
         {"values: colons, blanks, empty",
          kRoot + "\t\t\tlocal_time: 10:15:00.00\n\t\t\tdescription: \n\t\t\tnote:\n\t\t\ta::b\n\t\t\t:x\n"
                  "\t\t\tplain text\n",
-         kRootModel + "   Plocal_time=10\n   Pdescription= \n   Pnote=\n   Pa=b\n   Px=\n   Pplain text=\n"},
+         kRootModel +
+             "   Plocal_time=10:15:00.00\n   Pdescription= \n   Pnote=\n   Pa=b\n   Px=\n   Pplain text=\n"},
         {"roots: BACnet lines only, Generated lines never",
          "BACnet Ethernet\nsomething else\n  BACnet MSTP\nGenerated BACnet\n",
          "RBACnet Ethernet\nRBACnet MSTP\n"},

@@ -21,8 +21,8 @@ struct Hostile
 {
     const char* name;
     std::string text;
-    // What a page shows of the text (the part before its first colon, as the
-    // dump's value field gives it; characters no page can hold shown as U+FFFD).
+    // What a page shows of the text as a value (all of it, colons included;
+    // characters no page can hold shown as U+FFFD).
     std::string shown;
 };
 
@@ -38,7 +38,7 @@ const Hostile kRows[] = {
     {"dots only", "..", ".."},
     {"absolute path", "/etc/passwd", "/etc/passwd"},
     {"backslashes", "..\\..\\win", "..\\..\\win"},
-    {"link scheme", "javascript:alert(1)", "javascript"},
+    {"link scheme", "javascript:alert(1)", "javascript:alert(1)"},
     {"percent", "%2e%2e%2f%00", "%2e%2e%2f%00"},
     {"control characters", std::string("ctl\x01\x02\x1B[31m\x7Fz", 12),
      "ctl" + kReplacement + kReplacement + kReplacement + "[31m" + kReplacement + "z"},

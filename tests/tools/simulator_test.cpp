@@ -1,6 +1,7 @@
 // The simulated device's handling of datagrams and its misbehaviour switches, without sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,4 +361,90 @@ TEST(DeviceSimulator, MoreTypesBringMoreObjectAndDataTypes)
         ASSERT_NE(ack, nullptr);
         EXPECT_GE(ack->listOfReadAccessResults.at(0).listOfResults.size(), 6u) << type;
     }
+}
+
+TEST(DeviceSimulator, BehavesAsARealDeviceWouldAnswer)
+{
+    // Without ReadPropertyMultiple the device does not list it among its services.
+    for (const bool noRpm : {false, true})
+    {
+        DeviceSimulator::Options options;
+        options.noReadPropertyMultiple = noRpm;
+        SimClient client(options);
+        CBACnetAPIResponce answer;
+        BACnetAbstractSyntaxType* services =
+            client.Read(BACnetPrimitiveObjectIdentifier(8, 1001), 97, answer);
+        ASSERT_NE(services, nullptr);
+        ASSERT_NE(services->GetPrimitiveBitSTRING(0), nullptr);
+        EXPECT_EQ(services->GetPrimitiveBitSTRING(0)->bits[14], noRpm ? 0 : 1) << noRpm;
+        EXPECT_EQ(services->GetPrimitiveBitSTRING(0)->bits[12], 1) << noRpm;
+    }
+
+    // A WriteProperty of analog value 1's present_value without the value to write.
+    SimClient client(EveryKind());
+    EXPECT_EQ(Answer(client.sim, "01 04 00 05 03 0F 0C 00 80 00 01 19 55"), "81 0A 00 09 01 00 60 03 05");
+
+    // "all" of a commanded value holds its priority array and relinquish default.
+    for (uint32_t type : {2u, 5u, 19u})
+    {
+        const BACnetPrimitiveObjectIdentifier object(type, 1);
+        CBACnetAPIResponce answer;
+        ASSERT_TRUE(client.Exchange(
+            client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0, nullptr, 0, &object, 8),
+            answer));
+        ASSERT_NE(answer.GetPDUComplexAck(), nullptr);
+        auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(answer.GetPDUComplexAck()->service_ack);
+        ASSERT_NE(ack, nullptr);
+        std::vector<uint32_t> properties;
+        for (const BACnetReadAccessResultStack& result : ack->listOfReadAccessResults.at(0).listOfResults)
+            properties.push_back(result.propertyIdentifier.value);
+        for (uint32_t property : {87u, 104u})
+            EXPECT_NE(std::find(properties.begin(), properties.end(), property), properties.end())
+                << type << "/" << property;
+    }
+}
+
+TEST(DeviceSimulator, OddValuesComeAsRealDevicesSendThem)
+{
+    DeviceSimulator::Options options;
+    options.oddValues = true;
+    SimClient client(options);
+    CBACnetAPIResponce types;
+    BACnetAbstractSyntaxType* supported = client.Read(BACnetPrimitiveObjectIdentifier(8, 1001), 96, types);
+    ASSERT_NE(supported, nullptr);
+    ASSERT_NE(supported->GetPrimitiveBitSTRING(0), nullptr);
+    EXPECT_EQ(supported->GetPrimitiveBitSTRING(0)->count, 65);
+
+    const BACnetPrimitiveObjectIdentifier odd(20, 100);
+    CBACnetAPIResponce answer;
+    ASSERT_TRUE(client.Exchange(
+        client.api.ReadPropertyMultiple(client.buf, sizeof client.buf, 0, nullptr, 0, &odd, 8), answer));
+    ASSERT_NE(answer.GetPDUComplexAck(), nullptr) << answer.GetDescription();
+    auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(answer.GetPDUComplexAck()->service_ack);
+    ASSERT_NE(ack, nullptr);
+    std::string seen;
+    for (BACnetReadAccessResultStack& result : ack->listOfReadAccessResults.at(0).listOfResults)
+    {
+        seen += std::to_string(result.propertyIdentifier.value) + "=";
+        if (result.readResultChoice == BACnetReadAccessResultStack::kErrorChoice)
+        {
+            seen += std::to_string(result.propertyAccessError.error_class.value) + "/" +
+                    std::to_string(result.propertyAccessError.error_code.value) + ";";
+            continue;
+        }
+        char text[256] = "";
+        result.propertyValue.ToEnumeratedString(text, sizeof text, result.propertyIdentifier.value);
+        seen += std::string(text) + ";";
+    }
+    EXPECT_EQ(seen, "75=Trend_log (100);77=ODD-100;79=trend_log (0x14);"
+                    "132=[0] 00000001,[1] 55,[3] 020003E9;131=2/27;4194=7;65613=100.000;");
+
+    // One by one as well, log_buffer refused.
+    CBACnetAPIResponce one;
+    BACnetAbstractSyntaxType* unnamed = client.Read(odd, 4194, one);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(Text(*unnamed->GetPrimitiveUINT(0)), "7");
+    EXPECT_EQ(client.Outcome(
+                  client.api.ReadProperty(client.buf, sizeof client.buf, 0, nullptr, 0, &odd, 131, false, 0)),
+              "2/27");
 }
