@@ -64,7 +64,7 @@ TEST_F(PagesTest, AboutPageShowsTheVersionAndSendsFeedback)
                  h.ExpectMessageBox(CSettings_About::kEmptyMessageText, ui::IDOK);
                  Click(page, IDC_BUTTON_SEND_FEEDBACK);
                  // So is a shorter one whose encoded form the service would not take.
-                 for (const std::string& tooLong : {std::string(2025, 'x'), std::string(700, '&'),
+                 for (const std::string& tooLong : {std::string(2025, 'x'), std::string(700, '#'),
                                                     std::string(1000, 'a') + std::string(400, '%')})
                  {
                      message->SetWindowText(tooLong);
