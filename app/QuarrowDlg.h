@@ -7,6 +7,7 @@
 #include "app/ResizeDlg.h"
 #include "app/road/NetworkStats.h"
 #include "app/road/PendingRequest.h"
+#include "app/road/SilentDevices.h"
 #include "app/tree/TreeObject.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/NetworkDrivers.h"
@@ -113,6 +114,20 @@ class CQuarrowDlg : public CResizeDlg
     // have arrived on a link or the time is up (tests replace it).
     using TurnWaiter = std::function<void(std::chrono::milliseconds)>;
     void SetTurnWaiter(TurnWaiter waiter) { m_turnWaiter = std::move(waiter); }
+    // One run of automatic reads, held while it lasts: a device that times out
+    // three times in a row is skipped for the rest of the run, and the end of the
+    // outermost run tells the operator which devices were skipped.
+    class ReadRun
+    {
+      public:
+        explicit ReadRun(CQuarrowDlg& main) : m_main(main) { m_main.m_silent.Begin(); }
+        ~ReadRun();
+        ReadRun(const ReadRun&) = delete;
+        ReadRun& operator=(const ReadRun&) = delete;
+
+      private:
+        CQuarrowDlg& m_main;
+    };
 
     // ---- Who-Is, discovery, refresh and reading by index (app/discovery) ----
     // One Who-Is on every enabled link; silent: no readiness check, no dialog, broadcast.
@@ -146,6 +161,12 @@ class CQuarrowDlg : public CResizeDlg
     void Poll();
     // The exit command (File > Quit; Close, Escape and the close box come here too).
     void OnMenuExit();
+    // Saves theSettings to their file. A failure is logged with the file and the
+    // system's reason, and the operator is told of the first one of the run.
+    bool SaveSettings();
+    // Why the capture could not be opened, and how to allow it, in the error list;
+    // the same reason is told once only.
+    void TellCaptureError();
     // The settings sheet, opened on the page of that dialog number (app/settingspages).
     void ShowSettings(int page);
     // The update check (automatic: timer 3), its menu command, and the usage
@@ -235,6 +256,9 @@ class CQuarrowDlg : public CResizeDlg
     // One turn of a wait: at most `most`, ended early by traffic on a link.
     void WaitOneTurn(std::chrono::milliseconds most);
     bool FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayIndex);
+    // True (and the reads counted as skipped) when the record's device stopped
+    // answering in the current run of automatic reads.
+    bool SkipSilentDevice(const BACnetTreeObject& object, uint64_t reads);
     // The visit of one item by the discovery walk; the Add Object dialog's device.
     bool DiscoverVisit(ui::TreeItem item);
     bool AddObjectByHand();
@@ -249,8 +273,11 @@ class CQuarrowDlg : public CResizeDlg
     HCWBACnetAPI::CBACnetAPI m_api;
     CNetworkDrivers m_drivers;
     PendingRequest m_pending;
+    SilentDevices m_silent;
     bool m_busy = false;
     bool m_settingsLoaded = false;
+    bool m_settingsSaveFailureTold = false;
+    std::string m_captureErrorTold;
     std::string m_version;
     TurnWaiter m_turnWaiter;
     // The monitor list and statistics windows (shared_ptr: their type stays private to app/monitor).

@@ -79,10 +79,12 @@ bool CNetworkDrivers::ConnectCapture()
         WriteDebugLog("Networking: Error. Could not connect to Ethernet/IP network, Device=[%s]",
                       adapter.c_str());
         WriteDebugLog("Networking: Capture error=[%s]", m_capture.ErrorText().c_str());
+        m_captureError = "Device=[" + adapter + "] " + m_capture.ErrorText();
         theSettings.bEnabledBACnetIP = 0;
         theSettings.bEnabledBACnetEth = 0;
         return false;
     }
+    m_captureError.clear();
     if (!GetAdapterMACAddress(adapter.c_str(), m_ownMAC))
     {
         WriteDebugLog("ERR. #011 - Can not open network device, Device=[%s]", adapter.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "datalink/FrameParser.h"
 #include "datalink/IPReassembler.h"
@@ -69,6 +70,9 @@ class CNetworkDrivers
     // The adapter's own MAC as read at connect (zeros until it was read).
     const uint8_t* OwnMAC() const { return m_ownMAC; }
     bool IsCaptureOpen() const { return m_capture.IsOpen(); }
+    // Why the last connect could not open the capture: the adapter and the capture
+    // library's own text; empty after a connect that opened it.
+    const std::string& CaptureError() const { return m_captureError; }
     bool IsSocketOpen() const { return m_socket.IsOpen(); }
 
   private:
@@ -90,6 +94,7 @@ class CNetworkDrivers
     PacketDump m_dump;
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
+    std::string m_captureError;
     UdpSocket m_socket;
     IdleCallback m_idle = nullptr;
     uint8_t m_ownMAC[6] = {};

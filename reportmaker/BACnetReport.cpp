@@ -4,6 +4,8 @@
 #include "reportmaker/DataManual.h"
 #include "reportmaker/ReportText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace reportMaker
@@ -80,15 +82,30 @@ bool ReportStream::Open(const std::string& path)
 {
     Close();
     m_failed = false;
+    m_error = 0;
     m_file = std::fopen(path.c_str(), "wb");
+    if (m_file == nullptr)
+        Fail();
     return m_file != nullptr;
+}
+
+void ReportStream::Fail()
+{
+    if (!m_failed && m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+    m_failed = true;
+}
+
+std::string ReportStream::ErrorText() const
+{
+    return m_error != 0 ? std::strerror(m_error) : std::string();
 }
 
 ReportStream& ReportStream::operator<<(std::string_view text)
 {
     if (m_file == nullptr)
     {
-        m_failed = true;
+        Fail();
         return *this;
     }
     while (!text.empty())
@@ -96,11 +113,11 @@ ReportStream& ReportStream::operator<<(std::string_view text)
         const size_t lf = text.find('\n');
         const size_t run = lf == std::string_view::npos ? text.size() : lf;
         if (run > 0 && std::fwrite(text.data(), 1, run, m_file) != run)
-            m_failed = true;
+            Fail();
         if (lf == std::string_view::npos)
             break;
         if (std::fwrite("\r\n", 1, 2, m_file) != 2)
-            m_failed = true;
+            Fail();
         text.remove_prefix(lf + 1);
     }
     return *this;
@@ -111,9 +128,9 @@ bool ReportStream::Close()
     if (m_file == nullptr)
         return !m_failed;
     if (std::ferror(m_file) != 0)
-        m_failed = true;
+        Fail();
     if (std::fclose(m_file) != 0)
-        m_failed = true;
+        Fail();
     m_file = nullptr;
     return !m_failed;
 }
@@ -158,33 +175,35 @@ std::string CBACnetReport::ReportPath(const std::string& name)
     return theReportBaseFolder + kReportsFolder + name;
 }
 
-bool CBACnetReport::FailedOn(const std::string& path)
+bool CBACnetReport::FailedOn(const std::string& path, const ReportStream& stream)
 {
     std::printf("Failed on %s\n", path.c_str());
     std::fflush(stdout);
     m_failedFile = path;
+    m_failedReason = stream.ErrorText();
+    return false;
+}
+
+bool CBACnetReport::Failed(const ReportStream& stream)
+{
+    m_failedFile = fileName;
+    m_failedReason = stream.ErrorText();
     return false;
 }
 
 bool CBACnetReport::Generate()
 {
     m_failedFile.clear();
+    m_failedReason.clear();
     ReportStream out;
     if (!out.Open(fileName))
-        return FailedOn(fileName);
+        return FailedOn(fileName, out);
     WriteHeader(out);
     if (theReportData && !WriteBody(out))
-    {
-        if (m_failedFile.empty())
-            m_failedFile = fileName;
-        return false;
-    }
+        return m_failedFile.empty() ? Failed(out) : false;
     WriteFooter(out);
     if (!out.Close())
-    {
-        m_failedFile = fileName;
-        return false;
-    }
+        return Failed(out);
     return true;
 }
 

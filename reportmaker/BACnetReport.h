@@ -64,10 +64,15 @@ class ReportStream
     ReportStream& operator<<(std::string_view text);
     // Closes the file; true only when everything written reached it.
     bool Close();
+    // The system's reason of the first failure since Open.
+    std::string ErrorText() const;
 
   private:
+    void Fail();
+
     std::FILE* m_file = nullptr;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 // ---- the base of every report writer ----
@@ -91,18 +96,23 @@ class CBACnetReport
     bool WriteFooter(ReportStream& out);
 
     const std::string& FileName() const { return fileName; }
-    // The file that made the last Generate fail (a device page, or this report's file).
+    // The file that made the last Generate fail (a device page, or this report's file),
+    // and the system's reason.
     const std::string& FailedFile() const { return m_failedFile; }
+    const std::string& FailedReason() const { return m_failedReason; }
 
   protected:
     // The path of a file of the reports folder.
     static std::string ReportPath(const std::string& name);
-    // Notes a file that could not be opened: "Failed on " and its path on the
-    // standard output; the result is false.
-    bool FailedOn(const std::string& path);
+    // Notes a file that could not be written and why: "Failed on " and its path on
+    // the standard output; the result is false.
+    bool FailedOn(const std::string& path, const ReportStream& stream);
+    // Notes this report's own file as failed, with the stream's reason.
+    bool Failed(const ReportStream& stream);
 
     std::string fileName;
     std::string m_failedFile;
+    std::string m_failedReason;
 };
 
 } // namespace reportMaker

@@ -29,6 +29,8 @@ const std::vector<ReportIndexEntry>& ReportIndexEntries()
 ReportRunResult WriteReports(const std::string& documentsFolder, int dataMode)
 {
     ReportRunResult result;
+    // Each run starts without the errors of an earlier one.
+    theReportErrors.clear();
     SetReportBaseFolder(documentsFolder);
     SetReportVersion(std::string("2.01") + 'a' + 'B');
     SetReportDataMode(dataMode);
@@ -39,8 +41,11 @@ ReportRunResult WriteReports(const std::string& documentsFolder, int dataMode)
     const auto generate = [&](std::unique_ptr<CBACnetReport> report)
     {
         if (!report->Generate())
+        {
             result.failedFiles.push_back(report->FailedFile().empty() ? report->FileName()
                                                                       : report->FailedFile());
+            result.failedReasons.push_back(report->FailedReason());
+        }
         reports.push_back(std::move(report));
     };
     auto index = std::make_unique<CReportsIndex>();

@@ -13,6 +13,8 @@ struct ReportRunResult
 {
     // Every report file that could not be written whole (a device page counts as its own file).
     std::vector<std::string> failedFiles;
+    // The system's reason for each of them, in the same order.
+    std::vector<std::string> failedReasons;
     bool Ok() const { return failedFiles.empty(); }
 };
 

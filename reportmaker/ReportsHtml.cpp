@@ -195,11 +195,11 @@ bool CReportsHierarchical::WriteBody(ReportStream& out)
                                 const std::string path = ReportPath(page);
                                 ReportStream pageOut;
                                 if (!pageOut.Open(path))
-                                    return FailedOn(path);
+                                    return FailedOn(path, pageOut);
                                 const bool written = WriteHeader(pageOut) &&
                                                      WriteDevicePage(pageOut, device) && WriteFooter(pageOut);
                                 if (!pageOut.Close() || !written)
-                                    return FailedOn(path);
+                                    return FailedOn(path, pageOut);
                                 return true;
                             });
 }

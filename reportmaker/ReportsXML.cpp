@@ -20,15 +20,17 @@ CReportsXML::CReportsXML(const std::string& name)
 bool CReportsXML::Generate()
 {
     m_failedFile.clear();
+    m_failedReason.clear();
     ReportStream out;
     if (!out.Open(fileName))
-        return FailedOn(fileName);
+        return FailedOn(fileName, out);
     out << "<node>\n";
     if (!theReportData)
     {
         out << "<ERROR>" << XmlText(theReportErrors) << "</ERROR>\n</node>\n";
         if (!out.Close())
-            m_failedFile = fileName;
+            return Failed(out);
+        m_failedReason = "no data to write";
         return false;
     }
     const CData& data = *theReportData;
@@ -78,10 +80,7 @@ bool CReportsXML::Generate()
     }
     out << "</node>\n";
     if (!out.Close())
-    {
-        m_failedFile = fileName;
-        return false;
-    }
+        return Failed(out);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "xmlprofile/WideText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -164,11 +165,15 @@ bool AppSettings::LoadSettings(const char* path)
     return true;
 }
 
-bool AppSettings::SaveSettings()
+bool AppSettings::SaveSettings(std::string* reason)
 {
     for (const StoredOption& option : kStoredOptions)
         WriteString(option.key, option.save(*this));
+    errno = 0;
     const int saved = profile.Save(settingsFileName, wtl::kEncodingAuto);
+    const int error = errno;
     profile.Close(true);
+    if (saved != 1 && reason != nullptr)
+        *reason = settingsFileName.IsEmpty() ? "no file name" : std::strerror(error != 0 ? error : EIO);
     return saved == 1;
 }

@@ -5,6 +5,7 @@
 #include "xmlprofile/XmlProfile.h"
 
 #include <cstdint>
+#include <string>
 
 class AppSettings
 {
@@ -15,8 +16,8 @@ class AppSettings
     // member unchanged, when the file cannot be loaded.
     bool LoadSettings(const char* path);
     // Writes every stored option to settingsFileName; true only when the file
-    // was written whole.
-    bool SaveSettings();
+    // was written whole. On failure `reason`, when given, receives the system's reason.
+    bool SaveSettings(std::string* reason = nullptr);
 
     bool WriteString(const char16_t* key, const char16_t* value);
     CWTLString GetString(const char16_t* key, const char16_t* defaultValue);

@@ -1,6 +1,9 @@
 // The program's folders: the install (current) folder and the documents folder that holds its files.
 #include "settings/Folders.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +133,28 @@ bool CreateFolder(const std::string& path, std::string& reason)
     // create_directories reports nothing when the path names an existing file.
     reason = error ? error.message() : std::string("a file of that name is in the way");
     return false;
+}
+
+bool CheckFolderWritable(const std::string& path, std::string& reason)
+{
+    if (!CreateFolder(path, reason))
+        return false;
+    // A file made and removed again: the folder's permissions alone would not tell
+    // a full disk or a read-only mount.
+    std::string probe = path + (path.ends_with('/') ? "" : "/") + ".write-test-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool written = write(fd, "x", 1) == 1;
+    const int error = errno;
+    close(fd);
+    unlink(probe.c_str());
+    if (!written)
+        reason = std::strerror(error != 0 ? error : ENOSPC);
+    return written;
 }
 
 void ResetFolderCaches()

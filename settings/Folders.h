@@ -30,5 +30,9 @@ bool GetDocumentsFolder(std::string& folder);
 // (made now or before); false with the system's reason in `reason` otherwise.
 bool CreateFolder(const std::string& path, std::string& reason);
 
+// Creates the folder as CreateFolder does and writes a file into it (removed
+// again). True when that worked; false with the system's reason otherwise.
+bool CheckFolderWritable(const std::string& path, std::string& reason);
+
 // Forgets the cached folders, so that the next call looks them up again (tests).
 void ResetFolderCaches();

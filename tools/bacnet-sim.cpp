@@ -25,6 +25,7 @@
 //   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets
 //   --silent           log requests but answer none
 //   --delay MS         wait MS milliseconds before each answer
+//   --silent-after N   answer the first N requests received, then none (a device switched off mid-walk)
 //   --lifetime S       exit after S seconds (default: run until SIGTERM or SIGINT)
 //
 // Writes: analog and binary outputs and values and the multi-state values are commandable: a WriteProperty of
@@ -69,6 +70,7 @@ struct CommandLine
     long port = 47809;
     long replyPort = -1;
     long delayMs = 0;
+    long silentAfter = -1;
     long lifetimeSeconds = 0;
     DeviceSimulator::Options device;
 };
@@ -133,6 +135,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.device.abortAbove = static_cast<int>(number);
         else if (option == "--delay" && numeric(0, 600000))
             line.delayMs = number;
+        else if (option == "--silent-after" && numeric(0, 1000000))
+            line.silentAfter = number;
         else if (option == "--lifetime" && numeric(1, 86400))
             line.lifetimeSeconds = number;
         else
@@ -187,7 +191,7 @@ int main(int argc, char** argv)
             simulator.Handle(datagram, static_cast<size_t>(received), description);
         std::printf("request %lu from %s %s\n", ++count, source, description.c_str());
         std::fflush(stdout);
-        if (answer.empty())
+        if (answer.empty() || (line.silentAfter >= 0 && count > static_cast<unsigned long>(line.silentAfter)))
             continue;
         if (line.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));

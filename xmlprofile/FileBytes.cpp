@@ -57,6 +57,8 @@ bool WriteAll(int fd, std::string_view bytes)
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -82,7 +84,10 @@ int CreateTemporary(const std::string& path, std::string& tempPath)
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
+    {
+        errno = ENOENT;
         return false;
+    }
     std::string tempPath;
     const int fd = CreateTemporary(path, tempPath);
     if (fd < 0)
@@ -90,14 +95,24 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     struct stat target
     {
     };
-    bool ok = WriteAll(fd, bytes);
+    // The first step that fails gives the reason, kept in errno for the caller.
+    int error = 0;
+    auto step = [&error](bool done)
+    {
+        if (!done && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(WriteAll(fd, bytes));
     if (ok && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
-        ok = ::fchmod(fd, target.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
+        ok = step(::fchmod(fd, target.st_mode & 07777) == 0);
+    ok = ok && step(::fsync(fd) == 0);
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(std::rename(tempPath.c_str(), path.c_str()) == 0);
     if (!ok)
         ::unlink(tempPath.c_str());
+    errno = error;
     return ok;
 }
 

@@ -17,8 +17,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::size_t maxS
 
 // Writes the octets to a new file beside the target and renames it over the
 // target once every write and the flush to disk succeeded; on any failure the
-// target is left as it was, the temporary file is removed and false returned.
-// A replaced file keeps its permissions.
+// target is left as it was, the temporary file is removed and false returned,
+// with the reason of the step that failed in errno. A replaced file keeps its
+// permissions.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace wtl

@@ -6,6 +6,9 @@
 #include "platform/ui/Context.h"
 #include "xmlprofile/FileBytes.h"
 
+#include <cerrno>
+#include <cstring>
+
 bool CQuarrowDlg::WriteDumpFile(const std::string& path)
 {
     return wtl::WriteFileAtomically(path, ProfileBytes(*m_tree));
@@ -27,7 +30,9 @@ void CQuarrowDlg::SaveProfile()
     // The new file replaces the old one only once it is written whole.
     if (!WriteDumpFile(*path))
     {
-        MessageAndLog(ui::MB_OK, "%s", "Err #??: Could not save profile");
+        // The file's writer leaves the system's reason in errno.
+        const std::string reason = std::strerror(errno);
+        MessageAndLog(ui::MB_OK, "Err #??: Could not save profile\n%s: %s", path->c_str(), reason.c_str());
         return;
     }
     SetBusy(wasBusy);

@@ -175,6 +175,7 @@ bool CQuarrowDlg::OnDiscover(bool silent, ui::TreeItem item, bool all)
 
     const bool wasBusy = m_busy;
     SetBusy(true);
+    const ReadRun run(*this);
     if (theSettings.discoverNetwork == 0)
         theSettings.discoverNetwork = kAllNetworks;
     WriteDebugLog("OnDiscover( Silent=[%d], BACnetTreeObject.type=[%d], devices=[%d]{Network=[%d], Low=[%d], "

@@ -72,6 +72,7 @@ bool CQuarrowDlg::Refresh(bool silent, ui::TreeItem item, uint16_t property)
     const bool allowedInsert = m_bAllowInsert;
     SetBusy(true);
     m_bAllowInsert = false;
+    const ReadRun run(*this);
     auto putBack = [&]
     {
         m_bAllowInsert = allowedInsert;

@@ -9,6 +9,8 @@
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -18,6 +20,19 @@ constexpr const char kWriteError[] = "Error. Could not write the reports. ";
 constexpr uint16_t kStatusShown = 3;
 constexpr int kFyiTreeEmpty = 6;
 constexpr int kFyiCannotOpenReports = 20;
+
+// The box's text: the error, then each file that could not be written with the reason.
+std::string FailureText(const std::vector<std::string>& files, const std::vector<std::string>& reasons)
+{
+    std::string text = kWriteError;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        text += "\n" + files[i];
+        if (i < reasons.size() && !reasons[i].empty())
+            text += ": " + reasons[i];
+    }
+    return text;
+}
 
 } // namespace
 
@@ -56,11 +71,16 @@ ReportOutcome CReportCommand::GenerateReports()
 
     // Reports of an earlier dump would show an earlier network: without a
     // new dump there are no new reports.
+    // The dump's writer leaves the system's reason of a failure in errno.
+    errno = 0;
     outcome.dumpWritten = m_hooks.writeDumpFile && m_hooks.writeDumpFile(*folder + "dump.txt");
     if (!outcome.dumpWritten)
     {
+        const int error = errno;
         outcome.failedFiles.push_back(*folder + "dump.txt");
-        m_context.AppMessageBox(kWriteError, ui::MB_OK);
+        m_context.AppMessageBox(
+            FailureText({outcome.failedFiles.back()}, {error != 0 ? std::strerror(error) : std::string()}),
+            ui::MB_OK);
         return outcome;
     }
 
@@ -68,12 +88,7 @@ ReportOutcome CReportCommand::GenerateReports()
     outcome.failedFiles = run.failedFiles;
     outcome.reportsWritten = outcome.failedFiles.empty();
     if (!outcome.reportsWritten)
-    {
-        std::string text = kWriteError;
-        for (const std::string& file : outcome.failedFiles)
-            text += "\n" + file;
-        m_context.AppMessageBox(text, ui::MB_OK);
-    }
+        m_context.AppMessageBox(FailureText(run.failedFiles, run.failedReasons), ui::MB_OK);
     return outcome;
 }
 

@@ -19,6 +19,7 @@ namespace
 constexpr uint16_t kPropertyObjectList = 76;
 constexpr uint16_t kPropertySlots = 512;
 constexpr uint8_t kAckReadProperty = 12;
+constexpr uint32_t kErrorInvalidArrayIndex = 42;
 
 // The element count an answer to element 0 of the object list carries.
 bool ObjectListCount(const uint8_t* reply, uint16_t length, uint32_t& count)
@@ -41,12 +42,27 @@ bool ObjectListCount(const uint8_t* reply, uint16_t length, uint32_t& count)
     return true;
 }
 
+// The device says the element asked for is not in the list: the list ends before it.
+bool IsInvalidArrayIndex(const uint8_t* reply, uint16_t length)
+{
+    if (length == 0)
+        return false;
+    CBACnetAPIResponce message;
+    message.Decode(reply, length);
+    if (!message.IsValid())
+        return false;
+    const CBACnetErrorPDU* pdu = message.GetPDUError();
+    return pdu != nullptr && pdu->error != nullptr && pdu->error->IsValid() &&
+           pdu->error->error_code.value == kErrorInvalidArrayIndex;
+}
+
 } // namespace
 
 void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count, uint32_t index)
 {
     if (g_bShuttingDown || object == nullptr)
         return;
+    const ReadRun run(*this);
     if (count == 0)
     {
         SetItemNote(object->deviceItem, kFyiObjectIndex, true);
@@ -66,8 +82,12 @@ void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count
     {
         if (g_bShuttingDown)
             return;
+        if (SkipSilentDevice(*object, uint64_t{count} - i + 1))
+            return;
         object->property = kPropertyObjectList;
         ReadProperty(false, object, true, true, i);
+        if (IsInvalidArrayIndex(m_pending.Reply(), m_pending.ReplyLength()))
+            return;
         PumpMessages(true);
     }
 }
@@ -115,6 +135,7 @@ bool CQuarrowDlg::ReadAllSupportedProperties(BACnetTreeObject* object, bool auto
     }
     const bool wasBusy = m_busy;
     SetBusy(true);
+    const ReadRun run(*this);
     for (uint16_t property = 0; property < kPropertySlots; ++property)
     {
         if (g_bShuttingDown)

@@ -168,6 +168,8 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         SetStatus(RequestStatusText("ReadProperty", *object) + ": " + kAddressUnknownText, 1);
         return false;
     }
+    if (automatic && SkipSilentDevice(*object, 1))
+        return false;
     BACnetTreeObject fresh;
     if (!automatic)
     {
@@ -353,7 +355,16 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
 {
     // A failed send shows as the time-out below.
     m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType));
-    if (!WaitForResponse(theSettings.requestTimeout))
+    const bool answered = WaitForResponse(theSettings.requestTimeout);
+    if (m_silent.InRun())
+    {
+        const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
+        if (answered)
+            m_silent.Answered(device);
+        else
+            m_silent.TimedOut(device);
+    }
+    if (!answered)
     {
         ShowError("Request timed out",
                   object.ToString() + "The request for the above property has timed out, Please try again.");
@@ -362,6 +373,35 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     }
     SetBusy(wasBusy);
     return true;
+}
+
+bool CQuarrowDlg::SkipSilentDevice(const BACnetTreeObject& object, uint64_t reads)
+{
+    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
+    if (!m_silent.InRun() || !m_silent.IsCutOff(device))
+        return false;
+    m_silent.Skip(device, reads);
+    return true;
+}
+
+CQuarrowDlg::ReadRun::~ReadRun()
+{
+    if (!m_main.m_silent.End())
+        return;
+    for (const SilentDevices::CutOff& cut : m_main.m_silent.TakeCutOff())
+    {
+        BACnetTreeObject device;
+        device.type = ItemNetwork;
+        device.networkType = cut.device.networkType;
+        device.network = cut.device.network;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Device Address:\t%u\nThe device did not answer %u requests in a row: the %llu "
+                      "further reads of it were skipped.",
+                      cut.device.instance, SilentDevices::kTimeoutsInARow,
+                      static_cast<unsigned long long>(cut.skipped));
+        m_main.ShowError("Device not answering", device.ToString() + text);
+    }
 }
 
 void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)

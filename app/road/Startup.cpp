@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "xmlprofile/WideText.h"
 
 #include <sys/resource.h>
 
@@ -55,6 +56,14 @@ std::map<std::string, unsigned long long> ReadKiBFields(const char* path)
             fields[line.substr(0, colon)] = kib;
     }
     return fields;
+}
+
+// The program's own file as it runs, for the command that grants it capture.
+std::string ProgramPath()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("quarrow") : path.string();
 }
 
 } // namespace
@@ -136,6 +145,16 @@ void CQuarrowDlg::Startup()
         WriteDebugLog("Documents Directory:  [%s]", documents.c_str());
         MakeFolder(documents);
         MakeFolder(documents + "reports/");
+        std::string reason;
+        if (!CheckFolderWritable(documents, reason))
+        {
+            // The settings are kept there too: their failed saves are not told again.
+            m_settingsSaveFailureTold = true;
+            MessageAndLog(ui::MB_OK | ui::MB_ICONWARNING,
+                          "The documents folder \"%s\" cannot be written: %s. The settings, reports and the "
+                          "debug log cannot be saved.",
+                          documents.c_str(), reason.c_str());
+        }
     }
     std::string install;
     if (GetInstallFolder(install))
@@ -180,11 +199,42 @@ void CQuarrowDlg::Startup()
     theSettings.started = 1;
 
     SetStatus("Connecting to network...", 3);
-    m_drivers.Connect();
+    if (!m_drivers.Connect())
+        TellCaptureError();
     SetTimer(kTimerPoll, 100);
     SetTimer(kTimerUpdateCheck, 5000);
     SetBusy(false);
-    theSettings.SaveSettings();
+    SaveSettings();
+}
+
+void CQuarrowDlg::TellCaptureError()
+{
+    const std::string& error = m_drivers.CaptureError();
+    if (error.empty() || error == m_captureErrorTold)
+        return;
+    m_captureErrorTold = error;
+    ShowError("Capture could not be opened",
+              error +
+                  "\nBACnet/IP and BACnet Ethernet are switched off. Capture needs the capabilities "
+                  "CAP_NET_RAW and CAP_NET_ADMIN; grant them to the program once with:\nsudo setcap "
+                  "cap_net_raw,cap_net_admin=eip " +
+                  ProgramPath());
+}
+
+bool CQuarrowDlg::SaveSettings()
+{
+    std::string reason;
+    if (theSettings.SaveSettings(&reason))
+        return true;
+    const std::string path = wtl::ToUtf8(static_cast<const char16_t*>(theSettings.settingsFileName));
+    WriteDebugLog("Err. Could not save the settings to \"%s\": %s", path.c_str(), reason.c_str());
+    if (!m_settingsSaveFailureTold)
+    {
+        m_settingsSaveFailureTold = true;
+        GetContext().AppMessageBox("Could not save the settings to \"" + path + "\": " + reason,
+                                   ui::MB_OK | ui::MB_ICONWARNING);
+    }
+    return false;
 }
 
 void CQuarrowDlg::OnMenuExit()
@@ -199,7 +249,7 @@ void CQuarrowDlg::OnMenuExit()
     if (m_settingsLoaded)
     {
         theSettings.started = 0;
-        theSettings.SaveSettings();
+        SaveSettings();
     }
     OnOK();
 }

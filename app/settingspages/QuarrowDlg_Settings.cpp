@@ -76,6 +76,7 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
         // Connect also stops, starts or restarts the MS/TP node as its settings now ask.
         if (!links->Connect())
         {
+            dlg.TellCaptureError();
             SeamShowFYI(19, kFYIBoxWarning);
             links->Disconnect();
         }
@@ -89,7 +90,7 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
     }
     if (theMainWindowSeams.updateFYINotes)
         theMainWindowSeams.updateFYINotes();
-    s.SaveSettings();
+    dlg.SaveSettings();
 }
 
 } // namespace

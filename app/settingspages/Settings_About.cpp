@@ -69,7 +69,10 @@ void CSettings_About::OnClickedSend()
         GetContext().AppMessageBox(kEmptyMessageText, ui::MB_OK);
         return;
     }
-    if (ui::Utf8ToU32(m_message).size() > kMaxMessageCharacters)
+    // The service takes the message only while its encoded form fits the request
+    // (a space or a line break takes three characters or more there): a longer one
+    // is refused here, not blamed on the connection after the attempt.
+    if (ui::Utf8ToU32(m_message).size() > kMaxMessageCharacters || EncodeQueryText(m_message).empty())
     {
         GetContext().AppMessageBox(kTooLongText, ui::MB_OK);
         return;

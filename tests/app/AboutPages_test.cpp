@@ -63,9 +63,14 @@ TEST_F(PagesTest, AboutPageShowsTheVersionAndSendsFeedback)
                  // Nothing typed; then a message one character too long: nothing is sent.
                  h.ExpectMessageBox(CSettings_About::kEmptyMessageText, ui::IDOK);
                  Click(page, IDC_BUTTON_SEND_FEEDBACK);
-                 message->SetWindowText(std::string(2025, 'x'));
-                 h.ExpectMessageBox(CSettings_About::kTooLongText, ui::IDOK);
-                 Click(page, IDC_BUTTON_SEND_FEEDBACK);
+                 // So is a shorter one whose encoded form the service would not take.
+                 for (const std::string& tooLong : {std::string(2025, 'x'), std::string(700, '#'),
+                                                    std::string(1000, 'a') + std::string(400, '%')})
+                 {
+                     message->SetWindowText(tooLong);
+                     h.ExpectMessageBox(CSettings_About::kTooLongText, ui::IDOK);
+                     Click(page, IDC_BUTTON_SEND_FEEDBACK);
+                 }
                  EXPECT_EQ(server.RequestCount(), 0u);
 
                  // A service that refuses: the message stays for another try.

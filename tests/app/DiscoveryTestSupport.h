@@ -119,14 +119,15 @@ class BroadcastRelay
 };
 
 // A device that answers only ReadProperty of its object list by index: element 0
-// with `count`, element n (1 <= n <= answerUpTo) with analog input n; anything
-// else it leaves unanswered. It keeps the index of every request (-1: none).
+// with `count`, element n (1 <= n <= answerUpTo) with analog input n, an element
+// past `listEnd` with the error invalid-array-index; anything else it leaves
+// unanswered. It keeps the index of every request (-1: none).
 class ScriptedListDevice
 {
   public:
     ScriptedListDevice(const char* address, uint16_t port, uint32_t instance, uint32_t count,
-                       uint32_t answerUpTo)
-        : m_instance(instance), m_count(count), m_answerUpTo(answerUpTo)
+                       uint32_t answerUpTo, uint32_t listEnd = UINT32_MAX)
+        : m_instance(instance), m_count(count), m_answerUpTo(answerUpTo), m_listEnd(listEnd)
     {
         m_socket = BoundSocket(address, port);
         m_port = port;
@@ -201,6 +202,16 @@ class ScriptedListDevice
             }
             if (!indexed || index > m_answerUpTo)
                 continue;
+            char address[INET_ADDRSTRLEN];
+            inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+            if (index > m_listEnd)
+            {
+                // Error class property (2), code invalid-array-index (42).
+                const uint8_t error[] = {0x81,           0x0A, 0,    13,   0x01, 0x00, 0x50,
+                                         pdu->invoke_id, 0x0C, 0x91, 0x02, 0x91, 0x2A};
+                SendTo(m_socket, address, m_port, error, sizeof error);
+                continue;
+            }
             std::vector<uint8_t> apdu = {0x81, 0x0A, 0, 0, 0x01, 0x00, 0x30, pdu->invoke_id, 0x0C};
             PutObjectId(apdu, 0x0C, 8, m_instance);
             apdu.push_back(0x19);
@@ -214,13 +225,11 @@ class ScriptedListDevice
             apdu.push_back(0x3F);
             apdu[2] = static_cast<uint8_t>(apdu.size() >> 8);
             apdu[3] = static_cast<uint8_t>(apdu.size());
-            char address[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
             SendTo(m_socket, address, m_port, apdu.data(), apdu.size());
         }
     }
 
-    uint32_t m_instance, m_count, m_answerUpTo;
+    uint32_t m_instance, m_count, m_answerUpTo, m_listEnd;
     uint16_t m_port = 0;
     int m_socket = -1;
     std::atomic<bool> m_stop{false};

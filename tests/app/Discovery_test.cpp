@@ -234,13 +234,17 @@ TEST_F(DiscoveryTest, TheOperatorsDiscoverFindsTheDevicesItsDialogAsksFor)
 struct ByIndex
 {
     const char* name;
-    uint32_t count;            // element 0's answer
-    uint32_t start;            // 0: the count is read first; else the elements from here
-    uint32_t answerUpTo;       // the elements the device answers
-    size_t exitAfter;          // the exit command once this many requests arrived (0: never)
-    std::vector<int64_t> sent; // the indexes requested, in order
-    int timeouts;
+    uint32_t count;                  // element 0's answer
+    uint32_t start;                  // 0: the count is read first; else the elements from here
+    uint32_t answerUpTo;             // the elements the device answers
+    size_t exitAfter;                // the exit command once this many requests arrived (0: never)
+    std::vector<int64_t> sent;       // the indexes requested, in order
+    std::vector<std::string> errors; // the error list's descriptions, newest first
+    uint32_t listEnd = UINT32_MAX;   // elements past it are answered invalid-array-index
 };
+
+const std::string kTimedOut = "Request timed out";
+const std::string kNotAnswering = "Device not answering";
 
 void PrintTo(const ByIndex& b, std::ostream* os)
 {
@@ -254,7 +258,7 @@ class ByIndexTest : public DiscoveryTest, public ::testing::WithParamInterface<B
 TEST_P(ByIndexTest, TheObjectListIsReadElementByElementInOrder)
 {
     const ByIndex& b = GetParam();
-    discoverytest::ScriptedListDevice scripted("127.0.0.3", port, 5005, b.count, b.answerUpTo);
+    discoverytest::ScriptedListDevice scripted("127.0.0.3", port, 5005, b.count, b.answerUpTo, b.listEnd);
     ASSERT_TRUE(scripted.Ready());
     Run(
         [&](CQuarrowDlg& main)
@@ -280,29 +284,161 @@ TEST_P(ByIndexTest, TheObjectListIsReadElementByElementInOrder)
             EXPECT_EQ(exited, b.exitAfter > 0);
             if (exited)
                 return;
-            for (uint32_t i = 1; i <= std::min(b.count, b.answerUpTo); ++i)
+            for (uint32_t i = 1; i <= std::min({b.count, b.answerUpTo, b.listEnd}); ++i)
                 EXPECT_TRUE(FindChildByNumber(main.Tree(), device, "analog_input", i)) << i;
             EXPECT_TRUE(FindChildFyiNote(main.Tree(), device, 2));
             EXPECT_FALSE(FindChildFyiNote(main.Tree(), device, 3));
             ui::ListControl& errors = main.ErrorList().List();
-            EXPECT_EQ(errors.GetItemCount(), b.timeouts);
+            std::vector<std::string> descriptions;
             for (int i = 0; i < errors.GetItemCount(); ++i)
-                EXPECT_EQ(errors.GetItemText(i, 2), "Request timed out");
+                descriptions.push_back(errors.GetItemText(i, 2));
+            EXPECT_EQ(descriptions, b.errors);
+            // The device that stopped answering is named once, with the reads not sent.
+            if (!b.errors.empty() && b.errors.front() == kNotAnswering)
+            {
+                EXPECT_NE(errors.GetItemText(0, 3).find("Device Address:\t5005\nThe device did not answer 3 "
+                                                        "requests in a row: the " +
+                                                        std::to_string(b.count - b.sent.back()) +
+                                                        " further reads of it were skipped."),
+                          std::string::npos)
+                    << errors.GetItemText(0, 3);
+            }
         });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, ByIndexTest,
-    ::testing::Values(ByIndex{"ThreeObjects", 3, 0, 3, 0, {0, 1, 2, 3}, 0},
-                      ByIndex{"EmptyList", 0, 0, 0, 0, {0}, 0},
-                      ByIndex{"StopsAnsweringHalfWay", 5, 0, 2, 0, {0, 1, 2, 3, 4, 5}, 3},
-                      // 65539 keeps its upper bits: a 16-bit count would end after element 3.
-                      // The request the exit comes at is left unanswered, so the exit
-                      // always lands while the walk waits for it.
-                      ByIndex{"CountAboveSixteenBits", 65539, 0, 3, 5, {0, 1, 2, 3, 4}, 0},
-                      ByIndex{
-                          "IndexPastSixteenBits", 70000, 65534, 65536, 4, {65534, 65535, 65536, 65537}, 0}),
+    ::testing::Values(
+        ByIndex{"ThreeObjects", 3, 0, 3, 0, {0, 1, 2, 3}, {}}, ByIndex{"EmptyList", 0, 0, 0, 0, {0}, {}},
+        ByIndex{"StopsAnsweringAtTheEnd",
+                5,
+                0,
+                2,
+                0,
+                {0, 1, 2, 3, 4, 5},
+                {kNotAnswering, kTimedOut, kTimedOut, kTimedOut}},
+        // After three time-outs in a row the rest of the list is not asked for.
+        ByIndex{"StopsAnsweringHalfWay",
+                2000,
+                0,
+                2,
+                0,
+                {0, 1, 2, 3, 4, 5},
+                {kNotAnswering, kTimedOut, kTimedOut, kTimedOut}},
+        // A list shorter than its count ends at the first element it does not hold.
+        ByIndex{"EndsAtTheFirstInvalidIndex",
+                6,
+                0,
+                6,
+                0,
+                {0, 1, 2, 3, 4},
+                {"Error:INVALID_ARRAY_INDEX - An array element was accessed with an index outside "
+                 "the bounds of the array."},
+                3},
+        // 65539 keeps its upper bits: a 16-bit count would end after element 3.
+        // The request the exit comes at is left unanswered, so the exit
+        // always lands while the walk waits for it.
+        ByIndex{"CountAboveSixteenBits", 65539, 0, 3, 5, {0, 1, 2, 3, 4}, {}},
+        ByIndex{"IndexPastSixteenBits", 70000, 65534, 65536, 4, {65534, 65535, 65536, 65537}, {}}),
     [](const ::testing::TestParamInfo<ByIndex>& info) { return std::string(info.param.name); });
+
+// ---- a device that stops answering during a run ----
+
+struct StopsAnswering
+{
+    const char* name;
+    std::vector<std::string> options; // more options of the device that stops answering
+    int answered;                     // the requests it answers before it falls silent
+    bool refresh;                     // the run is a refresh of the tree a first walk read whole
+    uint64_t skipped;                 // its reads not sent after the third time-out
+};
+
+void PrintTo(const StopsAnswering& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StopsAnsweringTest : public DiscoveryTest, public ::testing::WithParamInterface<StopsAnswering>
+{
+  protected:
+    static size_t CountLines(QuarrowTest::PeerProcess& sim)
+    {
+        size_t n = 0;
+        while (!sim.ReadLine(200).empty())
+            ++n;
+        return n;
+    }
+};
+
+TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWhole)
+{
+    const StopsAnswering& c = GetParam();
+    StartSim();
+    std::vector<std::string> options = {"--instance", "2002", "--ai",           "6",
+                                        "--ao",       "0",    "--bi",           "0",
+                                        "--bv",       "0",    "--silent-after", std::to_string(c.answered)};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    StartMoreSim("127.0.0.3", options);
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            // The device that stops answering comes first: the other one is read after it.
+            const uint8_t silentIP[4] = {127, 0, 0, 3};
+            main.AddObjectItem({}, 8, 2002, 0, NETWORK_BACNET_IP, silentIP, nullptr, nullptr);
+            main.AddObjectItem({}, 8, 1001, 0, NETWORK_BACNET_IP, roadtest::kDeviceIP, nullptr, nullptr);
+            const ui::TreeItem net = Item(main, {"BACnet IP", "Network: 0 - Local area network"});
+            theSettings.discoverDeviceProperties = 1;
+            theSettings.discoverObjects = 1;
+            theSettings.discoverObjectProperties = 1;
+            EXPECT_TRUE(main.OnDiscover(true, net, false));
+            if (c.refresh)
+            {
+                EXPECT_TRUE(main.Refresh(true, FindChildByNumber(main.Tree(), net, "device", 2002), 8));
+            }
+            EXPECT_FALSE(main.IsBusy());
+
+            ui::ListControl& errors = main.ErrorList().List();
+            std::vector<std::string> descriptions;
+            for (int i = 0; i < errors.GetItemCount(); ++i)
+                descriptions.push_back(errors.GetItemText(i, 2));
+            // The newest entries: the device named once after its three time-outs (its own
+            // answers before may have added others).
+            descriptions.resize(std::min<size_t>(descriptions.size(), 4));
+            EXPECT_EQ(descriptions,
+                      (std::vector<std::string>{kNotAnswering, kTimedOut, kTimedOut, kTimedOut}));
+            int timeOuts = 0;
+            for (int i = 0; i < errors.GetItemCount(); ++i)
+                timeOuts +=
+                    errors.GetItemText(i, 2) == kTimedOut || errors.GetItemText(i, 2) == kNotAnswering;
+            EXPECT_EQ(timeOuts, 4);
+            EXPECT_EQ(errors.GetItemText(0, 3),
+                      "Network Type:\tIP\nNetwork:\t\t0\nDevice Address:\t2002\nThe "
+                      "device did not answer 3 requests in a row: the " +
+                          std::to_string(c.skipped) + " further reads of it were skipped.");
+            // Nothing more went to it after the third time-out.
+            EXPECT_EQ(CountLines(*sims.back()), static_cast<size_t>(c.answered) + 3);
+            // The other device was read whole: its device, list and eight objects, and
+            // as much again by the refresh.
+            EXPECT_EQ(CountLines(*device), c.refresh ? 19u : 10u);
+            const ui::TreeItem other = FindChildByNumber(main.Tree(), net, "device", 1001);
+            EXPECT_TRUE(FindChildByName(main.Tree(), FindChildByNumber(main.Tree(), other, "binary_value", 2),
+                                        "present_value"));
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StopsAnsweringTest,
+                         ::testing::Values(
+                             // The device, its list and its first object answered; objects 2 to 4 time out.
+                             StopsAnswering{"DiscoveryWalk", {}, 3, false, 2},
+                             // Its properties one by one, as a device without ReadPropertyMultiple is read.
+                             // The rejected ReadPropertyMultiple and four of the eighteen required properties
+                             // answered; the other eleven and the object list are skipped.
+                             StopsAnswering{"PropertiesOneByOne", {"--no-rpm"}, 5, false, 12},
+                             // The first walk's eight answers, then the device and its first object.
+                             StopsAnswering{"Refresh", {}, 10, true, 2}),
+                         [](const ::testing::TestParamInfo<StopsAnswering>& info)
+                         { return std::string(info.param.name); });
 
 // ---- refresh ----
 

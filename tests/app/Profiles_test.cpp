@@ -9,7 +9,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace
 {
@@ -43,10 +45,10 @@ class ProfilesTest : public apptest::MainWindowTest
         h.Command(*main, ID_FILE_LOADPROFILE);
         h.RunPending();
     }
-    void SaveFile(const std::string& path, const char* box = nullptr)
+    void SaveFile(const std::string& path, const std::string& box = {})
     {
         h.ExpectFileDialog(path);
-        if (box != nullptr)
+        if (!box.empty())
             h.ExpectMessageBox(box, ui::IDOK);
         h.Command(*main, ID_FILE_SAVEPROFILE);
         h.RunPending();
@@ -153,7 +155,9 @@ TEST_F(ProfilesTest, AFailedSaveLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 30;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    SaveFile(Path("profile.txt"), "Err #??: Could not save profile");
+    // The box names the file and the system's reason.
+    SaveFile(Path("profile.txt"),
+             "Err #??: Could not save profile\n" + Path("profile.txt") + ": " + std::strerror(EFBIG));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(apptest::ReadFile(Path("profile.txt")), "old");
@@ -165,7 +169,9 @@ TEST_F(ProfilesTest, ASaveThatCannotBeWrittenIsShownAndLeavesNoFileBehind)
 {
     Load("BACnet IP\n");
     // A path under a missing folder cannot be created, whoever runs the test.
-    SaveFile(Path("no-such-folder/profile.txt"), "Err #??: Could not save profile");
+    SaveFile(Path("no-such-folder/profile.txt"), "Err #??: Could not save profile\n" +
+                                                     Path("no-such-folder/profile.txt") + ": " +
+                                                     std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
     // Cancelled dialogs change nothing.
     h.ExpectFileDialog(std::nullopt);

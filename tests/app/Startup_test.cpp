@@ -5,9 +5,17 @@
 #include "app/QuarrowApp.h"
 #include "app/Resource.h"
 
+#include "platform/PacketCapture.h"
+#include "platform/ui/ListControl.h"
+#include "settings/InstanceLock.h"
 #include "xmlprofile/WideText.h"
 
+#include <signal.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace
 {
@@ -141,6 +149,141 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     // The file's text follows its entry, low octets of its UTF-16 characters.
     EXPECT_NE(log.find("<profile>", dumped), std::string::npos);
     EXPECT_EQ(StoredStarted(), 0);
+}
+
+// A second start with the same home while the first runs: it tells the operator and
+// ends before it touches the settings file, the debug log or the started flag.
+TEST_F(StartupTest, ASecondStartWithTheSameHomeEndsWithoutTouchingTheFirstsFiles)
+{
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       const std::string settings = apptest::ReadFile(SettingsPath());
+                       const std::string log = DebugLog();
+                       ASSERT_EQ(StoredStarted(), 1);
+                       h.ExpectMessageBox("Quarrow is already running.", ui::IDOK);
+                       CQuarrowApp second(h.GetContext());
+                       EXPECT_FALSE(second.InitInstance());
+                       EXPECT_EQ(apptest::ReadFile(SettingsPath()), settings);
+                       EXPECT_EQ(DebugLog(), log);
+                       EXPECT_EQ(theSettings.started, 1);
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+    EXPECT_EQ(StoredStarted(), 0);
+}
+
+// The lock a killed run left behind does not keep the next start out.
+TEST_F(StartupTest, TheLockOfARunThatWasKilledIsTakenOver)
+{
+    std::filesystem::create_directories(productFolder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        InstanceLock held;
+        std::string reason;
+        if (held.Acquire(productFolder, reason) != InstanceLock::Result::Held)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    // Until the holder is gone the lock is held.
+    InstanceLock probe;
+    std::string reason;
+    for (int i = 0; i < 500 && apptest::ReadFile(productFolder + InstanceLock::kFileName).empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(probe.Acquire(productFolder, reason), InstanceLock::Result::HeldByAnother);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       EXPECT_EQ(StoredStarted(), 1);
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+    EXPECT_EQ(StoredStarted(), 0);
+}
+
+// A settings file that cannot be written: the operator is told once, with the file
+// and the system's reason; the log has each failed save.
+TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenIsToldOnceWithItsReason)
+{
+    // A folder in the file's place: the new file cannot be renamed over it, whoever runs the test.
+    std::filesystem::create_directories(SettingsPath());
+    const std::string told =
+        "Could not save the settings to \"" + SettingsPath() + "\": " + std::strerror(EISDIR);
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    h.ExpectMessageBox(told, ui::IDOK);
+    app.InitInstance();
+    const std::string log = DebugLog();
+    const std::string logged = "] Err. " + told;
+    size_t count = 0;
+    for (size_t at = log.find(logged); at != std::string::npos; at = log.find(logged, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << "the saves at start-up and at exit: " << log;
+}
+
+// A documents folder that cannot be written is told once at start-up, with the
+// folder and the reason; the settings kept there are not told of again.
+TEST_F(StartupTest, ADocumentsFolderThatCannotBeWrittenIsToldOnceAtStartUp)
+{
+    // A file in the folder's place, whoever runs the test.
+    std::filesystem::remove_all(productFolder);
+    std::ofstream(documents + "/Quarrow") << "in the way";
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    h.ExpectMessageBox("The documents folder \"" + productFolder +
+                           "\" cannot be written: " + std::strerror(EEXIST) +
+                           ". The settings, reports and the debug log cannot be saved.",
+                       ui::IDOK);
+    app.InitInstance();
+    EXPECT_EQ(apptest::ReadFile(documents + "/Quarrow"), "in the way");
+}
+
+// A capture that cannot be opened: libpcap's reason and the command that allows
+// capture, once, in the error list.
+TEST_F(StartupTest, ACaptureThatCannotOpenShowsItsReasonAndTheRemedyOnce)
+{
+    const char* adapter = "quarrow-none0";
+    PacketCapture probe;
+    ASSERT_FALSE(probe.Open(adapter));
+    theSettings.bEnabledBACnetIP = 1;
+    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "%s", adapter);
+    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
+    ASSERT_TRUE(theSettings.SaveSettings());
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       auto& main = static_cast<CQuarrowDlg&>(d);
+                       h.RunFor(ui::Millis(1));
+                       main.TellCaptureError();
+                       ui::ListControl& errors = main.ErrorList().List();
+                       ASSERT_EQ(errors.GetItemCount(), 1);
+                       EXPECT_EQ(errors.GetItemText(0, 2), "Capture could not be opened");
+                       EXPECT_EQ(
+                           errors.GetItemText(0, 3),
+                           std::string("Device=[") + adapter + "] " + probe.ErrorText() +
+                               "\nBACnet/IP and BACnet Ethernet are switched off. Capture needs the "
+                               "capabilities CAP_NET_RAW and CAP_NET_ADMIN; grant them to the program once "
+                               "with:\nsudo setcap cap_net_raw,cap_net_admin=eip " +
+                               std::filesystem::read_symlink("/proc/self/exe").string());
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
 }
 
 } // namespace

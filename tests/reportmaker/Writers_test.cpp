@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -258,6 +260,11 @@ TEST(ReportWriters, NoDataSourceShowsTheErrorsOnly)
         six += error;
     EXPECT_EQ(folder.Report("BACnet.xml"), WithCrLf("<node>\n<ERROR>" + six + "</ERROR>\n</node>\n"));
     EXPECT_EQ(theReportErrors, six) << "errors are only appended";
+    // The next run starts without them.
+    folder.WriteDump("BACnet IP\n\tNetwork: 5\n\t\tdevice: 7\n");
+    EXPECT_TRUE(WriteReports(folder.base).Ok());
+    EXPECT_EQ(theReportErrors, "");
+    EXPECT_EQ(folder.Report("index.htm").find(error), std::string::npos);
 }
 
 TEST(ReportWriters, EveryRunReadsTheDumpAgain)
@@ -303,6 +310,7 @@ TEST(ReportWriters, FailingFilesAreReported)
     const ReportRunResult result = WriteReports(folder.base);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result.failedFiles, std::vector<std::string>{blocked});
+    EXPECT_EQ(result.failedReasons, std::vector<std::string>{std::strerror(EISDIR)});
     EXPECT_EQ(printed, "Failed on " + blocked + "\n");
     const std::string list = folder.Report("device_list.htm");
     EXPECT_TRUE(list.ends_with("<li><a href=\"BACnetIPNetwork5device2.htm\">device 2</a></li>\r\n")) << list;
@@ -314,6 +322,7 @@ TEST(ReportWriters, FailingFilesAreReported)
     const ReportRunResult none = WriteReports(folder.base);
     const std::string lines = testing::internal::GetCapturedStdout();
     EXPECT_EQ(none.failedFiles.size(), 6u);
+    EXPECT_EQ(none.failedReasons, std::vector<std::string>(6, std::strerror(ENOENT)));
     EXPECT_NE(lines.find("Failed on " + folder.base + "reports/index.htm\n"), std::string::npos);
     EXPECT_NE(lines.find("Failed on " + folder.base + "reports/BACnet.xml\n"), std::string::npos);
 }

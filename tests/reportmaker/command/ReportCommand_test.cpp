@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,7 +249,10 @@ TEST_F(ReportCommandTest, FailedReportShowsItsFileAndOpensNothing)
     std::filesystem::create_directories(folder + "reports/opentree.htm");
     CReportCommand command(h.GetContext(), hooks);
     h.ExpectDialog("Report", Choose(h, IDC_REPORT_CURRENT, ui::IDOK));
-    h.ExpectMessageBox(folder + "reports/opentree.htm", ui::IDOK);
+    // The box names the file and the system's reason.
+    h.ExpectMessageBox("Error. Could not write the reports. \n" + folder +
+                           "reports/opentree.htm: " + std::strerror(EISDIR),
+                       ui::IDOK);
     testing::internal::CaptureStdout();
     command.OnBnClickedReportButton();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed on " + folder + "reports/opentree.htm\n");
