@@ -5,6 +5,7 @@
 #include "app/dialogs/CommandRefreshDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 namespace
 {
 
-constexpr uint16_t kPropertyAll = 8;
-constexpr uint32_t kMaxDeviceInstance = 4194303;
+using HCWBACnetAPI::kMaxDeviceInstance;
+using HCWBACnetAPI::kPropertyAll;
 constexpr int kValueTextLimit = 1024;
 
 bool AllOnes(const uint8_t* octets, int count)

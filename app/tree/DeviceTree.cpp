@@ -6,6 +6,7 @@
 #include "app/notes/FYIMessages.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/DebugLog.h"
 
@@ -20,9 +21,7 @@ namespace
 
 enum : uint16_t
 {
-    kPropertyAll = 8,
     kPropertyObjectIdentifier = 75,
-    kPropertyObjectList = 76,
     kPropertyObjectName = 77,
     kPropertyServicesSupported = 97,
 };
