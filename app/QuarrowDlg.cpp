@@ -1,5 +1,5 @@
 // The main window: its construction, controls, menu and command map. The rest of
-// its logic lives by concern in app/road, app/tree and app/notes.
+// its logic lives by concern in the folders app/QuarrowDlg.h lists.
 #include "app/QuarrowDlg.h"
 
 #include "app/Resource.h"
@@ -21,14 +21,6 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
 {
     BuildControls();
     BuildMenu();
-    MapCommand(ui::IDOK, [this] { OnBnClickedOk(); });
-    MapCommand(ui::IDCANCEL, [this] { OnBnClickedCancel(); });
-    MapCommand(ID_MENU_EXIT, [this] { OnMenuExit(); });
-    MapCommand(ID_DIAGNOSTICS_DEBUG, [this] { OnDiagnosticsDebug(); });
-    MapCommand(ID_ADVANCED_READPROPERTY, [this] { OnAdvancedReadProperty(); });
-    MapCommand(IDC_READ_PROPERTY_COMMAND, [this] { OnAdvancedReadProperty(); });
-    MapCommand(ID_FILE_SETTINGS, [this] { ShowSettings(0); });
-    MapCommand(ID_HELP_CHECKFORUPDATES, [this] { OnHelpCheckforupdates(); });
     ConnectSeams();
     InitMonitorWindows();
     InstallMainWindowCommands(*this);

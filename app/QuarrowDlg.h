@@ -1,7 +1,20 @@
 // The main window: device tree, status line, menus, timers, start-up and exit.
-// Its logic is grouped by concern: app/road (start-up, timers and poll, request
-// road, receive dispatch), app/tree (the device tree) and app/notes (status line,
-// debug-log channels, error list, FYI notes).
+// This class is the window's state; its logic is grouped by concern, one folder
+// each:
+//   app/road          start-up and exit, timers and poll, the request road (one
+//                     request at a time, read by index), receive dispatch
+//   app/window        the layout of the controls, buttons and banner
+//   app/commands      the command table, menus, context menu, tree commands,
+//                     write, profiles and their texts
+//   app/tree          the device tree, its records and its text format
+//   app/discovery     discovery, refresh, read by index, the update before a report
+//   app/notes         status line, debug-log channels, error list, FYI notes
+//   app/dialogs       the command dialogs (Who-Is, discovery, read, write, report...)
+//   app/monitor       the monitor list and the statistics windows
+//   app/reports       the report command: dump, reports and their index
+//   app/settingspages the settings sheet and its pages
+//   app/web           the update check and usage statistics through the web service
+//   app/images        the pictures of the buttons and the banner
 #pragma once
 
 #include "app/ResizeDlg.h"

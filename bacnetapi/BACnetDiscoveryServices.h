@@ -8,11 +8,10 @@
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 
 namespace HCWBACnetAPI
 {
-
-constexpr uint32_t kMaxDeviceInstance = 4194303;
 
 // Who-Is-Request ::= SEQUENCE {
 //     deviceInstanceRangeLowLimit  [0] Unsigned (0..4194303) OPTIONAL,

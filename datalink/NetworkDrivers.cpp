@@ -64,12 +64,22 @@ bool CNetworkDrivers::Connect()
         Disconnect();
     else if (captureWanted && !m_capture.IsOpen() && !ConnectCapture())
         return false;
+    // The UDP socket serves BACnet/IP alone: BACnet Ethernet works on an adapter
+    // without an IPv4 address, where the socket could not be bound.
+    if (!theSettings.bEnabledBACnetIP)
+    {
+        m_socket.Close();
+        m_socketTried = false;
+    }
+    else if (m_capture.IsOpen() && !m_socket.IsOpen() && !m_socketTried && !OpenSocket())
+        return false;
     return ConnectMSTP();
 }
 
-// Opens the capture, reads the adapter's MAC and opens the socket. A failed
-// capture switches BACnet/IP and Ethernet off; after a later failure the
-// capture stays open, so the steps are not tried again until a Disconnect.
+// Opens the capture, reads the adapter's MAC and, for BACnet/IP, opens the
+// socket. A failed capture switches BACnet/IP and Ethernet off; after a later
+// failure the capture stays open, so the steps are not tried again until a
+// Disconnect.
 bool CNetworkDrivers::ConnectCapture()
 {
     m_dumpFailed = false;
@@ -90,6 +100,18 @@ bool CNetworkDrivers::ConnectCapture()
         WriteDebugLog("ERR. #011 - Can not open network device, Device=[%s]", adapter.c_str());
         return false;
     }
+    if (theSettings.bEnabledBACnetIP && !OpenSocket())
+        return false;
+    WriteDebugLog("Networking: Connected to Ethernet/IP network, Device=[%s] IP=[%s]", adapter.c_str(),
+                  AdapterAddress().c_str());
+    return true;
+}
+
+// Opens the BACnet/IP socket on the adapter's address; tried once until the
+// next Disconnect or until BACnet/IP is switched off.
+bool CNetworkDrivers::OpenSocket()
+{
+    m_socketTried = true;
     const std::string address = AdapterAddress();
     if (!m_socket.Open("255.255.255.255", theSettings.bacnet_port, address.c_str()))
     {
@@ -97,8 +119,6 @@ bool CNetworkDrivers::ConnectCapture()
                       address.c_str(), static_cast<int>(theSettings.bacnet_port));
         return false;
     }
-    WriteDebugLog("Networking: Connected to Ethernet/IP network, Device=[%s] IP=[%s]", adapter.c_str(),
-                  address.c_str());
     return true;
 }
 
@@ -139,6 +159,7 @@ bool CNetworkDrivers::Disconnect()
     m_dump.Close();
     m_dumpFailed = false;
     m_capture.Close();
+    m_socketTried = false;
     const bool wasOpen = m_socket.IsOpen();
     const bool closed = m_socket.Close();
     return wasOpen && closed;
@@ -150,6 +171,7 @@ bool CNetworkDrivers::ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6
     if (!m_capture.OpenFile(recording))
         return false;
     std::memcpy(m_ownMAC, ownMAC, sizeof m_ownMAC);
+    m_socketTried = true; // a replay sends nothing
     return true;
 }
 

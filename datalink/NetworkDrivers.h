@@ -77,6 +77,7 @@ class CNetworkDrivers
 
   private:
     bool ConnectCapture();
+    bool OpenSocket();
     bool ConnectMSTP();
     // Handles one captured frame: filters, dumps and hands its NPDU upwards.
     // True when an NPDU was handed upwards.
@@ -96,6 +97,7 @@ class CNetworkDrivers
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;
     UdpSocket m_socket;
+    bool m_socketTried = false; // an open of the socket was tried since the last connect
     IdleCallback m_idle = nullptr;
     uint8_t m_ownMAC[6] = {};
 };

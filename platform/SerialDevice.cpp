@@ -18,11 +18,11 @@ std::map<int, std::string>& Overrides()
     return overrides;
 }
 
-// Numbers of the devices /dev/<prefix>N, sorted.
-std::vector<int> DeviceNumbers(const std::string& prefix)
+// Numbers of the devices <folder>/<prefix>N, sorted.
+std::vector<int> DeviceNumbers(const std::string& folder, const std::string& prefix)
 {
     std::vector<int> numbers;
-    DIR* dir = opendir("/dev");
+    DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return numbers;
     while (dirent* entry = readdir(dir))
@@ -42,9 +42,9 @@ std::vector<int> DeviceNumbers(const std::string& prefix)
 
 // The kernel lists every possible 8250 port; one whose UART type is 0 has
 // no hardware behind it.
-bool HasUart(int number)
+bool HasUart(const std::string& ttyClass, int number)
 {
-    std::ifstream type("/sys/class/tty/ttyS" + std::to_string(number) + "/type");
+    std::ifstream type(ttyClass + "/ttyS" + std::to_string(number) + "/type");
     int value = -1;
     if (!(type >> value))
         return true;
@@ -55,13 +55,20 @@ bool HasUart(int number)
 
 std::vector<std::string> ListSerialDevices()
 {
-    std::vector<std::string> devices;
-    for (int n : DeviceNumbers("ttyS"))
-        if (HasUart(n))
-            devices.push_back("/dev/ttyS" + std::to_string(n));
-    for (int n : DeviceNumbers("ttyUSB"))
-        devices.push_back("/dev/ttyUSB" + std::to_string(n));
-    return devices;
+    return ListSerialDevicesIn("/dev", "/sys/class/tty");
+}
+
+std::vector<std::string> ListSerialDevicesIn(const std::string& devices, const std::string& ttyClass)
+{
+    std::vector<std::string> found;
+    for (int n : DeviceNumbers(devices, "ttyS"))
+        if (HasUart(ttyClass, n))
+            found.push_back(devices + "/ttyS" + std::to_string(n));
+    // USB adapters: FTDI-like ones as ttyUSB, CDC-ACM ones (many RS-485 sticks) as ttyACM.
+    for (const char* prefix : {"ttyUSB", "ttyACM"})
+        for (int n : DeviceNumbers(devices, prefix))
+            found.push_back(devices + "/" + prefix + std::to_string(n));
+    return found;
 }
 
 std::string SerialDevicePath(int comPort)

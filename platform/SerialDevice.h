@@ -5,8 +5,11 @@
 #include <vector>
 
 // The serial devices the system has, in COM order: /dev/ttyS* (those with a
-// port behind them) by number, then /dev/ttyUSB* by number.
+// port behind them) by number, then /dev/ttyUSB* by number, then /dev/ttyACM*
+// by number.
 std::vector<std::string> ListSerialDevices();
+// The same list from another device folder and tty class folder (tests).
+std::vector<std::string> ListSerialDevicesIn(const std::string& devices, const std::string& ttyClass);
 
 // The path of COM n (1 is the first device), or "" when there is no such
 // device. An override set for that number wins over the system's list.

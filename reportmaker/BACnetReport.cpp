@@ -2,6 +2,7 @@
 #include "reportmaker/BACnetReport.h"
 
 #include "reportmaker/DataManual.h"
+#include "reportmaker/ReportStyleSheet.h"
 #include "reportmaker/ReportText.h"
 
 #include <cerrno>
@@ -69,6 +70,21 @@ void CopyReportFile(const std::string& source, const std::string& destination)
         std::fclose(in);
     if (out != nullptr)
         std::fclose(out);
+}
+
+void CopyStyleSheet(const std::string& destination)
+{
+    if (std::FILE* own = std::fopen(kStyleSheetName, "rb"))
+    {
+        std::fclose(own);
+        CopyReportFile(kStyleSheetName, destination);
+        return;
+    }
+    if (std::FILE* out = std::fopen(destination.c_str(), "wb"))
+    {
+        std::fputs(kReportStyleSheet, out);
+        std::fclose(out);
+    }
 }
 
 // ---- ReportStream ----
@@ -167,7 +183,7 @@ CBACnetReport::CBACnetReport()
     }
     if (!theReportData)
         theReportErrors += "There was a problem no data to use! ";
-    CopyReportFile(kStyleSheetName, ReportPath(kStyleSheetName));
+    CopyStyleSheet(ReportPath(kStyleSheetName));
 }
 
 std::string CBACnetReport::ReportPath(const std::string& name)

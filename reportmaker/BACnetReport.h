@@ -45,6 +45,9 @@ void WriteReportStyleSheet(std::FILE* file);
 // Copies every octet of the source over the destination, which is created or
 // emptied even when the source cannot be read.
 void CopyReportFile(const std::string& source, const std::string& destination);
+// Writes the pages' style sheet to the destination: the current directory's
+// "style.css" where there is one, else the sheet that comes with the program.
+void CopyStyleSheet(const std::string& destination);
 
 // ---- output ----
 

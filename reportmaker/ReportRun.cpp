@@ -4,6 +4,7 @@
 #include "reportmaker/BACnetReport.h"
 #include "reportmaker/ReportsHtml.h"
 #include "reportmaker/ReportsXML.h"
+#include "settings/Version.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,7 +33,7 @@ ReportRunResult WriteReports(const std::string& documentsFolder, int dataMode)
     // Each run starts without the errors of an earlier one.
     theReportErrors.clear();
     SetReportBaseFolder(documentsFolder);
-    SetReportVersion(std::string("2.01") + 'a' + 'B');
+    SetReportVersion(kQuarrowVersionText);
     SetReportDataMode(dataMode);
 
     // Each report is made and written at once; they are destroyed together,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace
@@ -73,6 +74,38 @@ bool FromCache(FolderCache& cache, char* buffer, std::size_t size, std::string* 
     return true;
 }
 
+// The documents folder the desktop's user-dirs.dirs names (in $XDG_CONFIG_HOME,
+// else ~/.config), read as the desktop's own tools read it: lines
+// XDG_DOCUMENTS_DIR="$HOME/..." or XDG_DOCUMENTS_DIR="/...", the last one wins.
+// Nothing when the file is absent or names no absolute folder.
+std::optional<std::string> DesktopDocumentsFolder(const std::string& home)
+{
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = configHome != nullptr && configHome[0] == '/'
+                                   ? WithSeparator(configHome)
+                                   : WithSeparator(home) + ".config/";
+    std::ifstream file(config + "user-dirs.dirs");
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    std::optional<std::string> found;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() > 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            value = home + value.substr(5);
+        found = value;
+    }
+    if (!found || found->empty() || found->front() != '/')
+        return std::nullopt;
+    return found;
+}
+
 } // namespace
 
 std::optional<std::string> GetSpecialFolder(int folderId)
@@ -85,6 +118,8 @@ std::optional<std::string> GetSpecialFolder(int folderId)
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == 0)
         return std::nullopt;
+    if (std::optional<std::string> desktop = DesktopDocumentsFolder(home))
+        return desktop;
     return WithSeparator(home) + "Documents";
 }
 

@@ -10,7 +10,8 @@ constexpr int kSpecialFolderDocuments = 5;
 
 // The path of a special folder, or nothing when it cannot be found. The
 // documents folder is $XDG_DOCUMENTS_DIR when that is an absolute path, else
-// $HOME/Documents; no other folder is known.
+// the one the desktop's user-dirs.dirs names (a localised "Dokumente" too),
+// else $HOME/Documents; no other folder is known.
 std::optional<std::string> GetSpecialFolder(int folderId);
 
 // Each fills the buffer (size in characters, NUL included) with its folder

@@ -9,6 +9,7 @@
 #include "app/settingspages/MainWindowSeams.h"
 #include "app/settingspages/SettingsResource.h"
 #include "app/web/WebServiceClient.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "platform/ui/Context.h"
 
 #include <string>
@@ -17,7 +18,7 @@ namespace
 {
 
 // Refresh of every property the tree shows.
-constexpr uint16_t kAllProperties = 8;
+using HCWBACnetAPI::kPropertyAll;
 
 void OnHelpAbout(CQuarrowDlg& d)
 {
@@ -85,8 +86,8 @@ const std::vector<ContextCommandRow> kContextCommands = {
     {ID_TREE_COPY_AS_TEXT, "Copy as text", [](CQuarrowDlg& d, BACnetTreeObject&) { d.CopyItemToClipboard(d.Tree().GetSelectedItem()); }},
     // An operator's refresh starts from the selected item whatever item it is given.
     {ID_TREE_DISCOVER, "Discover", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnDiscover(false, d.Tree().GetSelectedItem(), false); }},
-    {ID_TREE_REFRESH, "Refresh", [](CQuarrowDlg& d, BACnetTreeObject&) { d.Refresh(false, {}, kAllProperties); }},
-    {ID_TREE_REFRESH_OBJECT, "Refresh object", [](CQuarrowDlg& d, BACnetTreeObject& o) { d.Refresh(false, o.objectItem, kAllProperties); }},
+    {ID_TREE_REFRESH, "Refresh", [](CQuarrowDlg& d, BACnetTreeObject&) { d.Refresh(false, {}, kPropertyAll); }},
+    {ID_TREE_REFRESH_OBJECT, "Refresh object", [](CQuarrowDlg& d, BACnetTreeObject& o) { d.Refresh(false, o.objectItem, kPropertyAll); }},
     {ID_TREE_REFRESH_PROPERTY, "Refresh property", [](CQuarrowDlg& d, BACnetTreeObject& o) { d.Refresh(false, o.objectItem, o.property); }},
     {ID_TREE_WRITE_PROPERTY, "Write property", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnAdvancedWrite(); }},
     {ID_ADVANCED_WRITE, "Write Property", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnAdvancedWrite(); }},

@@ -5,6 +5,7 @@
 #include "app/dialogs/DialogLayout.h"
 #include "app/dialogs/RequestFields.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/DataExchange.h"
 #include "settings/AppSettings.h"
@@ -17,7 +18,6 @@ namespace
 constexpr int kWidth = 316;
 constexpr int kHeight = 211;
 // The dictionary's list of every property of a type, required and optional.
-constexpr uint16_t kAllProperties = 8;
 
 static_assert(ReadPropertyIndexDlg::kSelectionSize == HCWBACnetAPI::kPropertyListSize);
 static_assert(AppSettings::kPropertySelectionSize >= ReadPropertyIndexDlg::kSelectionSize);
@@ -172,7 +172,8 @@ void ReadPropertyIndexDlg::OnSelchangeProfile()
     {
         std::array<uint8_t, kSelectionSize> listed{};
         const auto objectType = static_cast<uint16_t>(profiles->GetItemData(chosen));
-        if (HCWBACnetAPI::GetObjectPropertyList(kAllProperties, objectType, listed.data(), kSelectionSize))
+        if (HCWBACnetAPI::GetObjectPropertyList(HCWBACnetAPI::kPropertyAll, objectType, listed.data(),
+                                                kSelectionSize))
             m_selection = listed;
     }
     FillPropertyList();

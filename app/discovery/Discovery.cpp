@@ -6,6 +6,7 @@
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/notes/Channels.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 
@@ -15,13 +16,10 @@
 namespace
 {
 
-enum : uint16_t
-{
-    kPropertyAll = 8,
-    kPropertyObjectList = 76,
-};
+using HCWBACnetAPI::kMaxDeviceInstance;
+using HCWBACnetAPI::kPropertyAll;
+using HCWBACnetAPI::kPropertyObjectList;
 constexpr uint16_t kAllNetworks = 65535;
-constexpr uint32_t kMaxDeviceInstance = 4194303;
 constexpr std::array<uint8_t, 4> kBroadcastIP{255, 255, 255, 255};
 constexpr uint16_t kWhoIsBufferSize = 1497;
 constexpr uint16_t kDiscoveryWaitSeconds = 3;

@@ -6,13 +6,14 @@
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "settings/AppSettings.h"
 
 namespace
 {
 
-constexpr uint16_t kPropertyAll = 8;
-constexpr uint32_t kMaxDeviceInstance = 4194303;
+using HCWBACnetAPI::kMaxDeviceInstance;
+using HCWBACnetAPI::kPropertyAll;
 constexpr int kValueTextLimit = 1024;
 
 // The record names one device or object to read from.

@@ -2,6 +2,7 @@
 #include "app/discovery/ReportUpdate.h"
 
 #include "app/QuarrowDlg.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ enum : int
     kDiscoverCustom = 3,
     kDiscoverAll = 4,
 };
-constexpr uint16_t kPropertyAll = 8;
+using HCWBACnetAPI::kPropertyAll;
 constexpr uint16_t kPropertyPresentValue = 85;
 
 // Every object item of every device: the present value of each is read on its own,

@@ -5,6 +5,7 @@
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
@@ -16,7 +17,6 @@ using namespace HCWBACnetAPI;
 namespace
 {
 
-constexpr uint16_t kPropertyObjectList = 76;
 constexpr uint16_t kPropertySlots = 512;
 constexpr uint8_t kAckReadProperty = 12;
 constexpr uint32_t kErrorInvalidArrayIndex = 42;

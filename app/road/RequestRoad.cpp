@@ -9,6 +9,7 @@
 #include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
 
@@ -21,13 +22,6 @@ using namespace HCWBACnetAPI;
 namespace
 {
 
-enum : uint16_t
-{
-    kPropertyAll = 8,
-    kPropertyObjectList = 76,
-    kPropertyOptional = 80,
-    kPropertyRequired = 105,
-};
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint8_t kRejectUnrecognizedService = 9;
 

@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "settings/Version.h"
 #include "xmlprofile/WideText.h"
 
 #include <sys/resource.h>
@@ -29,7 +30,6 @@ namespace
 {
 
 const char* const kProductName = "Quarrow";
-const char* const kVersionNumber = "2.01";
 const char* const kBuildDate = "Dec 18 2009";
 
 // Folders that exist already are not an error; nothing is reported either way.
@@ -125,7 +125,7 @@ void CQuarrowDlg::LogMemoryFigures()
 
 void CQuarrowDlg::Startup()
 {
-    m_version = std::string(kVersionNumber) + 'a' + 'B';
+    m_version = kQuarrowVersionText;
     SetBusy(true);
 
     std::string documents;

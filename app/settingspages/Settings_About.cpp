@@ -5,6 +5,7 @@
 #include "app/web/WebServiceClient.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/DataExchange.h"
+#include "settings/Version.h"
 
 namespace
 {
@@ -20,8 +21,7 @@ std::string VersionInformation(const std::string& product, const std::string& ve
 
 CSettings_About::CSettings_About(ui::Context& context)
     : ui::PropertyPage(context, "About", DluSize(316, 230)), m_productName(theWebServiceClient.ProductName()),
-      m_versionText(std::string("2.01") + 'a' + 'B'),
-      m_versionInfo(VersionInformation(m_productName, m_versionText))
+      m_versionText(kQuarrowVersionText), m_versionInfo(VersionInformation(m_productName, m_versionText))
 {
     AddControl<ui::Image>(IDC_SETTINGS_STATIC, Dlu(7, 7, 302, 40), IDB_ABOUT_PICTURE);
     AddControl<ui::StaticText>(IDC_SETTINGS_STATIC, Dlu(7, 50, 302, 38), "Version Info", true);

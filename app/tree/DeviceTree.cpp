@@ -7,6 +7,7 @@
 #include "app/road/ReplyTexts.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/DebugLog.h"
 
@@ -22,9 +23,7 @@ namespace
 
 enum : uint32_t
 {
-    kPropertyAll = 8,
     kPropertyObjectIdentifier = 75,
-    kPropertyObjectList = 76,
     kPropertyObjectName = 77,
     kPropertyServicesSupported = 97,
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -26,19 +27,13 @@ std::vector<Row> Walk(const NameTableRow* table)
     return out;
 }
 
-// The rows of one of the stack's tables, closing row left out.
-std::vector<Row> StackRows(const HCWBACnetAPI::BACnetEnumTable& table)
-{
-    std::vector<Row> out;
-    for (const HCWBACnetAPI::BACnetEnumRow& row : table.Rows())
-        out.push_back({row.value, row.name});
-    return out;
-}
-
 TEST(NameTablesTest, ObjectTypesInNameOrderWithoutGlobalGroup)
 {
     const auto rows = Walk(ObjectTypeNameTable);
-    EXPECT_EQ(rows, StackRows(HCWBACnetAPI::BACnetObjectTypeNames));
+    for (const Row& known :
+         {Row{0, "analog_input"}, Row{2, "analog_value"}, Row{8, "device"}, Row{10, "file"},
+          Row{19, "multi_state_value"}, Row{20, "trend_log"}, Row{30, "access_door"}})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), known), rows.end()) << known.id << " " << known.name;
     std::set<uint32_t> ids;
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -59,8 +54,13 @@ TEST(NameTablesTest, ObjectTypesInNameOrderWithoutGlobalGroup)
 TEST(NameTablesTest, PropertyRowsWithTheirDoublesGapsAndTrailingBlanks)
 {
     const auto rows = Walk(PropertyNameTable);
-    EXPECT_EQ(rows, StackRows(HCWBACnetAPI::BACnetPropertyIdentifierNames));
     ASSERT_EQ(rows.size(), 214u);
+    // A few identifiers as the standard numbers them, typed here rather than taken
+    // from the stack's table that the dialogs show.
+    for (const Row& known : {Row{28, "description"}, Row{75, "object_identifier"}, Row{76, "object_list"},
+                             Row{77, "object_name"}, Row{79, "object_type"}, Row{85, "present_value"},
+                             Row{87, "priority_array"}, Row{111, "status_flags"}, Row{117, "units"}})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), known), rows.end()) << known.id << " " << known.name;
     EXPECT_EQ(rows.front(), (Row{175, "accepted_modes"}));
     EXPECT_EQ(rows[77], (Row{46, "inactive_text "}));
     EXPECT_EQ(rows.back(), (Row{165, "zone_members"}));

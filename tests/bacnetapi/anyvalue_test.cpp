@@ -39,7 +39,11 @@ std::string Types(const BACnetAbstractSyntaxType& value)
 {
     std::string out;
     for (uint16_t i = 0; i < value.GetCount(); ++i)
-        out += (i ? "," : "") + std::to_string(value.GetDataType(i));
+    {
+        if (i > 0)
+            out += ',';
+        out += std::to_string(value.GetDataType(i));
+    }
     return out;
 }
 

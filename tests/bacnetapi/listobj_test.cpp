@@ -182,7 +182,10 @@ std::string CreateWithValues(int count)
 {
     std::string hex = "0E 09 08 0F 1E";
     for (int i = 0; i < count; ++i)
-        hex += std::string(" ") + kPropertyValue;
+    {
+        hex += ' ';
+        hex += kPropertyValue;
+    }
     return hex + " 1F";
 }
 

@@ -164,4 +164,35 @@ INSTANTIATE_TEST_SUITE_P(Peers, DriverOnLoopback, ::testing::Values(kNpmDevice, 
                          [](const ::testing::TestParamInfo<DevicePeer>& info)
                          { return std::string(info.param.name); });
 
+// BACnet Ethernet alone on an adapter without an IPv4 address (its address
+// text is empty): no UDP socket and no socket error; the socket opens with
+// BACnet/IP and closes when BACnet/IP is switched off again.
+TEST_F(DriverTest, TheUdpSocketIsOpenOnlyWhileBACnetIPIsEnabled)
+{
+    CNetworkDrivers driver;
+    SetAdapter("lo", "");
+    theSettings.bacnet_port = FreeLoopbackPort();
+    theSettings.bEnabledBACnetIP = 0;
+    theSettings.bEnabledBACnetEth = 1;
+    if (!driver.Connect() && !driver.IsCaptureOpen())
+        GTEST_SKIP() << "cannot capture on lo (needs CAP_NET_RAW)";
+    EXPECT_TRUE(driver.IsCaptureOpen());
+    EXPECT_FALSE(driver.IsSocketOpen());
+    EXPECT_EQ(DebugLog().find("ERR. #046"), std::string::npos) << DebugLog();
+
+    // Without an address BACnet/IP cannot bind its socket: that is reported.
+    theSettings.bEnabledBACnetIP = 1;
+    EXPECT_FALSE(driver.Connect());
+    EXPECT_NE(DebugLog().find("ERR. #046"), std::string::npos) << DebugLog();
+
+    SetAdapter("lo", "127.0.0.1");
+    driver.Disconnect();
+    ASSERT_TRUE(driver.Connect()) << DebugLog();
+    EXPECT_TRUE(driver.IsSocketOpen());
+    theSettings.bEnabledBACnetIP = 0;
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_FALSE(driver.IsSocketOpen());
+    EXPECT_TRUE(driver.IsCaptureOpen()) << "Ethernet keeps its capture";
+}
+
 } // namespace

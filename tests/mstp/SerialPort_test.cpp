@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "mstp/SerialPort.h"
 #include "mstp/StopWatch.h"
 #include "platform/SerialDevice.h"
+#include "tests/TestFolders.h"
 
 using namespace mstptest;
 
@@ -61,6 +64,27 @@ TEST(SerialDevice, ComNumbersMapToTheSystemsDevicesOrAnOverride)
     SetSerialDeviceOverride(kTestComPort, "");
     EXPECT_EQ(SerialDevicePath(kTestComPort),
               devices.size() >= kTestComPort ? devices[kTestComPort - 1] : "");
+}
+
+// COM order from a device folder of the test's own: 8250 ports with a UART
+// (type not 0, or no type file), then USB adapters as ttyUSB, then as ttyACM,
+// each by number.
+TEST(SerialDevice, ComOrderIsUartsThenUsbThenAcmAdaptersByNumber)
+{
+    testfolders::TempFolder folder;
+    const std::string dev = folder.Path() + "/dev", tty = folder.Path() + "/tty";
+    std::filesystem::create_directories(dev);
+    for (const char* name :
+         {"ttyACM1", "ttyUSB10", "ttyS1", "ttyACM0", "ttyS0", "ttyUSB2", "ttyS2", "ttyX3", "ttyUSBa", "tty0"})
+        std::ofstream(dev + "/" + name).put('\n');
+    for (auto [port, type] : {std::pair{"ttyS0", "4"}, std::pair{"ttyS1", "0"}})
+    {
+        std::filesystem::create_directories(tty + "/" + port);
+        std::ofstream(tty + "/" + port + "/type") << type << "\n";
+    }
+    EXPECT_EQ(ListSerialDevicesIn(dev, tty),
+              (std::vector<std::string>{dev + "/ttyS0", dev + "/ttyS2", dev + "/ttyUSB2", dev + "/ttyUSB10",
+                                        dev + "/ttyACM0", dev + "/ttyACM1"}));
 }
 
 TEST(SerialPortOpen, MissingDeviceFailsAndStaysClosed)

@@ -5,6 +5,7 @@
 
 #include "reportmaker/DataManual.h"
 #include "reportmaker/ReportRun.h"
+#include "reportmaker/ReportStyleSheet.h"
 #include "reportmaker/ReportsHtml.h"
 #include "reportmaker/ReportsXML.h"
 
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -78,6 +81,48 @@ TEST(ReportWriters, SampleMatchesExpectedFiles)
     EXPECT_EQ(FilesIn(folder.base + "reports"), all);
     EXPECT_EQ(ReadFile(folder.base + "style.css"), "h1 { background-color: #EEEEFF; padding: 5px;  }\r\n");
     reportTest::CheckPages(folder.base + "reports");
+}
+
+// The pages' style sheet: the current directory's "style.css" where there is
+// one, else the sheet that comes with the program, which styles every class
+// the pages use.
+TEST(ReportWriters, PagesGetTheCurrentDirectorysStyleSheetElseTheProgramsOwn)
+{
+    for (const bool ownSheet : {false, true})
+    {
+        SCOPED_TRACE(ownSheet ? "style.css in the current directory" : "none in the current directory");
+        ReportFolder folder;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::create_directory(folder.base + "cwd");
+        std::filesystem::current_path(folder.base + "cwd");
+        if (ownSheet)
+            std::ofstream("style.css") << "p { color: green; }\n";
+        WriteReports(folder.base, 2);
+        std::filesystem::current_path(before);
+
+        const std::string sheet = folder.Report("style.css");
+        if (ownSheet)
+        {
+            EXPECT_EQ(sheet, "p { color: green; }\n");
+            continue;
+        }
+        EXPECT_EQ(sheet, kReportStyleSheet);
+        std::set<std::string> classes;
+        const std::regex attribute("class=[\"']([^\"']*)[\"']");
+        for (const auto& entry : std::filesystem::directory_iterator(folder.base + "reports"))
+        {
+            const std::string page = ReadFile(entry.path().string());
+            for (std::sregex_iterator it(page.begin(), page.end(), attribute), end; it != end; ++it)
+            {
+                std::istringstream names((*it)[1].str());
+                for (std::string name; names >> name;)
+                    classes.insert(name);
+            }
+        }
+        EXPECT_GE(classes.size(), 6u) << "the sample pages use the report classes";
+        for (const std::string& name : classes)
+            EXPECT_NE(sheet.find("." + name + " "), std::string::npos) << "no style for class " << name;
+    }
 }
 
 TEST(ReportWriters, SampleXmlReadsBackElementByElement)
