@@ -1,9 +1,10 @@
 // The main window: device tree, status line, menus, timers, start-up and exit.
 // This class is the window's state; its logic is grouped by concern, one folder
 // each:
-//   app/road          start-up and exit, timers and poll, the request road (one
-//                     request at a time, read by index), receive dispatch
-//   app/window        the layout of the controls, buttons and banner
+//   app/window        start-up and exit, the timers and their poll, the layout
+//                     of the controls, buttons and banner
+//   app/road          the request road (one request at a time, read by index),
+//                     receive dispatch, reply texts
 //   app/commands      the command table, menus, context menu, tree commands,
 //                     write, profiles and their texts
 //   app/tree          the device tree, its records and its text format
@@ -168,7 +169,7 @@ class CQuarrowDlg : public CResizeDlg
     void ProcessMessage(int networkType, const uint8_t* npdu, uint16_t length, const uint8_t* sourceIP,
                         const uint8_t* sourceMAC);
 
-    // ---- timers, start-up and exit (app/road/Poll.cpp, app/road/Startup.cpp) ----
+    // ---- timers, start-up and exit (app/window/Poll.cpp, app/window/Startup.cpp) ----
     // The poll of timer 2: links connected as the settings say, then every frame
     // received handed to the dispatch; returns at once inside another poll.
     void Poll();

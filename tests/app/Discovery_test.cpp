@@ -2,7 +2,7 @@
 // against several bacnet-sim devices, the npm peer device and scripted devices over
 // real UDP on loopback; and the operator's side of the commands without a network.
 #include "DiscoveryTestSupport.h"
-#include "tests/e2e/RoadTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"

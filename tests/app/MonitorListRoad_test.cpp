@@ -1,7 +1,7 @@
 // The monitor list end to end: the program, headless, refreshes its rows from
 // bacnet-sim over real UDP on loopback, one row per second of the test clock.
 #include "DiscoveryTestSupport.h"
-#include "tests/e2e/RoadTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include "app/monitor/MonitorListDlg.h"
 

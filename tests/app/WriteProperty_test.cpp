@@ -1,7 +1,7 @@
 // Write property end to end: the program, headless, writes through its Write command
 // to bacnet-sim and to the npm peer device over real UDP on loopback, reads the value
 // and the priority array back, relinquishes with NULL, and lists a refused write.
-#include "tests/e2e/RoadTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/notes/ERRMessageDlg.h"

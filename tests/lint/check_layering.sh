@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Holds the layering of the tree: each folder includes only the folders below it
-# (the table in the design notes), no Qt header is included outside platform/qt,
-# and every violation is reported with its file and line.
+# (the table in the design notes), no Qt header is included outside platform/qt
+# and the programs that assemble the window (programs/), and every violation is
+# reported with its file and line.
 # usage: check_layering.sh <source root>
 set -u
 cd "$1" || exit 2
@@ -32,7 +33,7 @@ find . \( -name 'build*' -o -name node_modules -o -name .git \) -prune -o -type 
       return result
     }
     BEGIN {
-      split("bacnetapi xmlprofile settings mstp datalink reportmaker app platform tools tests", names, " ")
+      split("bacnetapi xmlprofile settings mstp datalink reportmaker app platform tools programs tests", names, " ")
       for (i in names) layers[names[i]] = 1
       # The layers each layer may include besides itself.
       may["bacnetapi"] = ""
@@ -44,7 +45,8 @@ find . \( -name 'build*' -o -name node_modules -o -name .git \) -prune -o -type 
       may["datalink"] = "bacnetapi settings mstp platform"
       may["reportmaker"] = "settings"
       may["app"] = "bacnetapi xmlprofile settings mstp datalink reportmaker platform platform/ui"
-      may["platform/qt"] = "platform/ui app"
+      may["platform/qt"] = "platform/ui"
+      may["programs"] = "bacnetapi xmlprofile settings mstp datalink reportmaker app platform platform/ui platform/qt"
       may["tools"] = "bacnetapi datalink"
       may["tests"] = "*"
       status = 0
@@ -59,7 +61,7 @@ find . \( -name 'build*' -o -name node_modules -o -name .git \) -prune -o -type 
       own = layer(file)
       if (own == "") next
       if (match(text, /#[ \t]*include[ \t]*<Qt?[A-Za-z]*[\/>]/)) {
-        if (own != "platform/qt") {
+        if (own != "platform/qt" && own != "programs") {
           header = substr(text, RSTART, RLENGTH); sub(/.*</, "", header); sub(/[\/>]$/, "", header)
           printf "%s:%s: Qt header <%s> outside platform/qt\n", file, line, header
           status = 1

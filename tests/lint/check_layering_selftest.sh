@@ -20,11 +20,13 @@ put mstp/Stack.cpp '#include "settings/DebugLog.h"\n#include "../app/Dlg.h"\n'
 put settings/Log.cpp '#include <QtCore/QFile>\n'
 put platform/qt/Main.cpp '#include <QApplication>\n#include "app/Dlg.h"\n'
 put tests/app/Dlg_test.cpp '#include "platform/qt/QtWindow.h"\n#include <QWidget>\n'
+put programs/quarrow/main.cpp '#include <QApplication>\n#include "app/Dlg.h"\n#include "platform/qt/QtWindow.h"\n'
 
 expected='app/Dlg.cpp:3: app/ may not include platform/qt/ ("platform/qt/QtWindow.h")
 bacnetapi/Tag.cpp:2: bacnetapi/ may not include settings/ ("settings/DebugLog.h")
 datalink/Drivers.cpp:2: datalink/ may not include app/ ("app/Dlg.h")
 mstp/Stack.cpp:2: mstp/ may not include app/ ("../app/Dlg.h")
+platform/qt/Main.cpp:2: platform/qt/ may not include app/ ("app/Dlg.h")
 platform/ui/Tree.h:2: Qt header <QTreeWidget> outside platform/qt
 settings/Log.cpp:1: Qt header <QtCore> outside platform/qt
 tests/app/Dlg_test.cpp:2: Qt header <QWidget> outside platform/qt
@@ -46,6 +48,7 @@ put app/Dlg.cpp '#include "platform/ui/Window.h"\n#include "datalink/Drivers.h"\
 put datalink/Drivers.cpp '#include "mstp/Stack.h"\n'
 put mstp/Stack.cpp '#include "settings/DebugLog.h"\n'
 put settings/Log.cpp '#include <cstdio>\n'
+put platform/qt/Main.cpp '#include <QApplication>\n'
 put tests/app/Dlg_test.cpp '#include "platform/qt/QtWindow.h"\n'
 if ! out=$("$here/check_layering.sh" "$work"); then
   echo "FAIL: a tree without violations was refused:"; echo "$out"; exit 1

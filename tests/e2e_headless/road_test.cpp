@@ -2,7 +2,7 @@
 // npm peer device over real UDP on loopback, through its start-up, poll, dispatch
 // and waits; answers, errors, rejects, time-outs, the fall-backs after an abort,
 // refusals while busy, and the operator leaving or clearing the tree mid-request.
-#include "RoadTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/notes/ERRMessageDlg.h"

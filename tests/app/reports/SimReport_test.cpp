@@ -1,7 +1,7 @@
 // A report of a network read from bacnet-sim over loopback: the device and its objects are read with
 // ReadPropertyMultiple through our own stack, their texts laid out in the tree's dump format, and the
 // report command turns that dump into pages that parse, link and show the device's own name literally.
-#include "../PageCheck.h"
+#include "tests/reportmaker/PageCheck.h"
 
 #include "app/reports/ReportCommand.h"
 #include "bacnetapi/BACnetEnumLookup.h"
