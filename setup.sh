@@ -70,7 +70,7 @@ case "${1:-}" in
   run)
     install_missing
     build_run_configuration
-    prog=build/release/programs/quarrow/quarrow
+    prog=build/release/programs/quarrow
     grant_capture "$prog"
     exec "$prog"
     ;;
