@@ -98,6 +98,8 @@ bool CNetworkDrivers::ConnectCapture()
     if (!GetAdapterMACAddress(adapter.c_str(), m_ownMAC))
     {
         WriteDebugLog("ERR. #011 - Can not open network device, Device=[%s]", adapter.c_str());
+        // The capture stays open; the socket is not tried either until a Disconnect.
+        m_socketTried = true;
         return false;
     }
     if (theSettings.bEnabledBACnetIP && !OpenSocket())

@@ -366,7 +366,13 @@ case "$step" in
     xdotool key --delay 200 Up Up Up Return
     timeout 30 xdotool search --sync --onlyvisible --name '^Write property$' >/dev/null ||
       fail "the write dialog did not open"
+    # The dialog's window is up a moment before its fields are filled: wait for both.
     wait_for write-dialog 20 '^window=Write property$'
+    for _ in $(seq 1 40); do
+      grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" && break
+      sleep 0.5
+      snap write-dialog
+    done
     grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" ||
       fail "the write dialog's value field was not filled from the item"
     click_control 1074 write-dialog
