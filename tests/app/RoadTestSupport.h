@@ -79,7 +79,7 @@ class RoadTest : public apptest::AppTest
     {
         theSettings.bEnabledBACnetIP = 1;
         theSettings.bEnabledBACnetEth = 0;
-        theSettings.bEnabledBACnetMSTP = 0;
+        theSettings.bEnabledBACnetMSTP = withMSTP ? 1 : 0;
         theSettings.trafficLogging = 0;
         theSettings.bacnet_port = port;
         std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
@@ -180,6 +180,7 @@ class RoadTest : public apptest::AppTest
     }
 
     uint16_t port = 0;
+    bool withMSTP = false; // MS/TP on beside BACnet/IP, with the MS/TP settings the test made
     uint32_t deviceInstance = 0;
     std::unique_ptr<QuarrowTest::PeerProcess> device;
 };

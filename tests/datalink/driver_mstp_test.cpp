@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <future>
 
-#include <poll.h>
-
 namespace
 {
 
@@ -35,7 +33,7 @@ class DriverOnMSTP : public DriverTest
         const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
                                                                1,   1,    50,   20, 400, 1000};
         std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
-        peerThread = std::thread([this] { RunPeer(); });
+        peerThread = std::thread([this] { mstptest::ServeOnPty(pty, peer, stopPeer); });
         ASSERT_TRUE(driver.Connect()) << DebugLog();
         ASSERT_TRUE(theMSTPStack.IsRunning());
     }
@@ -47,21 +45,6 @@ class DriverOnMSTP : public DriverTest
             peerThread.join();
         DriverTest::TearDown();
         SetSerialDeviceOverride(kCom, "");
-    }
-
-    // Feeds what the node writes to the scripted master, which answers on the line.
-    void RunPeer()
-    {
-        auto write = [this](const mstptest::Bytes& out) { pty.Write(out); };
-        while (!stopPeer)
-        {
-            pollfd pfd{pty.master, POLLIN, 0};
-            if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN))
-            {
-                const mstptest::Bytes in = pty.ReadAvailable();
-                peer.OnOctets(in.data(), in.size(), write);
-            }
-        }
     }
 
     bool Send(const Octets& npdu, const uint8_t* station, NetworkType type = NETWORK_BACNET_MSTP)

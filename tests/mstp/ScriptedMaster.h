@@ -3,10 +3,13 @@
 // passes the token to a fixed next station.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <poll.h>
 
 #include "MSTPTestSupport.h"
 #include "mstp/MSTPFrame.h"
@@ -33,6 +36,17 @@ class ScriptedMaster
         m_reader.Add(data, n);
         while (auto frame = m_reader.Next())
             OnFrame(*frame, write);
+    }
+
+    // Answers data frames to this station or to all in place of the echo: the
+    // result is the reply to a request expecting one (none when empty), or is
+    // sent with the next token for data expecting none (to the sender, or to all
+    // when the data went to all).
+    using Answerer = std::function<Bytes(const LineFrame&)>;
+    void SetAnswerer(Answerer answerer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answerer = std::move(answerer);
     }
 
     void Queue(ScriptItem item)
@@ -99,11 +113,21 @@ class ScriptedMaster
             if (f.destination == m_station)
             {
                 Bytes reply = f.data;
-                reply.push_back(0xEE);
-                write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, f.source, m_station, reply));
+                if (m_answerer)
+                    reply = m_answerer(f);
+                else
+                    reply.push_back(0xEE);
+                if (!reply.empty())
+                    write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, f.source, m_station, reply));
             }
             break;
         case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:
+            if (m_answerer)
+                if (const Bytes answer = m_answerer(f); !answer.empty())
+                    m_script.push_back({MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY,
+                                                  f.destination == m_station ? f.source : kMSTPBroadcast,
+                                                  m_station, answer)});
+            [[fallthrough]];
         case FRAME_TYPE_REPLY_POSTPONED:
             if (m_awaitingReply && f.destination == m_station)
             {
@@ -124,6 +148,23 @@ class ScriptedMaster
     std::vector<LineFrame> m_received;
     int m_tokens = 0;
     bool m_awaitingReply = false;
+    Answerer m_answerer;
 };
+
+// Serves the master on the test's end of a pseudo-terminal pair until stop is set:
+// what the other end writes goes to the master, its answers back on the line.
+inline void ServeOnPty(const PtyPair& pty, ScriptedMaster& master, const std::atomic<bool>& stop)
+{
+    auto write = [&pty](const Bytes& out) { pty.Write(out); };
+    while (!stop)
+    {
+        pollfd pfd{pty.master, POLLIN, 0};
+        if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN))
+        {
+            const Bytes in = pty.ReadAvailable();
+            master.OnOctets(in.data(), in.size(), write);
+        }
+    }
+}
 
 } // namespace mstptest

@@ -1,0 +1,194 @@
+// Discovery over MS/TP, end to end: the program, headless, as master station 1 on a
+// pseudo-terminal pair whose far end is station 2, the simulated device answering through
+// our own responder. That device honours each request's maximum APDU as a device
+// without segmentation does, and carries no frame longer than an MS/TP frame holds.
+#include "tests/app/RoadTestSupport.h"
+#include "tests/mstp/ScriptedMaster.h"
+
+#include "platform/SerialDevice.h"
+#include "tools/DeviceSimulator.h"
+
+#include <mutex>
+
+using roadtest::RoadTest;
+
+namespace
+{
+
+constexpr int kCom = 214;
+constexpr uint8_t kOwnStation = 1;
+constexpr uint8_t kDeviceStation = 2;
+constexpr int kAnalogInputs = 100; // an object list too long for one 480-octet answer
+
+// Where the APDU starts in an NPDU; 0 for a network message or a header cut short.
+size_t ApduOffset(const mstptest::Bytes& npdu)
+{
+    if (npdu.size() < 2 || npdu[0] != 0x01 || (npdu[1] & 0x80) != 0)
+        return 0;
+    size_t at = 2;
+    for (const uint8_t present : {0x20, 0x08}) // destination, then source network and address
+        if ((npdu[1] & present) != 0)
+            at = at + 3 > npdu.size() ? npdu.size() : at + 3 + npdu[at + 2];
+    if ((npdu[1] & 0x20) != 0)
+        ++at; // hop count
+    return at < npdu.size() ? at : 0;
+}
+
+// The device on station 2: each request goes to the simulator as the BACnet/IP
+// datagram it would be, and its answer comes back as the reply frame.
+class RingDevice
+{
+  public:
+    // Requests arrive as BACnet/IP datagrams would; an answer longer than the request
+    // accepts is refused with Abort segmentation-not-supported (by the responder, or
+    // here for the simulator's own answers), and one longer than a frame is dropped.
+    explicit RingDevice(const DeviceSimulator::Options& options) : m_sim(options) {}
+
+    mstptest::Bytes Answer(const mstptest::LineFrame& frame)
+    {
+        const size_t total = frame.data.size() + 4;
+        mstptest::Bytes datagram = {0x81, 0x0A, static_cast<uint8_t>(total >> 8),
+                                    static_cast<uint8_t>(total)};
+        datagram.insert(datagram.end(), frame.data.begin(), frame.data.end());
+        std::string line;
+        const mstptest::Bytes answer = m_sim.Handle(datagram.data(), datagram.size(), line);
+        if (answer.size() <= 4)
+            return {};
+        const mstptest::Bytes npdu(answer.begin() + 4, answer.end());
+
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t at = ApduOffset(frame.data);
+        if (at != 0 && (frame.data[at] >> 4) == 0 && frame.data.size() > at + 2) // a confirmed request
+        {
+            const uint8_t code = frame.data[at + 1] & 0x0F;
+            m_codes.push_back(code);
+            static constexpr size_t kAccepted[] = {50, 128, 206, 480, 1024, 1476};
+            const size_t accepted = code < std::size(kAccepted) ? kAccepted[code] : 0;
+            if (npdu.size() - ApduOffset(npdu) > accepted)
+            {
+                ++m_aborts; // abort, server, segmentation not supported
+                return {0x01, 0x00, 0x71, frame.data[at + 2], 0x04};
+            }
+        }
+        const size_t answerAt = ApduOffset(npdu);
+        if (answerAt != 0 && npdu.size() == answerAt + 3 && npdu[answerAt] == 0x71 &&
+            npdu[answerAt + 2] == 0x04)
+            ++m_aborts; // the responder itself refused an answer too long for the claim
+        if (npdu.size() > kMSTPMaxSendData)
+        {
+            ++m_dropped;
+            return {};
+        }
+        return npdu;
+    }
+
+    std::vector<int> Codes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_codes;
+    }
+    int Aborts()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_aborts;
+    }
+    int Dropped()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_dropped;
+    }
+
+  private:
+    DeviceSimulator m_sim;
+    std::mutex m_mutex;
+    std::vector<int> m_codes; // the maximum-APDU code of each confirmed request
+    int m_aborts = 0;         // answers refused as too long for the request's claim
+    int m_dropped = 0;
+};
+
+class MSTPDiscoveryTest : public RoadTest
+{
+  protected:
+    void SetUp() override
+    {
+        std::memcpy(savedTiming, theSettings.mstpTiming, sizeof savedTiming);
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(pty.Ok());
+        SetSerialDeviceOverride(kCom, pty.slavePath);
+        withMSTP = true;
+        theSettings.iMSTPCommPort = kCom;
+        theSettings.iMSTPBaudRate = 38400;
+        theSettings.iMSTPMacAddress = kOwnStation;
+        // Silences long enough for threads on a busy machine, two stations.
+        const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
+                                                               1,   1,    50,   20, 400, 1000};
+        std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
+        peer.SetAnswerer([this](const mstptest::LineFrame& f) { return device.Answer(f); });
+        peerThread = std::thread([this] { mstptest::ServeOnPty(pty, peer, stopPeer); });
+    }
+
+    void TearDown() override
+    {
+        stopPeer = true;
+        if (peerThread.joinable())
+            peerThread.join();
+        std::memcpy(theSettings.mstpTiming, savedTiming, sizeof savedTiming);
+        SetSerialDeviceOverride(kCom, "");
+        RoadTest::TearDown();
+    }
+
+    static DeviceSimulator::Options DeviceOptions()
+    {
+        DeviceSimulator::Options o;
+        o.instance = 2002;
+        o.analogInputs = kAnalogInputs;
+        return o;
+    }
+
+    mstptest::PtyPair pty;
+    RingDevice device{DeviceOptions()};
+    mstptest::ScriptedMaster peer{kDeviceStation, kOwnStation};
+    std::atomic<bool> stopPeer{false};
+    std::thread peerThread;
+    int32_t savedTiming[AppSettings::kMSTPTimingWords] = {};
+};
+
+TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDeviceWhole)
+{
+    theSettings.bEnableReadObjectIndex = 1;
+    theSettings.bEnableReadPropertyMultipleGlobal = 1;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            EXPECT_TRUE(main.OnDiscover(true, {}, true));
+            EXPECT_FALSE(main.IsBusy());
+
+            const std::vector<int> codes = device.Codes();
+            ASSERT_FALSE(codes.empty()) << DebugLog();
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), std::ssize(codes))
+                << "a confirmed request claimed more than 480 octets";
+            EXPECT_GT(device.Aborts(), 0) << "no answer was too long: the fall-backs went untried";
+            EXPECT_EQ(device.Dropped(), 0);
+
+            const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet MSTP");
+            const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
+            const ui::TreeItem dev = FindChildByNumber(main.Tree(), network, "device", 2002);
+            ASSERT_TRUE(dev) << DebugLog();
+            for (int i = 1; i <= kAnalogInputs; ++i)
+            {
+                const std::string name = "AI-" + std::to_string(i);
+                const ui::TreeItem object = FindChildByText(
+                    main.Tree(), dev, "analog_input: " + std::to_string(i) + "  (" + name + ")");
+                ASSERT_TRUE(object) << name;
+                EXPECT_EQ(ChildText(main, object, "object_name"), "object_name: " + name);
+                EXPECT_TRUE(FindChildByName(main.Tree(), object, "present_value")) << name;
+            }
+            for (const char* object :
+                 {"analog_output: 2  (AO-2)", "binary_input: 2  (BI-2)", "binary_value: 2  (BV-2)"})
+                EXPECT_TRUE(FindChildByText(main.Tree(), dev, object)) << object;
+        });
+}
+
+} // namespace
