@@ -230,7 +230,14 @@ bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, ui
             BACnetTrace(failure);
             return false;
         }
-        if (identifierMark && resultMark)
+        if (resultMark && !identifierMark)
+        {
+            // A value or error before any property identifier belongs to no
+            // property: kept, it would be reported under the next identifier.
+            current.Reset();
+            resultMark = false;
+        }
+        else if (identifierMark && resultMark)
         {
             listOfResults.push_back(current);
             ++count;

@@ -108,6 +108,7 @@ TEST_P(QuitTest, EveryWayOutShutsDownAndEmptiesTheTree)
                        // Once shutting down, the timers do nothing even if they are due.
                        h.RunFor(ui::Millis(2000));
                        EXPECT_EQ(Status(d), "Shutting down, please wait....");
+                       EXPECT_EQ(main.Tree().GetCount(), 0); // no standing note comes back
                    });
     EXPECT_FALSE(app.InitInstance());
 }

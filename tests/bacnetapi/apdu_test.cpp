@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"ComplexAckChoice15", "30 07 0F 00", 0, ""},
         DecodeRow{"ComplexAckCutBeforeChoice", "38 07 00 04", 0, ""},
         DecodeRow{"SegmentAck", "43 07 02 04", 4, "segment nak=1 srv=1 invoke=7 seq=2 win=4"},
+        DecodeRow{"SegmentAckNegativeOnly", "42 07 02 04", 4, "segment nak=1 srv=0 invoke=7 seq=2 win=4"},
+        DecodeRow{"SegmentAckServerOnly", "41 07 02 04", 4, "segment nak=0 srv=1 invoke=7 seq=2 win=4"},
         DecodeRow{"SegmentAckExtendedLengthPastTheEnd", "45 03 07 02", 0, ""},
         DecodeRow{"SegmentAckTwoOctetLengthPastTheEnd", "45 FE 07 02", 0, ""},
         DecodeRow{"Error", "50 07 0C 91 02 91 20", 7, "error invoke=7 choice=12 class=2 code=32"},

@@ -150,6 +150,17 @@ TEST(ReadPropertyMultipleAck, ArrayIndexAfterTheValueStartsTheNextResult)
     EXPECT_EQ(result.GetResultCount(), 0);
 }
 
+TEST(ReadPropertyMultipleAck, AValueWithoutItsPropertyIdentifierIsDropped)
+{
+    // Unsigned 7 comes before any property identifier; property 85 follows with REAL 21.5.
+    BACnetReadAccessResult result;
+    ASSERT_EQ(DecodeHex(result, "0C 00 00 00 01 1E 4E 21 07 4F 29 55 4E 44 41 AC 00 00 4F 1F"), 20);
+    ASSERT_EQ(result.GetResultCount(), 1);
+    EXPECT_EQ(result.listOfResults[0].propertyIdentifier.value, 85u);
+    ASSERT_NE(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0), nullptr);
+    EXPECT_FLOAT_EQ(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0)->value, 21.5f);
+}
+
 TEST(ReadPropertyMultipleAck, EncodeAndDump)
 {
     BACnetReadPropertyConditionalAck empty;

@@ -151,8 +151,19 @@ TEST_F(DriverOnMSTP, DrainWaitsForTheMutexAndLeavesTheFramesQueuedWhenItIsHeld)
     EXPECT_TRUE(received.empty());
     release.set_value();
     holder.join();
+    // Held for a moment only: the drain waits for it and hands the frame up.
+    std::promise<void> briefly;
+    std::thread brief(
+        [&]
+        {
+            std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+            briefly.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    briefly.get_future().wait();
     g_idleCalls = 0;
     EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 1);
+    brief.join();
     EXPECT_EQ(g_idleCalls.load(), 1); // once for each record handed upwards
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].npdu, npdu);

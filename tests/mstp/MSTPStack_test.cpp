@@ -178,6 +178,41 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
     EXPECT_EQ(order, (std::vector<Bytes>{a, b, c, d}));
 }
 
+TEST_F(MSTPNodeTest, HighestStationPassesTheTokenToZeroWithoutPollingBetween)
+{
+    StartAt(3, 3);
+    JoinRingWith(0);
+    // More tokens than Npoll: no address lies between 3 and 0, so none is polled.
+    for (int round = 0; round < 60; ++round)
+    {
+        line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 3, 0));
+        auto next = RunUntil([](const LineFrame&) { return true; }, 5);
+        ASSERT_TRUE(next.has_value()) << round;
+        ASSERT_EQ(next->type, FRAME_TYPE_TOKEN) << round;
+        ASSERT_EQ(next->destination, 0) << round;
+    }
+}
+
+// Station 2 after a silence: its window to generate the token begins at
+// Tno_token + 2 Tslot (520 ms) and is two slots wide, so that a node whose
+// step comes late still takes it.
+TEST_F(MSTPNodeTest, LostTokenIsGeneratedInTheTwoSlotsOfTheOwnAddress)
+{
+    const struct
+    {
+        int silenceMs;
+        bool generates;
+    } rows[] = {{515, false}, {525, true}, {535, true}, {545, false}};
+    for (const auto& row : rows)
+    {
+        StartAt(2, 3); // a fresh start each time
+        clock.Advance(row.silenceMs);
+        node.PollStep(); // the silence tells the token is lost
+        EXPECT_EQ(RunUntil(Is(FRAME_TYPE_POLL_FOR_MASTER, 3), 0).has_value(), row.generates)
+            << row.silenceMs << " ms";
+    }
+}
+
 TEST_F(MSTPNodeTest, SendQueueRefusalsAndDuplicates)
 {
     EXPECT_FALSE(node.Send(2, kNpdu.data(), 4)); // not running
