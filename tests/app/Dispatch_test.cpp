@@ -210,6 +210,18 @@ TEST_F(DispatchTest, EveryValueReachesTheTreeUnderItsOwnName)
         const std::string name = row.expected.substr(0, row.expected.find(':'));
         EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, name)), row.expected) << row.name;
     }
+    // An empty character string, as a device sends it (71 00), is an item with an
+    // empty value. Our encoder writes no empty string, so a one-character answer is
+    // cut down to one (72 00 78 to 71 00).
+    Arm(invoke, 28, 0, 1);
+    Octets empty = PropertyAck(invoke, 0, 1, 28, apptest::TextValue("x"));
+    const Octets oneCharacter = {0x72, 0x00, 'x'};
+    const auto at = std::search(empty.begin(), empty.end(), oneCharacter.begin(), oneCharacter.end());
+    ASSERT_NE(at, empty.end());
+    at[0] = 0x71;
+    empty.erase(at + 2);
+    Receive(empty);
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, "description")), "description: ");
     // The proprietary property named neither the object nor its object_name.
     EXPECT_EQ(Tree().GetItemText(object), "analog_input: 1  (AI-1)");
     EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), object, "object_name")), "object_name: AI-1");
