@@ -39,7 +39,19 @@ constexpr FaultText kFaultTexts[] = {
     {FrameFault::BVLCLengthBelowHeader, "BVLC length below its header"},
     {FrameFault::BVLCLengthPastDatagram, "BVLC length runs past the UDP datagram"},
     {FrameFault::BVLCNoNpdu, "BVLC message carries no NPDU"},
+    {FrameFault::BVLCFunctionWithoutNpdu, "BVLC function without an NPDU"},
 };
+
+// The BVLC functions that carry an NPDU.
+bool CarriesNpdu(uint8_t function)
+{
+    using namespace HCWBACnetAPI;
+    return function == kForwardedNPDU || function == kDistributeBroadcastToNetwork ||
+           function == kOriginalUnicastNPDU || function == kOriginalBroadcastNPDU;
+}
+
+// Octets of a Forwarded-NPDU's header before the originating device's B/IP address.
+constexpr uint16_t kForwardedAddressOffset = 4;
 
 uint16_t Word(const uint8_t* at)
 {
@@ -198,11 +210,25 @@ ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, u
     ReceivedFrame result = ParseReceivedFrame(frame, capturedLength, wireLength, filter);
     if (result.kind != FrameKind::BACnetIP)
         return result;
-    // Every BVLC function is passed over by the header length the stack
-    // gives for it, Forwarded-NPDU included.
+    // The NPDU functions are passed over by the header length the stack gives
+    // for them, Forwarded-NPDU included.
     HCWBACnetAPI::BACnetVirtualLinkLayer bvlc;
     const uint16_t header = bvlc.Decode(result.payload, result.payloadLength);
-    const BVLCNpdu inside = NpduAfterBVLC(result.payload, result.payloadLength, header, bvlc.bvlcLength);
+    const bool bacnetIP = bvlc.bvlcType == HCWBACnetAPI::kBVLCTypeBACnetIP;
+    BVLCNpdu inside;
+    if (bacnetIP && !CarriesNpdu(bvlc.bvlcFunction))
+        inside.fault = FrameFault::BVLCFunctionWithoutNpdu;
+    else if (bacnetIP && header == 0)
+        // The stack refuses a header or a length past the octets that arrived
+        // without saying which: a length within them is short of the header.
+        inside.fault = bvlc.bvlcLength > result.payloadLength ? FrameFault::BVLCLengthPastDatagram
+                                                              : FrameFault::BVLCLengthBelowHeader;
+    else
+        inside = NpduAfterBVLC(result.payload, result.payloadLength, header, bvlc.bvlcLength);
+    if (bacnetIP)
+        result.bvlcFunction = bvlc.bvlcFunction;
+    if (bacnetIP && inside.fault == FrameFault::None && bvlc.bvlcFunction == HCWBACnetAPI::kForwardedNPDU)
+        result.sourceIP = result.payload + kForwardedAddressOffset;
     result.fault = inside.fault;
     result.payload = inside.npdu;
     result.payloadLength = inside.length;

@@ -33,6 +33,7 @@ enum class FrameFault : uint8_t
     BVLCLengthBelowHeader,
     BVLCLengthPastDatagram,
     BVLCNoNpdu,
+    BVLCFunctionWithoutNpdu,
 };
 
 // A short text for the debug log.
@@ -55,8 +56,13 @@ struct ReceivedFrame
     FrameFault fault = FrameFault::None;
     const uint8_t* payload = nullptr;
     uint16_t payloadLength = 0;
-    const uint8_t* sourceIP = nullptr;  // four octets, BACnet/IP only
+    // Four octets, BACnet/IP only: the IP header's source, or for a
+    // Forwarded-NPDU the originating device's address from its BVLC header,
+    // so that the device is answered directly rather than through the
+    // broadcast management device that forwarded it.
+    const uint8_t* sourceIP = nullptr;
     const uint8_t* sourceMAC = nullptr; // six octets
+    uint8_t bvlcFunction = 0;           // BACnet/IP: the BVLC function, once read
 };
 
 // The destination filter: true when all count octets are 0xFF (broadcast), or
@@ -83,10 +89,12 @@ BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t 
                        uint16_t bvlcLength);
 
 // The whole receive path of one frame: the filters above, then for a
-// BACnet/IP datagram the stack's BVLC header decode and NpduAfterBVLC. A
-// frame kept as BACnetIP or BACnetEthernet with fault None has its NPDU in
-// payload/payloadLength; a BACnetIP frame whose BVLC fails, or that carries
-// no NPDU, keeps its kind, with the fault set and no payload, so that it can
-// still be dumped.
+// BACnet/IP datagram the stack's BVLC header decode and NpduAfterBVLC. Only
+// Forwarded-NPDU, Distribute-Broadcast-To-Network, Original-Unicast-NPDU and
+// Original-Broadcast-NPDU carry an NPDU; every other BVLC function is dropped
+// whatever its length. A frame kept as BACnetIP or BACnetEthernet with fault
+// None has its NPDU in payload/payloadLength; a BACnetIP frame whose BVLC
+// fails, or that carries no NPDU, keeps its kind, with the fault set and no
+// payload, so that it can still be dumped.
 ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, uint32_t wireLength,
                                 const ReceiveFilter& filter);

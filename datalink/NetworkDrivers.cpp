@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -260,8 +261,12 @@ bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength
 {
     if (received.fault != FrameFault::None)
     {
-        WriteDebugLog("Networking: Frame of %u octets dropped, %s", static_cast<unsigned>(frameLength),
-                      FrameFaultText(received.fault));
+        // A BVLC message of a broadcast management device names its function.
+        char function[8] = "";
+        if (received.fault == FrameFault::BVLCFunctionWithoutNpdu)
+            std::snprintf(function, sizeof function, " 0x%02X", static_cast<unsigned>(received.bvlcFunction));
+        WriteDebugLog("Networking: Frame of %u octets dropped, %s%s", static_cast<unsigned>(frameLength),
+                      FrameFaultText(received.fault), function);
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;
@@ -392,16 +397,30 @@ void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
         // A dump that cannot be made is logged once and not tried again until the next connect.
         if (m_dumpFailed)
             return;
-        const std::string path = DocumentsFile("packets.pkt");
-        if (!m_dump.Open(m_capture, path))
+        m_dumpPath = DocumentsFile("packets.pkt");
+        if (!m_dump.Open(m_capture, m_dumpPath))
         {
             m_dumpFailed = true;
-            WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
+            WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", m_dumpPath.c_str(),
                           m_dump.ErrorText().c_str());
             return;
         }
     }
     m_dump.Write(frame);
+    // Past the growing-file limit the dump is kept as its previous file; the
+    // next frame starts a new one.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(m_dumpPath, error);
+    if (error || size <= GrowingFileLimit())
+        return;
+    m_dump.Close();
+    std::string reason;
+    if (KeepAsPreviousFile(m_dumpPath, reason))
+        WriteDebugLog("Networking: Packet dump \"%s\" passed %ju octets, kept as \"%s\"", m_dumpPath.c_str(),
+                      GrowingFileLimit(), PreviousFilePath(m_dumpPath).c_str());
+    else
+        WriteDebugLog("Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s", m_dumpPath.c_str(),
+                      PreviousFilePath(m_dumpPath).c_str(), reason.c_str());
 }
 
 bool CNetworkDrivers::IsForThisStation(const uint8_t* destination, int count) const

@@ -56,7 +56,9 @@ class CNetworkDrivers
     // while traffic logging is on: every BACnet frame received, unparsable
     // ones and IPv4 fragments included; the file is made afresh at the first frame
     // after each connect. A file that cannot be made is logged once, with the
-    // reason, and not tried again until the next connect.
+    // reason, and not tried again until the next connect. A file past the
+    // growing-file limit is kept as "packets.old.pkt" and the next frame starts
+    // a new one.
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
@@ -93,6 +95,7 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
+    std::string m_dumpPath; // the file m_dump was opened on
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;

@@ -20,6 +20,7 @@ namespace
 std::mutex g_logLock;
 std::string g_logPath;              // guarded by g_logLock
 bool g_openFailureReported = false; // guarded by g_logLock
+bool g_moveFailureReported = false; // guarded by g_logLock
 std::atomic<DebugLogClock> g_clock{nullptr};
 
 const char kLogName[] = "Debuglog.txt";
@@ -64,10 +65,49 @@ std::string Entry(const std::string& text)
     return "\n[" + std::string(stamp) + "] " + text;
 }
 
-// Appends the text to the log, each line feed stored as CR LF as the log
-// always was. A log that cannot be opened loses the text; the first such loss
-// is reported on standard error with the system's reason, once until the log
-// opens again or moves.
+// The text with each line feed stored as CR LF, as the log always was.
+std::string WithCRLF(const std::string& text)
+{
+    std::string stored;
+    stored.reserve(text.size() + text.size() / 16);
+    for (const char c : text)
+    {
+        if (c == '\n')
+            stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
+
+// Keeps the log as its previous file and starts the new one with an entry
+// that says where the earlier entries are. A log that cannot be moved is
+// reported on standard error, once until a move works again.
+void StartAnewLocked(const std::string& path)
+{
+    std::string reason;
+    if (!KeepAsPreviousFile(path, reason))
+    {
+        if (!g_moveFailureReported)
+            std::fprintf(stderr, "Debug log: cannot keep \"%s\" as \"%s\": %s\n", path.c_str(),
+                         PreviousFilePath(path).c_str(), reason.c_str());
+        g_moveFailureReported = true;
+        return;
+    }
+    g_moveFailureReported = false;
+    if (std::FILE* file = std::fopen(path.c_str(), "ab"))
+    {
+        const std::string note =
+            Entry("Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
+        const std::string stored = WithCRLF(note);
+        std::fwrite(stored.data(), 1, stored.size(), file);
+        std::fclose(file);
+    }
+}
+
+// Appends the text to the log in CR LF lines and starts the log anew once it
+// passed the growing-file limit. A log that cannot be opened loses the text;
+// the first such loss is reported on standard error with the system's reason,
+// once until the log opens again or moves.
 void AppendLocked(const std::string& text)
 {
     const std::string path = PathLocked();
@@ -82,16 +122,12 @@ void AppendLocked(const std::string& text)
         return;
     }
     g_openFailureReported = false;
-    std::string stored;
-    stored.reserve(text.size() + text.size() / 16);
-    for (const char c : text)
-    {
-        if (c == '\n')
-            stored += '\r';
-        stored += c;
-    }
+    const std::string stored = WithCRLF(text);
     std::fwrite(stored.data(), 1, stored.size(), file);
+    const long size = std::ftell(file);
     std::fclose(file);
+    if (size > 0 && static_cast<std::uintmax_t>(size) > GrowingFileLimit())
+        StartAnewLocked(path);
 }
 
 // Writes one entry and what follows it (a dump) whole, stamped under the lock

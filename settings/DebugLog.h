@@ -17,7 +17,9 @@ std::string GetDebugLogPath();
 void ClearDebugLog();
 
 // Appends one entry: a new line, "[MM/DD/YY HH:MM:SS] " and the text. A text
-// without arguments is written as it is, never read as a format.
+// without arguments is written as it is, never read as a format. A log past
+// the growing-file limit (Folders.h) is kept as "Debuglog.old.txt" and a new
+// one starts with an entry that names it.
 void WriteDebugLog(const char* text);
 
 // printf-style form, chosen when arguments follow the format. The compiler

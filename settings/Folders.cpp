@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,38 @@ bool CheckFolderWritable(const std::string& path, std::string& reason)
     if (!written)
         reason = std::strerror(error != 0 ? error : ENOSPC);
     return written;
+}
+
+namespace
+{
+std::atomic<std::uintmax_t> g_growingFileLimit{kGrowingFileLimit};
+}
+
+std::uintmax_t GrowingFileLimit()
+{
+    return g_growingFileLimit.load();
+}
+
+void SetGrowingFileLimit(std::uintmax_t octets)
+{
+    g_growingFileLimit.store(octets);
+}
+
+std::string PreviousFilePath(const std::string& path)
+{
+    std::filesystem::path previous(path);
+    const std::string extension = previous.extension().string();
+    previous.replace_extension(".old" + extension);
+    return previous.string();
+}
+
+bool KeepAsPreviousFile(const std::string& path, std::string& reason)
+{
+    std::error_code error;
+    std::filesystem::rename(path, PreviousFilePath(path), error);
+    if (error)
+        reason = error.message();
+    return !error;
 }
 
 void ResetFolderCaches()

@@ -35,5 +35,20 @@ bool CreateFolder(const std::string& path, std::string& reason);
 // again). True when that worked; false with the system's reason otherwise.
 bool CheckFolderWritable(const std::string& path, std::string& reason);
 
+// The files that grow while the program runs, the debug log and the packet
+// dump, are bounded: once a file passes the limit it is kept as its previous
+// file and a new one starts, so that the disk never fills and the latest
+// entries are always at hand.
+constexpr std::uintmax_t kGrowingFileLimit = 20u * 1024u * 1024u;
+// The limit in force: kGrowingFileLimit unless a test lowered it.
+std::uintmax_t GrowingFileLimit();
+void SetGrowingFileLimit(std::uintmax_t octets);
+// The previous file of a growing file, beside it: "Debuglog.txt" gives
+// "Debuglog.old.txt", "packets.pkt" "packets.old.pkt".
+std::string PreviousFilePath(const std::string& path);
+// Moves the file to its previous file, replacing an older one. False with
+// the system's reason when it could not be moved.
+bool KeepAsPreviousFile(const std::string& path, std::string& reason);
+
 // Forgets the cached folders, so that the next call looks them up again (tests).
 void ResetFolderCaches();

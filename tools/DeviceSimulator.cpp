@@ -294,7 +294,7 @@ void DeviceSimulator::AddMoreTypes()
 
 std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
 {
-    char line[160];
+    char line[256];
     if (CBACnetUnconfirmedRequestPDU* pdu = message.GetPDUUnconfirmedRequest())
     {
         const char* name = pdu->service_choice == 8   ? "who-is"
@@ -312,6 +312,7 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     const char* name = "confirmed";
     const BACnetPrimitiveObjectIdentifier* object = nullptr;
     long property = -1, index = -1, priority = -1;
+    char value[96] = "";
     if (auto* rp = dynamic_cast<BACnetReadPropertyRequest*>(pdu->service_request))
     {
         name = "read-property";
@@ -336,6 +337,12 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
         property = wp->property_identifier.value;
         index = wp->property_array_index.IsValid() ? static_cast<long>(wp->property_array_index.value) : -1;
         priority = wp->priority.IsValid() ? static_cast<long>(wp->priority.value) : -1;
+        // The value as written, on the request's one line, so that the log alone shows what arrived.
+        if (wp->property_value.IsValid() && wp->property_value.ToString(value, sizeof value) < 0)
+            std::snprintf(value + sizeof value - 4, 4, "...");
+        for (char* c = value; *c != '\0'; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20)
+                *c = '?';
     }
     int n = std::snprintf(line, sizeof line, "%s service=%u invoke=%u", name, pdu->service_choice,
                           pdu->invoke_id);
@@ -347,7 +354,9 @@ std::string DeviceSimulator::Describe(CBACnetAPIResponce& message)
     if (index >= 0)
         n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " index=%ld", index);
     if (priority >= 0)
-        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " priority=%ld", priority);
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " priority=%ld", priority);
+    if (value[0] != '\0')
+        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " value=%s", value);
     return line;
 }
 

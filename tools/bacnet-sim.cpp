@@ -1,32 +1,6 @@
 // bacnet-sim: a simulated BACnet/IP device for tests, built on the stack's own responder.
 //
-// Usage: bacnet-sim [options]
-//   --address A        IPv4 address to bind (default 127.0.0.1)
-//   --port P           UDP port to bind (default 47809; never use 47808 in tests)
-//   --reply-port P     UDP port answers are sent to, at the requester's address (default: --port, as
-//                      BACnet/IP devices of one network share their port)
-//   --instance N       device instance (default 1001)
-//   --name TEXT        device object name (default "Simulated Device")
-//   --vendor N         vendor identifier (default: the build's vendor identifier)
-//   --ai N --ao N --bi N --bv N
-//                      number of analog-input, analog-output, binary-input and binary-value objects
-//                      (default 2 each), instances 1..N, named "AI-1", "AO-1", "BI-1", "BV-1", ...
-//   --av N --bo N      number of analog-value and binary-output objects (default 0), named "AV-1",
-//                      "BO-1", ...
-//   --more-types N     add N multi-state values ("MSV-1", ...: three states with state texts), N trend logs
-//                      ("TL-1", ...: dates, times, Booleans and counts) and N schedules ("SCH-1", ...: an
-//                      effective period and a weekly schedule of constructed values); default 0
-//   --no-rpm           reject ReadPropertyMultiple (reject reason unrecognized-service) and leave its bit of
-//                      protocol_services_supported clear
-//   --odd-values       add a trend log (instance 100, "ODD-100") whose "all" answer holds values of unusual
-//                      kinds: a device property reference, a log_buffer refused with
-//                      read-access-denied, property 4194 (no name) and property 65613 (proprietary); and give
-//                      the device a protocol_object_types_supported of 65 bits
-//   --abort-above N    answer with Abort "segmentation not supported" when an answer's APDU exceeds N octets
-//   --silent           log requests but answer none
-//   --delay MS         wait MS milliseconds before each answer
-//   --silent-after N   answer the first N requests received, then none (a device switched off mid-walk)
-//   --lifetime S       exit after S seconds (default: run until SIGTERM or SIGINT)
+// Usage: bacnet-sim [options]; "bacnet-sim --help" lists the options, one line each (kOptions below).
 //
 // Writes: analog and binary outputs and values and the multi-state values are commandable: a WriteProperty of
 // present_value fills the slot of its priority (16 without one) of a 16-slot priority_array, NULL empties it,
@@ -40,9 +14,10 @@
 //   "bacnet-sim ready <address>:<port> device <instance>" once the socket is bound;
 //   "request <n> from <ip> <description>" for each datagram received, n counting from 1, e.g.
 //   "request 2 from 127.0.0.2 read-property service=12 invoke=0 object=8,1001 property=77"
-//   (a write also names its index and priority when it carries them: "... property=85 priority=8");
-//   "bacnet-sim stopped" before exit. Exit status 0, or 2 for a bad command line or a port that cannot be
-//   bound.
+//   (a write also names its index and priority when it carries them, and the value written:
+//   "... property=85 priority=8 value=55.500");
+//   "bacnet-sim stopped" before exit. Exit status 0 (after --help too), or 2 for a bad command line or a
+//   port that cannot be bound.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +39,44 @@ void OnSignal(int)
     stopRequested = 1;
 }
 
+// Each option with what it does, as --help prints them.
+struct OptionHelp
+{
+    const char* option;
+    const char* text;
+};
+
+constexpr OptionHelp kOptions[] = {
+    {"--address A", "IPv4 address to bind (default 127.0.0.1)"},
+    {"--port P", "UDP port to bind (default 47809; never use 47808 in tests)"},
+    {"--reply-port P", "UDP port answers are sent to, at the requester's address (default: --port)"},
+    {"--instance N", "device instance (default 1001)"},
+    {"--name TEXT", "device object name (default \"Simulated Device\")"},
+    {"--vendor N", "vendor identifier (default: the build's vendor identifier)"},
+    {"--ai N", "number of analog inputs \"AI-1\"... (default 2)"},
+    {"--ao N", "number of analog outputs \"AO-1\"... (default 2)"},
+    {"--bi N", "number of binary inputs \"BI-1\"... (default 2)"},
+    {"--bv N", "number of binary values \"BV-1\"... (default 2)"},
+    {"--av N", "number of analog values \"AV-1\"... (default 0)"},
+    {"--bo N", "number of binary outputs \"BO-1\"... (default 0)"},
+    {"--more-types N", "add N multi-state values, trend logs and schedules (default 0)"},
+    {"--no-rpm", "reject ReadPropertyMultiple and leave it out of protocol_services_supported"},
+    {"--odd-values", "add trend log 100 with values of unusual kinds, and 65 object-type bits"},
+    {"--abort-above N", "abort (segmentation not supported) an answer whose APDU exceeds N octets"},
+    {"--silent", "log requests but answer none"},
+    {"--delay MS", "wait MS milliseconds before each answer"},
+    {"--silent-after N", "answer the first N requests received, then none"},
+    {"--lifetime S", "exit after S seconds (default: run until SIGTERM or SIGINT)"},
+    {"--help", "print these lines and exit"},
+};
+
+void PrintHelp()
+{
+    std::printf("Usage: bacnet-sim [options]: a simulated BACnet/IP device\n");
+    for (const OptionHelp& option : kOptions)
+        std::printf("  %-18s %s\n", option.option, option.text);
+}
+
 struct CommandLine
 {
     std::string address = "127.0.0.1";
@@ -72,6 +85,7 @@ struct CommandLine
     long delayMs = 0;
     long silentAfter = -1;
     long lifetimeSeconds = 0;
+    bool help = false;
     DeviceSimulator::Options device;
 };
 
@@ -99,7 +113,9 @@ bool Parse(int argc, char** argv, CommandLine& line)
             ++i;
             return ParseNumber(next, low, high, number);
         };
-        if (option == "--no-rpm")
+        if (option == "--help")
+            line.help = true;
+        else if (option == "--no-rpm")
             line.device.noReadPropertyMultiple = true;
         else if (option == "--odd-values")
             line.device.oddValues = true;
@@ -157,6 +173,11 @@ int main(int argc, char** argv)
     CommandLine line;
     if (!Parse(argc, argv, line))
         return 2;
+    if (line.help)
+    {
+        PrintHelp();
+        return 0;
+    }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 

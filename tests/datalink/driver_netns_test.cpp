@@ -259,23 +259,27 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
             cut(UdpFrame(good), 14 + 10),         // IP header cut short
             UdpFrame(good, [](UdpFrameSpec& s) { s.destinationPort = kPort + 1; }),
             UdpFrame(Hex("81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08")), // Forwarded-NPDU
+            // Read-Broadcast-Distribution-Table-Ack with two entries: no NPDU
+            UdpFrame(Hex("81 03 00 18 0a c9 00 02 ba c0 ff ff ff ff 0a ca 00 02 ba c0 ff ff ff ff")),
             UdpFrame(Hex("81 0b 00 08 01 00 10 09")),
         },
         last);
-    // The forwarded NPDU comes with the forwarder's address as its source.
     EXPECT_EQ(arrived, (std::vector<Octets>{Hex("01 00"), Hex("01 00 10 08"), last}));
+    // The forwarded NPDU comes with the originating device's address as its
+    // source, the others with B's.
     for (const ReceivedNpdu& r : received)
     {
         if (r.sourceMAC == Octets(macB, macB + 6))
         {
-            EXPECT_EQ(r.sourceIP, kIPB);
+            EXPECT_EQ(ToHex(r.sourceIP), r.npdu == Hex("01 00 10 08") ? "0a c9 00 63" : ToHex(kIPB));
         }
     }
 
     const std::string log = DebugLog();
     for (const FrameFault fault :
-         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthBelowHeader, FrameFault::BVLCNoNpdu,
-          FrameFault::UDPLengthDisagrees, FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
+         {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthPastDatagram, FrameFault::BVLCLengthBelowHeader,
+          FrameFault::BVLCNoNpdu, FrameFault::BVLCFunctionWithoutNpdu, FrameFault::UDPLengthDisagrees,
+          FrameFault::IPTotalLengthPastFrame, FrameFault::IPHeaderCut})
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"
             << log;

@@ -250,7 +250,7 @@ TEST(FrameParser, DestinationFilter)
 TEST(FrameParser, EveryFaultHasItsOwnText)
 {
     std::set<std::string> texts;
-    for (int f = 0; f <= static_cast<int>(FrameFault::BVLCNoNpdu); ++f)
+    for (int f = 0; f <= static_cast<int>(FrameFault::BVLCFunctionWithoutNpdu); ++f)
     {
         const std::string text = FrameFaultText(static_cast<FrameFault>(f));
         EXPECT_NE(text, "unknown fault") << f;
@@ -321,27 +321,43 @@ TEST(FrameParser, NpduAfterBVLCRefusesANullDatagram)
     EXPECT_EQ(NpduAfterBVLC(nullptr, 12, 4, 12).fault, F::BVLCNotBACnetIP);
 }
 
-// The whole receive path of a datagram, BVLC decoded by the stack.
+// The whole receive path of a datagram, BVLC decoded by the stack: every BVLC
+// function, and the source the NPDU is credited to.
 struct NpduRow
 {
     const char* name;
     const char* bvlc;
     FrameFault fault;
     const char* npdu;
+    const char* source = "0a c9 00 01"; // the IP header's source
 };
 
 const NpduRow kNpduRows[] = {
     {"original_unicast", "81 0a 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"original_broadcast", "81 0b 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"distribute_broadcast", "81 09 00 08 01 00 10 08", F::None, "01 00 10 08"},
-    {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08", F::None, "01 00 10 08"},
-    {"bvlc_result_has_no_npdu", "81 00 00 06 00 00", F::BVLCNoNpdu, ""},
+    {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08", F::None, "01 00 10 08", "0a c9 00 63"},
+    {"bvlc_result", "81 00 00 06 00 00", F::BVLCFunctionWithoutNpdu, ""},
+    {"bvlc_result_with_trailing_octets", "81 00 00 0a 00 30 01 00 10 08", F::BVLCFunctionWithoutNpdu, ""},
+    {"write_bdt", "81 01 00 0e 0a c9 00 02 ba c0 ff ff ff ff", F::BVLCFunctionWithoutNpdu, ""},
+    {"read_bdt", "81 02 00 04", F::BVLCFunctionWithoutNpdu, ""},
+    {"read_bdt_ack_two_entries", "81 03 00 18 0a c9 00 02 ba c0 ff ff ff ff 0a ca 00 02 ba c0 ff ff ff ff",
+     F::BVLCFunctionWithoutNpdu, ""},
+    {"register_foreign_device", "81 05 00 06 00 3c", F::BVLCFunctionWithoutNpdu, ""},
+    {"read_fdt", "81 06 00 04", F::BVLCFunctionWithoutNpdu, ""},
+    {"read_fdt_ack_two_entries", "81 07 00 18 0a c9 00 05 ba c0 00 3c 00 4b 0a c9 00 06 ba c0 00 3c 00 10",
+     F::BVLCFunctionWithoutNpdu, ""},
+    {"delete_fdt_entry", "81 08 00 0a 0a c9 00 05 ba c0", F::BVLCFunctionWithoutNpdu, ""},
+    {"read_bdt_ack_length_past_datagram", "81 03 00 ff 0a c9 00 02", F::BVLCFunctionWithoutNpdu, ""},
     {"original_broadcast_without_npdu", "81 0b 00 04", F::BVLCNoNpdu, ""},
     {"forwarded_without_npdu", "81 04 00 0a 0a c9 00 63 ba c0", F::BVLCNoNpdu, ""},
     {"cut_before_length", "81 0a", F::BVLCNotBACnetIP, ""},
     {"other_type", "01 0a 00 08 01 00 10 08", F::BVLCNotBACnetIP, ""},
-    {"length_past_datagram", "81 0a 00 ff 01 00 10 08", F::BVLCNotBACnetIP, ""},
-    {"forwarded_header_past_datagram", "81 04 00 08 0a c9 00 63", F::BVLCNotBACnetIP, ""},
+    {"length_past_datagram", "81 0a 00 ff 01 00 10 08", F::BVLCLengthPastDatagram, ""},
+    {"forwarded_length_past_datagram", "81 04 00 20 0a c9 00 63 ba c0 01 00 10 08", F::BVLCLengthPastDatagram,
+     ""},
+    {"forwarded_header_past_datagram", "81 04 00 08 0a c9 00 63", F::BVLCLengthBelowHeader, ""},
+    {"length_cut_short", "81 0a 00", F::BVLCLengthBelowHeader, ""},
     {"length_below_header", "81 0a 00 02 01 00 10 08", F::BVLCLengthBelowHeader, ""},
     {"ipv6_type", "82 0a 00 08 01 00 10 08", F::BVLCLengthBelowHeader, ""},
     {"length_short_of_datagram", "81 0a 00 06 01 00 10 08", F::None, "01 00"},
@@ -369,7 +385,7 @@ TEST_P(ReceivedNpduTable, GivesTheNpduOrTheReasonToDrop)
     EXPECT_EQ(r.kind, FrameKind::BACnetIP);
     EXPECT_EQ(r.fault, row.fault) << FrameFaultText(r.fault);
     EXPECT_EQ(ToHex(r.payload, r.payloadLength), row.npdu);
-    EXPECT_EQ(ToHex(r.sourceIP, 4), "0a c9 00 01");
+    EXPECT_EQ(ToHex(r.sourceIP, 4), row.source);
     if (row.fault != F::None)
     {
         EXPECT_EQ(r.payload, nullptr);

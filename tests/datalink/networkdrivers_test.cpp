@@ -175,6 +175,28 @@ class RecordedCapture : public DriverTest
         theSettings.bacnet_port = kPort;
     }
 
+    void TearDown() override
+    {
+        SetGrowingFileLimit(kGrowingFileLimit);
+        DriverTest::TearDown();
+    }
+
+    // The frames of a packet dump as they were captured.
+    static std::vector<Octets> DumpedFrames(const std::string& path)
+    {
+        char error[PCAP_ERRBUF_SIZE] = {};
+        pcap_t* dump = pcap_open_offline(path.c_str(), error);
+        EXPECT_NE(dump, nullptr) << error;
+        std::vector<Octets> frames;
+        pcap_pkthdr* header = nullptr;
+        const u_char* data = nullptr;
+        while (dump != nullptr && pcap_next_ex(dump, &header, &data) == 1)
+            frames.emplace_back(data, data + header->caplen);
+        if (dump != nullptr)
+            pcap_close(dump);
+        return frames;
+    }
+
     // Replays the frames through the driver (the recording lives as long as the test).
     bool Replay(const std::vector<RecordedFrame>& frames)
     {
@@ -259,18 +281,47 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
     // The dump holds the BACnet frames as they were captured: the dropped ones and
     // every fragment included.
     driver.Disconnect();
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* dump = pcap_open_offline((productFolder + "packets.pkt").c_str(), error);
-    ASSERT_NE(dump, nullptr) << error;
-    pcap_pkthdr* header = nullptr;
-    const u_char* data = nullptr;
     std::vector<size_t> lengths;
-    while (pcap_next_ex(dump, &header, &data) == 1)
-        lengths.push_back(header->caplen);
-    pcap_close(dump);
+    for (const Octets& frame : DumpedFrames(productFolder + "packets.pkt"))
+        lengths.push_back(frame.size());
     EXPECT_EQ(lengths,
               (std::vector<size_t>{14 + 28 + 4 + kNpdu.size(), 60, 14 + 28 + 8, 14 + 28 + 4 + kNpdu.size(),
                                    14 + 20 + 4, 14 + 20 + 8, 14 + 20 + 8, 14 + 20 + 8}));
+}
+
+TEST_F(RecordedCapture, ADumpPastTheLimitIsKeptAsThePreviousFileAndANewOneStarts)
+{
+    theSettings.trafficLogging = 1;
+    // 24 octets of file header and 16 + 51 of each frame: every third frame passes the limit.
+    SetGrowingFileLimit(200);
+    std::vector<RecordedFrame> frames;
+    for (uint8_t i = 0; i < 10; ++i)
+    {
+        Octets npdu = kNpdu;
+        npdu.push_back(i);
+        frames.push_back(Udp(BVLC(npdu)));
+    }
+    ASSERT_EQ(frames[0].octets.size(), 51u);
+    ASSERT_TRUE(Replay(frames));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 10);
+    driver.Disconnect();
+    auto lastOctets = [](const std::vector<Octets>& dumped)
+    {
+        std::vector<int> last;
+        for (const Octets& frame : dumped)
+            last.push_back(frame.back());
+        return last;
+    };
+    const std::string previous = productFolder + "packets.old.pkt";
+    EXPECT_EQ(lastOctets(DumpedFrames(previous)), (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(lastOctets(DumpedFrames(productFolder + "packets.pkt")), (std::vector<int>{9}));
+    // The limit bounds the debug log too: the line may be in its previous file.
+    const std::string log = ReadFile(PreviousFilePath(GetDebugLogPath())) + DebugLog();
+    EXPECT_NE(log.find("Networking: Packet dump \"" + productFolder +
+                       "packets.pkt\" passed 200 octets, kept as \"" + previous + "\""),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RecordedCapture, APacketDumpThatCannotBeOpenedIsLoggedOnceWithItsReason)

@@ -1,5 +1,6 @@
 // Tests of the debug log: entry and dump formats, file copies, unopenable logs and concurrent writers.
 #include "settings/DebugLog.h"
+#include "settings/Folders.h"
 
 #include "tests/xmlprofile/TestFiles.h"
 
@@ -39,7 +40,11 @@ class DebugLog : public testing::Test
         SetDebugLogClock(FrozenClock);
         ASSERT_TRUE(SetDebugLogFolder(dir.File("logs") + "/"));
     }
-    void TearDown() override { SetDebugLogClock(nullptr); }
+    void TearDown() override
+    {
+        SetDebugLogClock(nullptr);
+        SetGrowingFileLimit(kGrowingFileLimit);
+    }
 
     std::string Log() const { return ReadAll(GetDebugLogPath()); }
 
@@ -130,6 +135,37 @@ TEST_F(DebugLog, FileCopyStopsAfterOneMebibyte)
     SetDebugLogFolder(dir.File("second"));
     DumpFileToLog(big);
     EXPECT_EQ(Log().size(), head.size() + kDumpFileLimit / 2);
+}
+
+TEST_F(DebugLog, ALogPastTheLimitIsKeptAsThePreviousFileAndStartsAnew)
+{
+    constexpr std::uintmax_t kLimit = 200;
+    SetGrowingFileLimit(kLimit);
+    constexpr int kEntries = 40;
+    for (int i = 0; i < kEntries; ++i)
+        WriteDebugLog("entry %02d", i);
+    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    ASSERT_TRUE(std::filesystem::exists(previousPath));
+    const std::string note =
+        "\r\n" + kStamp + "Debug log: the earlier entries are in \"" + previousPath + "\"";
+    const std::string previous = ReadAll(previousPath);
+    const std::string current = Log();
+    // The new log starts with the note; the two files hold the latest entries
+    // in order, each entry once, and neither is much past the limit.
+    ASSERT_EQ(current.compare(0, note.size(), note), 0) << current;
+    ASSERT_EQ(previous.compare(0, note.size(), note), 0) << previous;
+    const std::string entries = previous.substr(note.size()) + current.substr(note.size());
+    const size_t first = entries.find("entry ");
+    ASSERT_NE(first, std::string::npos);
+    const int from = std::stoi(entries.substr(first + 6, 2));
+    std::string expected;
+    for (int i = from; i < kEntries; ++i)
+        expected += "\r\n" + kStamp + "entry " + (i < 10 ? "0" : "") + std::to_string(i);
+    EXPECT_EQ(entries, expected);
+    EXPECT_GT(from, 0); // the oldest entries are gone
+    for (const std::string* file : {&previous, &current})
+        EXPECT_LE(file->size(), kLimit + expected.size() / static_cast<size_t>(kEntries - from));
+    EXPECT_GT(previous.size(), kLimit);
 }
 
 TEST_F(DebugLog, FolderIsCreatedWithEveryMissingParent)

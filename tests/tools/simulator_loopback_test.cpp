@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -197,6 +198,30 @@ TEST(SimulatorLoopback, BadCommandLineFails)
 {
     SimProcess sim({"--port", "notanumber"});
     EXPECT_EQ(sim.Wait(), 2);
+}
+
+TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
+{
+    SimProcess sim({"--help"});
+    std::vector<std::string> lines;
+    for (std::string line = sim.ReadLine(); !line.empty(); line = sim.ReadLine())
+        lines.push_back(line);
+    EXPECT_EQ(sim.Wait(), 0);
+    const char* const options[] = {
+        "--address",      "--port",     "--reply-port", "--instance",    "--name",   "--vendor",
+        "--ai",           "--ao",       "--bi",         "--bv",          "--av",     "--bo",
+        "--more-types",   "--no-rpm",   "--odd-values", "--abort-above", "--silent", "--delay",
+        "--silent-after", "--lifetime", "--help"};
+    ASSERT_EQ(lines.size(), 1 + std::size(options)) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < std::size(options); ++i)
+    {
+        // "  --option [ARGUMENT]" in a column of 18, then what it does.
+        const std::string& line = lines[1 + i];
+        const std::string head = std::string("  ") + options[i] + " ";
+        EXPECT_EQ(line.compare(0, head.size(), head), 0) << line;
+        ASSERT_GT(line.size(), 21u) << line;
+        EXPECT_NE(line[21], ' ') << line;
+    }
 }
 
 namespace

@@ -127,7 +127,6 @@ class SimClient
         Octets datagram = {0x81, 0x0A, static_cast<uint8_t>((length + 4) >> 8),
                            static_cast<uint8_t>(length + 4)};
         datagram.insert(datagram.end(), buf, buf + length);
-        std::string line;
         const std::vector<uint8_t> reply = sim.Handle(datagram.data(), datagram.size(), line);
         if (reply.size() <= 4)
             return false;
@@ -172,6 +171,7 @@ class SimClient
     DeviceSimulator sim;
     CBACnetAPI api;
     uint8_t buf[1497] = {};
+    std::string line; // the log line of the last request
 };
 
 // One write of the write-rules table; rows run in order on one simulator, so a row may rely on the rows
@@ -274,6 +274,31 @@ TEST(DeviceSimulator, WritesFollowTheRulesOfARealController)
     EXPECT_EQ(Text(*flags->GetPrimitiveBitSTRING(0)), "F.F.F.T.");
     ASSERT_NE(client.Read(msv1, kPV, c), nullptr);
     EXPECT_EQ(client.Read(msv1, kPV, c)->GetPrimitiveUINT(0)->value, 3u);
+}
+
+TEST(DeviceSimulator, TheLogLineOfAWriteShowsTheValueWritten)
+{
+    SimClient client(EveryKind());
+    const struct
+    {
+        uint32_t type;
+        std::function<BACnetAbstractSyntaxType()> value;
+        uint32_t priority;
+        const char* line;
+    } rows[] = {
+        {1, [] { return Real(55.5f); }, 8, "object=1,1 property=85 priority=8 value=55.500"},
+        {1, Null, 8, "object=1,1 property=85 priority=8 value=NULL"},
+        {5, [] { return Enum(1); }, 0, "object=5,1 property=85 value=1"},
+    };
+    for (const auto& row : rows)
+    {
+        BACnetAbstractSyntaxType value = row.value();
+        EXPECT_EQ(client.Write(BACnetPrimitiveObjectIdentifier(row.type, 1), kPV, value, row.priority),
+                  "ack");
+        const std::string head = "write-property service=15 invoke=";
+        EXPECT_EQ(client.line.compare(0, head.size(), head), 0) << client.line;
+        EXPECT_EQ(client.line.substr(client.line.find(" object=") + 1), row.line);
+    }
 }
 
 TEST(DeviceSimulator, PriorityOutsideTheSlotsIsRefused)
