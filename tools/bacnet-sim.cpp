@@ -1,6 +1,12 @@
 // bacnet-sim: a simulated BACnet/IP device for tests, built on the stack's own responder.
 //
 // Usage: bacnet-sim [options]; "bacnet-sim --help" lists the options, one line each (kOptions below).
+// The objects are numbered 1..N and named "AI-1", "AO-1", ... --more-types adds multi-state values ("MSV-1",
+// ...: three states with state texts), trend logs ("TL-1", ...: dates, times, Booleans and counts) and
+// schedules ("SCH-1", ...: an effective period and a weekly schedule of constructed values). --odd-values
+// adds trend log 100 ("ODD-100") whose "all" answer holds a device property reference, a log_buffer refused
+// with read-access-denied, property 4194 (no name) and property 65613 (proprietary), and gives the device a
+// protocol_object_types_supported of 65 bits.
 //
 // Writes: analog and binary outputs and values and the multi-state values are commandable: a WriteProperty of
 // present_value fills the slot of its priority (16 without one) of a 16-slot priority_array, NULL empties it,
