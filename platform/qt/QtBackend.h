@@ -5,6 +5,7 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Context.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -14,6 +15,7 @@
 
 class QtWindow;
 class QWidget;
+class QWindow;
 
 class QtBackend final : public ui::Backend
 {
@@ -47,6 +49,12 @@ class QtBackend final : public ui::Backend
     // Measures the application font (at the first window, once Qt is running).
     void MeasureFont();
 
+    // The program's own window that last had the keyboard (none at first), and the
+    // keyboard given to a window: a box or dialog that closes hands it back this way
+    // rather than leaving it to the window manager, which may give it to another.
+    QWidget* LastActive() const;
+    void GiveKeyboard(QWidget* window);
+
     // For tests: each window's description and the texts that do not fit their
     // controls, one line each; and the window's native widget.
     QString DescribeWindows() const;
@@ -78,7 +86,11 @@ class QtBackend final : public ui::Backend
     void RunTestHook(QtWindow& window);
     void ServeTestRequests();
 
+    void FocusWindowChanged(QWindow* focus);
+
     ui::Context* m_context = nullptr;
+    QPointer<QWidget> m_lastActive;
+    bool m_watchingFocus = false;
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
     std::string m_hookFolder;
     int m_hookDelayMs = 0;
