@@ -111,9 +111,10 @@ QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
     if (owner)
         if (QtWindow* w = Find(*owner))
             ownerWidget = w->Widget()->window();
-    // A window the owner owns (the monitor list beside the main window) is where the
-    // operator works when it has the keyboard: the box belongs to it, and returns it
-    // the keyboard.
+    // A window the owner owns (the monitor list beside the main window, whose boxes
+    // come with the main window as their owner) is where the operator works when it
+    // last had the keyboard: the box belongs to it, so the box is stacked over it and
+    // the window manager hands it the keyboard back when the box closes.
     if (QWidget* last = LastActive())
         for (QWidget* w = last; w; w = w->parentWidget())
             if (!ownerWidget || w == ownerWidget)
@@ -128,32 +129,10 @@ QWidget* QtBackend::LastActive() const
     return m_lastActive && m_lastActive->isVisible() ? m_lastActive.data() : nullptr;
 }
 
-void QtBackend::GiveKeyboard(QWidget* window)
-{
-    if (!window || !window->isVisible())
-        return;
-    m_lastActive = window;
-    window->activateWindow();
-}
-
 void QtBackend::FocusWindowChanged(QWindow* focus)
 {
     if (!focus)
         return;
-    // While a modal box or dialog is open the keyboard is its own: a window it blocks
-    // that gets the keyboard (the window manager's choice as another window closes)
-    // hands it back at once.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
-    {
-        bool inside = false;
-        for (QWindow* w = focus; w && !inside; w = w->transientParent())
-            inside = w == modal->windowHandle();
-        if (!inside)
-        {
-            modal->activateWindow();
-            return;
-        }
-    }
     for (const auto& [id, w] : m_windows)
         if (QMainWindow* top = w->MainWindow(); top && top->windowHandle() == focus)
             m_lastActive = top;
@@ -318,17 +297,13 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
     box.setWindowModality(Qt::ApplicationModal);
     bool done = false;
     QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });
-    const QPointer<QWidget> back = box.parentWidget();
     box.open();
-    box.activateWindow();
     // The layer's own loop keeps the timers of the windows running meanwhile.
     while (!done)
     {
         if (!m_context->PumpMessages())
             m_context->Idle();
     }
-    box.hide();
-    GiveKeyboard(back);
     switch (box.standardButton(box.clickedButton()))
     {
     case QMessageBox::Ok:
@@ -354,11 +329,7 @@ std::optional<std::string> QtBackend::FileDialog(ui::Window* owner, const ui::Fi
         dialog.selectFile(Q(request.fileName));
     if (!request.filter.empty())
         dialog.setNameFilter(QtFilter(request.filter));
-    const QPointer<QWidget> back = dialog.parentWidget();
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    dialog.hide();
-    GiveKeyboard(back);
-    if (!chosen)
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }

@@ -49,12 +49,6 @@ class QtBackend final : public ui::Backend
     // Measures the application font (at the first window, once Qt is running).
     void MeasureFont();
 
-    // The program's own window that last had the keyboard (none at first), and the
-    // keyboard given to a window: a box or dialog that closes hands it back this way
-    // rather than leaving it to the window manager, which may give it to another.
-    QWidget* LastActive() const;
-    void GiveKeyboard(QWidget* window);
-
     // For tests: each window's description and the texts that do not fit their
     // controls, one line each; and the window's native widget.
     QString DescribeWindows() const;
@@ -86,6 +80,8 @@ class QtBackend final : public ui::Backend
     void RunTestHook(QtWindow& window);
     void ServeTestRequests();
 
+    // The program's own window that last had the keyboard (none at first).
+    QWidget* LastActive() const;
     void FocusWindowChanged(QWindow* focus);
 
     ui::Context* m_context = nullptr;

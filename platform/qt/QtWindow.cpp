@@ -682,17 +682,12 @@ void QtWindow::Show(bool shown)
     {
         const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
         m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
-        if (m_main && !m_main->isVisible())
-            m_returnTo = m_backend.LastActive();
         m_top->show();
         Raise();
     }
     else
     {
-        const bool hadKeyboard = m_main && m_backend.LastActive() == m_main;
         m_top->hide();
-        if (hadKeyboard && m_returnTo != m_main)
-            m_backend.GiveKeyboard(m_returnTo);
     }
 }
 

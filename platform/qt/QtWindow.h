@@ -90,8 +90,6 @@ class QtWindow final : public ui::ControlObserver
     QtBackend& m_backend;
     ui::Window& m_model;
     QPointer<QWidget> m_top;
-    // The window that had the keyboard when this one was shown: it gets it back.
-    QPointer<QWidget> m_returnTo;
     QMainWindow* m_main = nullptr;
     QWidget* m_client = nullptr;
     std::map<const ui::Control*, QWidget*> m_widgets;
