@@ -310,7 +310,8 @@ class IpAddressEdit final : public QLineEdit
         // Back from another window or a menu, the field keeps its caret and selection.
         const bool back =
             event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
-        if (!back || !std::exchange(m_hadFocus, true))
+        const bool first = !std::exchange(m_hadFocus, true);
+        if (!back || first)
             SelectWhole();
     }
     void focusOutEvent(QFocusEvent* event) override

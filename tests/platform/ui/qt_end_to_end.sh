@@ -448,6 +448,14 @@ ip_field_step() {
     fail "the middle-click paste of a word was not refused; the field shows '$(ip_shown 1119 word-pasted)'"
   [ "$(ip_shown 1119 word-pasted)" = 127.0.93.4 ] || fail "the pasted word left '$(ip_shown 1119 word-pasted)' in the field"
   ip_agrees 1119 word-pasted
+  # The line edit's own keys are held to the field's form too: deleting the word
+  # before the caret would leave no address.
+  xdotool key ctrl+BackSpace
+  sleep 0.3
+  snap word-deleted
+  [ "$(ip_refused 1119 word-deleted)" -gt "$(ip_refused 1119 word-pasted)" ] ||
+    fail "deleting the word was not refused; the field shows '$(ip_shown 1119 word-deleted)'"
+  [ "$(ip_shown 1119 word-deleted)" = 127.0.93.4 ] || fail "deleting the word left '$(ip_shown 1119 word-deleted)'"
   # A partly filled address sent: a message says so and the dialog stays for the rest.
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
   sleep 0.3
