@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -105,17 +107,43 @@ QtWindow* QtBackend::Find(const ui::Window& window) const
 
 QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
 {
+    QWidget* ownerWidget = nullptr;
     if (owner)
         if (QtWindow* w = Find(*owner))
-            return w->Widget()->window();
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    return nullptr;
+            ownerWidget = w->Widget()->window();
+    // A window the owner owns (the monitor list beside the main window, whose boxes
+    // come with the main window as their owner) is where the operator works when it
+    // last had the keyboard: the box belongs to it, so the box is stacked over it and
+    // the window manager hands it the keyboard back when the box closes.
+    if (QWidget* last = LastActive())
+        for (QWidget* w = last; w; w = w->parentWidget())
+            if (!ownerWidget || w == ownerWidget)
+                return last;
+    if (ownerWidget)
+        return ownerWidget;
+    return QApplication::activeWindow();
+}
+
+QWidget* QtBackend::LastActive() const
+{
+    return m_lastActive && m_lastActive->isVisible() ? m_lastActive.data() : nullptr;
+}
+
+void QtBackend::FocusWindowChanged(QWindow* focus)
+{
+    if (!focus)
+        return;
+    for (const auto& [id, w] : m_windows)
+        if (QMainWindow* top = w->MainWindow(); top && top->windowHandle() == focus)
+            m_lastActive = top;
 }
 
 void QtBackend::WindowCreated(ui::Window& window)
 {
     MeasureFont();
+    if (!std::exchange(m_watchingFocus, true))
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp,
+                         [this](QWindow* focus) { FocusWindowChanged(focus); });
     QWidget* parent = nullptr;
     if (window.GetParent())
     {

@@ -5,6 +5,7 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Context.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -14,6 +15,7 @@
 
 class QtWindow;
 class QWidget;
+class QWindow;
 
 class QtBackend final : public ui::Backend
 {
@@ -78,7 +80,13 @@ class QtBackend final : public ui::Backend
     void RunTestHook(QtWindow& window);
     void ServeTestRequests();
 
+    // The program's own window that last had the keyboard (none at first).
+    QWidget* LastActive() const;
+    void FocusWindowChanged(QWindow* focus);
+
     ui::Context* m_context = nullptr;
+    QPointer<QWidget> m_lastActive;
+    bool m_watchingFocus = false;
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
     std::string m_hookFolder;
     int m_hookDelayMs = 0;

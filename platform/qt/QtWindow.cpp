@@ -275,8 +275,9 @@ class HookedLineEdit final : public QLineEdit
 };
 
 // An IP address field: a plain dotted address, edited field by field as an IP
-// address control is. Taking the focus selects the whole address, so that what
-// the operator types replaces it.
+// address control is. Whatever the operator does ends with the address typed, or
+// with a refusal he hears (a beep, counted for the window tests): the text the
+// field shows is always one the model holds.
 class IpAddressEdit final : public QLineEdit
 {
   public:
@@ -285,24 +286,63 @@ class IpAddressEdit final : public QLineEdit
     {
         setContextMenuPolicy(Qt::NoContextMenu);
         setAcceptDrops(false);
+        // Text that reaches the line edit by any other road than the keys below (an
+        // input method's, say) is held to the same form; the model follows it.
+        QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& now) { Guard(now); });
+    }
+
+    int Refusals() const { return m_refusals; }
+
+    // The model's address shown. With the focus already in the field (a dialog that
+    // fills its fields after it opened), the whole address is selected, as when the
+    // field takes the focus, so that what the operator types replaces it.
+    void ShowAddress(const QString& address)
+    {
+        Set(address);
+        if (hasFocus())
+            SelectWhole();
     }
 
   protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QLineEdit::focusInEvent(event);
-        selectAll();
-        // The focus comes before the click that brought it: that click keeps the selection.
-        m_keepSelection = event->reason() == Qt::MouseFocusReason;
+        // Back from another window or a menu, the field keeps its caret and selection.
+        const bool back =
+            event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+        const bool first = !std::exchange(m_hadFocus, true);
+        if (!back || first)
+            SelectWhole();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_keepSelection = false;
+        QLineEdit::focusOutEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (std::exchange(m_keepSelection, false))
+        // The first click into a field whose whole address is selected (the focus came
+        // before the click, or with a key, or from the dialog) keeps the selection; a
+        // later click places the caret.
+        const bool keep = std::exchange(m_keepSelection, false) && selectedText() == text();
+        if (event->button() == Qt::MiddleButton || (keep && event->button() == Qt::LeftButton))
         {
             event->accept();
             return;
         }
         QLineEdit::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // The X selection, pasted with the middle button, is a whole address or refused.
+        if (event->button() == Qt::MiddleButton)
+        {
+            event->accept();
+            if (QApplication::clipboard()->supportsSelection())
+                Paste(QClipboard::Selection);
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -312,85 +352,140 @@ class IpAddressEdit final : public QLineEdit
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        ui::IpAddressText field(text().toStdString());
+        m_keepSelection = false;
+        // The field's text and selection as the line edit has them; the editing state
+        // (a third digit that just moved on) lives while nothing else changed them.
         const int caret = cursorPosition();
         const int start = hasSelectedText() ? selectionStart() : caret;
         const int end = hasSelectedText() ? start + static_cast<int>(selectedText().size()) : caret;
-        field.Select(caret == start ? end : start, caret);
+        const int anchor = caret == start ? end : start;
+        if (m_field.Text() != S(text()) || m_field.Caret() != caret || m_field.Anchor() != anchor)
+        {
+            m_field = ui::IpAddressText(S(text()));
+            m_field.Select(anchor, caret);
+        }
         const bool command =
             (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
         if (event->matches(QKeySequence::Paste))
         {
-            // A whole address from the clipboard replaces the field's.
-            std::array<uint8_t, 4> octets{};
-            int filled = 0;
-            const std::string pasted = QApplication::clipboard()->text().trimmed().toStdString();
-            if (ui::IpAddressText::Parse(pasted, octets, filled))
-                Apply(ui::IpAddressText(pasted), true);
+            Paste(QClipboard::Clipboard);
             return;
         }
         if (event->matches(QKeySequence::Cut))
         {
             copy();
-            field.Delete();
-            Apply(field, false);
+            m_field.Delete();
+            Apply();
             return;
         }
         if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        {
+            Refuse();
             return;
+        }
         if (event->key() == Qt::Key_Backspace && !command)
         {
-            field.Backspace();
-            Apply(field, false);
+            m_field.Backspace();
+            Apply();
             return;
         }
         if (event->key() == Qt::Key_Delete && !command)
         {
-            field.Delete();
-            Apply(field, false);
+            m_field.Delete();
+            Apply();
             return;
         }
         const QString typed = event->text();
         if (!command && !typed.isEmpty() && typed.at(0).isPrint())
         {
             for (char32_t ch : typed.toStdU32String())
-                field.Type(ch);
-            Apply(field, false);
+                if (!m_field.Type(ch))
+                    Refuse();
+            Apply();
             return;
         }
-        // Moving, selecting, copying and the dialog's keys: the line edit's own,
-        // but whatever it does to the text must leave an address of this form.
-        const QString before = text();
+        // Moving, selecting, copying and the dialog's keys: the line edit's own; the
+        // guard holds whatever they do to the text to the field's form.
         QLineEdit::keyPressEvent(event);
-        std::array<uint8_t, 4> octets{};
-        int filled = 0;
-        if (text() != before)
-        {
-            if (ui::IpAddressText::Parse(text().toStdString(), octets, filled))
-                m_typed(text());
-            else
-                Apply(ui::IpAddressText(before.toStdString()), false);
-        }
     }
 
   private:
-    void Apply(const ui::IpAddressText& field, bool selectAll)
+    void Refuse()
     {
-        const QString now = QString::fromStdString(field.Text());
-        const bool changed = now != text();
+        QApplication::beep();
+        ++m_refusals;
+    }
+    void SelectWhole()
+    {
+        QLineEdit::selectAll();
+        m_keepSelection = true;
+    }
+    // Shows `now` without the guard: a text of the field's form.
+    void Set(const QString& now)
+    {
+        m_setting = true;
         setText(now);
-        if (selectAll)
-            QLineEdit::selectAll();
-        else if (field.HasSelection())
-            setSelection(field.Anchor(), field.Caret() - field.Anchor());
+        m_setting = false;
+        m_shown = now;
+    }
+    // The edited text shown with its caret and selection, and handed to the model.
+    void Apply()
+    {
+        const QString now = QString::fromStdString(m_field.Text());
+        const bool changed = now != text();
+        Set(now);
+        if (m_field.HasSelection())
+            setSelection(m_field.Anchor(), m_field.Caret() - m_field.Anchor());
         else
-            setCursorPosition(field.Caret());
+            setCursorPosition(m_field.Caret());
         if (changed)
             m_typed(now);
     }
+    // A whole address from the clipboard or the X selection replaces the field's.
+    void Paste(QClipboard::Mode mode)
+    {
+        std::array<uint8_t, 4> octets{};
+        int filled = 0;
+        const std::string pasted = S(QApplication::clipboard()->text(mode).trimmed());
+        if (!ui::IpAddressText::Parse(pasted, octets, filled) || filled != 4)
+        {
+            Refuse();
+            return;
+        }
+        const QString now = QString::fromStdString(ui::IpAddressText::Format(octets, filled));
+        const bool changed = now != text();
+        Set(now);
+        QLineEdit::selectAll();
+        if (changed)
+            m_typed(now);
+    }
+    void Guard(const QString& now)
+    {
+        if (m_setting || now == m_shown)
+            return;
+        std::array<uint8_t, 4> octets{};
+        int filled = 0;
+        if (ui::IpAddressText::Parse(S(now), octets, filled))
+        {
+            m_shown = now;
+            m_typed(now);
+            return;
+        }
+        // Put back after the line edit has finished its own change.
+        const int caret = std::min(cursorPosition(), static_cast<int>(m_shown.size()));
+        Set(m_shown);
+        setCursorPosition(caret);
+        Refuse();
+    }
 
     std::function<void(const QString&)> m_typed;
+    ui::IpAddressText m_field;
+    // The text last shown by the field itself or accepted from the line edit.
+    QString m_shown = "...";
+    bool m_setting = false;
     bool m_keepSelection = false;
+    bool m_hadFocus = false;
+    int m_refusals = 0;
 };
 
 // A report-view list. When its last column fills, that column takes the width the
@@ -1022,7 +1117,7 @@ void QtWindow::SyncValue(ui::Control& control, QWidget* widget)
         int shownFilled = 0;
         if (!ui::IpAddressText::Parse(S(line->text()), shown, shownFilled) || shown != model ||
             shownFilled != filled)
-            line->setText(Q(ui::IpAddressText::Format(model, filled)));
+            static_cast<IpAddressEdit*>(widget)->ShowAddress(Q(ui::IpAddressText::Format(model, filled)));
         break;
     }
     case ui::ControlKind::Edit:
@@ -1425,6 +1520,18 @@ QString QtWindow::Describe() const
                    .arg(r.width())
                    .arg(r.height())
                    .arg(text.replace('\n', "\\n"));
+        // An IP address field's model (the address it holds and how many of its
+        // numbers are filled) and the keys it has refused so far.
+        if (auto* ip = dynamic_cast<IpAddressEdit*>(widget))
+        {
+            std::array<uint8_t, 4> octets{};
+            const int filled = static_cast<const ui::IpAddressField*>(control)->GetAddress(octets);
+            out += QString("ipaddress=%1|%2|%3\n")
+                       .arg(control->Id())
+                       .arg(Q(ui::IpAddressText::Format(octets, filled)))
+                       .arg(filled);
+            out += QString("refused=%1|%2\n").arg(control->Id()).arg(ip->Refusals());
+        }
         // A check box's state as the screen shows it: 0 clear, 1 ticked, 2 indeterminate.
         if (auto* box = dynamic_cast<QCheckBox*>(widget))
             out += QString("check=%1|%2\n")

@@ -105,10 +105,23 @@ bool DDX_IPAddress(Dialog& dlg, bool save, int id, std::array<uint8_t, 4>& value
     auto* field = Find<IpAddressField>(dlg, id);
     if (!field)
         return false;
-    if (save)
-        field->GetAddress(value);
-    else
+    if (!save)
+    {
         field->SetAddress(value);
+        return true;
+    }
+    std::array<uint8_t, 4> octets{};
+    const int filled = field->GetAddress(octets);
+    // An address typed in part is no address: taken as one, its blank fields would
+    // silently become zeros. A blank field is left to the dialog, as is a field the
+    // operator cannot reach to finish it.
+    if (filled != 0 && filled != 4 && field->IsEnabled())
+    {
+        dlg.GetContext().AppMessageBox(kIpAddressPrompt, MB_OK | MB_ICONWARNING);
+        dlg.DataExchangeFailed();
+        return false;
+    }
+    value = octets;
     return true;
 }
 

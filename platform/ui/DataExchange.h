@@ -21,9 +21,11 @@ bool DDX_Check(Dialog& dlg, bool save, int id, int& value);
 bool DDX_Radio(Dialog& dlg, bool save, int firstId, int& value);
 // The index of the selected row of a combo box (-1: none).
 bool DDX_CBIndex(Dialog& dlg, bool save, int id, int& value);
-// The four octets of an IP address field (blank fields read 0).
+// The four octets of an IP address field; a blank field reads 0.0.0.0. An enabled
+// field with some of its four numbers blank is refused with kIpAddressPrompt.
 bool DDX_IPAddress(Dialog& dlg, bool save, int id, std::array<uint8_t, 4>& value);
 
 inline constexpr const char* kUnsignedPrompt = "Please enter a positive integer.";
+inline constexpr const char* kIpAddressPrompt = "Please enter all four numbers of the IP address.";
 
 } // namespace ui

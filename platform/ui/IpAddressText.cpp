@@ -1,6 +1,8 @@
 // Key-by-key editing of an IP address field's text.
 #include "platform/ui/IpAddressText.h"
 
+#include <utility>
+
 namespace ui
 {
 
@@ -70,6 +72,7 @@ IpAddressText::IpAddressText(std::string text) : m_text(std::move(text))
 
 void IpAddressText::Select(int anchor, int caret)
 {
+    m_movedOn = false;
     const int size = static_cast<int>(m_text.size());
     m_anchor = std::clamp(anchor, 0, size);
     m_caret = std::clamp(caret, 0, size);
@@ -118,43 +121,59 @@ bool IpAddressText::RemoveSelectedDigits()
 
 bool IpAddressText::Type(char32_t ch)
 {
+    const bool movedOn = std::exchange(m_movedOn, false);
     if (ch == '.' || ch == ' ')
     {
+        // The dot that follows three digits has been taken care of by the move.
+        if (movedOn)
+            return true;
         const int field = FieldAt(m_caret);
-        if (field < 3 && FieldEnd(field) > FieldStart(field))
-            SelectField(field + 1);
+        if (field == 3 || FieldEnd(field) == FieldStart(field))
+            return false;
+        SelectField(field + 1);
         return true;
     }
     if (!IsDigit(ch))
         return false;
+    const IpAddressText before = *this;
+    if (!TypeDigit(static_cast<char>(ch)))
+    {
+        *this = before;
+        return false;
+    }
+    return true;
+}
+
+bool IpAddressText::TypeDigit(char ch)
+{
     RemoveSelectedDigits();
     int field = FieldAt(m_caret);
     if (FieldEnd(field) - FieldStart(field) >= 3)
     {
         // A full field takes no more digits: at its end the digit starts the next field.
         if (m_caret != FieldEnd(field) || field == 3)
-            return true;
+            return false;
         ++field;
         SelectField(field);
         RemoveSelectedDigits();
     }
-    m_text.insert(static_cast<size_t>(m_caret), 1, static_cast<char>(ch));
+    m_text.insert(static_cast<size_t>(m_caret), 1, ch);
     m_anchor = ++m_caret;
     const int start = FieldStart(field);
     const int end = FieldEnd(field);
     if (std::stoi(m_text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))) > 255)
+        return false;
+    if (field < 3 && end - start == 3 && m_caret == end)
     {
-        // A field holds at most 255: a larger number becomes 255.
-        m_text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), "255");
-        m_anchor = m_caret = start + 3;
-    }
-    if (field < 3 && FieldEnd(field) - start == 3 && m_caret == FieldEnd(field))
         SelectField(field + 1);
+        m_movedOn = true;
+    }
     return true;
 }
 
 void IpAddressText::Backspace()
 {
+    m_movedOn = false;
     if (RemoveSelectedDigits() || m_caret == 0)
         return;
     if (m_text[static_cast<size_t>(m_caret - 1)] != '.')
@@ -164,6 +183,7 @@ void IpAddressText::Backspace()
 
 void IpAddressText::Delete()
 {
+    m_movedOn = false;
     if (RemoveSelectedDigits() || m_caret >= static_cast<int>(m_text.size()))
         return;
     if (m_text[static_cast<size_t>(m_caret)] != '.')

@@ -35,8 +35,11 @@ class IpAddressText
 
     // A typed character: a digit replaces the selection and goes into the caret's
     // field, moving on to the next field once the field holds three digits; "." or
-    // a blank moves on to the next field when the caret's field holds a digit.
-    // False, and nothing changed, for any other character.
+    // a blank moves on to the next field when the caret's field holds a digit (a dot
+    // right after such a move only closes the field that moved on). False, and
+    // nothing changed, for a key the field refuses: a digit that would make a
+    // number over 255 or a fourth digit of a field that cannot pass it on, a dot
+    // where no field follows or where the field is still empty, any other character.
     bool Type(char32_t ch);
     // Backspace: removes the selection's digits, or the digit before the caret;
     // at the start of a field the caret goes to the end of the field before.
@@ -53,9 +56,13 @@ class IpAddressText
     bool RemoveSelectedDigits();
     void SelectField(int field);
 
+    bool TypeDigit(char ch);
+
     std::string m_text;
     int m_anchor = 0;
     int m_caret = 0;
+    // A third digit has just moved the caret on to the next field.
+    bool m_movedOn = false;
 };
 
 } // namespace ui

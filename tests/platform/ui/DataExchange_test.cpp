@@ -1,4 +1,5 @@
-// Dialog data exchange: number edits refuse what is not an unsigned number; other controls round-trip.
+// Dialog data exchange: number edits refuse what is not an unsigned number, IP address
+// fields an address typed in part; other controls round-trip.
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/HeadlessBackend.h"
 
@@ -43,6 +44,30 @@ TEST_F(DataExchangeTest, UnsignedNumbers)
     uint32_t out = 4194303;
     EXPECT_TRUE(ui::DDX_Unsigned(dlg, false, 1008, out));
     EXPECT_EQ(number.GetWindowText(), "4194303");
+}
+
+TEST_F(DataExchangeTest, AnAddressTypedInPartIsRefusedWhileTheOperatorCanFinishIt)
+{
+    auto& field = dlg.AddControl<ui::IpAddressField>(1041, ui::Rect{});
+    const struct
+    {
+        const char* typed;
+        bool enabled;
+        bool ok;
+        std::array<uint8_t, 4> value;
+    } rows[] = {{"127.0.94.5", true, true, {127, 0, 94, 5}}, {"...", true, true, {0, 0, 0, 0}},
+                {"127.0.94.", true, false, {9, 9, 9, 9}},    {"127..94.5", true, false, {9, 9, 9, 9}},
+                {".0..", true, false, {9, 9, 9, 9}},         {"127.0.94.", false, true, {127, 0, 94, 0}}};
+    for (const auto& row : rows)
+    {
+        field.TakeTypedText(row.typed);
+        field.EnableWindow(row.enabled);
+        std::array<uint8_t, 4> value{9, 9, 9, 9};
+        if (!row.ok)
+            h.ExpectMessageBox(ui::kIpAddressPrompt, ui::IDOK);
+        EXPECT_EQ(ui::DDX_IPAddress(dlg, true, 1041, value), row.ok) << row.typed;
+        EXPECT_EQ(value, row.value) << row.typed;
+    }
 }
 
 TEST_F(DataExchangeTest, ControlsRoundTripAndMissingOnesFail)

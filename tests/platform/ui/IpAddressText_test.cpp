@@ -20,20 +20,25 @@ struct TypingCase
     const char* keys; // '\b' Backspace, '\x7f' Delete
     const char* expected;
     int expectedCaret;
+    int refused; // keys the field refused (the operator hears each)
 };
 
 const TypingCase kTyping[] = {
-    {"typed over the whole pre-filled address", "255.255.255.255", -1, 0, "127.0.91.5", "127.0.91.5", 10},
-    {"a third digit moves on, a dot after it stays", "...", 0, 0, "192.168.1.20", "192.168.1.20", 12},
-    {"a dot in an empty field stays there", "...", 0, 0, "..7", "7...", 1},
-    {"a blank moves on like a dot", "...", 0, 0, "10 1 2 3", "10.1.2.3", 8},
-    {"a number over 255 becomes 255", "...", 0, 0, "300", "255...", 4},
-    {"a full field passes the digit on", "123.2.3.4", 3, 3, "5", "123.5.3.4", 5},
-    {"other characters are refused", "...", 0, 0, "1a-/2", "12...", 2},
-    {"backspace crosses a dot to the field before", "10.20.30.40", 3, 3, "\b\b5", "15.20.30.40", 2},
-    {"a selection loses its digits but keeps its dots", "10.20.30.40", 1, 7, "\x7f", "1..0.40", 1},
-    {"delete stops at a dot", "10.20.30.40", 2, 2, "\x7f\x7f", "10.20.30.40", 2},
-    {"the last field takes no fourth digit", "1.2.3.255", 9, 9, "7", "1.2.3.255", 9},
+    {"typed over the whole pre-filled address", "255.255.255.255", -1, 0, "127.0.91.5", "127.0.91.5", 10, 0},
+    {"a third digit moves on, a dot after it stays", "...", 0, 0, "192.168.1.20", "192.168.1.20", 12, 0},
+    {"a dot after a third digit only closes its field", "1.2.3.4", 0, 1, "127.0.95.3", "127.0.95.3", 10, 0},
+    {"a dot in an empty field is refused", "...", 0, 0, "..7", "7...", 1, 2},
+    {"a dot in the last field is refused", "1.2.3.4", 7, 7, ".", "1.2.3.4", 7, 1},
+    {"a blank moves on like a dot", "...", 0, 0, "10 1 2 3", "10.1.2.3", 8, 0},
+    {"a number over 255 is refused", "...", 0, 0, "300", "30...", 2, 1},
+    {"a refused digit keeps the selection it would replace", "1.2.3.205", 7, 8, "7", "1.2.3.205", 8, 1},
+    {"a digit inside a full field is refused", "255.255.255.255", 1, 1, "1", "255.255.255.255", 1, 1},
+    {"a full field passes the digit on", "123.2.3.4", 3, 3, "5", "123.5.3.4", 5, 0},
+    {"other characters are refused", "...", 0, 0, "1a-/2", "12...", 2, 3},
+    {"backspace crosses a dot to the field before", "10.20.30.40", 3, 3, "\b\b5", "15.20.30.40", 2, 0},
+    {"a selection loses its digits but keeps its dots", "10.20.30.40", 1, 7, "\x7f", "1..0.40", 1, 0},
+    {"delete stops at a dot", "10.20.30.40", 2, 2, "\x7f\x7f", "10.20.30.40", 2, 0},
+    {"the last field takes no fourth digit", "1.2.3.255", 9, 9, "7", "1.2.3.255", 9, 1},
 };
 
 class IpAddressTyping : public ::testing::TestWithParam<TypingCase>
@@ -48,6 +53,7 @@ TEST_P(IpAddressTyping, GivesTheAddressTyped)
         field.SelectAll();
     else
         field.Select(c.anchor, c.caret);
+    int refused = 0;
     for (const char* k = c.keys; *k; ++k)
     {
         if (*k == '\b')
@@ -55,10 +61,11 @@ TEST_P(IpAddressTyping, GivesTheAddressTyped)
         else if (*k == '\x7f')
             field.Delete();
         else
-            field.Type(static_cast<unsigned char>(*k));
+            refused += field.Type(static_cast<unsigned char>(*k)) ? 0 : 1;
     }
     EXPECT_EQ(field.Text(), c.expected);
     EXPECT_EQ(field.Caret(), c.expectedCaret);
+    EXPECT_EQ(refused, c.refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, IpAddressTyping, ::testing::ValuesIn(kTyping),

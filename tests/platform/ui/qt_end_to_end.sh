@@ -27,6 +27,18 @@
 #               network statistics stay above the main window when it is activated
 #               (the X server's stacking order), and the monitor list's button brings
 #               the open list back in front of the statistics.
+#   ip-field    the Who-Is dialog's IP address field, starting with the focus already
+#               in it, typed by real keys and clicks: after a click that follows the
+#               focus, after a second click, in a full field, over 255, by a middle-click
+#               paste of the X selection (an address, and a text that is none), and a
+#               partly filled field sent: each ends with exactly the address typed, which
+#               the field's model holds too, or with a refusal (a counted beep, a message);
+#   ip-read-property  Read Property opened from the tree: the focus is in the IP address
+#               field filled from the item, and an address typed replaces it;
+#   box-focus   with openbox running, keys only answer the boxes and dialogs: the
+#               monitor list's "The file has been saved."/"...loaded." boxes, a box that
+#               follows another; each gives the keyboard back to its window when it
+#               closes, and the File menu then opens with one key.
 # A program that setup.sh installs (Xvfb, xdotool, xprop, openbox) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
@@ -48,13 +60,15 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
+  ip-field | ip-read-property | box-focus) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
 require_program xdotool "the program cannot be driven with real input events"
 [ -x "$sim" ] || fail "bacnet-sim is not built ($sim)"
-if [ "$step" = stacking ]; then
-  require_program openbox "the windows' stacking needs a window manager"
+with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ]; }
+if with_wm; then
+  require_program openbox "the windows' stacking and focus need a window manager"
   require_program xprop "the X server's stacking order cannot be read"
 fi
 
@@ -72,7 +86,7 @@ trap cleanup EXIT
 # ---- the display ----
 start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
 pids+=("$XVFB_PID")
-if [ "$step" = stacking ]; then
+if with_wm; then
   # A window manager of its own on this display; it announces itself on the root window.
   openbox --sm-disable >"$out/openbox.log" 2>&1 &
   pids+=($!)
@@ -304,6 +318,255 @@ quit_by_menu() {
   clean_end "File > Quit"
 }
 
+# ---- the IP address field ----
+# What the state named $2 shows of the IP address field $1: the text on the screen, the
+# model's address with the count of its filled numbers ("127.0.94.5|4"), and how many
+# keys the field has refused.
+ip_shown() { sed -n "s/^control=$1|[^|]*|[^|]*|//p" "$out/state-$2.txt" | head -n1; }
+ip_model() { sed -n "s/^ipaddress=$1|//p" "$out/state-$2.txt" | head -n1; }
+ip_refused() { sed -n "s/^refused=$1|//p" "$out/state-$2.txt" | head -n1; }
+# Types $3 into the field $1 (its window has the keyboard) and expects exactly that
+# address on the screen and in the model, with no key refused; $2 names the state.
+type_address() {
+  local id=$1 name=$2 typed=$3 before
+  snap "$name-before"
+  before=$(ip_refused "$id" "$name-before")
+  xdotool type --delay 120 "$typed"
+  sleep 0.3
+  snap "$name"
+  [ "$(ip_shown "$id" "$name")" = "$typed" ] ||
+    fail "$name: the field shows '$(ip_shown "$id" "$name")' after typing $typed"
+  [ "$(ip_model "$id" "$name")" = "$typed|4" ] ||
+    fail "$name: the field's model holds '$(ip_model "$id" "$name")' after typing $typed"
+  [ "$(ip_refused "$id" "$name")" = "$before" ] || fail "$name: a key of $typed was refused"
+}
+# Types $3 into the field $1 and expects at least one key refused, the screen showing $4
+# (when given) and the model holding what the screen shows.
+type_refused() {
+  local id=$1 name=$2 typed=$3 shown=${4:-} before
+  snap "$name-before"
+  before=$(ip_refused "$id" "$name-before")
+  xdotool type --delay 120 "$typed"
+  sleep 0.3
+  snap "$name"
+  [ "$(ip_refused "$id" "$name")" -gt "$before" ] ||
+    fail "$name: typing $typed ended with '$(ip_shown "$id" "$name")' and no refusal"
+  [ -z "$shown" ] || [ "$(ip_shown "$id" "$name")" = "$shown" ] ||
+    fail "$name: the field shows '$(ip_shown "$id" "$name")', not $shown"
+  ip_agrees "$id" "$name"
+}
+# The model holds the address the field $1 shows in the state named $2.
+ip_agrees() {
+  local shown model
+  shown=$(ip_shown "$1" "$2")
+  model=$(ip_model "$1" "$2")
+  python3 - "$shown" "$model" <<'AGREE' || fail "$2: the field shows '$shown' but its model holds '$model'"
+import sys
+shown, model = sys.argv[1], sys.argv[2]
+fields = shown.split(".")
+address, filled = model.split("|")
+ok = len(fields) == 4 and all(f == "" or (f.isdigit() and int(f) < 256) for f in fields)
+ok = ok and int(filled) == sum(1 for f in fields if f)
+ok = ok and (int(filled) == 0 or [int(f or 0) for f in fields] == [int(o) for o in address.split(".")])
+sys.exit(0 if ok else 1)
+AGREE
+}
+# The message boxes open now (titled as the program, beside the main window), one a line.
+boxes() { xdotool search --onlyvisible --name '^Quarrow$' 2>/dev/null | grep -vx "$main_id"; }
+wait_box() { # <what it answers>
+  for _ in $(seq 1 100); do [ -n "$(boxes)" ] && return 0; sleep 0.2; done
+  fail "no message box came for $1"
+}
+wait_no_box() { # <key that answered it>
+  for _ in $(seq 1 50); do [ -z "$(boxes)" ] && return 0; sleep 0.2; done
+  fail "the message box stayed open after $1"
+}
+wait_window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null || fail "'$1' did not open"; }
+wait_gone() {
+  for _ in $(seq 1 50); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.2; done
+  fail "'$1' stayed open after $2"
+}
+# The window that has the keyboard, as the window manager says, is named $1 (Quarrow:
+# the main window, not a message box of the same name).
+expect_active() {
+  local name="" id
+  for _ in $(seq 1 25); do
+    id=$(xdotool getactivewindow 2>/dev/null)
+    name=$(xdotool getwindowname "$id" 2>/dev/null)
+    if [ "$1" = Quarrow ]; then [ "$id" = "$main_id" ] && return 0
+    elif [ "$name" = "$1" ]; then return 0; fi
+    sleep 0.2
+  done
+  [ "$name" = Quarrow ] && [ "$id" != "$main_id" ] && name="a message box"
+  fail "the keyboard is with '${name:-no window}', not '$1', $2"
+}
+
+ip_field_step() {
+  main_id=$(main_window)
+  keys alt+a Return
+  wait_window "Who Is"
+  wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
+  # Unticking Broadcast moves the focus into the field, its address all selected.
+  click_control 1088 who-is
+  wait_for unticked 20 '^check=1088\|0$'
+  grep -qx 'focus=1119' "$out/state-unticked.txt" || fail "unticking Broadcast left the focus with $(sed -n 's/^focus=//p' "$out/state-unticked.txt")"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  sleep 0.3
+  # A click into it now is the click that finds it focused: the selection holds.
+  click_control 1119 unticked
+  type_address 1119 after-click 127.0.94.5
+  # A second click places the caret (after the address): the digits that follow
+  # cannot make an address there and are refused.
+  click_control 1119 after-click
+  type_refused 1119 second-click 127.0.95.3
+  # A full last field takes no more digits.
+  xdotool key ctrl+a
+  type_address 1119 full 1.2.3.255
+  xdotool key End
+  type_refused 1119 full-more 7 1.2.3.255
+  # A number over 255 is refused, not turned into another number.
+  xdotool key ctrl+a
+  type_refused 1119 over-255 256 25...
+  # The X selection pasted with the middle button: an address replaces the field's,
+  # any other text is refused. Selecting the whole field makes it the X selection.
+  xdotool key ctrl+a
+  type_address 1119 to-select 127.0.93.4
+  xdotool key ctrl+a
+  type_address 1119 typed-over 10.0.0.1
+  click_control 1119 typed-over 2
+  wait_for pasted 20 '^ipaddress=1119\|127\.0\.93\.4\|4$'
+  [ "$(ip_shown 1119 pasted)" = 127.0.93.4 ] || fail "the middle-click paste shows '$(ip_shown 1119 pasted)'"
+  # A word of the APDU type, selected by a double click, is no address.
+  at=$(sed -n 's/^controlat=1000|//p' "$out/state-pasted.txt" | head -n1)
+  xdotool mousemove --sync "${at%,*}" "${at#*,}" click --repeat 2 --delay 80 1
+  sleep 0.5
+  snap word-selected
+  click_control 1119 word-selected 2
+  sleep 0.5
+  snap word-pasted
+  [ "$(ip_refused 1119 word-pasted)" -gt "$(ip_refused 1119 word-selected)" ] ||
+    fail "the middle-click paste of a word was not refused; the field shows '$(ip_shown 1119 word-pasted)'"
+  [ "$(ip_shown 1119 word-pasted)" = 127.0.93.4 ] || fail "the pasted word left '$(ip_shown 1119 word-pasted)' in the field"
+  ip_agrees 1119 word-pasted
+  # The line edit's own keys are held to the field's form too: deleting the word
+  # before the caret would leave no address.
+  xdotool key ctrl+BackSpace
+  sleep 0.3
+  snap word-deleted
+  [ "$(ip_refused 1119 word-deleted)" -gt "$(ip_refused 1119 word-pasted)" ] ||
+    fail "deleting the word was not refused; the field shows '$(ip_shown 1119 word-deleted)'"
+  [ "$(ip_shown 1119 word-deleted)" = 127.0.93.4 ] || fail "deleting the word left '$(ip_shown 1119 word-deleted)'"
+  # A partly filled address sent: a message says so and the dialog stays for the rest.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 120 "127.0.94."
+  xdotool key Return
+  wait_box "a partly filled address sent"
+  xdotool windowfocus --sync "$(boxes | head -n1)"
+  xdotool key Return
+  wait_no_box Return
+  xdotool search --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is was sent with a partly filled address"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  sleep 0.3
+  snap partly
+  [ "$(ip_shown 1119 partly)" = 127.0.94. ] || fail "the refused address became '$(ip_shown 1119 partly)'"
+  xdotool type --delay 120 "5"
+  sleep 0.3
+  snap finished
+  [ "$(ip_model 1119 finished)" = "127.0.94.5|4" ] || fail "the address finished after the message is '$(ip_model 1119 finished)'"
+  xdotool key Escape
+  wait_gone "Who Is" Escape
+  log "every way of typing into the IP address field ends with the address typed or a refusal"
+  quit_by_menu
+}
+
+ip_read_property_step() {
+  discover
+  open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
+  context_menu selected-value
+  # Advanced > Read Property, filled in from the item: the focus is in its IP address field.
+  xdotool key --delay 200 Up Right Down Return
+  wait_window "Read Property"
+  wait_for read-dialog 20 '^control=1041\|.*\|127\.0\.0\.2$'
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Read Property$' | head -n1)"
+  sleep 0.5
+  snap read-focused
+  grep -qx 'focus=1041' "$out/state-read-focused.txt" ||
+    fail "the Read Property dialog opened with the focus on $(sed -n 's/^focus=//p' "$out/state-read-focused.txt"), not its IP address field"
+  type_address 1041 read-typed 127.0.0.3
+  xdotool key Escape
+  wait_gone "Read Property" Escape
+  log "an address typed into Read Property's focused field replaces the item's"
+  quit_by_menu
+}
+
+box_focus_step() {
+  # Every box and dialog here is answered with keys alone: the window manager must
+  # have given it the keyboard, and its window must have the keyboard back after it.
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  click_control 1077 started
+  wait_window "Monitor list"
+  expect_active "Monitor list" "when it opened"
+  snap list
+  local file="$out/list.xml"
+  click_in "Monitor list" 6 list
+  wait_window "Save As"
+  expect_active "Save As" "when the file dialog opened"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$file"
+  xdotool key Return
+  wait_box "the saved list"
+  xdotool key Return
+  wait_no_box "Return"
+  [ -s "$file" ] || fail "the monitor list was not saved to $file"
+  expect_active "Monitor list" "after the saved box closed"
+  snap saved
+  click_in "Monitor list" 5 saved
+  wait_window "Open"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$file"
+  xdotool key Return
+  wait_box "the loaded list"
+  xdotool key Escape
+  wait_no_box "Escape"
+  expect_active "Monitor list" "after the loaded box closed"
+  # Two boxes one after the other: a partly filled address sent twice from the Who-Is.
+  xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowactivate "$(main_window)"
+  expect_active Quarrow "when activated"
+  xdotool key --delay 150 alt+a Return
+  wait_window "Who Is"
+  expect_active "Who Is" "when it opened"
+  wait_for who-is 20 '^check=1088\|1$'
+  click_control 1088 who-is
+  wait_for who-is-unticked 20 '^check=1088\|0$'
+  expect_active "Who Is" "after a click in it"
+  grep -qx 'focus=1119' "$out/state-who-is-unticked.txt" || fail "unticking Broadcast left the focus elsewhere"
+  xdotool type --delay 120 "127.0."
+  for n in 1 2; do
+    xdotool key Return
+    wait_box "the partly filled address, time $n"
+    xdotool key Return
+    wait_no_box "Return, time $n"
+    expect_active "Who Is" "after box $n closed"
+  done
+  xdotool key Escape
+  wait_gone "Who Is" Escape
+  expect_active Quarrow "after the Who-Is closed"
+  # The File menu opens with one key, and its Settings with the next.
+  xdotool key --delay 150 alt+f Return
+  wait_window Settings
+  expect_active Settings "when it opened"
+  xdotool key Escape
+  wait_gone Settings Escape
+  expect_active Quarrow "after the settings closed"
+  log "every box and dialog took the keyboard and gave it back"
+  quit_by_menu
+}
+
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
@@ -484,5 +747,8 @@ case "$step" in
     log "the main window's own windows stay above it and come forward when shown again"
     quit_by_menu
     ;;
+  ip-field) ip_field_step ;;
+  ip-read-property) ip_read_property_step ;;
+  box-focus) box_focus_step ;;
 esac
 echo "screenshots and window descriptions in $out"
