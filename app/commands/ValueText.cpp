@@ -10,6 +10,7 @@
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "platform/ui/UiTypes.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -193,6 +194,22 @@ bool TakeSeparator(std::string_view& text, char separator)
     return true;
 }
 
+// Three numbers of at most so many digits each, the separator between them, passed
+// over; none where the text does not start so.
+std::optional<std::array<int, 3>> ReadThreeFields(std::string_view& text, char separator,
+                                                  const std::array<size_t, 3>& widths)
+{
+    std::array<int, 3> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        const std::optional<int> field = ReadField(text, widths[i]);
+        if (!field || (i + 1 < fields.size() && !TakeSeparator(text, separator)))
+            return std::nullopt;
+        fields[i] = *field;
+    }
+    return fields;
+}
+
 bool Store(BACnetAbstractSyntaxType* value, BACnetPrimitiveBase* primitive)
 {
     // A value its class refuses (a month of 13, a string beyond the capacity) is
@@ -230,34 +247,29 @@ int DayOfWeek(int year, int month, int day)
 // A day the month does not have is refused.
 bool StoreDate(BACnetAbstractSyntaxType* value, std::string_view text)
 {
-    const std::optional<int> month = ReadField(text, 3);
-    if (!month || !TakeSeparator(text, '/'))
+    const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, '/', {3, 3, 4});
+    if (!fields || !SkipBlanks(text).empty())
         return false;
-    const std::optional<int> day = ReadField(text, 3);
-    if (!day || !TakeSeparator(text, '/'))
+    const auto [month, day, year] = *fields;
+    if (year < 1900 || year > kYearUnspecified)
         return false;
-    const std::optional<int> year = ReadField(text, 4);
-    if (!year || !SkipBlanks(text).empty())
+    if (month != kUnspecified && (month < 1 || month > 12))
         return false;
-    if (*year < 1900 || *year > kYearUnspecified)
+    if (day != kUnspecified && (day < 1 || day > 31))
         return false;
-    if (*month != kUnspecified && (*month < 1 || *month > 12))
-        return false;
-    if (*day != kUnspecified && (*day < 1 || *day > 31))
-        return false;
-    if (*month != kUnspecified && *day != kUnspecified)
+    if (month != kUnspecified && day != kUnspecified)
     {
         static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool shortFebruary = *month == 2 && *year != kYearUnspecified && !IsLeapYear(*year);
-        if (*day > kDays[*month - 1] - (shortFebruary ? 1 : 0))
+        const bool shortFebruary = month == 2 && year != kYearUnspecified && !IsLeapYear(year);
+        if (day > kDays[month - 1] - (shortFebruary ? 1 : 0))
             return false;
     }
-    const bool whole = *year != kYearUnspecified && *month != kUnspecified && *day != kUnspecified;
-    auto* date = new BACnetPrimitiveDATE(static_cast<uint8_t>(*year - 1900), 1, 1,
-                                         static_cast<uint8_t>(whole ? DayOfWeek(*year, *month, *day) : 1));
+    const bool whole = year != kYearUnspecified && month != kUnspecified && day != kUnspecified;
+    auto* date = new BACnetPrimitiveDATE(static_cast<uint8_t>(year - 1900), 1, 1,
+                                         static_cast<uint8_t>(whole ? DayOfWeek(year, month, day) : 1));
     // Set takes no unspecified month or day; the fields are the value's own.
-    date->month = static_cast<uint8_t>(*month);
-    date->day = static_cast<uint8_t>(*day);
+    date->month = static_cast<uint8_t>(month);
+    date->day = static_cast<uint8_t>(day);
     if (!whole)
         date->weekday = kUnspecified;
     return Store(value, date);
@@ -267,15 +279,10 @@ bool StoreDate(BACnetAbstractSyntaxType* value, std::string_view text)
 // shows); blanks before each number and after the last.
 bool StoreTime(BACnetAbstractSyntaxType* value, std::string_view text)
 {
-    const std::optional<int> hour = ReadField(text, 2);
-    if (!hour || !TakeSeparator(text, ':'))
+    const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, ':', {2, 2, 4});
+    if (!fields)
         return false;
-    const std::optional<int> minute = ReadField(text, 2);
-    if (!minute || !TakeSeparator(text, ':'))
-        return false;
-    const std::optional<int> second = ReadField(text, 4);
-    if (!second)
-        return false;
+    const auto [hour, minute, second] = *fields;
     int hundredths = 0;
     if (TakeSeparator(text, '.'))
     {
@@ -289,10 +296,11 @@ bool StoreTime(BACnetAbstractSyntaxType* value, std::string_view text)
     if (!SkipBlanks(text).empty())
         return false;
     // Each field is one octet.
-    if (*hour > 255 || *minute > 255 || *second > 255)
+    if (hour > 255 || minute > 255 || second > 255)
         return false;
-    return Store(value, new BACnetPrimitiveTIME(static_cast<uint8_t>(*hour), static_cast<uint8_t>(*minute),
-                                                static_cast<uint8_t>(*second), static_cast<uint8_t>(hundredths)));
+    return Store(value,
+                 new BACnetPrimitiveTIME(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
+                                         static_cast<uint8_t>(second), static_cast<uint8_t>(hundredths)));
 }
 
 bool StoreBits(BACnetAbstractSyntaxType* value, const std::string& text)
@@ -432,7 +440,8 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
         // text would be written as its own characters, so nothing is proposed else.
         if (const BACnetPrimitiveOctSTRING* o = value.GetPrimitiveOctSTRING(0))
         {
-            std::string octets(reinterpret_cast<const char*>(o->data), std::min<size_t>(o->length, sizeof o->data));
+            std::string octets(reinterpret_cast<const char*>(o->data),
+                               std::min<size_t>(o->length, sizeof o->data));
             for (const char c : octets)
                 if (c < 0x20 || c > 0x7E)
                     return ValueProposal{dataType, ""};
@@ -473,7 +482,8 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
     return std::nullopt;
 }
 
-void ValueProposals::Remember(const ui::TreeControl& tree, ui::TreeItem item, const BACnetAbstractSyntaxType& value)
+void ValueProposals::Remember(const ui::TreeControl& tree, ui::TreeItem item,
+                              const BACnetAbstractSyntaxType& value)
 {
     if (!tree.IsValid(item))
         return;

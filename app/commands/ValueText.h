@@ -45,7 +45,8 @@ class ValueProposals
   public:
     // Remembers the proposal for the value now shown by the item; forgets the item's
     // proposal where the value has none.
-    void Remember(const ui::TreeControl& tree, ui::TreeItem item, const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
+    void Remember(const ui::TreeControl& tree, ui::TreeItem item,
+                  const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
     std::optional<ValueProposal> For(const ui::TreeControl& tree, ui::TreeItem item) const;
 
   private:

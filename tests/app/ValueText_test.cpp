@@ -3,8 +3,8 @@
 #include "app/commands/ValueText.h"
 
 #include "bacnetapi/BACnetPrimitiveDateTime.h"
-#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 
 #include <gtest/gtest.h>
@@ -197,9 +197,9 @@ TEST(ValueTextTest, ADateCarriesItsDayOfWeekOr255WhereAFieldIsUnspecified)
         int month, day, weekday; // 1 = Monday .. 7 = Sunday
     };
     const DateCase cases[] = {
-        {"01/01/1900", 1, 1, 1},      {"03/01/2000", 3, 1, 3},      {"02/29/2024", 2, 29, 4},
-        {"12/31/2023", 12, 31, 7},    {"01/06/2024", 1, 6, 6},      {"12/31/2154", 12, 31, 2},
-        {"02/29/2155", 2, 29, 255},   {"255/18/2009", 255, 18, 255}, {"12/255/2009", 12, 255, 255},
+        {"01/01/1900", 1, 1, 1},         {"03/01/2000", 3, 1, 3},       {"02/29/2024", 2, 29, 4},
+        {"12/31/2023", 12, 31, 7},       {"01/06/2024", 1, 6, 6},       {"12/31/2154", 12, 31, 2},
+        {"02/29/2155", 2, 29, 255},      {"255/18/2009", 255, 18, 255}, {"12/255/2009", 12, 255, 255},
         {"255/255/2155", 255, 255, 255},
     };
     for (const DateCase& c : cases)

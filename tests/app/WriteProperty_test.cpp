@@ -108,7 +108,8 @@ class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<
     }
 
     // Reads the property of the item's record into the tree and selects its item.
-    ui::TreeItem ReadAndSelect(CQuarrowDlg& main, ui::TreeItem owner, uint16_t property, const std::string& name)
+    ui::TreeItem ReadAndSelect(CQuarrowDlg& main, ui::TreeItem owner, uint16_t property,
+                               const std::string& name)
     {
         BACnetTreeObject record = Describe(main, owner);
         record.property = property;
@@ -206,8 +207,8 @@ TEST_P(WritePropertyTest, TheDialogProposesTheTypeAndTextTheDeviceSentAndTheDevi
 
             // A binary present value, of no type the program knows, as the ENUMERATED
             // the device sent.
-            const ui::TreeItem bv1 = main.AddObjectItem(device, 5, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr,
-                                                        nullptr);
+            const ui::TreeItem bv1 =
+                main.AddObjectItem(device, 5, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
             ASSERT_TRUE(bv1);
             ReadAndSelect(main, bv1, 85, "present_value");
             ASSERT_EQ(Value(main, bv1, "present_value"), "0");
