@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/ResizeDlg.h"
+#include "app/commands/ValueText.h"
 #include "app/road/NetworkStats.h"
 #include "app/road/PendingRequest.h"
 #include "app/road/SilentDevices.h"
@@ -288,6 +289,8 @@ class CQuarrowDlg : public CResizeDlg
     CNetworkDrivers m_drivers;
     PendingRequest m_pending;
     SilentDevices m_silent;
+    // What the Write command proposes for the values the devices sent.
+    ValueProposals m_valueProposals;
     bool m_busy = false;
     bool m_settingsLoaded = false;
     bool m_settingsSaveFailureTold = false;

@@ -1,6 +1,8 @@
 // ParseValueText: the Write property dialog's value text as a BACnet value. A text is
 // read whole or refused: numbers with blanks around them and nothing else, within
-// their type's range; dates and times in the forms the dialog's help names.
+// their type's range; dates and times in the forms the dialog's help names. Nothing
+// here depends on the locale. ProposeValueText goes the other way, for a value a
+// device sent.
 #include "app/commands/ValueText.h"
 
 #include "bacnetapi/BACnetPrimitiveDateTime.h"
@@ -8,16 +10,13 @@
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "platform/ui/UiTypes.h"
 
-#include <cerrno>
-#include <cfloat>
-#include <clocale>
-#include <cmath>
+#include <array>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -40,6 +39,10 @@ enum : uint16_t
     kDate = 10,
     kTime = 11,
 };
+
+// The texts the tree shows for a BOOLEAN.
+constexpr const char* kTrueText = "True";
+constexpr const char* kFalseText = "False";
 
 // The most bits a bit string of the dialog carries.
 constexpr size_t kMaxBits = 1023;
@@ -131,8 +134,9 @@ std::optional<uint32_t> ReadUnsigned(std::string_view text)
 // A real number written out: blanks, an optional sign, digits with '.' as the point
 // (digits on at least one side of it), an optional exponent, blanks; nothing else,
 // so no comma, no NaN, no infinity and no hexadecimal form. The point is always '.',
-// whatever locale the toolkit set. A number beyond the range of double does not read.
-std::optional<double> ReadReal(std::string_view text)
+// whatever locale the toolkit set. A number that does not fit the type, too large or
+// so small that it would be written as 0, does not read.
+template <typename Number> std::optional<Number> ReadReal(std::string_view text)
 {
     text = TrimBlanks(text);
     std::string_view rest = text;
@@ -157,23 +161,53 @@ std::optional<double> ReadReal(std::string_view text)
     if (!rest.empty())
         return std::nullopt;
 
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (cLocale == static_cast<locale_t>(0))
-        return std::nullopt;
-    const std::string number(text);
-    errno = 0;
-    char* end = nullptr;
-    const double value = strtod_l(number.c_str(), &end, cLocale);
-    if (end != number.c_str() + number.size() || !std::isfinite(value) || (errno == ERANGE && value != 0.0))
+    // The conversion takes no '+'; the form is checked above.
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
 
-// Only blanks from `at` to the end of the text.
-bool OnlyBlanksFrom(const std::string& text, int at)
+// Up to `most` digits after optional blanks, passed over; none when there is no digit.
+std::optional<int> ReadField(std::string_view& text, size_t most)
 {
-    return at >= 0 && static_cast<size_t>(at) <= text.size() &&
-           SkipBlanks(std::string_view(text).substr(static_cast<size_t>(at))).empty();
+    text = SkipBlanks(text);
+    size_t n = 0;
+    int value = 0;
+    while (n < most && n < text.size() && IsDigit(text[n]))
+        value = value * 10 + (text[n++] - '0');
+    if (n == 0)
+        return std::nullopt;
+    text.remove_prefix(n);
+    return value;
+}
+
+// The separator at the front of the text, passed over.
+bool TakeSeparator(std::string_view& text, char separator)
+{
+    if (text.empty() || text.front() != separator)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// Three numbers of at most so many digits each, the separator between them, passed
+// over; none where the text does not start so.
+std::optional<std::array<int, 3>> ReadThreeFields(std::string_view& text, char separator,
+                                                  const std::array<size_t, 3>& widths)
+{
+    std::array<int, 3> fields{};
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        const std::optional<int> field = ReadField(text, widths[i]);
+        if (!field || (i + 1 < fields.size() && !TakeSeparator(text, separator)))
+            return std::nullopt;
+        fields[i] = *field;
+    }
+    return fields;
 }
 
 bool Store(BACnetAbstractSyntaxType* value, BACnetPrimitiveBase* primitive)
@@ -189,36 +223,84 @@ bool Store(BACnetAbstractSyntaxType* value, BACnetPrimitiveBase* primitive)
     return value->Set(primitive, 0);
 }
 
-bool StoreDate(BACnetAbstractSyntaxType* value, const std::string& text)
+constexpr int kUnspecified = 255;
+constexpr int kYearUnspecified = 1900 + kUnspecified;
+
+bool IsLeapYear(int year)
 {
-    int month = 0;
-    int day = 0;
-    int year = 0;
-    int end = -1;
-    if (std::sscanf(text.c_str(), "%2d/%2d/%4d%n", &month, &day, &year, &end) != 3 ||
-        !OnlyBlanksFrom(text, end))
-        return false;
-    // Each field is one octet: years 1900 to 2155, month and day 0 to 255.
-    if (year < 1900 || year > 1900 + 255 || month < 0 || month > 255 || day < 0 || day > 255)
-        return false;
-    return Store(value, new BACnetPrimitiveDATE(static_cast<uint8_t>(year - 1900),
-                                                static_cast<uint8_t>(month), static_cast<uint8_t>(day), 0));
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-bool StoreTime(BACnetAbstractSyntaxType* value, const std::string& text)
+// 1 = Monday .. 7 = Sunday, of a whole date of the Gregorian calendar.
+int DayOfWeek(int year, int month, int day)
 {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int end = -1;
-    if (std::sscanf(text.c_str(), "%2d:%2d:%4d%n", &hour, &minute, &second, &end) != 3 ||
-        !OnlyBlanksFrom(text, end))
+    // Sunday is 0 here: the days of the years before and the months before, modulo 7.
+    static constexpr int kMonthOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3)
+        --year;
+    const int sundayFirst = (year + year / 4 - year / 100 + year / 400 + kMonthOffsets[month - 1] + day) % 7;
+    return sundayFirst == 0 ? 7 : sundayFirst;
+}
+
+// MM/DD/YYYY: month (1 or 2 digits, or 255 for any month), day (likewise), year
+// 1900 to 2155 (2155 for any year); blanks before each number and after the last.
+// A day the month does not have is refused.
+bool StoreDate(BACnetAbstractSyntaxType* value, std::string_view text)
+{
+    const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, '/', {3, 3, 4});
+    if (!fields || !SkipBlanks(text).empty())
+        return false;
+    const auto [month, day, year] = *fields;
+    if (year < 1900 || year > kYearUnspecified)
+        return false;
+    if (month != kUnspecified && (month < 1 || month > 12))
+        return false;
+    if (day != kUnspecified && (day < 1 || day > 31))
+        return false;
+    if (month != kUnspecified && day != kUnspecified)
+    {
+        static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool shortFebruary = month == 2 && year != kYearUnspecified && !IsLeapYear(year);
+        if (day > kDays[month - 1] - (shortFebruary ? 1 : 0))
+            return false;
+    }
+    const bool whole = year != kYearUnspecified && month != kUnspecified && day != kUnspecified;
+    auto* date = new BACnetPrimitiveDATE(static_cast<uint8_t>(year - 1900), 1, 1,
+                                         static_cast<uint8_t>(whole ? DayOfWeek(year, month, day) : 1));
+    // Set takes no unspecified month or day; the fields are the value's own.
+    date->month = static_cast<uint8_t>(month);
+    date->day = static_cast<uint8_t>(day);
+    if (!whole)
+        date->weekday = kUnspecified;
+    return Store(value, date);
+}
+
+// HH:MM:SS, the seconds optionally followed by '.' and hundredths (the form the tree
+// shows); blanks before each number and after the last.
+bool StoreTime(BACnetAbstractSyntaxType* value, std::string_view text)
+{
+    const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, ':', {2, 2, 4});
+    if (!fields)
+        return false;
+    const auto [hour, minute, second] = *fields;
+    int hundredths = 0;
+    if (TakeSeparator(text, '.'))
+    {
+        size_t n = 0;
+        while (n < 2 && n < text.size() && IsDigit(text[n]))
+            hundredths = hundredths * 10 + (text[n++] - '0');
+        if (n != 2)
+            return false;
+        text.remove_prefix(n);
+    }
+    if (!SkipBlanks(text).empty())
         return false;
     // Each field is one octet.
-    if (hour < 0 || hour > 255 || minute < 0 || minute > 255 || second < 0 || second > 255)
+    if (hour > 255 || minute > 255 || second > 255)
         return false;
-    return Store(value, new BACnetPrimitiveTIME(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
-                                                static_cast<uint8_t>(second), 0));
+    return Store(value,
+                 new BACnetPrimitiveTIME(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
+                                         static_cast<uint8_t>(second), static_cast<uint8_t>(hundredths)));
 }
 
 bool StoreBits(BACnetAbstractSyntaxType* value, const std::string& text)
@@ -241,20 +323,24 @@ bool StoreBits(BACnetAbstractSyntaxType* value, const std::string& text)
 
 bool ParseValueText(BACnetAbstractSyntaxType* value, std::string_view text, uint16_t dataType)
 {
-    if (value == nullptr || text.empty())
+    if (value == nullptr)
         return false;
-    const std::string whole(text);
+    // NULL carries no value, so it needs no text; any text is passed over.
+    if (dataType == kNull)
+        return Store(value, new BACnetPrimitiveNULL());
+    if (text.empty())
+        return false;
     switch (dataType)
     {
-    case kNull:
-        return Store(value, new BACnetPrimitiveNULL());
     case kBoolean:
     {
-        // "1" is True and "0" False; no other text, so a word never writes False.
-        const std::string_view digit = TrimBlanks(text);
-        if (digit != "1" && digit != "0")
+        // "1" and "True" are True, "0" and "False" False, as the tree shows them; no
+        // other text, so a word never writes False.
+        const std::string_view word = TrimBlanks(text);
+        const bool isTrue = word == "1" || word == kTrueText;
+        if (!isTrue && word != "0" && word != kFalseText)
             return false;
-        return Store(value, new BACnetPrimitiveBOOL(digit == "1" ? 1 : 0));
+        return Store(value, new BACnetPrimitiveBOOL(isTrue ? 1 : 0));
     }
     case kUnsigned:
     case kEnumerated:
@@ -275,14 +361,14 @@ bool ParseValueText(BACnetAbstractSyntaxType* value, std::string_view text, uint
     }
     case kReal:
     {
-        const std::optional<double> n = ReadReal(text);
-        if (!n || std::fabs(*n) > FLT_MAX)
+        const std::optional<float> n = ReadReal<float>(text);
+        if (!n)
             return false;
-        return Store(value, new BACnetPrimitiveREAL(static_cast<float>(*n)));
+        return Store(value, new BACnetPrimitiveREAL(*n));
     }
     case kDouble:
     {
-        const std::optional<double> n = ReadReal(text);
+        const std::optional<double> n = ReadReal<double>(text);
         if (!n)
             return false;
         return Store(value, new BACnetPrimitiveDOUBLE(*n));
@@ -297,12 +383,124 @@ bool ParseValueText(BACnetAbstractSyntaxType* value, std::string_view text, uint
                                                              static_cast<uint16_t>(text.size())));
         return Store(value, new BACnetPrimitiveCharSTRING(text.data(), static_cast<uint16_t>(text.size())));
     case kBitString:
-        return StoreBits(value, whole);
+        return StoreBits(value, std::string(text));
     case kDate:
-        return StoreDate(value, whole);
+        return StoreDate(value, text);
     case kTime:
-        return StoreTime(value, whole);
+        return StoreTime(value, text);
     default:
         return false;
     }
+}
+
+std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& value)
+{
+    if (value.GetCount() != 1)
+        return std::nullopt;
+    const uint16_t dataType = value.GetDataType(0);
+    char text[32] = "";
+    switch (dataType)
+    {
+    case kNull:
+        if (value.GetPrimitiveNULL(0))
+            return ValueProposal{dataType, ""};
+        break;
+    case kBoolean:
+        if (const BACnetPrimitiveBOOL* b = value.GetPrimitiveBOOL(0))
+            return ValueProposal{dataType, b->value != 0 ? kTrueText : kFalseText};
+        break;
+    case kUnsigned:
+        if (const BACnetPrimitiveUINT* n = value.GetPrimitiveUINT(0))
+            return ValueProposal{dataType, std::to_string(n->value)};
+        break;
+    case kEnumerated:
+        // The number: the tree shows the state's name, which is no value text.
+        if (const BACnetPrimitiveENUM* n = value.GetPrimitiveENUM(0))
+            return ValueProposal{dataType, std::to_string(n->value)};
+        break;
+    case kSigned:
+        if (const BACnetPrimitiveINT* n = value.GetPrimitiveINT(0))
+            return ValueProposal{dataType, std::to_string(n->value)};
+        break;
+    // Numbers as the tree shows them.
+    case kReal:
+        if (BACnetPrimitiveREAL* n = value.GetPrimitiveREAL(0); n && n->ToString(text, sizeof text) > 0)
+            return ValueProposal{dataType, text};
+        break;
+    case kDouble:
+    {
+        // A double takes up to 309 digits before the point.
+        char wide[400] = "";
+        if (BACnetPrimitiveDOUBLE* n = value.GetPrimitiveDOUBLE(0); n && n->ToString(wide, sizeof wide) > 0)
+            return ValueProposal{dataType, wide};
+        break;
+    }
+    case kOctetString:
+        // The octets as typed, where they are all printable; the tree's hexadecimal
+        // text would be written as its own characters, so nothing is proposed else.
+        if (const BACnetPrimitiveOctSTRING* o = value.GetPrimitiveOctSTRING(0))
+        {
+            std::string octets(reinterpret_cast<const char*>(o->data),
+                               std::min<size_t>(o->length, sizeof o->data));
+            for (const char c : octets)
+                if (c < 0x20 || c > 0x7E)
+                    return ValueProposal{dataType, ""};
+            return ValueProposal{dataType, octets};
+        }
+        break;
+    case kCharacterString:
+        if (BACnetPrimitiveCharSTRING* c = value.GetPrimitiveCharSTRING(0))
+        {
+            std::vector<char> characters(static_cast<size_t>(kBACnetStringCapacity) + 1, '\0');
+            c->ToString(characters.data(), static_cast<int>(characters.size()));
+            return ValueProposal{dataType, characters.data()};
+        }
+        break;
+    case kBitString:
+        if (const BACnetPrimitiveBitSTRING* bits = value.GetPrimitiveBitSTRING(0))
+        {
+            std::string digits;
+            for (uint16_t i = 0; i < bits->count; ++i)
+                digits += bits->bits[i] != 0 ? '1' : '0';
+            return ValueProposal{dataType, digits};
+        }
+        break;
+    case kDate:
+        if (const BACnetPrimitiveDATE* d = value.GetPrimitiveDATE(0))
+        {
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d->month, d->day, d->year + 1900);
+            return ValueProposal{dataType, text};
+        }
+        break;
+    case kTime:
+        if (BACnetPrimitiveTIME* t = value.GetPrimitiveTIME(0); t && t->ToString(text, sizeof text) > 0)
+            return ValueProposal{dataType, text};
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+void ValueProposals::Remember(const ui::TreeControl& tree, ui::TreeItem item,
+                              const BACnetAbstractSyntaxType& value)
+{
+    if (!tree.IsValid(item))
+        return;
+    std::optional<ValueProposal> proposal = ProposeValueText(value);
+    if (!proposal)
+    {
+        m_entries.erase(item.slot);
+        return;
+    }
+    m_entries[item.slot] = Entry{item.generation, tree.GetItemText(item), std::move(*proposal)};
+}
+
+std::optional<ValueProposal> ValueProposals::For(const ui::TreeControl& tree, ui::TreeItem item) const
+{
+    const auto found = m_entries.find(item.slot);
+    if (!tree.IsValid(item) || found == m_entries.end() || found->second.generation != item.generation ||
+        found->second.itemText != tree.GetItemText(item))
+        return std::nullopt;
+    return found->second.proposal;
 }

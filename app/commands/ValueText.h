@@ -3,11 +3,60 @@
 #pragma once
 
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
+#include "platform/ui/TreeControl.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+
+// What the operator is told when a value text does not read as the chosen data type.
+inline constexpr const char kInvalidFormatText[] =
+    "Error, Invalid format for this data type. Could not encode data type. Check the data "
+    "type and and the data type format and try again.";
 
 // True when the text became one primitive value of that application data type
 // (0 NULL to 11 TIME) and was stored into `value`; false for no value, an empty
-// text, a text that does not read as that type, and data types 12 and above.
+// text (but for NULL, which needs none), a text that does not read as that type,
+// and data types 12 and above.
 bool ParseValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, std::string_view text, uint16_t dataType);
+
+// A value as the Write property dialog proposes it: its application data type and
+// the text that reads back as the value.
+struct ValueProposal
+{
+    uint16_t dataType = 0;
+    std::string text;
+};
+
+// The proposal for a value a device sent: none unless it is one primitive value of
+// data types 0 to 11. The text is the tree's where the dialog reads that (numbers,
+// True and False, times), else the dialog's own form: an enumeration's number, a date
+// as MM/DD/YYYY, bits as 1 and 0, an empty text for NULL and for an octet string
+// that is not printable.
+std::optional<ValueProposal> ProposeValueText(const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
+
+// The proposals for the values last placed in the tree's property items, by item. A
+// proposal holds while its item is the same and shows the text it had when the value
+// came; a text written over it (an error, a value of another kind) ends it.
+class ValueProposals
+{
+  public:
+    // Remembers the proposal for the value now shown by the item; forgets the item's
+    // proposal where the value has none.
+    void Remember(const ui::TreeControl& tree, ui::TreeItem item,
+                  const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
+    std::optional<ValueProposal> For(const ui::TreeControl& tree, ui::TreeItem item) const;
+
+  private:
+    struct Entry
+    {
+        uint32_t generation = 0;
+        std::string itemText;
+        ValueProposal proposal;
+    };
+    // By the item's slot, which a new item takes over with a new generation, so
+    // there are never more entries than items the tree has held at once.
+    std::unordered_map<uint32_t, Entry> m_entries;
+};

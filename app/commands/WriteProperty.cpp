@@ -22,10 +22,6 @@ constexpr uint16_t kDataTypeReal = 4;
 // The value field takes at most this many characters of the tree's text.
 constexpr int kValueTextSize = 1024;
 
-const char kInvalidFormat[] =
-    "Error, Invalid format for this data type. Could not encode data type. Check the data "
-    "type and and the data type format and try again.";
-
 } // namespace
 
 bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint16_t dataType, bool silent)
@@ -45,15 +41,25 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     if (!silent)
     {
         CWriteSimpleDlg dlg(GetContext());
-        const uint16_t proposed = GetPropertyDataType(object->objectType, object->property);
         dlg.request.objectType = object->objectType;
         dlg.request.objectInstance = object->objectInstance;
         dlg.request.propertyId = object->property;
         dlg.request.priority = priority;
-        dlg.request.dataType = proposed != 0 ? proposed : kDataTypeReal;
-        char current[kValueTextSize];
-        if (GetItemValueText(m_tree, object->propertyItem, current, sizeof current))
-            dlg.request.valueText = current;
+        // The type and value the device sent, where the tree holds them; else the
+        // property's usual type (REAL where it has none) and the item's text.
+        if (const std::optional<ValueProposal> sent = m_valueProposals.For(*m_tree, object->propertyItem))
+        {
+            dlg.request.dataType = sent->dataType;
+            dlg.request.valueText = sent->text;
+        }
+        else
+        {
+            const uint16_t usual = GetPropertyDataType(object->objectType, object->property);
+            dlg.request.dataType = usual != 0 ? usual : kDataTypeReal;
+            char current[kValueTextSize];
+            if (GetItemValueText(m_tree, object->propertyItem, current, sizeof current))
+                dlg.request.valueText = current;
+        }
         if (dlg.DoModal() != ui::IDOK)
             return false;
         // Lists left without a chosen row send nothing: a write without a priority
@@ -74,7 +80,7 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     BACnetAbstractSyntaxType value;
     if (!ParseValueText(&value, valueText, dataType))
     {
-        StatusMessage("%s", kInvalidFormat);
+        StatusMessage("%s", kInvalidFormatText);
         return false;
     }
 

@@ -2,9 +2,11 @@
 #include "app/dialogs/WriteSimpleDlg.h"
 
 #include "app/NameTables.h"
+#include "app/commands/ValueText.h"
 #include "app/dialogs/DialogLayout.h"
 #include "app/dialogs/RequestFields.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "platform/ui/Context.h"
 #include "platform/ui/DataExchange.h"
 
 namespace
@@ -130,6 +132,18 @@ void CWriteSimpleDlg::ApplyChoices()
 void CWriteSimpleDlg::OnBnClickedOk()
 {
     ApplyChoices();
+    // A text the chosen data type does not read is told here, and the dialog stays
+    // open with the data type, value and priority as entered. Without a data type
+    // there is nothing to read the text as: the dialog closes and nothing is sent.
+    if (m_dataTypeRow >= 0)
+    {
+        HCWBACnetAPI::BACnetAbstractSyntaxType value;
+        if (!ParseValueText(&value, m_valueText, m_dataType))
+        {
+            GetContext().AppMessageBox(kInvalidFormatText, ui::MB_OK);
+            return;
+        }
+    }
     request.dataType = m_dataType;
     request.priority = m_priority;
     request.valueText = m_valueText;

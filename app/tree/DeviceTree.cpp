@@ -293,7 +293,9 @@ ui::TreeItem CQuarrowDlg::UpdatePropertyItem(ui::TreeItem parent, BACnetProperty
     std::string text;
     if (!PropertyValueText(value, id, text))
         return {};
-    return SetPropertyItem(parent, PropertyItemName(id), text);
+    const ui::TreeItem item = SetPropertyItem(parent, PropertyItemName(id), text);
+    m_valueProposals.Remember(*m_tree, item, *value);
+    return item;
 }
 
 void CQuarrowDlg::AppendObjectName(ui::TreeItem item, BACnetAbstractSyntaxType* value)

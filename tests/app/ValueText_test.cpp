@@ -4,6 +4,7 @@
 
 #include "bacnetapi/BACnetPrimitiveDateTime.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,15 @@ std::string Printed(BACnetAbstractSyntaxType& value)
 TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
 {
     const TypeTable tables[] = {
-        // NULL needs some text, any text.
-        {0, {{"x", "NULL"}, {"", nullptr}}},
-        // BOOLEAN: "1" is True and "0" False, nothing else.
+        // NULL needs no text; any text is passed over.
+        {0, {{"x", "NULL"}, {"", "NULL"}}},
+        // BOOLEAN: "1" and "True" are True, "0" and "False" False, nothing else.
         {1,
          {{"1", "True"},
           {" 0 ", "False"},
+          {"True", "True"},
+          {" False ", "False"},
+          {"Falsey", nullptr},
           {" +1xyz", nullptr},
           {"2", nullptr},
           {"true", nullptr},
@@ -89,7 +93,12 @@ TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
           {"72.5x", nullptr},
           {".", nullptr},
           {"1e", nullptr},
-          {"1e39", nullptr}}},
+          {"1e39", nullptr},
+          // Too small for a REAL is refused like too large; zero is zero.
+          {"1e-50", nullptr},
+          {"-1e-50", nullptr},
+          {"0e-50", "0.000"},
+          {"-0.0", "-0.000"}}},
         // DOUBLE: the same form, the range of double.
         {5,
          {{"0.1", "0.100"},
@@ -97,6 +106,9 @@ TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
           {"NaN", nullptr},
           {"1e400", nullptr},
           {"-1e400", nullptr},
+          {"1e-400", nullptr},
+          {"1e-50", "0.000"},
+          {"0.0e-400", "0.000"},
           {"1,5", nullptr}}},
         // Strings: the octets of the text.
         {7, {{"This is an example", "This is an example"}}},
@@ -113,10 +125,22 @@ TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
           {"2009-12-18", nullptr},
           {"12/18", nullptr},
           {"13/18/2009", nullptr},
-          {"12/18/1899", nullptr}}},
-        // TIME as HH:MM:SS.
+          {"12/18/1899", nullptr},
+          {"00/18/2009", nullptr},
+          {"12/00/2009", nullptr},
+          {"02/29/2023", nullptr},
+          {"04/31/2009", nullptr},
+          {"-4/05/1983", nullptr},
+          {"256/1/2009", nullptr}}},
+        // TIME as HH:MM:SS, with hundredths as the tree shows them.
         {11,
-         {{"13:05:30", "13:05:30.00"}, {"13:05:30pm", nullptr}, {"13:05", nullptr}, {"13:61:00", nullptr}}},
+         {{"13:05:30", "13:05:30.00"},
+          {"13:05:30.25", "13:05:30.25"},
+          {"13:05:30.5", nullptr},
+          {"13:05:30.", nullptr},
+          {"13:05:30pm", nullptr},
+          {"13:05", nullptr},
+          {"13:61:00", nullptr}}},
         // Nothing beyond TIME is written here.
         {12, {{"8,1", nullptr}}},
         {13, {{"1", nullptr}}},
@@ -146,7 +170,7 @@ TEST(ValueTextTest, ValuesCarryTheirExactFields)
     EXPECT_EQ(d->year, 109);
     EXPECT_EQ(d->month, 12);
     EXPECT_EQ(d->day, 18);
-    EXPECT_EQ(d->weekday, 0);
+    EXPECT_EQ(d->weekday, 5);
 
     BACnetAbstractSyntaxType octets;
     ASSERT_TRUE(ParseValueText(&octets, "ab\xC3\xA9", 6));
@@ -163,6 +187,94 @@ TEST(ValueTextTest, ValuesCarryTheirExactFields)
     EXPECT_TRUE(ParseValueText(&bits, std::string(1023, '1'), 8));
     EXPECT_FALSE(ParseValueText(&bits, std::string(1024, '1'), 8));
     EXPECT_FALSE(ParseValueText(nullptr, "1", 2));
+}
+
+TEST(ValueTextTest, ADateCarriesItsDayOfWeekOr255WhereAFieldIsUnspecified)
+{
+    struct DateCase
+    {
+        const char* text;
+        int month, day, weekday; // 1 = Monday .. 7 = Sunday
+    };
+    const DateCase cases[] = {
+        {"01/01/1900", 1, 1, 1},         {"03/01/2000", 3, 1, 3},       {"02/29/2024", 2, 29, 4},
+        {"12/31/2023", 12, 31, 7},       {"01/06/2024", 1, 6, 6},       {"12/31/2154", 12, 31, 2},
+        {"02/29/2155", 2, 29, 255},      {"255/18/2009", 255, 18, 255}, {"12/255/2009", 12, 255, 255},
+        {"255/255/2155", 255, 255, 255},
+    };
+    for (const DateCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        BACnetAbstractSyntaxType value;
+        ASSERT_TRUE(ParseValueText(&value, c.text, 10));
+        const BACnetPrimitiveDATE* d = value.GetPrimitiveDATE(0);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->month, c.month);
+        EXPECT_EQ(d->day, c.day);
+        EXPECT_EQ(d->weekday, c.weekday);
+    }
+}
+
+// A value as a device sends it, of one primitive.
+BACnetAbstractSyntaxType Sent(BACnetPrimitiveBase* primitive, uint8_t dataType)
+{
+    BACnetAbstractSyntaxType value;
+    value.Insert(primitive, dataType);
+    return value;
+}
+
+TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValue)
+{
+    const uint8_t octets[] = {'A', 'b', '1'};
+    const uint8_t binary[] = {0x00, 0xFF};
+    const int32_t bits[] = {1, 0, 1, 1};
+    struct ProposalCase
+    {
+        BACnetPrimitiveBase* primitive;
+        uint16_t dataType;
+        const char* text;
+    };
+    const ProposalCase cases[] = {
+        {new BACnetPrimitiveNULL(), 0, ""},
+        {new BACnetPrimitiveBOOL(0), 1, "False"},
+        {new BACnetPrimitiveBOOL(1), 1, "True"},
+        {new BACnetPrimitiveUINT(4294967295u), 2, "4294967295"},
+        {new BACnetPrimitiveINT(-7), 3, "-7"},
+        {new BACnetPrimitiveREAL(72.5f), 4, "72.500"},
+        {new BACnetPrimitiveDOUBLE(-1e300), 5, nullptr},
+        {new BACnetPrimitiveOctSTRING(octets, 3), 6, "Ab1"},
+        {new BACnetPrimitiveCharSTRING("Room 12", 7), 7, "Room 12"},
+        {new BACnetPrimitiveBitSTRING(bits, 4), 8, "1011"},
+        {new BACnetPrimitiveENUM(1), 9, "1"},
+        {new BACnetPrimitiveDATE(124, 2, 29, 4), 10, "02/29/2024"},
+        {new BACnetPrimitiveTIME(13, 5, 30, 25), 11, "13:05:30.25"},
+    };
+    for (const ProposalCase& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.dataType));
+        BACnetAbstractSyntaxType sent = Sent(c.primitive, static_cast<uint8_t>(c.dataType));
+        const std::optional<ValueProposal> proposal = ProposeValueText(sent);
+        ASSERT_TRUE(proposal);
+        EXPECT_EQ(proposal->dataType, c.dataType);
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(proposal->text, c.text);
+        }
+        BACnetAbstractSyntaxType written;
+        ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
+        EXPECT_EQ(Printed(written), Printed(sent));
+    }
+
+    // Octets that are no text are not proposed as their hexadecimal form.
+    BACnetAbstractSyntaxType unprintable = Sent(new BACnetPrimitiveOctSTRING(binary, 2), 6);
+    const std::optional<ValueProposal> none = ProposeValueText(unprintable);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text, "");
+    // A list, and an object identifier, are nothing the dialog writes.
+    BACnetAbstractSyntaxType list = Sent(new BACnetPrimitiveUINT(1), 2);
+    list.Insert(new BACnetPrimitiveUINT(2), 2);
+    EXPECT_FALSE(ProposeValueText(list));
+    EXPECT_FALSE(ProposeValueText(Sent(new BACnetPrimitiveObjectIdentifier(8, 1), 12)));
 }
 
 } // namespace

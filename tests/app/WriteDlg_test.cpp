@@ -69,7 +69,6 @@ TEST_F(WriteDlgTest, SimpleDialogWithoutADataTypeOrPriorityReturnsAnIncompleteWr
         {"priority 17 selects no row", 4, 17, nullptr, nullptr, 4, 0, false},
         {"neither", 65535, 0, nullptr, nullptr, 65535, 0, false},
         {"operator picks both", 16, 0, "Boolean (1)", "01 - Manual Life Safety", 1, 1, true},
-        {"any type is position 13", 0, 16, "AbstractSyntaxType (16)", nullptr, 13, 16, true},
     };
     for (const ChoiceCase& c : cases)
     {
@@ -91,6 +90,62 @@ TEST_F(WriteDlgTest, SimpleDialogWithoutADataTypeOrPriorityReturnsAnIncompleteWr
         EXPECT_EQ(dlg.request.priority, c.outPriority);
         EXPECT_EQ(dlg.request.valueText, "0");
         EXPECT_EQ(dlg.request.IsComplete(), c.complete);
+    }
+}
+
+TEST_F(WriteDlgTest, SimpleDialogTellsARefusedTextAndStaysOpenWithWhatWasEntered)
+{
+    struct TextCase
+    {
+        const char* type;
+        const char* refused; // null: the first text is taken
+        const char* accepted;
+        uint16_t outType;
+    };
+    const TextCase cases[] = {
+        {"Boolean (1)", "yes", "False", 1},
+        {"Real (4)", "1e-50", "1e-30", 4},
+        {"Date (10)", "02/30/2009", "02/28/2009", 10},
+        {"AbstractSyntaxType (16)", "1", nullptr, 13},
+        {"Null (0)", nullptr, "", 0},
+    };
+    for (const TextCase& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        CWriteSimpleDlg dlg(h.GetContext());
+        dlg.request = {1, 1, 85, 4, 8, "72.5"};
+        const int result =
+            Run(dlg,
+                [&](ui::Dialog& d)
+                {
+                    using D = CWriteSimpleDlg;
+                    Choose(d, D::IDC_DATA_TYPE, c.type);
+                    Choose(d, D::IDC_PRIORITY, "16");
+                    if (c.refused != nullptr)
+                    {
+                        SetText(d, D::IDC_VALUE, c.refused);
+                        h.ExpectMessageBox("Error, Invalid format for this data type.", ui::IDOK);
+                        h.Click(d, ui::IDOK);
+                        h.RunPending();
+                        EXPECT_FALSE(d.EndRequested());
+                        EXPECT_EQ(Selected(d, D::IDC_DATA_TYPE), c.type);
+                        EXPECT_EQ(Text(d, D::IDC_VALUE), c.refused);
+                        EXPECT_EQ(Selected(d, D::IDC_PRIORITY), "16");
+                    }
+                    if (c.accepted == nullptr)
+                    {
+                        h.Command(d, ui::IDCANCEL);
+                        return;
+                    }
+                    SetText(d, D::IDC_VALUE, c.accepted);
+                    h.Click(d, ui::IDOK);
+                });
+        EXPECT_EQ(result, c.accepted != nullptr ? ui::IDOK : ui::IDCANCEL);
+        if (c.accepted == nullptr)
+            continue;
+        EXPECT_EQ(dlg.request.dataType, c.outType);
+        EXPECT_EQ(dlg.request.priority, 16);
+        EXPECT_EQ(dlg.request.valueText, c.accepted);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 
 using roadtest::RoadTest;
 
@@ -28,15 +29,15 @@ void PrintTo(Peer peer, std::ostream* os)
 class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<Peer>
 {
   protected:
-    // The peer with two analog outputs (commandable) and an analog input.
+    // The peer with two analog outputs (commandable), an analog input and a binary value.
     bool StartPeer()
     {
         if (GetParam() == Peer::Sim)
         {
-            StartSim({"--ao", "2", "--ai", "1"});
+            StartSim({"--ao", "2", "--ai", "1", "--bv", "1"});
             return true;
         }
-        return StartNpmDevice({"--objects", "analog-input:1,analog-output:2"});
+        return StartNpmDevice({"--objects", "analog-input:1,analog-output:2,binary-value:1"});
     }
 
     // Discovers the peer and adds its object of that type, instance 1, to the tree;
@@ -69,28 +70,54 @@ class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<
         return parts;
     }
 
+    // The data type row and the value text the dialog proposes.
+    struct Proposal
+    {
+        int dataTypeRow;
+        std::string value;
+    };
+
     // The Write command on the selected item: the dialog as proposed, with the data
-    // type row, the value and the priority row the operator picks.
-    void WriteThroughDialog(CQuarrowDlg& main, int dataTypeRow, const std::string& value, int priorityRow,
-                            const std::string& proposedValue)
+    // type row, the value and the priority row the operator picks; a value of none
+    // cancels.
+    void WriteThroughDialog(CQuarrowDlg& main, const Proposal& proposed, int dataTypeRow,
+                            const std::optional<std::string>& value, int priorityRow)
     {
         h.ExpectDialog(CWriteSimpleDlg::kCaption,
-                       [&, dataTypeRow, value, priorityRow, proposedValue](ui::Dialog& d)
+                       [&, proposed, dataTypeRow, value, priorityRow](ui::Dialog& d)
                        {
                            h.RunFor(ui::Millis(1));
                            auto* types = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_DATA_TYPE);
                            auto* priorities = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_PRIORITY);
-                           EXPECT_EQ(types->GetCurSel(), 4); // REAL, the present value's type
+                           EXPECT_EQ(types->GetCurSel(), proposed.dataTypeRow);
                            EXPECT_EQ(priorities->GetCurSel(), 7);
                            EXPECT_EQ(d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->GetWindowText(),
-                                     proposedValue);
+                                     proposed.value);
+                           if (!value)
+                           {
+                               h.Command(d, ui::IDCANCEL);
+                               return;
+                           }
                            types->SetCurSel(dataTypeRow);
                            priorities->SetCurSel(priorityRow);
-                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
+                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(*value);
                            h.Click(d, ui::IDOK);
                        });
         h.Command(main, ID_ADVANCED_WRITE);
         h.RunPending();
+    }
+
+    // Reads the property of the item's record into the tree and selects its item.
+    ui::TreeItem ReadAndSelect(CQuarrowDlg& main, ui::TreeItem owner, uint16_t property,
+                               const std::string& name)
+    {
+        BACnetTreeObject record = Describe(main, owner);
+        record.property = property;
+        EXPECT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+        const ui::TreeItem item = FindChildByName(main.Tree(), owner, name);
+        EXPECT_TRUE(item) << name;
+        main.Tree().SelectItem(item);
+        return item;
     }
 };
 
@@ -117,7 +144,7 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
             // priority array are read back into the tree.
             main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
             DeviceLines();
-            WriteThroughDialog(main, 4, "72.5", 7, before);
+            WriteThroughDialog(main, {4, before}, 4, "72.5", 7);
             EXPECT_EQ(Number(Value(main, ao1, "present_value")), 72.5);
             const std::vector<std::string> slots = Split(Value(main, ao1, "priority_array"));
             ASSERT_EQ(slots.size(), 16u) << Value(main, ao1, "priority_array");
@@ -138,12 +165,65 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
                 EXPECT_NE(lines[2].find("property=87"), std::string::npos);
             }
 
-            // NULL at priority 8 gives the slot up: back to relinquish_default.
+            // NULL at priority 8, with no value text, gives the slot up: back to
+            // relinquish_default.
             main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
-            WriteThroughDialog(main, 0, "NULL", 7, Value(main, ao1, "present_value"));
+            WriteThroughDialog(main, {4, Value(main, ao1, "present_value")}, 0, "", 7);
             EXPECT_EQ(Number(Value(main, ao1, "present_value")), Number(relinquished));
             for (const std::string& slot : Split(Value(main, ao1, "priority_array")))
                 EXPECT_EQ(slot, "NULL");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+TEST_P(WritePropertyTest, TheDialogProposesTheTypeAndTextTheDeviceSentAndTheDeviceTakesThem)
+{
+    if (!StartPeer())
+        GTEST_SKIP() << "the npm test peers are unavailable";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem ai1 = DiscoverObject(main, 0);
+            ASSERT_TRUE(ai1);
+            const ui::TreeItem device = DeviceItem(main);
+
+            // A BOOLEAN as the tree shows it, "False", is sent as proposed; then "True".
+            ReadAndSelect(main, ai1, 81, "out_of_service");
+            ASSERT_EQ(Value(main, ai1, "out_of_service"), "False");
+            DeviceLines();
+            WriteThroughDialog(main, {1, "False"}, 1, "False", 7);
+            EXPECT_EQ(Value(main, ai1, "out_of_service"), "False");
+            WriteThroughDialog(main, {1, "False"}, 1, "True", 7);
+            EXPECT_EQ(Value(main, ai1, "out_of_service"), "True");
+            if (GetParam() == Peer::Sim)
+            {
+                const std::vector<std::string> lines = DeviceLines();
+                ASSERT_EQ(lines.size(), 4u);
+                EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find("property=81 priority=8"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[2].find("property=81 priority=8"), std::string::npos) << lines[2];
+            }
+
+            // A binary present value, of no type the program knows, as the ENUMERATED
+            // the device sent.
+            const ui::TreeItem bv1 =
+                main.AddObjectItem(device, 5, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(bv1);
+            ReadAndSelect(main, bv1, 85, "present_value");
+            ASSERT_EQ(Value(main, bv1, "present_value"), "0");
+            WriteThroughDialog(main, {9, "0"}, 9, "1", 7);
+            EXPECT_EQ(Value(main, bv1, "present_value"), "1");
+
+            // A property of no known type is proposed as the UNSIGNED the device sent.
+            ReadAndSelect(main, device, 73, "number_of_APDU_retries");
+            ASSERT_EQ(Value(main, device, "number_of_APDU_retries"), "3");
+            DeviceLines();
+            WriteThroughDialog(main, {2, "3"}, 2, std::nullopt, 7);
+            if (GetParam() == Peer::Sim)
+            {
+                EXPECT_TRUE(DeviceLines().empty());
+            }
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
             EXPECT_FALSE(main.IsBusy());
         });
