@@ -289,6 +289,9 @@ class CQuarrowDlg : public CResizeDlg
     PendingRequest m_pending;
     SilentDevices m_silent;
     bool m_busy = false;
+    // True while the optional properties of a device are read after its "all" read
+    // was aborted for size.
+    bool m_readingRestOfDevice = false;
     bool m_settingsLoaded = false;
     bool m_settingsSaveFailureTold = false;
     std::string m_captureErrorTold;
