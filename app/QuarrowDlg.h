@@ -292,6 +292,9 @@ class CQuarrowDlg : public CResizeDlg
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
     bool m_busy = false;
+    // True while the optional properties of a device are read after its "all" read
+    // was aborted for size.
+    bool m_readingRestOfDevice = false;
     bool m_settingsLoaded = false;
     bool m_settingsSaveFailureTold = false;
     std::string m_captureErrorTold;

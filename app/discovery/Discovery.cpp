@@ -157,9 +157,9 @@ bool CQuarrowDlg::OnDiscover(bool silent, ui::TreeItem item, bool all)
             item = record.objectItem;
             break;
         case ItemFyiNote:
-            // A note stands for the item after it; the last one for no selection.
-            if (item)
-                return OnDiscover(silent, m_tree->GetNextSiblingItem(item), all);
+            // A note (the current item at start is one of the notes at the top) is no
+            // selection: the walk covers every link, not just the first one's root.
+            item = {};
             break;
         default:
             break;

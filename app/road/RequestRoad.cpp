@@ -259,7 +259,9 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     switch (reply.GetPDUType())
     {
     case kPDUComplexAck:
-        if (IsPropertyList(object->property))
+        // The rest of a device read after an abort does not take back its note: the
+        // device still cannot answer all its properties at once.
+        if (IsPropertyList(object->property) && !m_readingRestOfDevice)
         {
             SetItemNote(object->deviceItem, kFyiRequiredProperties, false);
             SetItemNote(object->deviceItem, kFyiNoReadPropertyMultiple, false);
@@ -318,11 +320,27 @@ bool CQuarrowDlg::FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayInde
         }
         return true;
     }
+    if (device && m_readingRestOfDevice && object.property == kPropertyOptional)
+    {
+        // The rest does not fit in one answer either: one request per property.
+        ReadPropertiesFromProfile(&object, true);
+        return true;
+    }
     if (device)
     {
+        const bool all = object.property == kPropertyAll;
         SetItemNote(object.deviceItem, kFyiRequiredProperties, true);
         object.property = kPropertyRequired;
         ReadPropertiesFromProfile(&object, true);
+        // A device is read whole: after its required properties the rest of them,
+        // the optional ones as a group, which its answer holds only where it has them.
+        if (all && !g_bShuttingDown)
+        {
+            object.property = kPropertyOptional;
+            m_readingRestOfDevice = true;
+            ReadProperty(true, &object, true, false, 0);
+            m_readingRestOfDevice = false;
+        }
         return true;
     }
     SetItemNote(object.objectItem, kFyiRequiredProperties, true);

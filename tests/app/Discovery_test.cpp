@@ -827,7 +827,7 @@ TEST_F(DiscoverCommandTest, TheDialogStartsWithTheOptionsOfTheSelectedItem)
          0,
          0,
          1},
-        // A note stands for the item after it.
+        // A note is no selection.
         {"note", {"FYI #021 - BBMD warring"}, 1, 0, 0, 0},
     };
     for (const Selection& c : cases)

@@ -2,9 +2,13 @@
 // pseudo-terminal pair whose far end is station 2, the simulated device answering through
 // our own responder. That device honours each request's maximum APDU as a device
 // without segmentation does, and carries no frame longer than an MS/TP frame holds.
+#include "tests/app/DiscoveryTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tests/mstp/ScriptedMaster.h"
 
+#include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/notes/FYIMessages.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "platform/SerialDevice.h"
 #include "tools/DeviceSimulator.h"
 
@@ -176,6 +180,10 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
             const ui::TreeItem dev = FindChildByNumber(main.Tree(), network, "device", 2002);
             ASSERT_TRUE(dev) << DebugLog();
+            // The device's "all" answer was too long: beyond its required properties
+            // the optional ones reach the tree too.
+            EXPECT_EQ(ChildText(main, dev, "description"), "description: Simulated BACnet/IP device");
+            EXPECT_EQ(ChildText(main, dev, "location"), "location: Test bench");
             for (int i = 1; i <= kAnalogInputs; ++i)
             {
                 const std::string name = "AI-" + std::to_string(i);
@@ -188,6 +196,66 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             for (const char* object :
                  {"analog_output: 2  (AO-2)", "binary_input: 2  (BI-2)", "binary_value: 2  (BV-2)"})
                 EXPECT_TRUE(FindChildByText(main.Tree(), dev, object)) << object;
+        });
+}
+
+// The operator's Discover from the item current at start (a note at the top of the
+// tree) with both links enabled: the devices of each link are read, bacnet-sim's on
+// BACnet/IP as well as the one on MS/TP.
+TEST_F(MSTPDiscoveryTest, TheOperatorsDiscoverFromANoteReadsTheDevicesOfEveryLink)
+{
+    StartSim();
+    const discoverytest::BroadcastRelay relay(port, {"127.0.0.2"});
+    ASSERT_TRUE(relay.Ready()) << "cannot bind the relay's sockets";
+    theSettings.bEnableReadObjectIndex = 1;
+    theSettings.bEnableReadPropertyMultipleGlobal = 1;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // The standing notes at the top, as at start; both devices in the tree below
+            // them already (an earlier Who-Is). The window's tree makes its first item
+            // current: the first note.
+            main.UpdateFYINotes();
+            EXPECT_TRUE(main.WhoIs(0, 0, HCWBACnetAPI::kMaxDeviceInstance, true));
+            ASSERT_TRUE(PollUntil(main,
+                                  [&] {
+                                      return FindChildByText(main.Tree(), {}, "BACnet IP") &&
+                                             FindChildByText(main.Tree(), {}, "BACnet MSTP");
+                                  }))
+                << DebugLog();
+            const ui::TreeItem first = main.Tree().GetRootItem();
+            BACnetTreeObject note;
+            note.TreeItemToObject(&main.Tree(), first);
+            ASSERT_TRUE(first && note.type == ItemFyiNote) << "no note at the top";
+            main.Tree().SelectItem(first);
+            h.ExpectDialog(
+                CComandDiscoveryDlg::kCaption,
+                [&](ui::Dialog& d)
+                {
+                    h.RunFor(ui::Millis(1));
+                    d.GetItem<ui::CheckBox>(CComandDiscoveryDlg::IDC_DISCOVER_DEVICE_PROPERTIES)->SetCheck(1);
+                    h.Click(d, ui::IDOK);
+                });
+            main.OnBnClickedDiscover();
+            EXPECT_FALSE(main.IsBusy());
+            struct Link
+            {
+                const char* root;
+                uint32_t instance;
+            };
+            for (const Link link : {Link{"BACnet IP", 1001}, Link{"BACnet MSTP", 2002}})
+            {
+                SCOPED_TRACE(link.root);
+                const ui::TreeItem root = FindChildByText(main.Tree(), {}, link.root);
+                const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
+                const ui::TreeItem dev = FindChildByNumber(main.Tree(), network, "device", link.instance);
+                ASSERT_TRUE(dev) << DebugLog();
+                EXPECT_EQ(ChildText(main, dev, "object_name"), "object_name: Simulated Device");
+                EXPECT_EQ(ChildText(main, dev, "location"), "location: Test bench");
+                // Over MS/TP the device was read in parts, and its note says so still.
+                EXPECT_EQ(bool(FindChildFyiNote(main.Tree(), dev, kFyiRequiredProperties)),
+                          link.instance == 2002);
+            }
         });
 }
 

@@ -201,6 +201,7 @@ struct FallBack
     std::vector<unsigned> deviceNotes;
     std::vector<unsigned> deviceNoNotes;
     std::vector<unsigned> objectNotes;
+    bool optionalToo; // the optional properties read after the required ones
 };
 
 void PrintTo(const FallBack& f, std::ostream* os)
@@ -280,19 +281,20 @@ TEST_P(FallBackTest, AbortForSegmentationFallsBackToReadingPieceByPiece)
             {
                 EXPECT_TRUE(FindChildByName(main.Tree(), ai1, "present_value"));
             }
+            EXPECT_EQ(bool(FindChildByName(main.Tree(), owner, "location")), f.optionalToo);
             EXPECT_FALSE(main.IsBusy());
         });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Aborts, FallBackTest,
-    ::testing::Values(FallBack{"ObjectListByIndex", true, 76, true, true, {2}, {3}, {}},
-                      FallBack{"ObjectListIndexDisabled", true, 76, false, true, {3}, {2}, {}},
-                      FallBack{"AllOfDevice", true, 8, true, true, {11}, {}, {}},
-                      FallBack{"RequiredOfDevice", true, 105, true, true, {11}, {}, {}},
-                      FallBack{"OptionalOfDevice", true, 80, true, true, {11}, {}, {}},
-                      FallBack{"AllOfObject", false, 8, true, true, {11}, {}, {11}},
-                      FallBack{"RequiredOfObject", false, 105, true, true, {11}, {}, {11}}),
+    ::testing::Values(FallBack{"ObjectListByIndex", true, 76, true, true, {2}, {3}, {}, false},
+                      FallBack{"ObjectListIndexDisabled", true, 76, false, true, {3}, {2}, {}, false},
+                      FallBack{"AllOfDevice", true, 8, true, true, {11}, {}, {}, true},
+                      FallBack{"RequiredOfDevice", true, 105, true, true, {11}, {}, {}, false},
+                      FallBack{"OptionalOfDevice", true, 80, true, true, {11}, {}, {}, false},
+                      FallBack{"AllOfObject", false, 8, true, true, {11}, {}, {11}, false},
+                      FallBack{"RequiredOfObject", false, 105, true, true, {11}, {}, {11}, false}),
     [](const ::testing::TestParamInfo<FallBack>& info) { return std::string(info.param.name); });
 
 TEST_F(RoadTest, OperatorRequestsAreRefusedWhileBusyAndFromInsideAPoll)
