@@ -35,6 +35,11 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     std::string valueText;
     if (!silent && !CheckReady())
         return false;
+    if (NamesNoProperty(*object))
+    {
+        StatusMessage("%s", kNoPropertyText);
+        return false;
+    }
     // A write to a broadcast destination would reach every device on the link that
     // has such an object, and no one answer could say how it went.
     if (IsBroadcastDestination(*object))
@@ -45,7 +50,10 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     if (!silent)
     {
         CWriteSimpleDlg dlg(GetContext());
-        const uint16_t proposed = GetPropertyDataType(object->objectType, object->property);
+        const uint16_t proposed =
+            object->property <= UINT16_MAX
+                ? GetPropertyDataType(object->objectType, static_cast<uint16_t>(object->property))
+                : 0;
         dlg.request.objectType = object->objectType;
         dlg.request.objectInstance = object->objectInstance;
         dlg.request.propertyId = object->property;
