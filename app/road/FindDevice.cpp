@@ -5,10 +5,8 @@
 // I-Am came from.
 #include "app/QuarrowDlg.h"
 #include "app/road/Destination.h"
-#include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
 
-#include <cstdio>
 #include <cstring>
 
 bool CQuarrowDlg::KnownDeviceAddress(const BACnetTreeObject& keys, BACnetTreeObject& device) const
@@ -42,19 +40,11 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
     if (takeAddress())
         return true;
 
-    uint8_t request[PendingRequest::kMaxReply];
-    const uint16_t length =
-        m_api.WhoIs(request, sizeof request, object.deviceInstance, object.deviceInstance, object.network);
-    if (length == 0)
-        return false;
+    // A silent Who-Is for the one instance, broadcast on every enabled link; a send
+    // that failed shows as the device not found.
+    WhoIs(object.network, object.deviceInstance, object.deviceInstance, true);
     const bool wasBusy = m_busy;
     SetBusy(true);
-    char status[200];
-    std::snprintf(status, sizeof status,
-                  "WhoIs() npdu_network=[%d], device_instance=[%u]: finding the device",
-                  static_cast<int>(object.network), object.deviceInstance);
-    SetStatus(status, 3);
-    m_drivers.Send(request, length, nullptr, nullptr, static_cast<NetworkType>(object.networkType));
     const bool found = WaitUntil(theSettings.requestTimeout, takeAddress);
     SetBusy(wasBusy);
     if (!found)

@@ -145,6 +145,33 @@ class DiscoveryTest : public RoadTest
         return at;
     }
 
+    // Discover > "Manually add Device/Object": the object type row and the instances
+    // entered, the address left as the dialog proposes it (255.255.255.255).
+    void AddByHand(CQuarrowDlg& main, const std::string& typeRow, uint32_t device, uint32_t object)
+    {
+        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                       });
+        h.ExpectDialog(
+            CAddObjectDlg::kCaption,
+            [&, typeRow, device, object](ui::Dialog& d)
+            {
+                h.RunFor(ui::Millis(1));
+                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
+                types->SetCurSel(types->FindStringExact(-1, typeRow));
+                ASSERT_GE(types->GetCurSel(), 0);
+                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(device));
+                d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText(std::to_string(object));
+                h.Click(d, ui::IDOK);
+            });
+        main.Tree().SelectItem({});
+        h.Command(main, IDC_BUTTON_DISCOVER);
+        h.RunPending();
+    }
+
     std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
     std::unique_ptr<discoverytest::BroadcastRelay> relay;
 };
@@ -560,26 +587,7 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
         {
             // Device 1001 and its analog output 1 added by hand, the IP address left
             // as the dialog proposes it (255.255.255.255).
-            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
-                           });
-            h.ExpectDialog(CAddObjectDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
-                               types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
-                               ASSERT_GE(types->GetCurSel(), 0);
-                               d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
-                               d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
-                               h.Click(d, ui::IDOK);
-                           });
-            main.Tree().SelectItem({});
-            h.Command(main, IDC_BUTTON_DISCOVER);
-            h.RunPending();
+            AddByHand(main, "analog_output (1)", 1001, 1);
             const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceItem(main), "analog_output", 1);
             ASSERT_TRUE(ao1);
 
@@ -712,24 +720,7 @@ TEST_F(DiscoveryTest, ABroadcastReadFindsTheNamedDeviceFirstAndNoItemTakesAnothe
 
             // Added by hand with the address the dialog proposes, the device keeps
             // the address it answered from, and a Write reaches it and no other.
-            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
-                           });
-            h.ExpectDialog(CAddObjectDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
-                               types->SetCurSel(types->FindStringExact(-1, "device (8)"));
-                               d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2002");
-                               h.Click(d, ui::IDOK);
-                           });
-            main.Tree().SelectItem({});
-            h.Command(main, IDC_BUTTON_DISCOVER);
-            h.RunPending();
+            AddByHand(main, "device (8)", 2002, 0);
             EXPECT_EQ(ChildText(main, device2002, "IP Address"), "IP Address: 127.0.0.3");
             main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
             h.ExpectDialog(CWriteSimpleDlg::kCaption,
