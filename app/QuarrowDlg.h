@@ -109,6 +109,17 @@ class CQuarrowDlg : public CResizeDlg
     bool ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
                       bool hasArrayIndex, uint32_t arrayIndex);
     bool WaitForResponse(uint16_t seconds);
+    // Polls the links and pumps the window's messages until `done` holds, the time
+    // is up (whole seconds of the window's clock) or shutdown has begun; whether it held.
+    bool WaitUntil(uint16_t seconds, const std::function<bool()>& done);
+    // The device item the tree shows for the keys' link, network and instance, as a
+    // record, when its address names one device; false otherwise.
+    bool KnownDeviceAddress(const BACnetTreeObject& keys, BACnetTreeObject& device) const;
+    // Gives the record of an operator's request the address of its device when it has
+    // none of one device: the tree's, or the one its I-Am comes from after a Who-Is for
+    // its one instance (app/road/FindDevice.cpp). False, the operator told, when the
+    // device is not found.
+    bool FindDeviceAddress(BACnetTreeObject& object);
     // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
     // status line; numbers stand where the names are unknown.
     static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
@@ -151,7 +162,7 @@ class CQuarrowDlg : public CResizeDlg
     bool OnDiscover(bool silent, ui::TreeItem item, bool all);
     // Re-reads what the tree shows from `item` (an operator call: the selection) on,
     // adding nothing; a property other than 8 re-reads that one property.
-    bool Refresh(bool silent, ui::TreeItem item, uint16_t property);
+    bool Refresh(bool silent, ui::TreeItem item, uint32_t property);
     // One read of the record's property; a Who-Is for its device first when the
     // tree does not show it.
     bool RefreshDevice(BACnetTreeObject* object);

@@ -14,5 +14,7 @@ inline constexpr uint16_t kPropertyRequired = 105;
 
 // The highest instance number of a device (and the top of a Who-Is range).
 inline constexpr uint32_t kMaxDeviceInstance = 4194303;
+// The highest property identifier (22 bits).
+inline constexpr uint32_t kMaxPropertyIdentifier = 4194303;
 
 } // namespace HCWBACnetAPI

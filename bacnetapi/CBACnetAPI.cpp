@@ -118,7 +118,7 @@ uint16_t CBACnetAPI::EncodeConfirmed(uint8_t* buf, uint16_t size, uint16_t netwo
 uint16_t CBACnetAPI::ReadProperty(uint8_t* buf, uint16_t size, uint16_t network,
                                   const uint8_t* stationAddress, uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                  uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex)
+                                  uint32_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex)
 {
     if (buf == nullptr || size == 0 || objectIdentifier == nullptr)
         return 0;
@@ -134,7 +134,7 @@ uint16_t CBACnetAPI::ReadProperty(uint8_t* buf, uint16_t size, uint16_t network,
 uint16_t CBACnetAPI::ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network,
                                           const uint8_t* stationAddress, uint8_t stationAddressLength,
                                           const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                          uint16_t propertyIdentifier)
+                                          uint32_t propertyIdentifier)
 {
     if (buf == nullptr || size == 0 || objectIdentifier == nullptr)
         return 0;
@@ -147,7 +147,7 @@ uint16_t CBACnetAPI::ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t 
 uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network,
                                    const uint8_t* stationAddress, uint8_t stationAddressLength,
                                    const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                   uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                                   uint32_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
                                    uint32_t priority)
 {
     if (buf == nullptr || size == 0 || objectIdentifier == nullptr || value == nullptr ||

@@ -63,16 +63,16 @@ class CBACnetAPI
     uint16_t ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                           uint8_t stationAddressLength,
                           const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                          uint16_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex);
+                          uint32_t propertyIdentifier, bool hasArrayIndex, uint32_t arrayIndex);
     uint16_t ReadPropertyMultiple(uint8_t* buf, uint16_t size, uint16_t network,
                                   const uint8_t* stationAddress, uint8_t stationAddressLength,
                                   const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                                  uint16_t propertyIdentifier);
+                                  uint32_t propertyIdentifier);
     // priority 0 sends the request without priority; 1..16 is sent; any other value fails the build.
     uint16_t WriteProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,
                            uint8_t stationAddressLength,
                            const BACnetPrimitiveObjectIdentifier* objectIdentifier,
-                           uint16_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
+                           uint32_t propertyIdentifier, const BACnetAbstractSyntaxType* value,
                            uint32_t priority);
     // The network header alone; shared by the builders and the responder.
     uint16_t BuildNPDU(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,

@@ -15,7 +15,7 @@ namespace
 
 // Walks the interface list and hands every entry of the named adapter with the
 // given address family to the visitor until it returns true; true when it did.
-template <typename Visitor> bool VisitAdapter(const char* adapterName, int family, Visitor visit)
+template <typename Visitor> bool VisitAdapterEntries(const char* adapterName, int family, Visitor visit)
 {
     if (adapterName == nullptr)
         return false;
@@ -28,10 +28,17 @@ template <typename Visitor> bool VisitAdapter(const char* adapterName, int famil
         if (entry->ifa_addr == nullptr || entry->ifa_name == nullptr || entry->ifa_addr->sa_family != family)
             continue;
         if (std::strcmp(entry->ifa_name, adapterName) == 0)
-            found = visit(*entry->ifa_addr);
+            found = visit(*entry);
     }
     freeifaddrs(all);
     return found;
+}
+
+// The same, handing over the entry's address alone.
+template <typename Visitor> bool VisitAdapter(const char* adapterName, int family, Visitor visit)
+{
+    return VisitAdapterEntries(adapterName, family,
+                               [&visit](const ifaddrs& entry) { return visit(*entry.ifa_addr); });
 }
 
 } // namespace
@@ -62,6 +69,31 @@ bool GetAdapterIPv4Address(const char* adapterName, uint8_t address[4])
                                         4);
                             return true;
                         });
+}
+
+bool GetAdapterIPv4Broadcast(const char* adapterName, const uint8_t* own, uint8_t broadcast[4])
+{
+    if (broadcast == nullptr)
+        return false;
+    return VisitAdapterEntries(adapterName, AF_INET,
+                               [own, broadcast](const ifaddrs& entry)
+                               {
+                                   if (entry.ifa_netmask == nullptr)
+                                       return false;
+                                   const auto& address =
+                                       reinterpret_cast<const sockaddr_in&>(*entry.ifa_addr);
+                                   const auto& mask =
+                                       reinterpret_cast<const sockaddr_in&>(*entry.ifa_netmask);
+                                   uint8_t a[4];
+                                   uint8_t m[4];
+                                   std::memcpy(a, &address.sin_addr.s_addr, 4);
+                                   std::memcpy(m, &mask.sin_addr.s_addr, 4);
+                                   if (own != nullptr && std::memcmp(a, own, 4) != 0)
+                                       return false;
+                                   for (int i = 0; i < 4; ++i)
+                                       broadcast[i] = static_cast<uint8_t>(a[i] | ~m[i]);
+                                   return true;
+                               });
 }
 
 bool GetAdapterIPAddress(const char* nameFragment, uint8_t address[4])

@@ -43,6 +43,18 @@ void OnBnClickedReportButton(CQuarrowDlg& d)
     CReportCommand(d.GetContext(), std::move(hooks)).OnBnClickedReportButton();
 }
 
+// Refresh of the one property of the chosen item; an item that names no property
+// ("Last updated", "IP Address", ...) is refused rather than read as some property.
+void RefreshProperty(CQuarrowDlg& d, const BACnetTreeObject& o)
+{
+    if (NamesNoProperty(o))
+    {
+        d.StatusMessage("%s", kNoPropertyText);
+        return;
+    }
+    d.Refresh(false, o.objectItem, o.property);
+}
+
 // clang-format off
 const std::vector<MainCommandRow> kMainCommands = {
     {ID_FILE_SETTINGS, "File > Settings", "OnMenuSettings", true, [](CQuarrowDlg& d) { d.DlgTrace("OnMenuSettings()"); d.ShowSettings(0); }},
@@ -88,7 +100,7 @@ const std::vector<ContextCommandRow> kContextCommands = {
     {ID_TREE_DISCOVER, "Discover", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnDiscover(false, d.Tree().GetSelectedItem(), false); }},
     {ID_TREE_REFRESH, "Refresh", [](CQuarrowDlg& d, BACnetTreeObject&) { d.Refresh(false, {}, kPropertyAll); }},
     {ID_TREE_REFRESH_OBJECT, "Refresh object", [](CQuarrowDlg& d, BACnetTreeObject& o) { d.Refresh(false, o.objectItem, kPropertyAll); }},
-    {ID_TREE_REFRESH_PROPERTY, "Refresh property", [](CQuarrowDlg& d, BACnetTreeObject& o) { d.Refresh(false, o.objectItem, o.property); }},
+    {ID_TREE_REFRESH_PROPERTY, "Refresh property", [](CQuarrowDlg& d, BACnetTreeObject& o) { RefreshProperty(d, o); }},
     {ID_TREE_WRITE_PROPERTY, "Write property", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnAdvancedWrite(); }},
     {ID_ADVANCED_WRITE, "Write Property", [](CQuarrowDlg& d, BACnetTreeObject&) { d.OnAdvancedWrite(); }},
     {ID_TREE_ADD_OBJECT_TO_MONITOR, "Add this object to monitor list", [](CQuarrowDlg& d, BACnetTreeObject&) { d.AddToMonitorList(false); }},
@@ -196,7 +208,7 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object)
         return menu;
 
     auto advanced = std::make_unique<ui::Menu>();
-    const bool writable = object->property != 0;
+    const bool writable = object->property != 0 && !NamesNoProperty(*object);
     switch (object->type)
     {
     case ItemLinkRoot:

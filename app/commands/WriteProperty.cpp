@@ -31,6 +31,11 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     std::string valueText;
     if (!silent && !CheckReady())
         return false;
+    if (NamesNoProperty(*object))
+    {
+        StatusMessage("%s", kNoPropertyText);
+        return false;
+    }
     // A write to a broadcast destination would reach every device on the link that
     // has such an object, and no one answer could say how it went.
     if (IsBroadcastDestination(*object))
@@ -54,7 +59,10 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         }
         else
         {
-            const uint16_t usual = GetPropertyDataType(object->objectType, object->property);
+            const uint16_t usual =
+                object->property <= UINT16_MAX
+                    ? GetPropertyDataType(object->objectType, static_cast<uint16_t>(object->property))
+                    : 0;
             dlg.request.dataType = usual != 0 ? usual : kDataTypeReal;
             char current[kValueTextSize];
             if (GetItemValueText(m_tree, object->propertyItem, current, sizeof current))

@@ -75,25 +75,31 @@ void CAddObjectDlg::OnTimer(unsigned id)
     // The sorted list shows analog_input (0) third; it is the first choice.
     FillObjectTypeList(*types, 0);
     UpdateData(false);
-    OnSelchange();
+    OnSelchange(true);
 }
 
 void CAddObjectDlg::OnNotify(const ui::Event& event)
 {
     if ((event.id == IDC_NETWORK_TYPE || event.id == IDC_OBJECT_TYPE) &&
         event.notify == ui::Notify::SelChange)
-        OnSelchange();
+        OnSelchange(event.id == IDC_NETWORK_TYPE);
 }
 
-void CAddObjectDlg::OnSelchange()
+void CAddObjectDlg::OnSelchange(bool linkChanged)
 {
     UpdateData(true);
-    // Either list puts the address fields back to the chosen link's broadcast address.
+    // A new link puts the address fields back to its broadcast address; another
+    // object type keeps what was typed.
     if (const auto link = SelectedLink(*GetItem<ui::ComboBox>(IDC_NETWORK_TYPE)))
     {
-        m_address.ResetLink(*link);
-        if (*link == NETWORK_BACNET_IP)
-            m_ipAddress = kNoIpAddress;
+        if (!linkChanged)
+            m_address.ShowLink(*link);
+        else
+        {
+            m_address.ResetLink(*link);
+            if (*link == NETWORK_BACNET_IP)
+                m_ipAddress = kNoIpAddress;
+        }
     }
     const auto objectType = SelectedObjectType(*GetItem<ui::ComboBox>(IDC_OBJECT_TYPE));
     GetDlgItem(IDC_OBJECT_INSTANCE)->EnableWindow(objectType != kDeviceObjectType);
@@ -113,6 +119,9 @@ void CAddObjectDlg::OnBnClickedOk()
     const auto objectType = SelectedObjectType(*GetItem<ui::ComboBox>(IDC_OBJECT_TYPE));
     if (!link || !objectType)
         return; // both lists always have a row chosen
+    // An empty field or 0.0.0.0 is no address, as in Who-Is and Read Property.
+    if (*link == NETWORK_BACNET_IP && !CheckIpAddressEntered(*this, IDC_IP_ADDRESS))
+        return;
     // Only the octets the link uses are taken; the others are cleared, so nothing of an
     // address typed for another link stays behind. A text short of the link's octets is refused.
     std::array<uint8_t, 6> mac{};

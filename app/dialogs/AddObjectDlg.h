@@ -48,7 +48,8 @@ class CAddObjectDlg : public ui::Dialog, public RequestFieldIds
 
   private:
     void BuildControls();
-    void OnSelchange();
+    // linkChanged: the network-type list changed (or the dialog is filled).
+    void OnSelchange(bool linkChanged);
     void OnBnClickedOk();
 
     CAddressEntry m_address;

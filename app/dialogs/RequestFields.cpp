@@ -56,7 +56,12 @@ bool CheckRanges(ui::Dialog& dlg, std::initializer_list<RangeCheck> checks)
 bool CheckIpAddressEntered(ui::Dialog& dlg, int ipFieldId)
 {
     const auto* field = dlg.GetItem<ui::IpAddressField>(ipFieldId);
-    if (field == nullptr || !field->IsBlank())
+    if (field == nullptr)
+        return true;
+    // 0.0.0.0 is no address either: a request to it would come back to this program.
+    std::array<uint8_t, 4> address{};
+    field->GetAddress(address);
+    if (!field->IsBlank() && address != std::array<uint8_t, 4>{})
         return true;
     dlg.GetContext().AppMessageBox(kMsgEnterIpAddress, ui::MB_OK);
     return false;

@@ -85,7 +85,7 @@ struct RangeCheck
 bool CheckRanges(ui::Dialog& dlg, std::initializer_list<RangeCheck> checks);
 
 // False, after the message above in an application message box (OK), when the
-// dialog's IP address field is empty: a request must never go to no address.
+// dialog's IP address field is empty or 0.0.0.0: a request must never go to no address.
 bool CheckIpAddressEntered(ui::Dialog& dlg, int ipFieldId);
 
 // "%s (%d)" of a name and a number, as every list and read-only field shows them.

@@ -99,7 +99,9 @@ void CWriteSimpleDlg::OnTimer(unsigned id)
     m_objectText = std::string(name) + ": " + std::to_string(request.objectInstance);
     name[0] = '\0';
     // A property without a name is shown by its number alone.
-    if (HCWBACnetAPI::BACnetPropertyIdentifierToString(request.propertyId, name, sizeof name) > 0)
+    if (request.propertyId <= UINT16_MAX &&
+        HCWBACnetAPI::BACnetPropertyIdentifierToString(static_cast<uint16_t>(request.propertyId), name,
+                                                       sizeof name) > 0)
         m_propertyText = NameAndNumber(name, request.propertyId);
     else
         m_propertyText = "(" + std::to_string(request.propertyId) + ")";

@@ -18,7 +18,7 @@ struct WriteSimpleRequest
 
     uint32_t objectInstance = 0; // shown only
     uint16_t objectType = 0;     // shown only
-    uint16_t propertyId = 0;     // shown only
+    uint32_t propertyId = 0;     // shown only
     uint16_t dataType = kNoDataType;
     uint16_t priority = kNoPriority; // 1 to 16
     std::string valueText;

@@ -119,6 +119,15 @@ bool CQuarrowDlg::AddObjectByHand()
     const auto network = static_cast<uint16_t>(r.network);
     const uint8_t* ip = r.networkType == NETWORK_BACNET_IP ? r.ipAddress.data() : nullptr;
     const uint8_t* mac = r.macAddress.data();
+    // A device already in the tree with the address of one device keeps it: the
+    // entered one (255.255.255.255 as proposed) would leave it unreachable.
+    BACnetTreeObject keys;
+    keys.networkType = static_cast<uint8_t>(r.networkType);
+    keys.network = network;
+    keys.deviceInstance = r.deviceInstance;
+    BACnetTreeObject known;
+    if (KnownDeviceAddress(keys, known))
+        ip = mac = nullptr;
     const ui::TreeItem device =
         AddObjectItem({}, kDeviceObjectType, r.deviceInstance, network, r.networkType, ip, mac, nullptr);
     if (device && r.objectType != kDeviceObjectType)

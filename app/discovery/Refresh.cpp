@@ -43,7 +43,7 @@ void CQuarrowDlg::OnBnClickedRefreshButton()
     Refresh(false, {}, kPropertyAll);
 }
 
-bool CQuarrowDlg::Refresh(bool silent, ui::TreeItem item, uint16_t property)
+bool CQuarrowDlg::Refresh(bool silent, ui::TreeItem item, uint32_t property)
 {
     if (g_bShuttingDown)
         return false;

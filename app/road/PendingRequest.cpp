@@ -20,10 +20,11 @@ void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 bool PendingRequest::IsFrom(const Source& source) const
 {
     const BACnetTreeObject& to = m_object;
-    // A request sent to every device (of a link or a network) is answered by
-    // whichever named device answers first.
+    // An answer does not name its device: one to a request that went to every
+    // device (of a link or a network) could come from any of them, and is placed
+    // under none.
     if (IsBroadcastDestination(to))
-        return true;
+        return false;
     const uint8_t* address = to.networkType == NETWORK_BACNET_IP ? to.ip : to.mac;
     const int addressLength =
         to.networkType == NETWORK_BACNET_IP ? 4 : (to.networkType == NETWORK_BACNET_ETHERNET ? 6 : 1);

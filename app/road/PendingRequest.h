@@ -30,7 +30,8 @@ class PendingRequest
     bool IsInvokeID(uint8_t invokeId) const { return invokeId == m_invokeId; }
     // Whether an answer from that source can answer the request: a request sent to
     // one device is answered by that device alone (link, address, network and
-    // remote station address); one sent to a broadcast address by anyone.
+    // remote station address); one sent to a broadcast address by no one, as an
+    // answer does not say which device sent it.
     bool IsFrom(const Source& source) const;
     // Keeps the whole reply when the invoke id and the source match and it holds
     // 1 to 1497 octets; otherwise changes nothing and returns false.

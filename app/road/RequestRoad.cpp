@@ -25,7 +25,7 @@ namespace
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint8_t kRejectUnrecognizedService = 9;
 
-bool IsPropertyList(uint16_t property)
+bool IsPropertyList(uint32_t property)
 {
     return property == kPropertyAll || property == kPropertyRequired || property == kPropertyOptional;
 }
@@ -68,7 +68,7 @@ void TakeDialog(const CReadPropertyDlg& dlg, BACnetTreeObject& object)
     object.objectInstance = dlg.objectInstance;
     object.objectType = static_cast<uint16_t>(dlg.objectType);
     object.networkType = dlg.networkType;
-    object.property = static_cast<uint16_t>(dlg.propertyId);
+    object.property = dlg.propertyId;
     static constexpr std::array<uint8_t, 4> kNoAddress{255, 255, 255, 255};
     object.ip = nullptr;
     if (dlg.networkType == 0 && dlg.ipAddress != kNoAddress)
@@ -128,6 +128,11 @@ void CQuarrowDlg::OnAdvancedReadProperty()
 {
     BACnetTreeObject object;
     const bool described = object.TreeItemToObject(m_tree, m_tree->GetSelectedItem());
+    if (described && NamesNoProperty(object))
+    {
+        StatusMessage("%s", kNoPropertyText);
+        return;
+    }
     ReadProperty(false, described ? &object : nullptr, false, false, 0);
 }
 
@@ -179,6 +184,8 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         useReadPropertyMultiple = dlg.useReadPropertyMultiple != 0;
         TakeDialog(dlg, *object);
         RetargetRecord(*object);
+        if (!FindDeviceAddress(*object))
+            return false;
     }
 
     if (useReadPropertyMultiple && !object->useRPM)
@@ -354,10 +361,12 @@ std::string CQuarrowDlg::RequestStatusText(const char* call, const BACnetTreeObj
     if (BACnetObjectTypeToString(object.objectType, typeName, sizeof typeName) <= 0)
         std::snprintf(typeName, sizeof typeName, "%d", object.objectType);
     char propertyName[100];
-    if (BACnetPropertyIdentifierToString(object.property, propertyName, sizeof propertyName) <= 0)
-        std::snprintf(propertyName, sizeof propertyName, "%d", object.property);
+    if (object.property > UINT16_MAX ||
+        BACnetPropertyIdentifierToString(static_cast<uint16_t>(object.property), propertyName,
+                                         sizeof propertyName) <= 0)
+        std::snprintf(propertyName, sizeof propertyName, "%u", object.property);
     char status[400];
-    std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%d)]", call, typeName,
+    std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%u)]", call, typeName,
                   object.objectInstance, propertyName, object.property);
     return status;
 }
@@ -424,13 +433,18 @@ void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)
 
 bool CQuarrowDlg::WaitForResponse(uint16_t seconds)
 {
+    return WaitUntil(seconds, [this] { return m_pending.ReplyLength() > 0; });
+}
+
+bool CQuarrowDlg::WaitUntil(uint16_t seconds, const std::function<bool()>& done)
+{
     // Whole seconds of a steady clock: a time-out of 3 lasts 2 to 3 seconds.
     const ui::Clock& clock = GetContext().GetClock();
     const auto start = std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count();
     for (;;)
     {
-        if (m_pending.ReplyLength() > 0)
-            break;
+        if (done())
+            return true;
         // Once shutdown has begun no poll runs any more: nothing can arrive.
         if (g_bShuttingDown)
             break;
@@ -440,7 +454,7 @@ bool CQuarrowDlg::WaitForResponse(uint16_t seconds)
         Poll();
         PumpMessages(true);
     }
-    return m_pending.ReplyLength() > 0;
+    return done();
 }
 
 void CQuarrowDlg::WaitSeconds(uint16_t seconds)

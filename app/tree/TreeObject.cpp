@@ -2,14 +2,19 @@
 // item a record describes, and the record's description for the error list.
 #include "app/tree/TreeObject.h"
 
+#include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetEnumTables.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/ui/ListControl.h"
 #include "settings/AppSettings.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 using namespace HCWBACnetAPI;
 
@@ -69,13 +74,27 @@ bool HasName(const ui::TreeControl& tree, ui::TreeItem item, std::string_view na
     return part && *part == name;
 }
 
-// The property named by an item's name part; 0 without one (e.g. "Last updated").
-uint16_t PropertyOfItem(const ui::TreeControl& tree, ui::TreeItem item)
+// The property named by an item's name part: a property's own name, or
+// "property_<n>" (as the tree names an identifier without one) read back as n;
+// kNoProperty for any other name ("Last updated", "IP Address", ...).
+uint32_t PropertyOfItem(const ui::TreeControl& tree, ui::TreeItem item)
 {
     char name[kTextBuffer];
     if (!GetItemNameText(&tree, item, name, sizeof name))
-        return 0;
-    return BACnetPropertyIdentifierFromString(name);
+        return kNoProperty;
+    static constexpr std::string_view kNumbered = "property_";
+    const std::string_view text(name);
+    if (text.starts_with(kNumbered) && text.size() > kNumbered.size() && text.size() - kNumbered.size() <= 7)
+    {
+        uint32_t number = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, ec] = std::from_chars(text.data() + kNumbered.size(), end, number);
+        if (ec == std::errc() && at == end && number <= kMaxPropertyIdentifier)
+            return number;
+        return kNoProperty;
+    }
+    const auto row = BACnetPropertyIdentifierNames.FindExactName(name);
+    return row != nullptr ? row->value : kNoProperty;
 }
 
 uint32_t ValueNumberOfItem(const ui::TreeControl& tree, ui::TreeItem item)
@@ -192,7 +211,8 @@ std::string BACnetTreeObject::ToString() const
         text += line;
     }
     char property_name[100] = "";
-    if (BACnetPropertyIdentifierToString(property, property_name, sizeof property_name) <= 0)
+    if (property > UINT16_MAX || BACnetPropertyIdentifierToString(static_cast<uint16_t>(property),
+                                                                  property_name, sizeof property_name) <= 0)
         property_name[0] = '\0';
     text += "Property:\t\t" + std::string(property_name) + "\n";
     return text;
@@ -377,8 +397,9 @@ ui::TreeItem BACnetTreeObject::FindTreeItem(const ui::TreeControl* tree)
 
     sadrLength = static_cast<uint16_t>(ReadSADRItems(tree, deviceItem, sadr));
 
-    char propertyName[100] = "";
-    const bool named = BACnetPropertyIdentifierToString(property, propertyName, sizeof propertyName) > 0;
+    // The item's name as the tree makes it: "property_<n>" for an identifier without a name.
+    const bool named = property != kNoProperty;
+    const std::string propertyName = named ? PropertyItemName(property) : std::string();
     if (type == ItemDeviceProperty && named)
     {
         propertyItem = FindChildByName(*tree, deviceItem, propertyName);

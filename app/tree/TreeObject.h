@@ -70,7 +70,9 @@ class BACnetTreeObject
     // Object types reach 1023 (128 and above are proprietary), so they take 16 bits.
     uint16_t objectType;
     uint16_t fyi;
-    uint16_t property;
+    // The whole property identifier (22 bits); kNoProperty for an item that names
+    // no property ("Last updated", "IP Address", ...).
+    uint32_t property;
     uint8_t useRPM;
     ui::TreeItem deviceItem;
     ui::TreeItem objectItem;
@@ -84,3 +86,12 @@ inline constexpr const char* kRootNameEthernet = "BACnet Ethernet";
 inline constexpr const char* kRootNameMSTP = "BACnet MSTP";
 // The object type of a device.
 inline constexpr uint16_t kDeviceObjectType = 8;
+// The property of an item that names none: above every identifier a request can carry.
+inline constexpr uint32_t kNoProperty = UINT32_MAX;
+// Why a command on such an item sends nothing.
+inline constexpr const char* kNoPropertyText = "The selected item names no property: choose a property item.";
+// Whether the record stands for a property item that names no property.
+inline bool NamesNoProperty(const BACnetTreeObject& object)
+{
+    return object.property == kNoProperty;
+}

@@ -121,7 +121,7 @@ TEST_F(AddObjectDlgTest, TheMACFieldFollowsTheMaskOfTheChosenLink)
     EXPECT_EQ(dlg.result.macAddress[0], 0x2B);
 }
 
-TEST_F(AddObjectDlgTest, ChoosingAnObjectTypeResetsTheAddressAndTheDeviceRowAddsTheDeviceOnly)
+TEST_F(AddObjectDlgTest, ChoosingAnObjectTypeKeepsTheAddressAndTheDeviceRowAddsTheDeviceOnly)
 {
     const int result = Run(
         [&](ui::Dialog& d)
@@ -129,19 +129,19 @@ TEST_F(AddObjectDlgTest, ChoosingAnObjectTypeResetsTheAddressAndTheDeviceRowAdds
             d.GetItem<ui::IpAddressField>(D::IDC_IP_ADDRESS)->SetFromText("192.168.5.6");
             SetText(d, D::IDC_DEVICE_INSTANCE, "77");
             Choose(d, D::IDC_OBJECT_TYPE, "device (8)");
-            EXPECT_EQ(Address(d), kNoIpAddress);
+            EXPECT_EQ(Address(d), (Ip{192, 168, 5, 6}));
+            EXPECT_TRUE(Enabled(d, D::IDC_IP_ADDRESS));
             EXPECT_EQ(Text(d, D::IDC_DEVICE_INSTANCE), "77");
             EXPECT_FALSE(Enabled(d, D::IDC_OBJECT_INSTANCE));
             Choose(d, D::IDC_OBJECT_TYPE, "trend_log_multiple (27)");
             EXPECT_TRUE(Enabled(d, D::IDC_OBJECT_INSTANCE));
             Choose(d, D::IDC_OBJECT_TYPE, "device (8)");
-            d.GetItem<ui::IpAddressField>(D::IDC_IP_ADDRESS)->SetFromText("10.1.2.3");
             h.Click(d, ui::IDOK);
         });
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_EQ(dlg.result.objectType, 8u);
     EXPECT_EQ(dlg.result.deviceInstance, 77u);
-    EXPECT_EQ(dlg.result.ipAddress, (Ip{10, 1, 2, 3}));
+    EXPECT_EQ(dlg.result.ipAddress, (Ip{192, 168, 5, 6}));
 }
 
 struct RefusalCase
@@ -156,6 +156,7 @@ struct RefusalCase
     const char* message;
     int editId; // shows the maximum afterwards, 0 for none
     const char* shown;
+    const char* ip = nullptr; // typed into the IP field ("": cleared), none: as proposed
 };
 
 TEST_F(AddObjectDlgTest, RefusedEntriesKeepTheDialogOpen)
@@ -176,6 +177,9 @@ TEST_F(AddObjectDlgTest, RefusedEntriesKeepTheDialogOpen)
          "Invalid MAC address.\nPlease enter six octets in hexadecimal", 0, nullptr},
         {"empty MS/TP MAC", "BACnet MSTP", false, "1", "2", "3", "",
          "Invalid MAC address.\nPlease enter a station between 00-FF", 0, nullptr},
+        {"empty IP address", "BACnet IP", false, "1", "2", "3", nullptr, kMsgEnterIpAddress, 0, nullptr, ""},
+        {"IP address 0.0.0.0", "BACnet IP", true, "1", "2", "3", nullptr, kMsgEnterIpAddress, 0, nullptr,
+         "0.0.0.0"},
     };
     for (const RefusalCase& c : cases)
     {
@@ -191,6 +195,10 @@ TEST_F(AddObjectDlgTest, RefusedEntriesKeepTheDialogOpen)
                 SetText(d, D::IDC_NETWORK, c.network);
                 if (c.mac)
                     SetText(d, D::IDC_MAC_ADDRESS, c.mac);
+                if (c.ip && *c.ip == '\0')
+                    d.GetItem<ui::IpAddressField>(D::IDC_IP_ADDRESS)->ClearAddress();
+                else if (c.ip)
+                    d.GetItem<ui::IpAddressField>(D::IDC_IP_ADDRESS)->SetFromText(c.ip);
                 h.ExpectMessageBox(c.message, ui::IDOK);
                 h.Click(d, ui::IDOK);
                 h.RunPending();

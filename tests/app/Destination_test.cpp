@@ -3,10 +3,14 @@
 #include "app/road/Destination.h"
 #include "app/tree/TreeObject.h"
 #include "datalink/NetworkTypes.h"
+#include "platform/NetInterfaces.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +35,7 @@ TEST(DestinationTest, OneRuleForEveryLinkAndNetwork)
         {"IpNoAddress", NETWORK_BACNET_IP, {}, {}, 0, {}, true},
         {"IpAllOnes", NETWORK_BACNET_IP, {255, 255, 255, 255}, {}, 0, {}, true},
         {"IpAllOnesWithAMac", NETWORK_BACNET_IP, {255, 255, 255, 255}, {1, 2, 3, 4, 5, 6}, 0, {}, true},
+        {"IpZeroIsNoAddress", NETWORK_BACNET_IP, {0, 0, 0, 0}, {}, 0, {}, true},
         {"EthernetDevice", NETWORK_BACNET_ETHERNET, {}, {0, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 0, {}, false},
         {"EthernetNoAddress", NETWORK_BACNET_ETHERNET, {}, {}, 0, {}, true},
         {"EthernetAllOnes", NETWORK_BACNET_ETHERNET, {}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, {}, true},
@@ -62,6 +67,40 @@ TEST(DestinationTest, OneRuleForEveryLinkAndNetwork)
         o.sadrLength = static_cast<uint16_t>(c.sadr.size());
         EXPECT_EQ(IsBroadcastDestination(o), c.broadcast);
     }
+}
+
+// The adapter's directed broadcast (its address with every host bit set) reaches
+// every device of its subnet: 127.255.255.255 for 127.0.0.1/8 on loopback.
+TEST(DestinationTest, TheAdaptersDirectedBroadcastIsABroadcast)
+{
+    uint8_t loopback[4];
+    if (!GetAdapterIPv4Address("lo", loopback))
+        GTEST_SKIP() << "the loopback adapter has no IPv4 address here";
+    std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "lo");
+    std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
+                  "127.0.0.1");
+    struct Case
+    {
+        std::array<uint8_t, 4> ip;
+        bool broadcast;
+    };
+    const Case cases[] = {
+        {{127, 255, 255, 255}, true},
+        {{127, 0, 0, 255}, false}, // one host of 127.0.0.0/8
+        {{127, 0, 0, 2}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.ip[3]));
+        BACnetTreeObject o;
+        o.networkType = NETWORK_BACNET_IP;
+        std::memcpy(o.ipAddress, c.ip.data(), 4);
+        o.ip = o.ipAddress;
+        EXPECT_EQ(IsBroadcastDestination(o), c.broadcast);
+        EXPECT_EQ(IsNotOneIPDevice(c.ip.data()), c.broadcast);
+    }
+    std::memset(theSettings.csSelectedDeviceName, 0, sizeof theSettings.csSelectedDeviceName);
+    std::memset(theSettings.csSelectedDeviceAddress, 0, sizeof theSettings.csSelectedDeviceAddress);
 }
 
 } // namespace

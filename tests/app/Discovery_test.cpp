@@ -10,6 +10,7 @@
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/dialogs/ReadPropertyIndexDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
+#include "app/dialogs/WriteSimpleDlg.h"
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
@@ -142,6 +143,33 @@ class DiscoveryTest : public RoadTest
             at = c;
         }
         return at;
+    }
+
+    // Discover > "Manually add Device/Object": the object type row and the instances
+    // entered, the address left as the dialog proposes it (255.255.255.255).
+    void AddByHand(CQuarrowDlg& main, const std::string& typeRow, uint32_t device, uint32_t object)
+    {
+        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                       });
+        h.ExpectDialog(
+            CAddObjectDlg::kCaption,
+            [&, typeRow, device, object](ui::Dialog& d)
+            {
+                h.RunFor(ui::Millis(1));
+                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
+                types->SetCurSel(types->FindStringExact(-1, typeRow));
+                ASSERT_GE(types->GetCurSel(), 0);
+                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(device));
+                d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText(std::to_string(object));
+                h.Click(d, ui::IDOK);
+            });
+        main.Tree().SelectItem({});
+        h.Command(main, IDC_BUTTON_DISCOVER);
+        h.RunPending();
     }
 
     std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
@@ -559,26 +587,7 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
         {
             // Device 1001 and its analog output 1 added by hand, the IP address left
             // as the dialog proposes it (255.255.255.255).
-            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
-                           });
-            h.ExpectDialog(CAddObjectDlg::kCaption,
-                           [&](ui::Dialog& d)
-                           {
-                               h.RunFor(ui::Millis(1));
-                               auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
-                               types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
-                               ASSERT_GE(types->GetCurSel(), 0);
-                               d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
-                               d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
-                               h.Click(d, ui::IDOK);
-                           });
-            main.Tree().SelectItem({});
-            h.Command(main, IDC_BUTTON_DISCOVER);
-            h.RunPending();
+            AddByHand(main, "analog_output (1)", 1001, 1);
             const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceItem(main), "analog_output", 1);
             ASSERT_TRUE(ao1);
 
@@ -615,6 +624,120 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
             EXPECT_EQ(relay->Forwarded(), 1);
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
             EXPECT_TRUE(FindChildByName(main.Tree(), ao1, "present_value"));
+        });
+}
+
+// ---- the operator's read of a device whose address is not known ----
+
+TEST_F(DiscoveryTest, ABroadcastReadFindsTheNamedDeviceFirstAndNoItemTakesAnotherDevicesAddress)
+{
+    // Device 1001 at 127.0.0.2 and device 2002 at 127.0.0.3, each with an analog
+    // output 1, behind the relay; the tree starts without devices.
+    StartSim({"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    StartMoreSim("127.0.0.3", {"--instance", "2002", "--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    StartRelay({"127.0.0.2", "127.0.0.3"});
+    const auto linesOf = [](QuarrowTest::PeerProcess& sim)
+    {
+        std::string all;
+        for (std::string line; !(line = sim.ReadLine(200)).empty();)
+            all += line + "\n";
+        return all;
+    };
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            // Read Property with nothing selected: the address left as proposed
+            // (255.255.255.255), the device, analog output 1 and present_value named.
+            const auto readBroadcast = [&](uint32_t instance)
+            {
+                h.ExpectDialog(CReadPropertyDlg::kCaption,
+                               [&, instance](ui::Dialog& d)
+                               {
+                                   h.RunFor(ui::Millis(1));
+                                   d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)
+                                       ->SetWindowText(std::to_string(instance));
+                                   auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
+                                   types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
+                                   d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
+                                   auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
+                                   properties->SetCurSel(
+                                       properties->FindStringExact(-1, "present_value (85)"));
+                                   h.Click(d, ui::IDOK);
+                               });
+                main.Tree().SelectItem({});
+                h.Command(main, IDC_READ_PROPERTY_COMMAND);
+                h.RunPending();
+            };
+
+            // Device 3003 does not exist: its Who-Is goes unanswered, the read is not
+            // sent, the operator is told, and no item is made with the address of a
+            // device that answered something else.
+            readBroadcast(3003);
+            EXPECT_EQ(relay->Forwarded(), 1);
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_FALSE(main.HasDeviceItems()) << Dump(main);
+            // A Write to it afterwards, named as the read named it, reaches no device.
+            BACnetTreeObject ghost;
+            ghost.type = ItemObjectProperty;
+            ghost.networkType = NETWORK_BACNET_IP;
+            ghost.deviceInstance = 3003;
+            ghost.objectType = 1;
+            ghost.objectInstance = 1;
+            ghost.property = 85;
+            ghost.FindTreeItem(&main.Tree());
+            h.ExpectMessageBox(kAddressUnknownText, ui::IDOK);
+            EXPECT_FALSE(main.WriteProperts(&ghost, 8, 4, true));
+            main.WaitSeconds(1);
+            for (QuarrowTest::PeerProcess* sim : {device.get(), sims[0].get()})
+            {
+                const std::string lines = linesOf(*sim);
+                EXPECT_NE(lines.find("who-is"), std::string::npos) << lines;
+                EXPECT_EQ(lines.find("read-property"), std::string::npos) << lines;
+                EXPECT_EQ(lines.find("write-property"), std::string::npos) << lines;
+            }
+
+            // Device 2002 answers its Who-Is from 127.0.0.3: the read goes there alone
+            // and its answer is placed under that device, with that address.
+            readBroadcast(2002);
+            EXPECT_EQ(relay->Forwarded(), 2);
+            EXPECT_EQ(errors.GetItemCount(), 1);
+            const ui::TreeItem device2002 = FindChildByNumber(
+                main.Tree(), Item(main, {"BACnet IP", "Network: 0 - Local area network"}), "device", 2002);
+            ASSERT_TRUE(device2002) << Dump(main);
+            EXPECT_EQ(ChildText(main, device2002, "IP Address"), "IP Address: 127.0.0.3");
+            const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), device2002, "analog_output", 1);
+            ASSERT_TRUE(ao1);
+            EXPECT_TRUE(FindChildByName(main.Tree(), ao1, "present_value"));
+            EXPECT_FALSE(FindChildByNumber(
+                main.Tree(), Item(main, {"BACnet IP", "Network: 0 - Local area network"}), "device", 1001));
+            const std::string at3 = linesOf(*sims[0]);
+            EXPECT_NE(at3.find("read-property service=12"), std::string::npos) << at3;
+            EXPECT_NE(at3.find("object=1,1 property=85"), std::string::npos) << at3;
+            EXPECT_EQ(linesOf(*device).find("read-property"), std::string::npos);
+
+            // Added by hand with the address the dialog proposes, the device keeps
+            // the address it answered from, and a Write reaches it and no other.
+            AddByHand(main, "device (8)", 2002, 0);
+            EXPECT_EQ(ChildText(main, device2002, "IP Address"), "IP Address: 127.0.0.3");
+            main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("77");
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, ID_ADVANCED_WRITE);
+            h.RunPending();
+            const std::string written = linesOf(*sims[0]);
+            EXPECT_NE(written.find("write-property service=15"), std::string::npos) << written;
+            EXPECT_NE(written.find("object=1,1 property=85"), std::string::npos) << written;
+            EXPECT_EQ(linesOf(*device), "");
+            EXPECT_EQ(relay->Forwarded(), 2);
+            EXPECT_EQ(errors.GetItemCount(), 1);
         });
 }
 

@@ -261,21 +261,27 @@ TEST_F(DispatchTest, AnswersThatMatchNoRequestChangeNothingAndAreLogged)
                               "source_network=[0] does not answer the pending request"),
               std::string::npos);
 
-    // A request to a broadcast address (none, or the link's all-ones address)
-    // takes the first answer from any source.
-    for (const bool allOnes : {false, true})
+    // An answer does not name its device: a request to a broadcast address (none,
+    // the link's all-ones address, or 0.0.0.0, which is none) takes no answer, from
+    // whichever source, and nothing is placed.
+    const std::vector<uint8_t> noAddress;
+    for (const std::vector<uint8_t>& to :
+         {noAddress, std::vector<uint8_t>{255, 255, 255, 255}, std::vector<uint8_t>{0, 0, 0, 0}})
     {
-        SCOPED_TRACE(allOnes ? "255.255.255.255" : "no address");
+        SCOPED_TRACE(to.empty() ? 0 : static_cast<int>(to[0]));
         BACnetTreeObject broadcast = Arm(10, 85, 0, 1);
         broadcast.ip = nullptr;
-        if (allOnes)
+        if (!to.empty())
         {
-            std::memset(broadcast.ipAddress, 0xFF, 4);
+            std::memcpy(broadcast.ipAddress, to.data(), 4);
             broadcast.ip = broadcast.ipAddress;
         }
         main->Pending().Set(10, &broadcast);
-        Receive(PropertyAck(10, 0, 1, 85, value), kOtherIP);
-        EXPECT_GT(main->Pending().ReplyLength(), 0);
+        main->Pending().SetMakesItems(true);
+        for (const uint8_t* from : {kDeviceIP, kOtherIP})
+            Receive(PropertyAck(10, 0, 1, 85, value), from);
+        EXPECT_EQ(main->Pending().ReplyLength(), 0);
+        EXPECT_EQ(Dump(), before);
     }
 }
 

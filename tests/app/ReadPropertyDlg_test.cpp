@@ -85,7 +85,7 @@ TEST_F(ReadPropertyDlgTest, ShowsTheRecordOfAnIPRequestWithoutAddress)
     EXPECT_EQ(dlg.propertyId, 85u);
 }
 
-TEST_F(ReadPropertyDlgTest, AnEmptyIPAddressIsRefusedUntilOneIsTyped)
+TEST_F(ReadPropertyDlgTest, AnEmptyOrZeroIPAddressIsRefusedUntilOneIsTyped)
 {
     dlg.networkType = 0;
     dlg.propertyId = 85;
@@ -98,6 +98,12 @@ TEST_F(ReadPropertyDlgTest, AnEmptyIPAddressIsRefusedUntilOneIsTyped)
                        h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
                        h.Click(d, ui::IDOK);
                        h.RunPending();
+                       // 0.0.0.0 is no address either.
+                       ip->SetFromText("0.0.0.0");
+                       h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
+                       h.Click(d, ui::IDOK);
+                       h.RunPending();
+                       EXPECT_FALSE(d.EndRequested());
                        ip->SetFromText("127.0.0.7");
                        h.Click(d, ui::IDOK);
                    });

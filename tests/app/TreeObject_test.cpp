@@ -28,6 +28,9 @@ const char* const kTree = "BACnet IP\n"
                           "\t\t\t\tobject_type: analog_input\n"
                           "\t\t\t\tpresent_value: 21.5\n"
                           "\t\t\t\t\tdeep: 1\n"
+                          "\t\t\t\tproperty_4194303: 7\n"
+                          "\t\t\t\tproperty_4194304: 7\n"
+                          "\t\t\t\tproperty_12x: 7\n"
                           "\t\tdevice: 12\n"
                           "\t\t\tSADR_Length: 2\n"
                           "\t\t\tSADR (hex): 0A-3F\n"
@@ -60,7 +63,7 @@ struct ItemCase
     uint32_t device;
     uint16_t objectType;
     uint32_t objectInstance;
-    uint16_t property;
+    uint32_t property;
     uint16_t fyi;
     int ipOctets;  // 0: no ip
     int macOctets; // octets read from "MAC (hex)"; 0: no mac
@@ -260,6 +263,7 @@ const ItemCase kItemCases[] = {
      1,
      0,
      1},
+    // An item that names no property is never read as some property.
     {"PropertyWithoutIdentifier",
      {"bacnet mstp", "Network: 3", "device: 5", "Last updated: Fri Dec 18 09:05:03 2009"},
      true,
@@ -269,12 +273,73 @@ const ItemCase kItemCases[] = {
      5,
      8,
      5,
-     0,
+     kNoProperty,
      0,
      0,
      1,
      0,
      1},
+    {"AddressItemNamesNoProperty",
+     {"BACnet IP", kNet0, "device: 1001  (Plant)", "IP Address: 127.0.0.2"},
+     true,
+     ItemDeviceProperty,
+     0,
+     0,
+     1001,
+     8,
+     1001,
+     kNoProperty,
+     0,
+     4,
+     6,
+     0,
+     0},
+    // The tree's name of an identifier without one is read back whole, up to 22 bits.
+    {"NumberedPropertyWhole",
+     {"BACnet IP", kNet0, "device: 1001  (Plant)", "analog_input: 3  (AI-3)", "property_4194303: 7"},
+     true,
+     ItemObjectProperty,
+     0,
+     0,
+     1001,
+     0,
+     3,
+     4194303,
+     0,
+     4,
+     6,
+     0,
+     0},
+    {"NumberedPropertyAbove22Bits",
+     {"BACnet IP", kNet0, "device: 1001  (Plant)", "analog_input: 3  (AI-3)", "property_4194304: 7"},
+     true,
+     ItemObjectProperty,
+     0,
+     0,
+     1001,
+     0,
+     3,
+     kNoProperty,
+     0,
+     4,
+     6,
+     0,
+     0},
+    {"NumberedPropertyNotANumber",
+     {"BACnet IP", kNet0, "device: 1001  (Plant)", "analog_input: 3  (AI-3)", "property_12x: 7"},
+     true,
+     ItemObjectProperty,
+     0,
+     0,
+     1001,
+     0,
+     3,
+     kNoProperty,
+     0,
+     4,
+     6,
+     0,
+     0},
     {"UnknownRoot", {"Other root", "Network: 9"}, true, ItemNetwork, 2, 9, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // Depth 2 under a network, but not a device item: no ancestor is taken for one by its text.
     {"NotADeviceByKind",
@@ -373,6 +438,11 @@ TEST_F(MainWindowTest, FindTreeItemFindsWhatTheRecordDescribesByItsKeys)
     EXPECT_EQ(copy.objectItem, o.objectItem);
     EXPECT_EQ(copy.deviceItem, o.deviceItem);
     EXPECT_EQ(copy.GetOwnerItem(), o.objectItem);
+    // ... and a property without a name by the tree's name of its number.
+    copy.property = 4194303;
+    copy.propertyItem = {};
+    EXPECT_EQ(copy.FindTreeItem(&Tree()), Item({"BACnet IP", kNet0, "device: 1001  (Plant)",
+                                                "analog_input: 3  (AI-3)", "property_4194303: 7"}));
 
     // Device 1 is not device 12, 13 or 14, and device 1001's object is not found under device 12.
     BACnetTreeObject device1;

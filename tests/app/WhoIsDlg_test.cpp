@@ -111,7 +111,7 @@ TEST_F(WhoIsDlgTest, OptionsEnableTheirFieldsAndResetThemWhenTickedAgain)
     EXPECT_EQ(dlg.request.highInstance, kMaxInstance);
 }
 
-TEST_F(WhoIsDlgTest, AnEmptyAddressWithBroadcastUntickedIsRefusedUntilOneIsTyped)
+TEST_F(WhoIsDlgTest, AnEmptyOrZeroAddressWithBroadcastUntickedIsRefusedUntilOneIsTyped)
 {
     dlg.request = {0, 0, kMaxInstance, {}};
     const int result = Run(
@@ -123,6 +123,12 @@ TEST_F(WhoIsDlgTest, AnEmptyAddressWithBroadcastUntickedIsRefusedUntilOneIsTyped
             h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
             h.Click(d, ui::IDOK);
             h.RunPending();
+            // 0.0.0.0 is no address either.
+            d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->SetFromText("0.0.0.0");
+            h.ExpectMessageBox(kMsgEnterIpAddress, ui::IDOK);
+            h.Click(d, ui::IDOK);
+            h.RunPending();
+            EXPECT_FALSE(d.EndRequested());
             d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->SetFromText("127.0.0.7");
             h.Click(d, ui::IDOK);
         });

@@ -3,6 +3,7 @@
 // and the priority array back, relinquishes with NULL, and lists a refused write.
 #include "tests/app/RoadTestSupport.h"
 
+#include "app/commands/MainCommands.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/notes/ERRMessageDlg.h"
 
@@ -298,6 +299,71 @@ TEST_P(WritePropertyTest, AWriteLeftWithoutPriorityOrDataTypeSendsNothing)
             {
                 EXPECT_TRUE(DeviceLines().empty());
             }
+        });
+}
+
+// Items under an object of bacnet-sim named as the tree names them.
+class WholePropertyTest : public RoadTest
+{
+};
+
+TEST_F(WholePropertyTest, APropertyItemIsWrittenWithItsWholeIdentifierAndOneThatNamesNoneIsRefused)
+{
+    StartSim({"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = Discover(main);
+            ASSERT_TRUE(deviceItem);
+            const ui::TreeItem ao1 =
+                main.AddObjectItem(deviceItem, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(ao1);
+            // The Write command on property_<n> sends n, all 22 bits of it.
+            for (const uint32_t property : {512u, 70000u, 4194303u})
+            {
+                SCOPED_TRACE(property);
+                const std::string name = "property_" + std::to_string(property);
+                main.Tree().SelectItem(main.SetPropertyItem(ao1, name, "3"));
+                DeviceLines();
+                h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                               [&](ui::Dialog& d)
+                               {
+                                   h.RunFor(ui::Millis(1));
+                                   d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("3");
+                                   h.Click(d, ui::IDOK);
+                               });
+                h.Command(main, ID_ADVANCED_WRITE);
+                h.RunPending();
+                const std::vector<std::string> lines = DeviceLines();
+                ASSERT_FALSE(lines.empty());
+                EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find(" property=" + std::to_string(property) + " "), std::string::npos)
+                    << lines[0];
+            }
+            // Items that name no property: Write, Read Property and Refresh property
+            // are refused with a message and send nothing.
+            const ui::TreeItem noProperty[] = {FindChildByName(main.Tree(), ao1, "Last updated"),
+                                               FindChildByName(main.Tree(), deviceItem, "IP Address"),
+                                               FindChildByName(main.Tree(), deviceItem, "MAC (hex)")};
+            for (const ui::TreeItem item : noProperty)
+            {
+                ASSERT_TRUE(item);
+                SCOPED_TRACE(main.Tree().GetItemText(item));
+                main.Tree().SelectItem(item);
+                for (const int command : {ID_ADVANCED_WRITE, IDC_READ_PROPERTY_COMMAND})
+                {
+                    h.ExpectMessageBox(kNoPropertyText, ui::IDOK);
+                    h.Command(main, command);
+                    h.RunPending();
+                }
+                h.ExpectMenu(ID_TREE_REFRESH_PROPERTY);
+                h.ExpectMessageBox(kNoPropertyText, ui::IDOK);
+                h.Notify(main, IDC_TREE, ui::Notify::RightClick, item);
+                h.RunPending();
+                EXPECT_TRUE(h.ScriptDone());
+            }
+            main.WaitSeconds(1);
+            EXPECT_TRUE(DeviceLines().empty());
         });
 }
 

@@ -71,6 +71,22 @@ const BuildRow kRows[] = {
          return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8);
      },
      "01 04 00 03 03 0E 0C 02 00 04 D2 1E 09 08 1F"},
+    // Property identifiers take all 22 bits, from the builder to the wire.
+    {"ReadPropertyWholeIdentifier", 7,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     { return api.ReadProperty(b, s, 0, nullptr, 0, &AI1, 70000, false, 0); },
+     "01 04 00 05 07 0C 0C 00 00 00 01 1B 01 11 70"},
+    {"ReadPropertyMultipleWholeIdentifier", 3,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     { return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 4194303); },
+     "01 04 00 05 03 0E 0C 02 00 04 D2 1E 0B 3F FF FF 1F"},
+    {"WritePropertyWholeIdentifier", 9,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
+         BACnetAbstractSyntaxType value(new BACnetPrimitiveREAL(72.5f), kAppTagReal);
+         return api.WriteProperty(b, s, 0, nullptr, 0, &AV2, 70000, &value, 8);
+     },
+     "01 04 00 05 09 0F 0C 00 80 00 02 1B 01 11 70 3E 44 42 91 00 00 3F 49 08"},
     {"ReadPropertyMultipleAll", 3,
      [](CBACnetAPI& api, uint8_t* b, uint16_t s)
      { return api.ReadPropertyMultiple(b, s, 0, nullptr, 0, &Dev1234, 8); },
