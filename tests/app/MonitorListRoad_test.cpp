@@ -30,6 +30,19 @@ class MonitorRoadTest : public RoadTest
         return device;
     }
 
+    // The device's objects listed from the tree and the window shown; the device's
+    // log read up to here.
+    ui::TreeItem ShowDeviceObjects(CQuarrowDlg& main, int rows)
+    {
+        const ui::TreeItem device = DiscoverObjects(main);
+        main.Tree().SelectItem(device);
+        main.AddToMonitorList(true);
+        EXPECT_EQ(List(main).GetItemCount(), rows);
+        main.OnBnClickedMonitorList();
+        DeviceLines();
+        return device;
+    }
+
     // The analog inputs read since the last call, in order, one entry per request.
     std::vector<std::string> ReadsSince()
     {
@@ -144,14 +157,9 @@ TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOther
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = DiscoverObjects(main);
-            main.Tree().SelectItem(device);
-            main.AddToMonitorList(true);
+            ShowDeviceObjects(main, 2);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 2);
             ASSERT_EQ(list.GetItemText(0, 6), "2");
-            main.OnBnClickedMonitorList();
-            ReadsSince();
             // While the read of the top row waits, the operator removes that row.
             OnTurn(main, 50,
                    [&]
@@ -256,15 +264,10 @@ TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadWaitsForItAndTheLis
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = DiscoverObjects(main);
-            main.Tree().SelectItem(device);
-            main.AddToMonitorList(true);
+            const ui::TreeItem device = ShowDeviceObjects(main, 2);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 2);
             const ui::TreeItem input = FindChildByNumber(main.Tree(), device, "analog_input", 1);
             ASSERT_TRUE(input);
-            main.OnBnClickedMonitorList();
-            ReadsSince();
             // While the list's first read waits, the operator picks an object in the
             // tree and presses Refresh: no "busy" note, the Refresh dialog comes once
             // the read is over, and the refresh starts at the object picked.
