@@ -142,22 +142,50 @@ class CQuarrowDlg : public CResizeDlg
     void SetTurnWaiter(TurnWaiter waiter) { m_turnWaiter = std::move(waiter); }
     // One run of automatic reads, held while it lasts: a device that times out
     // three times in a row is skipped for the rest of the run, and the end of the
-    // outermost run tells the operator which devices were skipped.
+    // outermost run tells the operator which devices were skipped. The reads made
+    // while a run lasts count against its record of silent devices: the window's
+    // own, or one its caller keeps open across runs (the monitor list's).
     class ReadRun
     {
       public:
-        explicit ReadRun(CQuarrowDlg& main) : m_main(main) { m_main.m_silent.Begin(); }
+        explicit ReadRun(CQuarrowDlg& main) : ReadRun(main, main.m_silent) {}
+        ReadRun(CQuarrowDlg& main, SilentDevices& record);
         ~ReadRun();
         ReadRun(const ReadRun&) = delete;
         ReadRun& operator=(const ReadRun&) = delete;
 
       private:
         CQuarrowDlg& m_main;
+        SilentDevices& m_record;
+        SilentDevices* m_before;
     };
+    // A read the monitor list makes in the background, held while it lasts: its
+    // time-outs count against the list's record, the tree stays enabled, and the
+    // operator's input to this window waits in the queue until the read is over,
+    // so a command meeting it is neither refused nor lost.
+    class BackgroundRead
+    {
+      public:
+        BackgroundRead(CQuarrowDlg& main, SilentDevices& record);
+        ~BackgroundRead();
+        BackgroundRead(const BackgroundRead&) = delete;
+        BackgroundRead& operator=(const BackgroundRead&) = delete;
+
+      private:
+        CQuarrowDlg& m_main;
+        ReadRun m_run;
+        ui::WindowId m_heldBefore;
+        bool m_wasBackground;
+    };
+    // The error-list entry of a device the give-up rule cut off; `after` tells what
+    // becomes of its further reads.
+    void ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after);
 
     // ---- Who-Is, discovery, refresh and reading by index (app/discovery) ----
-    // One Who-Is on every enabled link; silent: no readiness check, no dialog, broadcast.
-    bool WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent);
+    // One Who-Is on every enabled link, or on the one link given; silent: no readiness
+    // check, no dialog, broadcast.
+    bool WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
+               int networkType = NETWORK_ALL);
     // The discovery command and its walk of the tree from `item` (none: the whole tree).
     bool OnDiscover(bool silent, ui::TreeItem item, bool all);
     // Re-reads what the tree shows from `item` (an operator call: the selection) on,
@@ -302,6 +330,10 @@ class CQuarrowDlg : public CResizeDlg
     SilentDevices m_silent;
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
+    // The record the time-outs of automatic reads count against now.
+    SilentDevices* m_silentNow = &m_silent;
+    // A background read runs: busy does not disable the tree.
+    bool m_backgroundRead = false;
     bool m_busy = false;
     // True while the optional properties of a device are read after its "all" read
     // was aborted for size.

@@ -53,7 +53,8 @@ void SetFlagsForItem(int32_t type)
 
 } // namespace
 
-bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent)
+bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
+                        int networkType)
 {
     // Nothing more goes out once the exit command has begun.
     if (g_bShuttingDown)
@@ -91,8 +92,8 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
                   static_cast<int>(network), static_cast<int>(lowInstance), static_cast<int>(highInstance));
     SetStatus(status, 3);
     // 255.255.255.255 is a broadcast; another address a unicast on BACnet/IP.
-    const bool sent =
-        m_drivers.Send(request, length, nullptr, ip == kBroadcastIP ? nullptr : ip.data(), NETWORK_ALL);
+    const bool sent = m_drivers.Send(request, length, nullptr, ip == kBroadcastIP ? nullptr : ip.data(),
+                                     static_cast<NetworkType>(networkType));
     SetBusy(wasBusy);
     return sent;
 }

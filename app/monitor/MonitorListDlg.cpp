@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -159,6 +161,8 @@ MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, ui
 
 CMonitorListDlg::CMonitorListDlg(ui::Context& context) : CResizeDlg(context, kCaption, Size(459, 280))
 {
+    // The list's run of reads never ends: a load or Refresh starts it afresh.
+    m_silent.Begin();
     SetResizable(true);
     AddControl<ui::Button>(IDC_LOAD, Units(7, 7, 31, 28), "Load").SetImage(166);
     AddControl<ui::Button>(IDC_SAVE, Units(38, 7, 31, 28), "Save").SetImage(167);
@@ -259,8 +263,20 @@ bool CMonitorListDlg::ReadRowAt(int row)
             Message("Error could not get object from monitor table");
         return false;
     }
+    if (m_silent.IsCutOff({object.networkType, object.network, object.deviceInstance}))
+    {
+        SetPropertyCells(identity, kTimeoutText);
+        return false;
+    }
     ReadRow(identity, object);
     return true;
+}
+
+void CMonitorListDlg::SetPropertyCells(const MonitorRowTexts& identity, const std::string& text)
+{
+    const int row = FindMonitorRow(identity);
+    for (int column = kFixedColumns; row >= 0 && column < GetColumnCount(m_list); ++column)
+        m_list->SetItemText(row, column, text);
 }
 
 void CMonitorListDlg::RefreshMonitorRow()
@@ -304,16 +320,21 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
         const uint16_t property = BACnetPropertyIdentifierFromString(title.c_str());
         columns.push_back({std::move(title), property});
     }
+    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
     for (const Column& column : columns)
     {
-        if (g_bShuttingDown || m_owner == nullptr)
+        if (g_bShuttingDown || m_owner == nullptr || GetContext().InputWaitingFor(m_owner->Id()))
             break;
         object.property = column.property;
+        const bool wasCutOff = m_silent.IsCutOff(device);
         std::string value;
         if (!OwnerReadProperty(object, value))
             value = kTimeoutText;
-        else if (value.empty())
-            value = kErrorText;
+        // One entry when the device stops answering; its reads rest until the
+        // list is loaded or refreshed again.
+        if (!wasCutOff && m_silent.IsCutOff(device))
+            m_owner->ShowDeviceNotAnswering(
+                device, "its rows of the monitor list are skipped until the next Refresh or load.");
         const int row = FindMonitorRow(identity);
         if (row < 0)
             break; // removed while its request waited
@@ -326,6 +347,7 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
 bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& value)
 {
     CQuarrowDlg& owner = *m_owner;
+    const CQuarrowDlg::BackgroundRead background(owner, m_silent);
     const bool wasBusy = owner.IsBusy();
     owner.SetBusy(true);
     if (g_bShuttingDown)
@@ -336,7 +358,8 @@ bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& v
     // The row names its device's link, address and instance. The tree adds what a
     // row cannot hold: the station address behind a router, and the items the
     // answer is shown under as well. A device the tree does not hold is looked for
-    // with one Who-Is until the list is loaded or refreshed again.
+    // with one Who-Is on the row's own link until the list is loaded or refreshed
+    // again. A device that stopped answering is asked nothing.
     BACnetTreeObject item = object;
     item.type = object.type == ItemDeviceProperty ? ItemDevice : ItemObject;
     item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
@@ -348,12 +371,14 @@ bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& v
     object.sadrLength = item.sadrLength;
     std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
     if (!owner.Tree().IsValid(item.deviceItem) &&
+        !m_silent.IsCutOff({object.networkType, object.network, object.deviceInstance}) &&
         m_whoIsSent.emplace(object.networkType, object.network, object.deviceInstance).second)
-        owner.WhoIs(object.network, object.deviceInstance, object.deviceInstance, true);
-    // The answer's value goes into the row whatever the tree holds.
+        owner.WhoIs(object.network, object.deviceInstance, object.deviceInstance, true, object.networkType);
+    // The answer's value goes into the row whatever the tree holds; an answer that
+    // gives no value text is an error (an empty value is shown empty).
     const bool read = owner.ReadProperty(false, &object, true, false, 0);
-    if (read)
-        value = ReadPropertyReplyText(owner.Pending().Reply(), owner.Pending().ReplyLength());
+    if (read && !ReadPropertyReplyText(owner.Pending().Reply(), owner.Pending().ReplyLength(), value))
+        value = kErrorText;
     owner.SetBusy(wasBusy);
     return read;
 }
@@ -395,6 +420,7 @@ void CMonitorListDlg::OnBnClickedLoad()
     if (LoadMonitorListXml(*path, m_list))
     {
         m_whoIsSent.clear();
+        m_silent.TakeCutOff();
         Message("The file has been loaded.");
     }
     else
@@ -408,8 +434,8 @@ void CMonitorListDlg::OnBnClickedSave()
         return;
     if (WriteMonitorListXml(*path, m_list))
         Message("The file has been saved.");
-    else
-        Message("Err #??: Could not save profile");
+    else // the file's writer leaves the system's reason in errno
+        Message("Err #??: Could not save profile\n" + *path + ": " + std::strerror(errno));
 }
 
 void CMonitorListDlg::OnBnClickedRefresh()
@@ -433,11 +459,13 @@ void CMonitorListDlg::OnBnClickedRefresh()
     for (int row = 0; row < rows; ++row)
         identities.push_back(MonitorRowTextsOf(m_list, row));
     m_whoIsSent.clear();
+    m_silent.TakeCutOff();
     m_refreshing = true;
     m_list->EnableWindow(false);
     for (const MonitorRowTexts& identity : identities)
     {
-        if (g_bShuttingDown)
+        // The operator's command to the main window goes before the rows left.
+        if (g_bShuttingDown || GetContext().InputWaitingFor(m_owner->Id()))
             break;
         const int row = FindMonitorRow(identity);
         if (row >= 0)

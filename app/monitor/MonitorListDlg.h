@@ -5,6 +5,7 @@
 
 #include "app/ResizeDlg.h"
 #include "app/monitor/MonitorListFile.h"
+#include "app/road/SilentDevices.h"
 #include "platform/ui/ListControl.h"
 
 #include <cstdint>
@@ -64,12 +65,15 @@ class CMonitorListDlg : public CResizeDlg
     // Whether the window may read now: shown, with rows and columns, and the main
     // window's request road free.
     bool CanRead() const;
-    // Reads the row with these texts; false when it cannot be turned into an object
-    // (reported once).
+    // Reads the row; false when it cannot be turned into an object (reported once)
+    // or its device stopped answering (its cells show the time-out).
     bool ReadRowAt(int row);
     // Reads the row's properties one after another and writes each value into the
-    // row and the column found again after its wait.
+    // row and the column found again after its wait. Input for the main window
+    // that came meanwhile ends the row early: the operator's command goes first.
     void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object);
+    // Every property cell of the row set to the text.
+    void SetPropertyCells(const MonitorRowTexts& identity, const std::string& text);
     // One read of the row's object through the main window; the value text of the
     // answer, or none.
     bool OwnerReadProperty(BACnetTreeObject& object, std::string& value);
@@ -85,6 +89,9 @@ class CMonitorListDlg : public CResizeDlg
     // The devices (link, network, instance) a Who-Is went to since the list was
     // loaded or refreshed: each is looked for once.
     std::set<std::tuple<int, uint16_t, uint32_t>> m_whoIsSent;
+    // The devices that stopped answering since the list was loaded or refreshed:
+    // one run that lasts until then, their rows skipped meanwhile.
+    SilentDevices m_silent;
 };
 
 // The program's one monitor list: the main window's, while it exists.

@@ -28,7 +28,8 @@ void CQuarrowDlg::SetStatus(std::u16string_view text, uint16_t level)
 void CQuarrowDlg::SetBusy(bool busy)
 {
     m_busy = busy;
-    m_tree->EnableWindow(!busy);
+    // A background read leaves the tree to the operator: input waits, it is not lost.
+    m_tree->EnableWindow(!busy || m_backgroundRead);
     if (!busy)
         SetStatus("Ready...", 3);
     PumpMessages(true);

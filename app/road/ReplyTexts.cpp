@@ -140,23 +140,20 @@ bool PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint32_t p
     return true;
 }
 
-std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length)
+bool ReadPropertyReplyText(const uint8_t* npdu, uint16_t length, std::string& text)
 {
     using namespace HCWBACnetAPI;
     constexpr uint8_t kAckReadProperty = 12;
     if (npdu == nullptr || length == 0)
-        return {};
+        return false;
     CBACnetAPIResponce reply;
     if (reply.Decode(npdu, length) != length || !reply.IsValid() || reply.GetPDUType() != kPDUComplexAck)
-        return {};
+        return false;
     CBACnetComplexAckPDU* pdu = reply.GetPDUComplexAck();
     if (pdu == nullptr || !pdu->IsValid() || pdu->service_ack_choice != kAckReadProperty)
-        return {};
+        return false;
     auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack);
     if (ack == nullptr || !ack->IsValid())
-        return {};
-    std::string text;
-    if (!PropertyValueText(&ack->propertyValue, ack->propertyIdentifier.value, text))
-        return {};
-    return text;
+        return false;
+    return PropertyValueText(&ack->propertyValue, ack->propertyIdentifier.value, text);
 }

@@ -21,6 +21,7 @@ std::string AbortReasonText(uint32_t reason);
 // longest (every bit of a bit string named) and kept as far as it was written; an
 // empty value gives an empty text. False for a value that gives no text.
 bool PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint32_t property, std::string& text);
-// The value of a stored ReadProperty answer (an NPDU), as above; empty when the
-// octets are no ReadProperty acknowledgement with a value.
-std::string ReadPropertyReplyText(const uint8_t* npdu, uint16_t length);
+// The value of a stored ReadProperty answer (an NPDU), as above (an empty character
+// string gives an empty text); false when the octets are no ReadProperty
+// acknowledgement with a value that gives a text.
+bool ReadPropertyReplyText(const uint8_t* npdu, uint16_t length, std::string& text);

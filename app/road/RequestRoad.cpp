@@ -377,13 +377,13 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     // A failed send shows as the time-out below.
     m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType));
     const bool answered = WaitForResponse(theSettings.requestTimeout);
-    if (m_silent.InRun())
+    if (m_silentNow->InRun())
     {
         const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
         if (answered)
-            m_silent.Answered(device);
+            m_silentNow->Answered(device);
         else
-            m_silent.TimedOut(device);
+            m_silentNow->TimedOut(device);
     }
     if (!answered)
     {
@@ -399,30 +399,53 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
 bool CQuarrowDlg::SkipSilentDevice(const BACnetTreeObject& object, uint64_t reads)
 {
     const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-    if (!m_silent.InRun() || !m_silent.IsCutOff(device))
+    if (!m_silentNow->InRun() || !m_silentNow->IsCutOff(device))
         return false;
-    m_silent.Skip(device, reads);
+    m_silentNow->Skip(device, reads);
     return true;
+}
+
+void CQuarrowDlg::ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after)
+{
+    BACnetTreeObject network;
+    network.type = ItemNetwork;
+    network.networkType = device.networkType;
+    network.network = device.network;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Device Address:\t%u\nThe device did not answer %u requests in a row: ", device.instance,
+                  SilentDevices::kTimeoutsInARow);
+    ShowError("Device not answering", network.ToString() + text + after);
+}
+
+CQuarrowDlg::ReadRun::ReadRun(CQuarrowDlg& main, SilentDevices& record)
+    : m_main(main), m_record(record), m_before(main.m_silentNow)
+{
+    m_record.Begin();
+    m_main.m_silentNow = &m_record;
 }
 
 CQuarrowDlg::ReadRun::~ReadRun()
 {
-    if (!m_main.m_silent.End())
+    m_main.m_silentNow = m_before;
+    if (!m_record.End())
         return;
-    for (const SilentDevices::CutOff& cut : m_main.m_silent.TakeCutOff())
-    {
-        BACnetTreeObject device;
-        device.type = ItemNetwork;
-        device.networkType = cut.device.networkType;
-        device.network = cut.device.network;
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "Device Address:\t%u\nThe device did not answer %u requests in a row: the %llu "
-                      "further reads of it were skipped.",
-                      cut.device.instance, SilentDevices::kTimeoutsInARow,
-                      static_cast<unsigned long long>(cut.skipped));
-        m_main.ShowError("Device not answering", device.ToString() + text);
-    }
+    for (const SilentDevices::CutOff& cut : m_record.TakeCutOff())
+        m_main.ShowDeviceNotAnswering(cut.device, "the " + std::to_string(cut.skipped) +
+                                                      " further reads of it were skipped.");
+}
+
+CQuarrowDlg::BackgroundRead::BackgroundRead(CQuarrowDlg& main, SilentDevices& record)
+    : m_main(main), m_run(main, record), m_heldBefore(main.GetContext().HoldInput(main.Id())),
+      m_wasBackground(main.m_backgroundRead)
+{
+    m_main.m_backgroundRead = true;
+}
+
+CQuarrowDlg::BackgroundRead::~BackgroundRead()
+{
+    m_main.m_backgroundRead = m_wasBackground;
+    m_main.GetContext().HoldInput(m_heldBefore);
 }
 
 void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)

@@ -1,5 +1,6 @@
 // The devices that stopped answering during one run of automatic reads (a discovery
-// walk, a refresh, an object list read by index, properties read one by one): after
+// walk, a refresh, an object list read by index, properties read one by one,
+// the monitor list's reads from one load or Refresh of it to the next): after
 // a few time-outs in a row from one device its further reads of that run are skipped,
 // so a device that went away no longer holds the window for minutes or hours.
 #pragma once

@@ -20,11 +20,13 @@ void Context::Post(const Event& event)
 bool Context::PumpMessages()
 {
     m_backend.Poll();
-    if (!m_queue.empty())
+    const auto next =
+        std::find_if(m_queue.begin(), m_queue.end(), [this](const Event& e) { return !IsHeld(e); });
+    if (next != m_queue.end())
     {
         // Taken off the queue before dispatch, so a nested pump sees the next one.
-        const Event event = m_queue.front();
-        m_queue.pop_front();
+        const Event event = *next;
+        m_queue.erase(next);
         if (event.kind == EventKind::Timer &&
             !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
             return true; // the timer was killed after the event was posted
@@ -33,6 +35,24 @@ bool Context::PumpMessages()
         return true;
     }
     return DispatchDueTimer();
+}
+
+WindowId Context::HoldInput(WindowId window)
+{
+    const WindowId before = m_heldWindow;
+    m_heldWindow = window;
+    return before;
+}
+
+bool Context::IsHeld(const Event& event) const
+{
+    return m_heldWindow != 0 && event.window == m_heldWindow && event.kind != EventKind::Timer;
+}
+
+bool Context::InputWaitingFor(WindowId window) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [window](const Event& e) { return e.window == window && e.kind != EventKind::Timer; });
 }
 
 bool Context::DispatchDueTimer()

@@ -3,6 +3,7 @@
 #include "DiscoveryTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 
+#include "app/commands/MainCommands.h"
 #include "app/monitor/MonitorListDlg.h"
 
 using roadtest::RoadTest;
@@ -26,6 +27,19 @@ class MonitorRoadTest : public RoadTest
         BACnetTreeObject record = Describe(main, device);
         record.property = 76;
         EXPECT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+        return device;
+    }
+
+    // The device's objects listed from the tree and the window shown; the device's
+    // log read up to here.
+    ui::TreeItem ShowDeviceObjects(CQuarrowDlg& main, int rows)
+    {
+        const ui::TreeItem device = DiscoverObjects(main);
+        main.Tree().SelectItem(device);
+        main.AddToMonitorList(true);
+        EXPECT_EQ(List(main).GetItemCount(), rows);
+        main.OnBnClickedMonitorList();
+        DeviceLines();
         return device;
     }
 
@@ -72,6 +86,16 @@ class MonitorRoadTest : public RoadTest
     }
 
     static ui::ListControl& List(CQuarrowDlg& main) { return main.MonitorList().List(); }
+
+    // The error list's entries with this description.
+    static int Errors(CQuarrowDlg& main, const std::string& description)
+    {
+        ui::ListControl& errors = main.ErrorList().List();
+        int count = 0;
+        for (int row = 0; row < errors.GetItemCount(); ++row)
+            count += errors.GetItemText(row, 2) == description ? 1 : 0;
+        return count;
+    }
 };
 
 TEST_F(MonitorRoadTest, RowsFromTheTreeAreReadInTurnOnePerSecondIntoTheirOwnCells)
@@ -133,14 +157,9 @@ TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOther
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem device = DiscoverObjects(main);
-            main.Tree().SelectItem(device);
-            main.AddToMonitorList(true);
+            ShowDeviceObjects(main, 2);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 2);
             ASSERT_EQ(list.GetItemText(0, 6), "2");
-            main.OnBnClickedMonitorList();
-            ReadsSince();
             // While the read of the top row waits, the operator removes that row.
             OnTurn(main, 50,
                    [&]
@@ -161,7 +180,7 @@ TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOther
         });
 }
 
-TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorInItsCells)
+TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilTheNextRefresh)
 {
     StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
     WriteColumnFile("77,85,");
@@ -188,13 +207,129 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorInItsCells)
 
             device->Stop();
             theSettings.requestTimeout = 1;
+            const int before = main.ErrorList().List().GetItemCount();
             h.RunFor(ui::Millis(6000));
             for (int row = 0; row < 2; ++row)
                 for (int column = 7; column < 9; ++column)
                     EXPECT_EQ(list.GetItemText(row, column), "Timeout/Error") << row << "," << column;
-            ASSERT_GE(main.ErrorList().List().GetItemCount(), 5);
-            EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Request timed out");
+            // Three time-outs in a row, then one entry naming the device; its rows
+            // rest, costing the error list nothing more, until the next Refresh.
+            EXPECT_EQ(Errors(main, "Request timed out"), 3);
+            EXPECT_EQ(Errors(main, "Device not answering"), 1);
+            EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Device not answering");
+            EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("Device Address:\t1001\n"),
+                      std::string::npos);
+            h.RunFor(ui::Millis(20000));
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 4);
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
+            h.RunPending();
+            EXPECT_EQ(Errors(main, "Request timed out"), 6);
+            EXPECT_EQ(Errors(main, "Device not answering"), 2);
+            h.RunFor(ui::Millis(5000));
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 8);
             EXPECT_FALSE(main.IsBusy());
+        });
+}
+
+TEST_F(MonitorRoadTest, ARowsDeviceIsLookedForOnTheRowsOwnLinkOnly)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    discoverytest::BroadcastRelay relay(port, {"127.0.0.2"});
+    ASSERT_TRUE(relay.Ready()) << "cannot bind the relay's sockets";
+    WriteColumnFile("77,");
+    theSettings.requestTimeout = 1;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // Two rows of devices the tree does not hold: one on BACnet/IP, one on
+            // MS/TP, a link that is off; the BACnet/IP device hears one Who-Is.
+            main.SetAllowInsert(false);
+            ui::ListControl& list = List(main);
+            const uint8_t station[1] = {2};
+            main.MonitorList().AddMonitorRow(0, 1001, 1, 0, station, nullptr, NETWORK_BACNET_MSTP);
+            main.MonitorList().AddMonitorRow(0, 1001, 1, 0, nullptr, roadtest::kDeviceIP, NETWORK_BACNET_IP);
+            main.OnBnClickedMonitorList();
+            TrafficSince();
+            h.RunFor(ui::Millis(3500));
+            EXPECT_EQ(TrafficSince().whoIs, 1);
+            EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
+            EXPECT_EQ(list.GetItemText(1, 7), "Timeout/Error");
+        });
+}
+
+TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadWaitsForItAndTheListGoesOn)
+{
+    StartSim({"--ai", "2", "--ao", "0", "--bi", "0", "--bv", "0", "--delay", "300"});
+    WriteColumnFile("77,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem device = ShowDeviceObjects(main, 2);
+            ui::ListControl& list = List(main);
+            const ui::TreeItem input = FindChildByNumber(main.Tree(), device, "analog_input", 1);
+            ASSERT_TRUE(input);
+            // While the list's first read waits, the operator picks an object in the
+            // tree and presses Refresh: no "busy" note, the Refresh dialog comes once
+            // the read is over, and the refresh starts at the object picked.
+            bool treeEnabled = false;
+            OnTurn(main, 50,
+                   [&]
+                   {
+                       treeEnabled = main.Tree().IsEnabled();
+                       h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
+                       h.Click(main, IDC_BUTTON_REFRESH);
+                   });
+            std::string cellWhenAsked;
+            h.ExpectDialog("Refresh",
+                           [&](ui::Dialog& d)
+                           {
+                               cellWhenAsked = list.GetItemText(0, 7);
+                               h.Click(d, ui::IDOK);
+                           });
+            h.RunFor(ui::Millis(1500));
+            EXPECT_TRUE(treeEnabled);
+            EXPECT_TRUE(h.ScriptDone());
+            EXPECT_EQ(cellWhenAsked, "AI-2");
+            EXPECT_EQ(main.Tree().GetSelectedItem(), input);
+            // The objects of the requests, whatever the service.
+            std::vector<std::string> reads;
+            for (const std::string& line : DeviceLines())
+                if (const size_t object = line.find(" object="); object != std::string::npos)
+                    reads.push_back(line.substr(object + 1));
+            ASSERT_GE(reads.size(), 2u);
+            EXPECT_EQ(reads[0], "object=0,2 property=77");
+            EXPECT_EQ(reads[1].rfind("object=0,1 ", 0), 0u) << reads[1];
+            // Afterwards the list reads its rows again.
+            h.RunFor(ui::Millis(3000));
+            EXPECT_EQ(list.GetItemText(1, 7), "AI-1");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+        });
+}
+
+TEST_F(MonitorRoadTest, AnEmptyCharacterStringShowsAsAnEmptyCell)
+{
+    if (!StartNpmDevice({"--objects", "analog-input:1"}))
+        GTEST_SKIP() << "the npm test peers cannot be installed here (Node.js, npm or the registry missing)";
+    // The description made empty by a client of the peers' own stack (ours writes no
+    // empty character string).
+    QuarrowTest::PeerProcess client("node", {QuarrowTest::PeersDir() + "/client.js", "--target",
+                                             "127.0.0.2:" + std::to_string(port),
+                                             "wp:analog-input,1:description:string:"});
+    const std::string written = client.ReadLine(20000);
+    ASSERT_NE(written.find("\"status\":\"ack\""), std::string::npos) << written;
+    WriteColumnFile("28,77,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            main.MonitorList().AddMonitorRow(0, deviceInstance, 1, 0, nullptr, roadtest::kDeviceIP,
+                                             NETWORK_BACNET_IP);
+            ui::ListControl& list = List(main);
+            list.SetItemText(0, 7, "before");
+            main.OnBnClickedMonitorList();
+            h.RunFor(ui::Millis(1500));
+            EXPECT_EQ(list.GetItemText(0, 8), "AI-1");
+            EXPECT_EQ(list.GetItemText(0, 7), "");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
         });
 }
 

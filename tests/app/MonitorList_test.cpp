@@ -399,7 +399,9 @@ TEST_F(MonitorListTest, SavedRowsAreWrittenByteForByteAndLoadBackOnTopOnce)
     h.ExpectMessageBox("The file has been saved.", ui::IDOK);
     h.Click(Monitor(), CMonitorListDlg::IDC_SAVE);
     h.ExpectFileDialog(home.Path() + "/no/such/folder.xml");
-    h.ExpectMessageBox("Err #??: Could not save profile", ui::IDOK);
+    h.ExpectMessageBox("Err #??: Could not save profile\n" + home.Path() +
+                           "/no/such/folder.xml: No such file or directory",
+                       ui::IDOK);
     h.Click(Monitor(), CMonitorListDlg::IDC_SAVE);
     h.ExpectFileDialog(std::nullopt);
     h.Click(Monitor(), CMonitorListDlg::IDC_LOAD);
