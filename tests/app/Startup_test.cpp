@@ -209,6 +209,28 @@ TEST_F(StartupTest, TheLockOfARunThatWasKilledIsTakenOver)
     EXPECT_EQ(StoredStarted(), 0);
 }
 
+// A lock file that cannot be opened at all (here a link to itself): the program
+// runs without the lock, and its log says why.
+TEST_F(StartupTest, ALockThatCannotBeTakenIsLoggedAndTheProgramRuns)
+{
+    std::filesystem::create_directories(productFolder);
+    const std::string lockFile = productFolder + InstanceLock::kFileName;
+    std::filesystem::create_symlink(InstanceLock::kFileName, lockFile);
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(1));
+                       EXPECT_EQ(StoredStarted(), 1);
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+    const std::string logged = "Instance lock: \"" + lockFile +
+                               "\" cannot be locked: " + std::strerror(ELOOP) +
+                               ". Quarrow runs without it: a second start with this documents folder is not "
+                               "kept out.";
+    EXPECT_THAT(LogEntries(), testing::Contains(logged)) << DebugLog();
+}
+
 // A settings file that cannot be written: the operator is told once, with the file
 // and the system's reason; the log has each failed save.
 TEST_F(StartupTest, ASettingsFileThatCannotBeWrittenIsToldOnceWithItsReason)
