@@ -38,17 +38,39 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# True when every -DNAME=VALUE given is what the folder's CMake cache holds.
+cache_holds() { # <build dir> <cmake args...>
+  local dir=$1; shift
+  local arg setting
+  for arg in "$@"; do
+    case $arg in
+      -D*=*)
+        setting=${arg#-D}
+        awk -v name="${setting%%=*}" -v value="${setting#*=}" '
+          { at = index($0, "="); key = substr($0, 1, at - 1); sub(/:.*/, "", key) }
+          at > 0 && key == name && substr($0, at + 1) == value { found = 1 }
+          END { exit !found }' "$dir/CMakeCache.txt" || return 1
+        ;;
+    esac
+  done
+}
+
+# Configures a build folder when it is new or when an option given differs from
+# its cache (switching the tests on or off only adds or drops their targets:
+# nothing else is compiled again).
 configure() { # <build dir> <cmake args...>
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  if [ ! -f "$dir/build.ninja" ] || ! cache_holds "$dir" "$@"; then
     cmake -S "$top" -B "$dir" -G Ninja "$@"
   fi
 }
 
 # The configuration users run: optimised with debug information, the window
-# on, warnings as errors (as everywhere), no tests.
-build_run_configuration() {
-  configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_GUI=ON -DQUARROW_TESTS=OFF \
+# on, warnings as errors (as everywhere). The test command compiles the tests
+# in it too (tests=ON), without running them, so that every test file builds
+# optimised as well; the run command leaves them out.
+build_run_configuration() { # <tests: ON or OFF>
+  configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_GUI=ON -DQUARROW_TESTS="$1" \
     -DQUARROW_BENCH=OFF
   cmake --build build/release -j "$jobs"
 }
@@ -69,15 +91,15 @@ grant_capture() {
 case "${1:-}" in
   run)
     install_missing
-    build_run_configuration
+    build_run_configuration OFF
     prog=build/release/programs/quarrow
     grant_capture "$prog"
     exec "$prog"
     ;;
   test)
     install_missing
-    # What the run command builds must build here too.
-    build_run_configuration
+    # What the run command builds must build here too, and the tests with it.
+    build_run_configuration ON
     # Fuzz targets (clang, libFuzzer); their short runs join the suite.
     CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUARROW_FUZZ=ON -DQUARROW_GUI=OFF -DQUARROW_BENCH=OFF

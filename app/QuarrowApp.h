@@ -3,6 +3,12 @@
 
 #include "platform/ui/Context.h"
 
+#include <string>
+
+// Why this run holds no single-instance lock (empty when it holds one); the
+// start-up writes it to the debug log once the log is emptied.
+extern std::string g_instanceLockProblem;
+
 class CQuarrowApp
 {
   public:

@@ -6,9 +6,22 @@ set(QUARROW_WARNINGS -Wall -Wextra -Werror)
 # GCC 12 at -O3 reports -Wrestrict inside libstdc++'s own string concatenation
 # (GCC bug 105651: a false positive in std::operator+ on std::string); our code
 # has no restrict-qualified calls of its own, so that one check stays a warning.
+set(QUARROW_GCC12 OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(QUARROW_GCC12 ON)
   list(APPEND QUARROW_WARNINGS -Wno-error=restrict)
+endif()
+# The test programs' warnings. Optimising them, GCC 12 also reports
+# -Warray-bounds, -Wstringop-overflow and -Wstringop-overread inside libstdc++'s
+# inlined std::string and std::vector code (std::string::replace, operator+ on
+# std::string, comparing vectors of octets: GCC bugs 105329, 105545 and kin,
+# mended in GCC 13) where the test code only builds and compares strings; in
+# the optimised builds of GCC 12 those checks stay warnings there.
+set(QUARROW_TEST_WARNINGS ${QUARROW_WARNINGS})
+if(QUARROW_GCC12 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  list(APPEND QUARROW_TEST_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
+       -Wno-error=stringop-overread)
 endif()
 
 if(QUARROW_SANITIZE)
@@ -58,7 +71,7 @@ function(quarrow_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${QUARROW_WARNINGS})
+  target_compile_options(${name} PRIVATE ${QUARROW_TEST_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # GoogleTest's headers are the bulk of every test file: parsed once per test program.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)

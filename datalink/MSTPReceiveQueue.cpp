@@ -2,17 +2,16 @@
 // user-interface thread has not yet handed upwards, and the mutex guarding it.
 #include "datalink/MSTPReceiveQueue.h"
 
-#include <chrono>
+#include <atomic>
 #include <cstring>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "mstp/MSTPStack.h"
 #include "settings/DebugLog.h"
 
 MSTPReceiveQueue g_MSTPReceiveQueue;
-std::recursive_timed_mutex g_hMSTPReceiveMutex;
+std::mutex g_hMSTPReceiveMutex;
 
 namespace
 {
@@ -27,8 +26,6 @@ int NotifyDescriptor()
 // A full queue is reported once until a frame fits again, so that a stalled
 // user interface does not flood the log.
 std::atomic<bool> g_fullReported{false};
-
-std::atomic<int> g_waiters{0};
 
 } // namespace
 
@@ -49,7 +46,7 @@ bool MSTPReceiveQueue::Pop(CMSTP_Send_Frame& out)
     return true;
 }
 
-bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const std::atomic<bool>& nodeRunning)
+bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source)
 {
     if (data == nullptr || length <= 0)
     {
@@ -67,22 +64,11 @@ bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const s
     frame.length = static_cast<uint16_t>(length);
     frame.address = static_cast<uint8_t>(source);
 
-    if (!g_hMSTPReceiveMutex.try_lock())
+    bool queued = false;
     {
-        ++g_waiters;
-        while (!g_hMSTPReceiveMutex.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitSliceMs)))
-        {
-            if (!nodeRunning.load())
-            {
-                --g_waiters;
-                WriteDebugLog("MSTP: Node stopping, frame from station %d dropped", source);
-                return false;
-            }
-        }
-        --g_waiters;
+        const std::lock_guard<std::mutex> lock(g_hMSTPReceiveMutex);
+        queued = g_MSTPReceiveQueue.Push(frame);
     }
-    const bool queued = g_MSTPReceiveQueue.Push(frame);
-    g_hMSTPReceiveMutex.unlock();
     if (queued && NotifyDescriptor() >= 0)
     {
         const uint64_t one = 1;
@@ -96,19 +82,20 @@ bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source, const s
     return queued;
 }
 
-int MSTPReceiveQueueWaiters()
+bool TakeReceivedMSTPFrame(CMSTP_Send_Frame& out)
 {
-    return g_waiters.load();
+    const std::lock_guard<std::mutex> lock(g_hMSTPReceiveMutex);
+    return g_MSTPReceiveQueue.Pop(out);
 }
 
 void MSTPStackCallBack(const uint8_t* data, int length, int source)
 {
-    QueueReceivedMSTPFrame(data, length, source, theMSTPStack.running);
+    QueueReceivedMSTPFrame(data, length, source);
 }
 
 void ClearMSTPReceiveQueue()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+    const std::lock_guard<std::mutex> lock(g_hMSTPReceiveMutex);
     g_MSTPReceiveQueue.Clear();
 }
 

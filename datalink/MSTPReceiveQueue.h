@@ -2,7 +2,6 @@
 // user-interface thread has not yet handed upwards, and the mutex guarding it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,26 +33,17 @@ class MSTPReceiveQueue
 
 extern MSTPReceiveQueue g_MSTPReceiveQueue;
 
-// Guards g_MSTPReceiveQueue. Recursive like the mutex it replaces, so that a
-// receive handler running under it may poll the links again.
-extern std::recursive_timed_mutex g_hMSTPReceiveMutex;
+// Guards g_MSTPReceiveQueue. It is held for one push, pop or clear and never
+// while a frame is handled: the node's thread takes it for every frame it
+// delivers, and a node that waits misses its token and reply windows.
+extern std::mutex g_hMSTPReceiveMutex;
 
-// How long the node's thread waits for the mutex at a time before it looks
-// whether the node is still meant to run.
-constexpr int kMSTPQueueWaitSliceMs = 20;
+// Appends one received frame under the mutex. False, with a debug-log line,
+// when the frame is empty, longer than 510 octets or the queue is full.
+bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source);
 
-// Appends one received frame under the mutex, waiting for it in slices for as
-// long as nodeRunning stays true, so that stopping the node always frees its
-// thread even when the mutex is held elsewhere. False, with a debug-log line,
-// when the frame is empty, longer than 510 octets, the queue is full or the
-// node stopped before the mutex could be had.
-bool QueueReceivedMSTPFrame(const uint8_t* data, int length, int source,
-                            const std::atomic<bool>& nodeRunning);
-
-// How many threads are waiting for the mutex inside QueueReceivedMSTPFrame
-// right now: lets a caller that holds the mutex know the node's thread is
-// blocked on it.
-int MSTPReceiveQueueWaiters();
+// Takes the first frame off the queue under the mutex; false when it is empty.
+bool TakeReceivedMSTPFrame(CMSTP_Send_Frame& out);
 
 // The MS/TP node's frame callback (an MSTPFrameCallback): queues the frame
 // for the node theMSTPStack. The main dialog's callback calls this.

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <poll.h>
 #include <string>
 
@@ -22,7 +21,6 @@ namespace
 {
 
 static_assert(sizeof theMSTPStack.Timing == sizeof theSettings.mstpTiming, "the MS/TP timing blocks differ");
-constexpr int kMSTPQueueWaitMs = 100;
 
 // A text field of the settings, never read past its end.
 std::string SettingText(const char* field, size_t size)
@@ -276,10 +274,6 @@ bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength
     return true;
 }
 
-// Hands the queued MS/TP frames upwards while holding the queue's mutex, so
-// that the node's next delivery waits for their processing. Each record is
-// taken off the queue before it is handed on, so that a handler that polls
-// again finds only the frames not yet handed upwards.
 void CNetworkDrivers::WaitForTraffic(int maxMs)
 {
     pollfd fds[3];
@@ -297,15 +291,18 @@ void CNetworkDrivers::WaitForTraffic(int maxMs)
     m_socket.DiscardPending();
 }
 
+// Hands the queued MS/TP frames upwards, each taken off the queue before it is
+// handed on, so that a handler that polls again finds only the frames not yet
+// handed upwards. The queue's mutex is held for each take alone: a handler or
+// the idle callback may run window work (a file dialog, a profile written)
+// for as long as it likes, while the node's thread goes on queueing frames
+// and keeping its token and reply windows.
 int CNetworkDrivers::DrainMSTPQueue(void* context, NetworkReceiveCallback callback)
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kMSTPQueueWaitMs)))
-        return 0;
     int handed = 0;
     CMSTP_Send_Frame frame;
     QuietMSTPReceiveNotify();
-    while (g_MSTPReceiveQueue.Pop(frame))
+    while (TakeReceivedMSTPFrame(frame))
     {
         const uint8_t station = static_cast<uint8_t>(frame.address);
         if (callback != nullptr)

@@ -11,11 +11,19 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& folder, std::strin
 {
     Release();
     const std::string path = folder + kFileName;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file this user may only read (another user's, or in a folder that
+    // cannot be written) still locks: flock needs no write access.
+    const bool readOnly = fd < 0;
+    if (readOnly)
     {
-        reason = std::strerror(errno);
-        return Result::Failed;
+        const int error = errno;
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            reason = std::strerror(error);
+            return Result::Failed;
+        }
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
@@ -28,7 +36,7 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& folder, std::strin
     }
     // The holder's process number, for whoever looks at the file.
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) < 0)
+    if (!readOnly && ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) < 0)
     {
         // The number is only informative; the lock holds without it.
     }

@@ -15,7 +15,7 @@ class InstanceLock
     {
         Held,          // this program holds the lock now
         HeldByAnother, // another running program holds it
-        Failed,        // the lock file cannot be opened (reason given)
+        Failed,        // the lock file can neither be opened nor locked (reason given)
     };
 
     InstanceLock() = default;
@@ -23,7 +23,9 @@ class InstanceLock
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock of the folder (its path ends in "/"), without waiting.
+    // Takes the lock of the folder (its path ends in "/"), without waiting. A
+    // lock file that cannot be opened for writing is locked through a read-only
+    // descriptor; the reason of a failure is the first open's.
     Result Acquire(const std::string& folder, std::string& reason);
     void Release();
 

@@ -4,6 +4,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/FYIMessages.h"
 #include "platform/ui/Context.h"
+#include "settings/Folders.h"
 #include "xmlprofile/FileBytes.h"
 
 #include <cerrno>
@@ -20,6 +21,7 @@ void CQuarrowDlg::SaveProfile()
     request.save = true;
     request.defaultExtension = "txt";
     request.fileName = "profile.txt";
+    GetDocumentsFolder(request.folder);
     const std::optional<std::string> path = GetContext().FileDialog(this, request);
     if (!path)
         return;
@@ -49,6 +51,7 @@ void CQuarrowDlg::LoadProfile()
     ui::FileDialogRequest request;
     request.save = false;
     request.defaultExtension = "*.*";
+    GetDocumentsFolder(request.folder);
     const std::optional<std::string> path = GetContext().FileDialog(this, request);
     if (!path)
         return;

@@ -14,6 +14,7 @@
 #include "bacnetapi/BACnetEnumLookup.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/ui/Context.h"
+#include "settings/Folders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +65,7 @@ ui::FileDialogRequest ListFileDialog(bool save)
     request.save = save;
     request.defaultExtension = "xml";
     request.fileName = kListFileName;
+    GetDocumentsFolder(request.folder);
     return request;
 }
 

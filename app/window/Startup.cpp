@@ -1,5 +1,6 @@
 // The main window's life: its initialisation, the start-up routine that timer 1
 // runs once, the keep-alive callback of long operations, and the exit command.
+#include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
 #include "app/notes/Channels.h"
@@ -137,6 +138,10 @@ void CQuarrowDlg::Startup()
         SetDebugLogFolder(documents);
     }
     ClearDebugLog();
+    if (!g_instanceLockProblem.empty())
+        WriteDebugLog("Instance lock: %s. Quarrow runs without it: a second start with this documents folder "
+                      "is not kept out.",
+                      g_instanceLockProblem.c_str());
 
     SetStatus(std::string(79, '-'), 3);
     SetStatus("Starting up...", 3);

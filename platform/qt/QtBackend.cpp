@@ -325,6 +325,8 @@ std::optional<std::string> QtBackend::FileDialog(ui::Window* owner, const ui::Fi
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.defaultExtension.empty() && request.defaultExtension.find('*') == std::string::npos)
         dialog.setDefaultSuffix(Q(request.defaultExtension));
+    if (!request.folder.empty())
+        dialog.setDirectory(Q(request.folder));
     if (!request.fileName.empty())
         dialog.selectFile(Q(request.fileName));
     if (!request.filter.empty())

@@ -29,6 +29,7 @@ struct FileDialogRequest
     std::string title;
     std::string defaultExtension; // without the dot, e.g. "txt"
     std::string fileName;         // proposed name
+    std::string folder;           // where the dialog opens; empty: the working directory
     std::string filter;           // "Text files (*.txt)|*.txt||" style, may be empty
 };
 

@@ -290,8 +290,9 @@ int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::str
 
 std::optional<std::string> HeadlessBackend::FileDialog(Window*, const FileDialogRequest& request)
 {
-    const std::string what =
-        std::string(request.save ? "save" : "open") + " file \"" + request.fileName + "\"";
+    std::string what = std::string(request.save ? "save" : "open") + " file \"" + request.fileName + "\"";
+    if (!request.folder.empty())
+        what += " in \"" + request.folder + "\"";
     const auto entry = Next(Prompt::FileDialog, what);
     const std::optional<std::string> answer = entry ? entry->path : std::nullopt;
     Record(what + " -> " + (answer ? *answer : std::string("cancelled")));

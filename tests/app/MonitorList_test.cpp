@@ -378,6 +378,11 @@ TEST_F(MonitorListTest, SavedRowsAreWrittenByteForByteAndLoadBackOnTopOnce)
     h.Click(Monitor(), CMonitorListDlg::IDC_LOAD);
     h.RunPending();
     ASSERT_EQ(List().GetItemCount(), 3);
+    // Both dialogs open in the documents folder, whatever the working directory.
+    for (const char* way : {"save", "open"})
+        EXPECT_TRUE(
+            h.TranscriptHas(std::string(way) + " file \"monitor_list.xml\" in \"" + productFolder + "\""))
+            << way;
     EXPECT_EQ(Row(0), saved[2]);
     EXPECT_EQ(Row(2), saved[0]);
     EXPECT_TRUE(LoadMonitorListXml(file, &List()));

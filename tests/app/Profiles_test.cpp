@@ -67,6 +67,9 @@ TEST_F(ProfilesTest, SaveThenLoadGivesTheSameFileByteForByte)
 
     SaveFile(Path("out.txt"));
     EXPECT_EQ(apptest::ReadFile(Path("out.txt")), kProfile);
+    // Both dialogs open in the documents folder, whatever the working directory.
+    EXPECT_TRUE(h.TranscriptHas("open file \"\" in \"" + productFolder + "\""));
+    EXPECT_TRUE(h.TranscriptHas("save file \"profile.txt\" in \"" + productFolder + "\""));
     EXPECT_NE(DebugLog().find("Saving tree..."), std::string::npos);
     EXPECT_NE(DebugLog().find("Loading tree..."), std::string::npos);
 

@@ -36,6 +36,20 @@ class StartupTest : public apptest::AppTest
         return stored.started;
     }
 
+    // Runs the program through its start-up, checks that it started (the flag
+    // stored) and quits it.
+    void StartAndQuit()
+    {
+        h.ExpectDialog("Quarrow",
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           EXPECT_EQ(StoredStarted(), 1);
+                           h.Command(d, ID_MENU_EXIT);
+                       });
+        app.InitInstance();
+    }
+
     // The log entries' texts, without their time stamps.
     std::vector<std::string> LogEntries() const
     {
@@ -59,14 +73,7 @@ TEST_F(StartupTest, FirstRunLogsEveryLineInOrderAndLeavesTheStartedFlagInTheFile
     ASSERT_EQ(StoredStarted(), -1);
     // A first run: not even the documents folder exists.
     std::filesystem::remove_all(documents);
-    h.ExpectDialog("Quarrow",
-                   [&](ui::Dialog& d)
-                   {
-                       h.RunFor(ui::Millis(1));
-                       EXPECT_EQ(StoredStarted(), 1);
-                       h.Command(d, ID_MENU_EXIT);
-                   });
-    app.InitInstance();
+    StartAndQuit();
 
     const std::vector<std::string> log = LogEntries();
     utsname name{};
@@ -198,15 +205,23 @@ TEST_F(StartupTest, TheLockOfARunThatWasKilledIsTakenOver)
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    h.ExpectDialog("Quarrow",
-                   [&](ui::Dialog& d)
-                   {
-                       h.RunFor(ui::Millis(1));
-                       EXPECT_EQ(StoredStarted(), 1);
-                       h.Command(d, ID_MENU_EXIT);
-                   });
-    app.InitInstance();
+    StartAndQuit();
     EXPECT_EQ(StoredStarted(), 0);
+}
+
+// A lock file that cannot be opened at all (here a link to itself): the program
+// runs without the lock, and its log says why.
+TEST_F(StartupTest, ALockThatCannotBeTakenIsLoggedAndTheProgramRuns)
+{
+    std::filesystem::create_directories(productFolder);
+    const std::string lockFile = productFolder + InstanceLock::kFileName;
+    std::filesystem::create_symlink(InstanceLock::kFileName, lockFile);
+    StartAndQuit();
+    const std::string logged = "Instance lock: \"" + lockFile +
+                               "\" cannot be locked: " + std::strerror(ELOOP) +
+                               ". Quarrow runs without it: a second start with this documents folder is not "
+                               "kept out.";
+    EXPECT_THAT(LogEntries(), testing::Contains(logged)) << DebugLog();
 }
 
 // A settings file that cannot be written: the operator is told once, with the file

@@ -1,13 +1,17 @@
 // The network driver's MS/TP link over a pseudo-terminal pair to a scripted
-// master: NPDUs both ways through the receive queue, the drain under a mutex
-// held elsewhere, and a node stopped while its thread waits for the queue.
+// master: NPDUs both ways through the receive queue, the node's token windows
+// while the window's thread is busy inside a drain, and a node stopped from a
+// receive handler.
 #include "DriverTestSupport.h"
 #include "platform/SerialDevice.h"
+#include "xmlprofile/FileBytes.h"
 
 #include "../mstp/ScriptedMaster.h"
 
 #include <algorithm>
-#include <future>
+#include <cerrno>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -126,69 +130,118 @@ TEST_F(DriverOnMSTP, NpdusTravelBothWaysThroughTheDriver)
 }
 
 std::atomic<int> g_idleCalls{0};
+// Work the window's thread does from inside a drain (once), and where.
+std::function<void()> g_busyInIdle;
+std::function<void()> g_busyInHandler;
 
-int CountIdle()
+void RunOnce(std::function<void()>& work)
 {
-    return ++g_idleCalls;
+    if (std::function<void()> once = std::exchange(work, nullptr))
+        once();
 }
 
-TEST_F(DriverOnMSTP, DrainWaitsForTheMutexAndLeavesTheFramesQueuedWhenItIsHeld)
+// The idle callback: the main window repaints there, and what the user asks
+// meanwhile runs (a Save As dialog held open).
+int BusyIdle()
 {
-    driver.SetIdleCallback(&CountIdle);
-    const Octets npdu = Hex("01 00 aa");
-    ASSERT_TRUE(QueueReceivedMSTPFrame(npdu.data(), 3, 9, theMSTPStack.running));
-    std::promise<void> release;
-    std::promise<void> locked;
-    std::thread holder(
-        [&]
-        {
-            std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
-            locked.set_value();
-            release.get_future().wait();
-        });
-    locked.get_future().wait();
-    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 0);
-    EXPECT_TRUE(received.empty());
-    release.set_value();
-    holder.join();
-    // Held for a moment only: the drain waits for it and hands the frame up.
-    std::promise<void> briefly;
-    std::thread brief(
-        [&]
-        {
-            std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
-            briefly.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        });
-    briefly.get_future().wait();
+    ++g_idleCalls;
+    RunOnce(g_busyInIdle);
+    return 0;
+}
+
+// The receive handler: a reply may start window work (a profile written).
+void BusyHandler(void* context, int type, const uint8_t* npdu, uint16_t length, const uint8_t* sourceIP,
+                 const uint8_t* sourceMAC)
+{
+    CollectNpdu(context, type, npdu, length, sourceIP, sourceMAC);
+    RunOnce(g_busyInHandler);
+}
+
+constexpr auto kBusySpell = std::chrono::milliseconds(1200);
+
+TEST_F(DriverOnMSTP, TheNodeKeepsTheTokenWindowsWhileTheWindowIsBusyInADrain)
+{
+    // Frames to us come with the scripted master's tokens all through the busy
+    // spells, so that the node has frames to deliver while the window works.
     g_idleCalls = 0;
-    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 1);
-    brief.join();
-    EXPECT_EQ(g_idleCalls.load(), 1); // once for each record handed upwards
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].npdu, npdu);
-    EXPECT_EQ(received[0].sourceMAC, Octets{9});
+    int queued = 0;
+    const auto queueFrame = [&]
+    {
+        peer.Queue({DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation,
+                              {0x01, 0x00, static_cast<uint8_t>(queued++)})});
+    };
+    // Runs a spell of window work for over a second, a frame queued every 50 ms;
+    // the result is how many tokens the scripted master got meanwhile.
+    const auto spell = [&](const std::function<void()>& work)
+    {
+        const int before = peer.Tokens();
+        const auto end = std::chrono::steady_clock::now() + kBusySpell;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            queueFrame();
+            const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            while (std::chrono::steady_clock::now() < step)
+                work();
+        }
+        return peer.Tokens() - before;
+    };
+    const std::string profile = productFolder + "profile.txt";
+    const std::string tree(64 * 1024, 'x');
+    int tokensInSpell[2] = {0, 0};
+    // The handler writes profiles for over a second; the repaint of the idle
+    // callback then holds a dialog open as long.
+    g_busyInHandler = [&]
+    {
+        tokensInSpell[0] =
+            spell([&] { EXPECT_TRUE(wtl::WriteFileAtomically(profile, tree)) << std::strerror(errno); });
+        g_busyInIdle = [&]
+        { tokensInSpell[1] = spell([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }); };
+    };
+    queueFrame();
+    driver.SetIdleCallback(&BusyIdle);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((g_busyInHandler || g_busyInIdle || received.size() < static_cast<size_t>(queued)) &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        driver.Poll(&received, &BusyHandler);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    driver.SetIdleCallback(nullptr);
+    g_busyInIdle = nullptr;
+    g_busyInHandler = nullptr;
+
+    // Every frame handed upwards once, in order, each followed by the idle callback.
+    ASSERT_EQ(received.size(), static_cast<size_t>(queued));
+    for (int i = 0; i < queued; ++i)
+        EXPECT_EQ(received[i].npdu, (Octets{0x01, 0x00, static_cast<uint8_t>(i)})) << i;
+    EXPECT_EQ(g_idleCalls.load(), queued);
+    // The ring went round all through each spell, and the node took every token
+    // within its usage time-out.
+    EXPECT_GT(tokensInSpell[0], 10);
+    EXPECT_GT(tokensInSpell[1], 10);
+    const auto replies = peer.Replies(theSettings.mstpTiming[MSTP_TUSAGE_TIMEOUT]);
+    EXPECT_GT(replies.answered, tokensInSpell[0] + tokensInSpell[1]);
+    EXPECT_EQ(replies.late, 0) << "longest silence after a token: " << replies.longestMs << " ms";
 }
 
-TEST_F(DriverOnMSTP, StoppingTheNodeWhileTheQueueIsHeldDoesNotDeadlock)
+TEST_F(DriverOnMSTP, AHandlerMaySwitchTheNodeOffWhileFramesArrive)
 {
-    // A receive handler on this thread holds the queue when a frame arrives.
-    std::lock_guard<std::recursive_timed_mutex> handler(g_hMSTPReceiveMutex);
-    // Wait until the node's thread has the frame and is blocked on the queue
-    // (the frame counter alone moves before the frame is delivered).
-    peer.Queue({DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation, Hex("01 00 bb"))});
+    // A receive handler switches MS/TP off (as the settings sheet may) while the
+    // node's thread is delivering the next frames: the stop returns.
+    for (uint8_t i = 0; i < 5; ++i)
+        peer.Queue({DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation, {0x01, 0x00, i})});
+    g_busyInHandler = [this]
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        theSettings.bEnabledBACnetMSTP = 0;
+        EXPECT_TRUE(driver.Connect());
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (MSTPReceiveQueueWaiters() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(MSTPReceiveQueueWaiters(), 1);
-
-    // The handler switches MS/TP off (as the settings sheet may): the node's
-    // thread, waiting for the queue, gives up and the stop returns.
-    theSettings.bEnabledBACnetMSTP = 0;
-    EXPECT_TRUE(driver.Connect());
+    while (received.empty() && std::chrono::steady_clock::now() < deadline)
+        driver.Poll(&received, &BusyHandler);
+    g_busyInHandler = nullptr;
+    ASSERT_FALSE(received.empty());
     EXPECT_FALSE(theMSTPStack.IsRunning());
-    EXPECT_NE(DebugLog().find("MSTP: Node stopping, frame from station 2 dropped"), std::string::npos)
-        << DebugLog();
     EXPECT_EQ(g_MSTPReceiveQueue.Size(), 0u);
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 namespace
@@ -354,69 +353,41 @@ class MSTPReceiveQueueTest : public DriverTest
   protected:
     static size_t QueuedFrames()
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
+        std::lock_guard<std::mutex> lock(g_hMSTPReceiveMutex);
         return g_MSTPReceiveQueue.Size();
     }
-    std::atomic<bool> running{true};
 };
 
 TEST_F(MSTPReceiveQueueTest, EmptyAndOverlongFramesAreRefusedAndTheQueueIsBounded)
 {
     const Octets longest(kMSTPFrameDataSize + 1, 0x55);
-    EXPECT_FALSE(QueueReceivedMSTPFrame(nullptr, 4, 2, running));
-    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 0, 2, running));
-    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), -1, 2, running));
-    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 511, 2, running));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(nullptr, 4, 2));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 0, 2));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), -1, 2));
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 511, 2));
     EXPECT_EQ(QueuedFrames(), 0u);
-    ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 510, 0x1FE, running));
+    ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 510, 0x1FE));
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(g_hMSTPReceiveMutex);
         CMSTP_Send_Frame frame;
-        ASSERT_TRUE(g_MSTPReceiveQueue.Pop(frame));
+        ASSERT_TRUE(TakeReceivedMSTPFrame(frame));
         EXPECT_EQ(frame.length, 510);
         EXPECT_EQ(frame.address, 0xFEu); // the station octet only
         EXPECT_EQ(frame.data[509], 0x55);
+        EXPECT_FALSE(TakeReceivedMSTPFrame(frame));
     }
     for (size_t i = 0; i < MSTPReceiveQueue::kMaxFrames; ++i)
-        ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running)) << i;
-    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running));
+        ASSERT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3)) << i;
+    EXPECT_FALSE(QueueReceivedMSTPFrame(longest.data(), 8, 3));
     EXPECT_EQ(QueuedFrames(), MSTPReceiveQueue::kMaxFrames);
     ClearMSTPReceiveQueue();
     EXPECT_EQ(QueuedFrames(), 0u);
-    EXPECT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3, running));
+    EXPECT_TRUE(QueueReceivedMSTPFrame(longest.data(), 8, 3));
 
     const std::string log = DebugLog();
     EXPECT_NE(log.find("ERR. #037 - Process APDU with no data"), std::string::npos);
     EXPECT_NE(log.find("MSTP: Frame of 511 octets from station 2 refused, longer than 510"),
               std::string::npos);
     EXPECT_NE(log.find("MSTP: Receive queue full (1000 frames), frames dropped"), std::string::npos);
-}
-
-TEST_F(MSTPReceiveQueueTest, NodeThreadWaitsForTheMutexUntilItIsFreedOrTheNodeStops)
-{
-    const Octets data = Hex("01 00 aa");
-    std::unique_lock<std::recursive_timed_mutex> held(g_hMSTPReceiveMutex);
-    // Freed while the node runs: the frame is queued.
-    auto queued =
-        std::async(std::launch::async, [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
-    EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)),
-              std::future_status::timeout);
-    held.unlock();
-    EXPECT_TRUE(queued.get());
-    EXPECT_EQ(QueuedFrames(), 1u);
-
-    // Still held when the node stops: the thread gives up instead of waiting
-    // for ever on a user-interface thread that is stopping the node.
-    held.lock();
-    auto dropped =
-        std::async(std::launch::async, [&] { return QueueReceivedMSTPFrame(data.data(), 3, 7, running); });
-    EXPECT_EQ(dropped.wait_for(std::chrono::milliseconds(3 * kMSTPQueueWaitSliceMs)),
-              std::future_status::timeout);
-    running = false;
-    EXPECT_FALSE(dropped.get());
-    held.unlock();
-    EXPECT_EQ(QueuedFrames(), 1u);
-    EXPECT_NE(DebugLog().find("MSTP: Node stopping, frame from station 7 dropped"), std::string::npos);
 }
 
 } // namespace

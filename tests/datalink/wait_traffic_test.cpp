@@ -72,9 +72,8 @@ TEST_F(DriverTest, QueuedMSTPFrameSignalsUntilTheQueueIsDrained)
     ASSERT_GE(fd, 0);
     QuietMSTPReceiveNotify();
     EXPECT_FALSE(Readable(fd));
-    const std::atomic<bool> running{true};
     const uint8_t npdu[] = {0x01, 0x00, 0x10, 0x08};
-    ASSERT_TRUE(QueueReceivedMSTPFrame(npdu, sizeof npdu, 5, running));
+    ASSERT_TRUE(QueueReceivedMSTPFrame(npdu, sizeof npdu, 5));
     EXPECT_TRUE(Readable(fd));
     QuietMSTPReceiveNotify();
     EXPECT_FALSE(Readable(fd));

@@ -1,12 +1,17 @@
 // A scripted MS/TP master for bus tests: answers polls, sends what its
 // script holds when it gets the token, answers data requests at once and
-// passes the token to a fixed next station.
+// passes the token to a fixed next station. It times how long the line stays
+// silent after each token it passes, as a master judges whether the next
+// station took the token.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -33,6 +38,12 @@ class ScriptedMaster
     // answers goes to write (it may sleep for a scripted pause).
     void OnOctets(const uint8_t* data, size_t n, const std::function<void(const Bytes&)>& write)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_tokenPassed)
+                m_replies.push_back(MsSince(*m_tokenPassed));
+            m_tokenPassed.reset();
+        }
         m_reader.Add(data, n);
         while (auto frame = m_reader.Next())
             OnFrame(*frame, write);
@@ -70,6 +81,34 @@ class ScriptedMaster
         return m_tokens;
     }
 
+    // The next station's answers to the tokens passed to it: how many came,
+    // how many came later than the window (a token still unanswered past it
+    // counts), the longest silence after a token and the longest time between
+    // two tokens this master got, in milliseconds.
+    struct TokenReplies
+    {
+        int answered = 0;
+        int late = 0;
+        double longestMs = 0;
+        double longestRoundMs = 0;
+    };
+    TokenReplies Replies(double windowMs)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TokenReplies r;
+        r.longestRoundMs = m_longestRound;
+        std::vector<double> silences = m_replies;
+        r.answered = static_cast<int>(silences.size());
+        if (m_tokenPassed)
+            silences.push_back(MsSince(*m_tokenPassed));
+        for (const double ms : silences)
+        {
+            r.late += ms > windowMs ? 1 : 0;
+            r.longestMs = std::max(r.longestMs, ms);
+        }
+        return r;
+    }
+
   private:
     void OnFrame(const LineFrame& f, const std::function<void(const Bytes&)>& write)
     {
@@ -90,9 +129,12 @@ class ScriptedMaster
             if (f.destination != m_station)
                 break;
             ++m_tokens;
+            if (m_lastToken)
+                m_longestRound = std::max(m_longestRound, MsSince(*m_lastToken));
+            m_lastToken = Clock::now();
             if (m_script.empty())
             {
-                write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+                PassToken(write);
                 break;
             }
             {
@@ -106,7 +148,7 @@ class ScriptedMaster
                 if (item.expectsReply)
                     m_awaitingReply = true;
                 else
-                    write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+                    PassToken(write);
             }
             break;
         case FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY:
@@ -132,12 +174,25 @@ class ScriptedMaster
             if (m_awaitingReply && f.destination == m_station)
             {
                 m_awaitingReply = false;
-                write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+                PassToken(write);
             }
             break;
         default:
             break;
         }
+    }
+
+    using Clock = std::chrono::steady_clock;
+    static double MsSince(Clock::time_point t)
+    {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    }
+
+    // Under m_mutex.
+    void PassToken(const std::function<void(const Bytes&)>& write)
+    {
+        write(MakeFrame(FRAME_TYPE_TOKEN, m_next, m_station));
+        m_tokenPassed = Clock::now();
     }
 
     uint8_t m_station;
@@ -149,6 +204,10 @@ class ScriptedMaster
     int m_tokens = 0;
     bool m_awaitingReply = false;
     Answerer m_answerer;
+    std::optional<Clock::time_point> m_tokenPassed;
+    std::vector<double> m_replies; // silence after each answered token, ms
+    std::optional<Clock::time_point> m_lastToken;
+    double m_longestRound = 0;
 };
 
 // Serves the master on the test's end of a pseudo-terminal pair until stop is set:
