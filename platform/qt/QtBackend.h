@@ -18,6 +18,7 @@ class QWidget;
 class QtBackend final : public ui::Backend
 {
   public:
+    // Made after the QApplication; sets LC_NUMERIC back to "C".
     QtBackend();
     ~QtBackend() override;
 
