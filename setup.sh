@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev libcurl4-openssl-dev libtinyxml-dev qt6-base-dev
-  xvfb xauth x11-utils xdotool openbox tshark iproute2 libcap2-bin util-linux
+  xvfb xauth x11-utils xdotool openbox tshark iproute2 libcap2-bin util-linux locales
 )
 
 # Runs a command as root: directly when we are root, else through sudo where

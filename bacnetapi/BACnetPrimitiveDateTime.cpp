@@ -42,6 +42,21 @@ constexpr BACnetPrimitiveBase::EncodeTexts kTimeEncode = {
     "BACnetPrimitiveTIME::Encode - Not enugh BYTES left in buffer",
 };
 
+// One field of a date or time as text: the octet 255 means "unspecified" on the
+// wire and shows as "*"; any other octet shows as value in decimal, at least
+// `width` digits.
+struct FieldText
+{
+    FieldText(uint8_t octet, int value, int width)
+    {
+        if (octet == 255)
+            FormatText(text, sizeof text, "*");
+        else
+            FormatText(text, sizeof text, "%0*d", width, value);
+    }
+    char text[8];
+};
+
 } // namespace
 
 // Date
@@ -89,7 +104,10 @@ uint16_t BACnetPrimitiveDATE::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetPrimitiveDATE::ToString(char* buf, int len)
 {
-    return valid ? FormatText(buf, len, "%04d-%02d-%02d", year + 1900, month, day) : 0;
+    if (!valid)
+        return 0;
+    return FormatText(buf, len, "%s-%s-%s", FieldText(year, year + 1900, 4).text,
+                      FieldText(month, month, 2).text, FieldText(day, day, 2).text);
 }
 
 // Time
@@ -139,7 +157,11 @@ uint16_t BACnetPrimitiveTIME::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetPrimitiveTIME::ToString(char* buf, int len)
 {
-    return valid ? FormatText(buf, len, "%02d:%02d:%02d.%02d", hour, minute, second, hundredths) : 0;
+    if (!valid)
+        return 0;
+    return FormatText(buf, len, "%s:%s:%s.%s", FieldText(hour, hour, 2).text,
+                      FieldText(minute, minute, 2).text, FieldText(second, second, 2).text,
+                      FieldText(hundredths, hundredths, 2).text);
 }
 
 } // namespace HCWBACnetAPI

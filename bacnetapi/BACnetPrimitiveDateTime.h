@@ -22,7 +22,7 @@ class BACnetPrimitiveDATE : public BACnetPrimitiveBase
     uint16_t Decode(const uint8_t* data, uint16_t len) override;
     // A date that is not valid is written with its current fields.
     uint16_t Encode(uint8_t* buf, uint16_t len) override;
-    // "%04d-%02d-%02d"; the weekday is not shown.
+    // "%04d-%02d-%02d", an unspecified field (255) as "*"; the weekday is not shown.
     int ToString(char* buf, int len) override;
 
     // Refuses month above 12, day above 31, weekday above 7 (nothing changed).
@@ -48,7 +48,7 @@ class BACnetPrimitiveTIME : public BACnetPrimitiveBase
     uint16_t Decode(const uint8_t* data, uint16_t len) override;
     // Refuses a time that is not valid, and a buffer of 5 octets or less.
     uint16_t Encode(uint8_t* buf, uint16_t len) override;
-    // "%02d:%02d:%02d.%02d".
+    // "%02d:%02d:%02d.%02d", an unspecified field (255) as "*".
     int ToString(char* buf, int len) override;
 
     // Refuses hour above 24, minute or second above 59 (nothing changed).

@@ -2,6 +2,7 @@
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 
 #include <bit>
+#include <charconv>
 
 #include "bacnetapi/BACnetXMLWriter.h"
 
@@ -33,6 +34,18 @@ size_t SignedOctets(int32_t value)
     if (value >= -8388608 && value <= 8388607)
         return 3;
     return 4;
+}
+
+// Three decimals with a point, whatever the process's locale: the C library's
+// "%f" takes its decimal mark from LC_NUMERIC, and a comma there would break every
+// list of values that is written with commas between its elements.
+int FixedThreeDecimals(char* buf, int len, double value)
+{
+    char text[400]; // the largest double has 309 digits before the point
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    if (written.ec != std::errc())
+        return 0;
+    return FormatText(buf, len, "%.*s", static_cast<int>(written.ptr - text), text);
 }
 
 // Content writers shared by the classes.
@@ -264,7 +277,7 @@ uint16_t BACnetPrimitiveREAL::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetPrimitiveREAL::ToString(char* buf, int len)
 {
-    return valid ? FormatText(buf, len, "%01.3f", static_cast<double>(value)) : 0;
+    return valid ? FixedThreeDecimals(buf, len, static_cast<double>(value)) : 0;
 }
 
 // Double
@@ -282,7 +295,7 @@ uint16_t BACnetPrimitiveDOUBLE::Encode(uint8_t* buf, uint16_t len)
 
 int BACnetPrimitiveDOUBLE::ToString(char* buf, int len)
 {
-    return valid ? FormatText(buf, len, "%01.3f", value) : 0;
+    return valid ? FixedThreeDecimals(buf, len, value) : 0;
 }
 
 } // namespace HCWBACnetAPI

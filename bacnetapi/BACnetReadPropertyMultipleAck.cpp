@@ -181,7 +181,7 @@ uint16_t BACnetReadAccessResult::Decode(const uint8_t* data, uint16_t len)
     return used;
 }
 
-// A property result is complete once its identifier (tag 2 or 3) and its result (tag 4 or 5) have come.
+// A property result is complete once its identifier (tag 2) and its result (tag 4 or 5) have come.
 bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, uint16_t& pos)
 {
     listOfResults.reserve((len - pos) / kSmallestPropertyResult);
@@ -203,7 +203,8 @@ bool BACnetReadAccessResult::DecodeResults(const uint8_t* data, uint16_t len, ui
                           "propertyIdentifier";
             break;
         case kArrayIndexTag:
-            identifierMark = true;
+            // An index without its property identifier names no property: it does not
+            // complete a result, so a value after it is dropped as a stray one.
             if (!DecodeMemberAt(current.propertyArrayIndex, data, len, pos))
                 failure = "BACnetReadAccessResult::Decode - Could not decode BACnetReadAccessResultStack "
                           "propertyArrayIndex";

@@ -5,6 +5,7 @@
 #include "app/Resource.h"
 #include "app/commands/MainCommands.h"
 #include "app/notes/FYIMessages.h"
+#include "app/tree/TreeText.h"
 #include "app/web/WebServiceClient.h"
 #include "mstp/MSTPStack.h"
 #include "platform/ShellOpen.h"
@@ -77,7 +78,7 @@ void CQuarrowDlg::OnDblclkTree()
             theWebServiceClient.OpenInstallerDownload();
         return;
     }
-    const std::string text = m_tree->GetItemText(item);
+    const std::string text = WholeItemText(*m_tree, item);
     if (ui::Utf8ToU32(text).size() > kLongestShownText)
         GetContext().AppMessageBox("Full Text: \n\n" + text, ui::MB_OK);
 }

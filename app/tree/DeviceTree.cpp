@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -100,11 +101,13 @@ std::string CutItemText(std::string text, size_t max)
 {
     if (text.size() <= max)
         return text;
-    size_t cut = max;
+    static constexpr std::string_view kCutMark = "...";
+    size_t cut = max > kCutMark.size() ? max - kCutMark.size() : 0;
     // Back up over continuation octets so that no character is split.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     text.resize(cut);
+    text += kCutMark;
     return text;
 }
 
@@ -145,7 +148,7 @@ ui::TreeItem CQuarrowDlg::UpdateChildItem(ui::TreeItem parent, const std::string
     const ui::TreeItem child = FindChildByName(*m_tree, parent, name);
     if (!child)
         return {};
-    SetIndexedItemText(*m_tree, child, CutItemText(name + ": " + value));
+    SetIndexedItemText(*m_tree, child, name + ": " + value);
     return child;
 }
 
@@ -154,7 +157,7 @@ ui::TreeItem CQuarrowDlg::SetPropertyItem(ui::TreeItem parent, const std::string
 {
     if (const ui::TreeItem item = UpdateChildItem(parent, name, value))
         return item;
-    return FindOrInsertChild(parent, CutItemText(name + ": " + value));
+    return FindOrInsertChild(parent, name + ": " + value);
 }
 
 void CQuarrowDlg::UpdateLastUpdated(ui::TreeItem item)
@@ -312,5 +315,5 @@ void CQuarrowDlg::AppendObjectName(ui::TreeItem item, BACnetAbstractSyntaxType* 
     const size_t at = text.find(suffix);
     if (at != std::string::npos && at > 0)
         return;
-    SetIndexedItemText(*m_tree, item, CutItemText(text + suffix));
+    SetIndexedItemText(*m_tree, item, text + suffix);
 }

@@ -25,7 +25,8 @@ std::string PropertyItemName(uint32_t property);
 // The value text of a property the device could not read: "Error (<class>, <code>)".
 std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode);
 
-// The text cut to at most `max` octets, never inside a UTF-8 character.
+// The text cut to at most `max` octets, never inside a UTF-8 character; a cut text
+// ends in "..." (within the `max` octets).
 std::string CutItemText(std::string text, size_t max = kMaxItemText);
 
 // The tree text format: one line per item in pre-order, indented by one TAB per

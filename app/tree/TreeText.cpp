@@ -3,6 +3,8 @@
 // constant time, never by scanning long sibling runs.
 #include "app/tree/TreeText.h"
 
+#include "app/tree/DeviceTree.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -124,22 +126,26 @@ class TreeKeyIndex
         return found;
     }
 
-    ui::TreeItem Insert(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent)
+    ui::TreeItem Insert(ui::TreeControl& tree, const std::string& whole, ui::TreeItem parent)
     {
         Sync(tree);
+        const std::string text = CutItemText(whole);
         const ui::TreeItem item = tree.InsertItem(text, parent);
         if (item && m_indexed.count(Bits(parent)) != 0)
             Add(Bits(parent), item, text, ++m_nextOrdinal);
+        if (item)
+            KeepWhole(item, text, whole);
         m_synced = tree.ChangeStamp();
         return item;
     }
 
-    bool SetText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text)
+    bool SetText(ui::TreeControl& tree, ui::TreeItem item, const std::string& whole)
     {
         Sync(tree);
         std::string old;
         if (!tree.GetItemText(item, old))
             return false;
+        const std::string text = CutItemText(whole);
         const auto info = m_items.find(Bits(item));
         tree.SetItemText(item, text);
         if (info != m_items.end())
@@ -148,8 +154,20 @@ class TreeKeyIndex
             Remove(kept.parent, item, old);
             Add(kept.parent, item, text, kept.ordinal);
         }
+        KeepWhole(item, text, whole);
         m_synced = tree.ChangeStamp();
         return true;
+    }
+
+    // The whole text of an item that shows a cut one; the item's own text otherwise.
+    std::string WholeText(const ui::TreeControl& tree, ui::TreeItem item) const
+    {
+        std::string text;
+        if (!tree.GetItemText(item, text))
+            return text;
+        const auto it = m_whole.find(Bits(item));
+        // An item rewritten past this index shows its own text.
+        return it != m_whole.end() && it->second.shown == text ? it->second.whole : text;
     }
 
     bool Delete(ui::TreeControl& tree, ui::TreeItem item)
@@ -167,6 +185,7 @@ class TreeKeyIndex
             if (info != m_items.end())
                 Remove(info->second.parent, at, tree.GetItemText(at));
             m_indexed.erase(Bits(at));
+            m_whole.erase(Bits(at));
             for (ui::TreeItem c = tree.GetChildItem(at); c; c = tree.GetNextSiblingItem(c))
                 stack.push_back(c);
         }
@@ -235,6 +254,12 @@ class TreeKeyIndex
         uint64_t parent;
         uint64_t ordinal;
     };
+    // The text an item shows and the whole text it was given.
+    struct WholeInfo
+    {
+        std::string shown;
+        std::string whole;
+    };
 
     static uint64_t Bits(ui::TreeItem item)
     {
@@ -248,7 +273,19 @@ class TreeKeyIndex
         m_slots.clear();
         m_items.clear();
         m_indexed.clear();
+        // The whole texts outlive other changes (each is checked against the text its
+        // item shows), but not the emptied tree.
+        if (tree.GetCount() == 0)
+            m_whole.clear();
         m_synced = tree.ChangeStamp();
+    }
+
+    void KeepWhole(ui::TreeItem item, const std::string& shown, const std::string& whole)
+    {
+        if (shown.size() == whole.size())
+            m_whole.erase(Bits(item));
+        else
+            m_whole[Bits(item)] = WholeInfo{shown, whole};
     }
 
     void IndexParent(const ui::TreeControl& tree, ui::TreeItem parent)
@@ -285,6 +322,7 @@ class TreeKeyIndex
     std::unordered_map<uint64_t, Bucket> m_slots;
     std::unordered_map<uint64_t, ItemInfo> m_items;
     std::unordered_set<uint64_t> m_indexed;
+    std::unordered_map<uint64_t, WholeInfo> m_whole;
     uint64_t m_synced = 0;
     uint64_t m_nextOrdinal = 0;
 };
@@ -621,4 +659,9 @@ bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::str
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item)
 {
     return TreeKeyIndex::For(tree).Delete(tree, item);
+}
+
+std::string WholeItemText(const ui::TreeControl& tree, ui::TreeItem item)
+{
+    return TreeKeyIndex::For(tree).WholeText(tree, item);
 }

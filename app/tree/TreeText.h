@@ -64,10 +64,16 @@ ui::TreeItem FindChildFyiNote(const ui::TreeControl& tree, ui::TreeItem parent, 
 // text has both, else by its whole text.
 ui::TreeItem FindChildLike(const ui::TreeControl& tree, ui::TreeItem parent, std::string_view text);
 
-// Changes of the tree made through these keep the key index up to date.
+// Changes of the tree made through these keep the key index up to date. A text
+// longer than an item holds is shown cut and marked (CutItemText); the whole text
+// is kept for WholeItemText.
 ui::TreeItem InsertIndexedItem(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent);
 bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text);
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item);
+// The whole text given to an item that shows it cut, as long as the item still shows
+// that cut text; else the item's own text. The profiles, "dump.txt" (and so the
+// reports) and the full-text box are written with it.
+std::string WholeItemText(const ui::TreeControl& tree, ui::TreeItem item);
 
 // A parent handle that is given but names no item any more (deleted meanwhile).
 inline bool IsStaleParent(const ui::TreeControl& tree, ui::TreeItem parent)

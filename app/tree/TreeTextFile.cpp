@@ -64,7 +64,7 @@ void DumpTreeTextFrom(const ui::TreeControl& tree, std::FILE* file, ui::TreeItem
         at = tree.GetNextSiblingItem(current);
         if (!at)
             pending.pop_back();
-        WriteLine(file, tree.GetItemText(current), currentLevel);
+        WriteLine(file, WholeItemText(tree, current), currentLevel);
         if (const ui::TreeItem child = tree.GetChildItem(current))
             pending.emplace_back(child, currentLevel + 1);
     }

@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <utility>
 
@@ -46,7 +47,14 @@ QString QtFilter(const std::string& filter)
 
 } // namespace
 
-QtBackend::QtBackend() = default;
+QtBackend::QtBackend()
+{
+    // The Qt application has taken the desktop's locale for the C library. Numbers
+    // are read and written with a point whatever the desktop's language, so the C
+    // library's number formatting stays at "C"; texts, dates and collation keep
+    // the desktop's settings.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 QtBackend::~QtBackend() = default;
 
@@ -407,7 +415,11 @@ void QtBackend::ServeTestRequests()
         folder.remove(request);
         QFile state(folder.filePath("state-" + name + ".txt"));
         if (state.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        {
+            // The C library's numeric locale first: the program keeps it at "C".
+            state.write(QString("numeric_locale=%1\n").arg(std::setlocale(LC_NUMERIC, nullptr)).toUtf8());
             state.write(DescribeWindows().toUtf8());
+        }
         state.close();
         if (QScreen* screen = QGuiApplication::primaryScreen())
             screen->grabWindow(0).save(folder.filePath(name + ".png"));

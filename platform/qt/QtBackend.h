@@ -20,6 +20,7 @@ class QWindow;
 class QtBackend final : public ui::Backend
 {
   public:
+    // Made after the QApplication; sets LC_NUMERIC back to "C".
     QtBackend();
     ~QtBackend() override;
 

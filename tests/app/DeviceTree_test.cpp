@@ -2,6 +2,7 @@
 // as whole numbers, loaded trees found again, and values that have no place.
 #include "AppTestSupport.h"
 
+#include "app/commands/ProfileText.h"
 #include "app/notes/FYIMessages.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/CBACnetAPINPDU.h"
@@ -187,18 +188,38 @@ TEST_F(DeviceTreeTest, ValuesWithoutAPlaceLeaveTheTreeUnchangedAndAreLogged)
               std::string::npos);
 }
 
-TEST_F(DeviceTreeTest, OverLongTextsAreCutAtACharacterBoundaryAndStillWritten)
+TEST_F(DeviceTreeTest, OverLongTextsAreCutVisiblyAndKeptWholeInProfilesAndDumps)
 {
     const ui::TreeItem device = IAm(1001);
-    // 998 octets of name, ": " and value, then a two-octet character that would end past 999.
-    const std::string value = std::string(985, 'x') + "\xC3\xA9" + "tail";
+    // "description: " and 982 octets take 995: a two-octet character would straddle
+    // the 996 octets that leave room for the mark.
+    const std::string value = std::string(982, 'x') + "\xC3\xA9" + "tail";
     const ui::TreeItem item = main->SetPropertyItem(device, "description", value);
     ASSERT_TRUE(item);
-    const std::string text = Tree().GetItemText(item);
-    EXPECT_EQ(text, "description: " + std::string(985, 'x'));
-    // Rewritten with the next value, still one item.
+    EXPECT_EQ(Tree().GetItemText(item), "description: " + std::string(982, 'x') + "...");
+    EXPECT_NE(Dump().find("\tdescription: " + value + "\r\n"), std::string::npos);
+    // Rewritten with the next value, still one item, and the next value whole.
     EXPECT_EQ(main->SetPropertyItem(device, "description", value + "more"), item);
-    EXPECT_EQ(CutItemText(std::string(998, 'a') + "\xC3\xA9"), std::string(998, 'a'));
+    const std::string wholeLine = "\t\t\tdescription: " + value + "more\r\n";
+    EXPECT_NE(Dump().find(wholeLine), std::string::npos);
+    // A profile holds the whole value, and loaded again shows it cut and keeps it.
+    const std::string profile = ProfileBytes(Tree());
+    EXPECT_NE(profile.find(value + "more"), std::string::npos);
+    const ProfileParse parsed = ParseProfile(profile);
+    ASSERT_TRUE(parsed.ok) << parsed.reason;
+    Tree().DeleteAllItems();
+    InsertTreeTextLines(Tree(), parsed.lines, {}, 0);
+    EXPECT_NE(Dump().find(wholeLine), std::string::npos);
+    const ui::TreeItem network = FindChildByName(Tree(), Tree().GetRootItem(), "Network");
+    const ui::TreeItem again =
+        FindChildByName(Tree(), FindChildByNumber(Tree(), network, "device", 1001), "description");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Tree().GetItemText(again), "description: " + std::string(982, 'x') + "...");
+    // A text set past the index is the item's own, shown and written.
+    Tree().SetItemText(again, "description: set directly");
+    EXPECT_NE(Dump().find("\tdescription: set directly\r\n"), std::string::npos);
+
+    EXPECT_EQ(CutItemText(std::string(998, 'a') + "\xC3\xA9"), std::string(996, 'a') + "...");
     EXPECT_EQ(CutItemText(std::string(997, 'a') + "\xC3\xA9"), std::string(997, 'a') + "\xC3\xA9");
 }
 

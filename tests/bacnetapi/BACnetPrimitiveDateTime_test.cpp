@@ -51,11 +51,16 @@ TEST_P(FourOctetDecodeTest, DecodesWithinLength)
 
 INSTANTIATE_TEST_SUITE_P(
     FourOctets, FourOctetDecodeTest,
-    testing::Values(Decodes<BACnetPrimitiveDATE>("DateUnspecified", "A4 FF FF FF FF", 5, "2155-255-255"),
+    testing::Values(Decodes<BACnetPrimitiveDATE>("DateUnspecified", "A4 FF FF FF FF", 5, "*-*-*"),
+                    Decodes<BACnetPrimitiveDATE>("DateEveryYearsDecember24", "A4 FF 0C 18 FF", 5, "*-12-24"),
+                    Decodes<BACnetPrimitiveDATE>("DateYear254IsAYear", "A4 FE 01 FF 01", 5, "2154-01-*"),
                     Decodes<BACnetPrimitiveDATE>("DateLength3", "A3 7C 03 0F 05", 0),
                     Decodes<BACnetPrimitiveDATE>("DateBufferOf4", "A4 7C 03 0F", 0),
                     Decodes<BACnetPrimitiveDATE>("DateExtendedLength4CutOff", "A5 04 7C 03 0F", 0),
-                    Decodes<BACnetPrimitiveTIME>("TimeAnyOctets", "B4 FF 3C 3C 63", 5, "255:60:60.99"),
+                    Decodes<BACnetPrimitiveTIME>("TimeAnyOctets", "B4 FE 3C 3C 63", 5, "254:60:60.99"),
+                    Decodes<BACnetPrimitiveTIME>("TimeUnspecified", "B4 FF FF FF FF", 5, "*:*:*.*"),
+                    Decodes<BACnetPrimitiveTIME>("TimeHundredthsUnspecified", "B4 0D 2D 1E FF", 5,
+                                                 "13:45:30.*"),
                     Decodes<BACnetPrimitiveTIME>("TimeLength5", "B5 05 01 02 03 04 05", 0),
                     Decodes<BACnetPrimitiveObjectIdentifier>("ObjectInstance4194303", "C4 02 3F FF FF", 5,
                                                              "Device (4194303)"),

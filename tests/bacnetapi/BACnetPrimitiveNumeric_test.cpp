@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "CodecTestSupport.h"
+#include "bacnetapi/BACnetAbstractSyntaxType.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "tests/TestFolders.h"
+#include "tests/TestTools.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace HCWBACnetAPI;
 using namespace QuarrowTest;
@@ -177,6 +184,69 @@ TEST(NumericValues, TextForms)
     EXPECT_EQ(real.ToString(buf, 7), 6);
     EXPECT_EQ(real.ToString(buf, 6), -1); // does not fit with its terminator
     EXPECT_EQ(real.ToString(nullptr, 6), 0);
+}
+
+// The C library's number formatting switched to a locale with a decimal comma and
+// back: a German locale made with localedef in the test's own folder.
+class CommaLocale
+{
+  public:
+    CommaLocale() : m_locpath(testfolders::Env("LOCPATH"))
+    {
+        if (m_folder.Path().empty())
+            return;
+        const std::string made = m_folder.Path() + "/de_DE.UTF-8";
+        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1 || !std::filesystem::is_directory(made))
+            return;
+        setenv("LOCPATH", m_folder.Path().c_str(), 1);
+        m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        testfolders::RestoreEnv("LOCPATH", m_locpath);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool Active() const { return m_active; }
+
+  private:
+    testfolders::TempFolder m_folder;
+    std::optional<std::string> m_locpath;
+    bool m_active = false;
+};
+
+TEST(NumericValues, TextsUnderACommaLocaleKeepThePoint)
+{
+    QUARROW_REQUIRE_PROGRAM("localedef", "makes the locale with a decimal comma");
+    CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "localedef made no usable de_DE.UTF-8 locale (package locales)";
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+    ASSERT_STREQ(buf, "2,5") << "the locale has no decimal comma: this test would show nothing";
+
+    BACnetPrimitiveREAL real(72.5f);
+    EXPECT_EQ(real.ToString(buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "72.500");
+    BACnetPrimitiveDOUBLE negative(-1234567.0625);
+    EXPECT_EQ(negative.ToString(buf, sizeof buf), 12);
+    EXPECT_STREQ(buf, "-1234567.062");
+    BACnetPrimitiveDOUBLE largest(1.7976931348623157e308);
+    EXPECT_EQ(largest.ToString(buf, sizeof buf), 313);
+    EXPECT_EQ(std::string(buf).substr(309), ".000");
+    EXPECT_EQ(largest.ToString(buf, 313), -1) << "does not fit with its terminator";
+
+    // A priority array: 16 slots, so 16 fields between its commas.
+    BACnetAbstractSyntaxType slots(new BACnetPrimitiveNULL(), 0);
+    for (int i = 1; i < 16; ++i)
+        slots.Insert(i % 2 ? static_cast<BACnetPrimitiveBase*>(new BACnetPrimitiveREAL(i + 0.5f))
+                           : new BACnetPrimitiveNULL(),
+                     i % 2 ? 4 : 0);
+    ASSERT_GT(slots.ToString(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf),
+              "NULL,1.500,NULL,3.500,NULL,5.500,NULL,7.500,NULL,9.500,NULL,11.500,NULL,13.500,"
+              "NULL,15.500");
 }
 
 TEST(NumericValues, XMLDumps)

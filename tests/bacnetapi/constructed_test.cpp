@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "<date_time><date><primitive_date>2024-03-15</primitive_date></date>"
                 "<time><primitive_time>13:45:30.25</primitive_time></time></date_time>"),
         Decodes("DateTimeUnspecified", Blank<BACnetDateTime>(), "A4 FF FF FF FF B4 FF FF FF FF", 10,
-                "<date_time><date><primitive_date>2155-255-255</primitive_date></date>"
-                "<time><primitive_time>255:255:255.255</primitive_time></time></date_time>"),
+                "<date_time><date><primitive_date>*-*-*</primitive_date></date>"
+                "<time><primitive_time>*:*:*.*</primitive_time></time></date_time>"),
         Refuses("DateTimeWithoutTime", Blank<BACnetDateTime>(), "A4 7C 03 0F 05 B3 0D 2D 1E"),
         Decodes("Reference", Blank<BACnetDeviceObjectPropertyReference>(), "0C 00 00 00 01 19 55 0F", 8,
                 kReferenceXml + "</device_object_property_reference>", "0C 00 00 00 01 19 55", -1, false),

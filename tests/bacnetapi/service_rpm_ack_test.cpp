@@ -139,26 +139,41 @@ TEST(ReadPropertyMultipleAck, HoldsEveryObjectAndResultOfTheMessage)
     EXPECT_EQ(ToHex(buf.data(), ack->Encode(buf.data(), static_cast<uint16_t>(size))), hex);
 }
 
-TEST(ReadPropertyMultipleAck, ArrayIndexAfterTheValueStartsTheNextResult)
+TEST(ReadPropertyMultipleAck, ArrayIndexAfterTheValueIsNoResultOfItsOwn)
 {
+    // Index 2 and its value follow property 85's value without an identifier of their own.
     BACnetReadAccessResult result;
     ASSERT_EQ(DecodeHex(result, "0C 00 00 00 01 1E 29 55 4E 21 01 4F 39 02 4E 21 02 4F 1F"), 19);
-    ASSERT_EQ(result.GetResultCount(), 2);
+    ASSERT_EQ(result.GetResultCount(), 1);
+    EXPECT_EQ(result.listOfResults[0].propertyIdentifier.value, 85u);
     EXPECT_FALSE(result.listOfResults[0].propertyArrayIndex.IsValid());
-    EXPECT_EQ(result.listOfResults[1].propertyArrayIndex.value, 2u);
     EXPECT_EQ(DecodeHex(result, "0C 00 00 00 01 1E 29 55 1F"), 9) << "a result without its value is dropped";
     EXPECT_EQ(result.GetResultCount(), 0);
 }
 
 TEST(ReadPropertyMultipleAck, AValueWithoutItsPropertyIdentifierIsDropped)
 {
-    // Unsigned 7 comes before any property identifier; property 85 follows with REAL 21.5.
-    BACnetReadAccessResult result;
-    ASSERT_EQ(DecodeHex(result, "0C 00 00 00 01 1E 4E 21 07 4F 29 55 4E 44 41 AC 00 00 4F 1F"), 20);
-    ASSERT_EQ(result.GetResultCount(), 1);
-    EXPECT_EQ(result.listOfResults[0].propertyIdentifier.value, 85u);
-    ASSERT_NE(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0), nullptr);
-    EXPECT_FLOAT_EQ(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0)->value, 21.5f);
+    // Unsigned 7 comes before any property identifier, alone or after an array index;
+    // property 85 follows with REAL 21.5.
+    const struct
+    {
+        const char* name;
+        const char* hex;
+    } cases[] = {
+        {"value first", "0C 00 00 00 01 1E 4E 21 07 4F 29 55 4E 44 41 AC 00 00 4F 1F"},
+        {"array index first", "0C 00 00 00 01 1E 39 02 4E 21 07 4F 29 55 4E 44 41 AC 00 00 4F 1F"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BACnetReadAccessResult result;
+        ASSERT_EQ(DecodeHex(result, c.hex), Hex(c.hex).size());
+        ASSERT_EQ(result.GetResultCount(), 1);
+        EXPECT_EQ(result.listOfResults[0].propertyIdentifier.value, 85u);
+        EXPECT_FALSE(result.listOfResults[0].propertyArrayIndex.IsValid());
+        ASSERT_NE(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0), nullptr);
+        EXPECT_FLOAT_EQ(result.listOfResults[0].propertyValue.GetPrimitiveREAL(0)->value, 21.5f);
+    }
 }
 
 TEST(ReadPropertyMultipleAck, EncodeAndDump)

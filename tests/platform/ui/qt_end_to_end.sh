@@ -26,7 +26,7 @@
 #   stacking    with a window manager (openbox) running: the monitor list and the
 #               network statistics stay above the main window when it is activated
 #               (the X server's stacking order), and the monitor list's button brings
-#               the open list back in front of the statistics.
+#               the open list back in front of the statistics;
 #   ip-field    the Who-Is dialog's IP address field, starting with the focus already
 #               in it, typed by real keys and clicks: after a click that follows the
 #               focus, after a second click, in a full field, over 255, by a middle-click
@@ -38,8 +38,11 @@
 #   box-focus   with openbox running, keys only answer the boxes and dialogs: the
 #               monitor list's "The file has been saved."/"...loaded." boxes, a box that
 #               follows another; each gives the keyboard back to its window when it
-#               closes, and the File menu then opens with one key.
-# A program that setup.sh installs (Xvfb, xdotool, xprop, openbox) and is missing makes
+#               closes, and the File menu then opens with one key;
+#   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
+#               comma): the tree shows a REAL read from a device with a point, and
+#               the write dialog's own proposal for a value is accepted and written.
+# A program that setup.sh installs (Xvfb, xdotool, xprop, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
 set -u
@@ -60,12 +63,15 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
-  ip-field | ip-read-property | box-focus) ;;
+  ip-field | ip-read-property | box-focus | locale) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
 require_program xdotool "the program cannot be driven with real input events"
 [ -x "$sim" ] || fail "bacnet-sim is not built ($sim)"
+if [ "$step" = locale ]; then
+  require_program localedef "the German locale, with its decimal comma, is made for the test"
+fi
 with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ]; }
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
@@ -164,6 +170,17 @@ mkdir -p "$out/bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened.txt"\n' "$out" >"$out/bin/xdg-open"
 chmod +x "$out/bin/xdg-open"
 export PATH="$out/bin:$PATH"
+
+# ---- the desktop's language: German, made in the test's home (step locale) ----
+if [ "$step" = locale ]; then
+  mkdir -p "$HOME/locale"
+  localedef -c -i de_DE -f UTF-8 "$HOME/locale/de_DE.UTF-8" >"$out/localedef.log" 2>&1
+  [ -d "$HOME/locale/de_DE.UTF-8" ] || fail "localedef made no de_DE.UTF-8 locale: $(cat "$out/localedef.log")"
+  export LOCPATH="$HOME/locale" LANG=de_DE.UTF-8
+  unset LC_ALL LC_NUMERIC
+  [ "$(python3 -c 'import locale; locale.setlocale(locale.LC_ALL, ""); print(locale.str(2.5))')" = "2,5" ] ||
+    fail "the German locale made has no decimal comma"
+fi
 
 # ---- the program ----
 export QUARROW_TEST_HOOK="$out" QUARROW_TEST_HOOK_SERVE=1
@@ -267,6 +284,23 @@ open_path() {
     sleep 0.3
     [ "$n" -eq $# ] || { xdotool key Right; sleep 0.5; }
   done
+}
+# Write property from the context menu of the selected value: waits until the dialog
+# is up and its value field (1074) filled from the item, as the state write-dialog shows.
+write_dialog() {
+  context_menu selected-value
+  xdotool key --delay 200 Up Up Up Return
+  timeout 30 xdotool search --sync --onlyvisible --name '^Write property$' >/dev/null ||
+    fail "the write dialog did not open"
+  # The dialog's window is up a moment before its fields are filled: wait for both.
+  wait_for write-dialog 20 '^window=Write property$'
+  for _ in $(seq 1 40); do
+    grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" && break
+    sleep 0.5
+    snap write-dialog
+  done
+  grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" ||
+    fail "the write dialog's value field was not filled from the item"
 }
 # A right click on the tree's current item; the state named $1 shows where it is.
 context_menu() {
@@ -625,19 +659,7 @@ case "$step" in
     xdotool key Return
     wait_for read 60 '^control=1044\|.*\|Ready\.\.\.$'
     # Write property; the value typed in its field, priority 8 is the dialog's default.
-    context_menu selected-value
-    xdotool key --delay 200 Up Up Up Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Write property$' >/dev/null ||
-      fail "the write dialog did not open"
-    # The dialog's window is up a moment before its fields are filled: wait for both.
-    wait_for write-dialog 20 '^window=Write property$'
-    for _ in $(seq 1 40); do
-      grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" && break
-      sleep 0.5
-      snap write-dialog
-    done
-    grep -qE '^control=1074\|[^|]*\|[^|]*\|.+' "$out/state-write-dialog.txt" ||
-      fail "the write dialog's value field was not filled from the item"
+    write_dialog
     click_control 1074 write-dialog
     xdotool key ctrl+a
     xdotool type --delay 100 "72.5"
@@ -750,5 +772,31 @@ case "$step" in
   ip-field) ip_field_step ;;
   ip-read-property) ip_read_property_step ;;
   box-focus) box_focus_step ;;
+  locale)
+    discover
+    grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
+      fail "the program's numeric locale is '$(sed -n 's/^numeric_locale=//p' "$out/state-discovered.txt")', not C"
+    # The first analog input of each device reads 20.5.
+    grep -qP '^item=\t+present_value: 20\.500$' "$out/state-discovered.txt" ||
+      fail "no present_value shows 20.500: $(grep -m3 -P '^item=\t+present_value: ' "$out/state-discovered.txt")"
+    grep -qP '^item=\t+present_value: -?[0-9]+,' "$out/state-discovered.txt" &&
+      fail "a value shows with a comma: $(grep -m1 -P '^item=\t+present_value: -?[0-9]+,' "$out/state-discovered.txt")"
+    # The write dialog's proposal, the output's present value as the tree shows it, sent as it is.
+    open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
+    write_dialog
+    grep -qE '^control=1074\|[^|]*\|[^|]*\|0\.000$' "$out/state-write-dialog.txt" ||
+      fail "the write dialog proposes '$(sed -n 's/^control=1074|[^|]*|[^|]*|//p' "$out/state-write-dialog.txt")', not 0.000"
+    click_control 1074 write-dialog
+    xdotool key Return
+    for _ in $(seq 1 120); do
+      grep -q 'write-property .* object=1,1 property=85 priority=8' "$out/sim-1001.log" && break
+      sleep 0.5
+    done
+    snap proposal-sent
+    grep -q 'write-property .* object=1,1 property=85 priority=8' "$out/sim-1001.log" ||
+      fail "the proposal was not written (see $out/state-proposal-sent.txt)"
+    log "values show with a point under LANG=de_DE.UTF-8 and the proposal is written"
+    quit_by_menu
+    ;;
 esac
 echo "screenshots and window descriptions in $out"
