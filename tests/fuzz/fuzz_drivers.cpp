@@ -161,10 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         default:
-            queued += QueueReceivedMSTPFrame(octets.data(), static_cast<int>(octets.size()), kind / 4,
-                                             theMSTPStack.running)
-                          ? 1
-                          : 0;
+            queued +=
+                QueueReceivedMSTPFrame(octets.data(), static_cast<int>(octets.size()), kind / 4) ? 1 : 0;
             break;
         }
     }
