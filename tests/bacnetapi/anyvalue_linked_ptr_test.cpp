@@ -59,8 +59,9 @@ TEST(LinkedPtr, ResetAndReassignLeaveTheRing)
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(other.use_count(), 2u);
 
-    b = b;     // self-assignment changes nothing
-    other = b; // same ring: nothing changes
+    linked_ptr<Counted>& self = b; // through a reference, as self-assignment happens in real code
+    b = self;                      // self-assignment changes nothing
+    other = b;                     // same ring: nothing changes
     EXPECT_EQ(other.use_count(), 2u);
     EXPECT_EQ(deleted, 1);
 }
