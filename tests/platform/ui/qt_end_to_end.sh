@@ -94,13 +94,30 @@ start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/x
 pids+=("$XVFB_PID")
 if with_wm; then
   # A window manager of its own on this display; it announces itself on the root window.
-  openbox --sm-disable >"$out/openbox.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # On a busy machine the display can go away before openbox reaches it: then a
+  # fresh server, and openbox again, twice at most.
+  wm_up=false
+  for try in 1 2 3; do
+    openbox --sm-disable >>"$out/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_up=true; break; }
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    $wm_up && break
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    echo "try $try: openbox did not start on $DISPLAY" >>"$out/openbox.log"
+    if ! xwininfo -root >/dev/null 2>&1; then
+      kill "$XVFB_PID" 2>/dev/null
+      wait "$XVFB_PID" 2>/dev/null
+      start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+      pids+=("$XVFB_PID")
+    fi
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start: $(cat "$out/openbox.log")"
+  pids+=("$wm_pid")
+  $wm_up || fail "openbox did not start: $(cat "$out/openbox.log")"
 fi
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
