@@ -208,7 +208,8 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object)
         return menu;
 
     auto advanced = std::make_unique<ui::Menu>();
-    const bool writable = object->property != 0 && !NamesNoProperty(*object);
+    // Write is offered where it can go: an item that is a property.
+    const bool writable = NamesAProperty(*object);
     switch (object->type)
     {
     case ItemLinkRoot:
@@ -227,8 +228,6 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object)
         AppendContextCommand(*advanced, ID_ADVANCED_WHOIS);
         AppendContextCommand(*advanced, ID_ADVANCED_READPROPERTY);
         AppendContextCommand(*advanced, ID_ADVANCED_READPROPERTYINDEX);
-        if (object->type == ItemObject)
-            AppendContextCommand(*advanced, ID_ADVANCED_WRITE);
         break;
     case ItemDeviceProperty:
     case ItemObjectProperty:
@@ -245,7 +244,7 @@ std::unique_ptr<ui::Menu> BuildContextMenu(const BACnetTreeObject* object)
         AppendContextCommand(*advanced, ID_ADVANCED_WHOIS);
         AppendContextCommand(*advanced, ID_ADVANCED_READPROPERTY);
         AppendContextCommand(*advanced, ID_ADVANCED_READPROPERTYINDEX);
-        if (object->type == ItemObjectProperty)
+        if (object->type == ItemObjectProperty && writable)
             AppendContextCommand(*advanced, ID_ADVANCED_WRITE);
         break;
     default:

@@ -114,6 +114,13 @@ void CQuarrowDlg::OnAdvancedWrite()
     BACnetTreeObject object;
     if (!object.TreeItemToObject(m_tree, m_tree->GetSelectedItem()))
         return;
+    // A write goes only to a property the operator chose: every other item (a link,
+    // a network, a device, an object, a note, "Last updated") names none to write.
+    if (!NamesAProperty(object))
+    {
+        StatusMessage("%s", kNoPropertyText);
+        return;
+    }
     WriteProperts(&object, kPriorityManualOperator, kDataTypeReal, false);
 }
 

@@ -5,6 +5,7 @@
 #include "app/NameTables.h"
 #include "app/dialogs/RequestFields.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPropertyIds.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/DataExchange.h"
 #include "settings/AppSettings.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -128,6 +130,10 @@ void CReadPropertyDlg::Fill()
     auto& properties = *GetItem<ui::ComboBox>(IDC_PROPERTY);
     properties.ResetContent();
     FillListFromTable(properties, PropertyNameTable, propertyId);
+    // A property without a name (proprietary, or newer than the table) gets a row of
+    // its own, so the read of an item "property_<n>" goes out for n.
+    if (properties.GetCurSel() < 0 && propertyId <= HCWBACnetAPI::kMaxPropertyIdentifier)
+        properties.SetCurSel(properties.AddString("(" + std::to_string(propertyId) + ")"));
     auto& types = *GetItem<ui::ComboBox>(IDC_OBJECT_TYPE);
     types.ResetContent();
     FillListFromTable(types, ObjectTypeNameTable, objectType);

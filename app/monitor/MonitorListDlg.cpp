@@ -9,6 +9,7 @@
 #include "app/monitor/MonitorListSettingsDlg.h"
 #include "app/monitor/MonitorPropertySet.h"
 #include "app/road/ReplyTexts.h"
+#include "app/tree/DeviceTree.h"
 #include "app/tree/TreeObject.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
@@ -313,14 +314,14 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
     struct Column
     {
         std::string title;
-        uint16_t property;
+        uint32_t property;
     };
     std::vector<Column> columns;
     for (int column = kFixedColumns; column < GetColumnCount(m_list) && column < kMaxColumns; ++column)
     {
         std::string title = GetColumnHeaderText(m_list, column);
-        const uint16_t property = BACnetPropertyIdentifierFromString(title.c_str());
-        columns.push_back({std::move(title), property});
+        if (const std::optional<uint32_t> property = PropertyOfItemName(title))
+            columns.push_back({std::move(title), *property});
     }
     const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
     for (const Column& column : columns)
@@ -391,20 +392,16 @@ void CMonitorListDlg::RebuildPropertyColumns()
         m_list->DeleteColumn(kFixedColumns);
     MonitorPropertySet set;
     set.Load(MonitorColumnFilePath());
-    const std::vector<uint16_t> selected = set.Selected();
+    const std::vector<uint32_t> selected = set.Selected();
     if (static_cast<int>(selected.size()) > kMaxPropertyColumns)
     {
         Message("Too many properties selected.");
         return;
     }
-    for (const uint16_t property : selected)
-    {
-        if (property == 0xFFFF)
-            continue;
-        char name[1024] = "";
-        if (BACnetPropertyIdentifierToString(property, name, sizeof name) > 0 && name[0] != '\0')
-            AddPropertyColumn(name);
-    }
+    // Titled as the tree names the property ("property_<n>" without a name), and
+    // read back from the title by the same rule.
+    for (const uint32_t property : selected)
+        AddPropertyColumn(PropertyItemName(property));
 }
 
 void CMonitorListDlg::AddPropertyColumn(const std::string& title)

@@ -1,8 +1,10 @@
 // The column file of the monitor list: a comment line, then the chosen property
-// identifiers as "%d," on one line. Lines of files edited on either platform read the
-// same: carriage returns and blank tokens are skipped.
+// identifiers (0 to 4194303) as "%d," on one line. Lines of files edited on either
+// platform read the same: carriage returns and blank tokens are skipped.
 #include "app/monitor/MonitorPropertySet.h"
 
+#include "bacnetapi/BACnetPropertyIds.h"
+#include "settings/DebugLog.h"
 #include "settings/Folders.h"
 #include "xmlprofile/FileBytes.h"
 
@@ -81,8 +83,17 @@ void MonitorPropertySet::Parse(const std::string& text)
             // A blank token names nothing (a trailing blank, a line of blanks).
             if (token.find_first_not_of(" \t") == std::string::npos)
                 continue;
-            const long value = std::strtol(token.c_str(), nullptr, 10);
-            Set(static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu), true);
+            // The whole number: no part of a proprietary identifier may be taken for a
+            // standard one (65613 is not object_name). One that no property can have
+            // is left out.
+            const long long value = std::strtoll(token.c_str(), nullptr, 10);
+            if (value < 0 || value > static_cast<long long>(HCWBACnetAPI::kMaxPropertyIdentifier))
+            {
+                WriteDebugLog("Monitor list columns: \"%s\" is no property identifier (0 to %u), left out",
+                              token.c_str(), HCWBACnetAPI::kMaxPropertyIdentifier);
+                continue;
+            }
+            Set(static_cast<uint32_t>(value), true);
         }
     }
 }
@@ -105,9 +116,9 @@ bool MonitorPropertySet::Load(const std::string& path)
     return true;
 }
 
-std::vector<uint16_t> MonitorPropertySet::Selected() const
+std::vector<uint32_t> MonitorPropertySet::Selected() const
 {
-    std::vector<uint16_t> ids;
+    std::vector<uint32_t> ids;
     for (const auto& [id, flag] : m_flags)
         if (flag)
             ids.push_back(id);
@@ -118,7 +129,7 @@ std::string MonitorPropertySet::Text() const
 {
     std::string text = kCommentLine;
     text += "\r\n";
-    for (const uint16_t id : Selected())
+    for (const uint32_t id : Selected())
         text += std::to_string(id) + ",";
     return text;
 }

@@ -18,8 +18,9 @@ class MonitorPropertySet
     std::string Text() const;
     void Parse(const std::string& text);
 
-    void Set(uint16_t identifier, bool flag) { m_flags[identifier] = flag; }
-    bool IsSet(uint16_t identifier) const
+    // Identifiers are whole property identifiers, 0 to 4194303.
+    void Set(uint32_t identifier, bool flag) { m_flags[identifier] = flag; }
+    bool IsSet(uint32_t identifier) const
     {
         const auto it = m_flags.find(identifier);
         return it != m_flags.end() && it->second;
@@ -27,14 +28,14 @@ class MonitorPropertySet
     void Clear() { m_flags.clear(); }
     int Count() const { return static_cast<int>(m_flags.size()); }
     // The identifiers whose flag is set, ascending.
-    std::vector<uint16_t> Selected() const;
+    std::vector<uint32_t> Selected() const;
 
     static void TrimLeft(std::string& text);
     static void Split(const std::string& text, std::vector<std::string>& list, const char* delimiters);
     static bool IsCommentLine(const std::string& text);
 
   private:
-    std::map<uint16_t, bool> m_flags;
+    std::map<uint32_t, bool> m_flags;
 };
 
 // The column file's path: the documents folder and its name, or the bare name when

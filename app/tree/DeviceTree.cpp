@@ -7,11 +7,13 @@
 #include "app/road/ReplyTexts.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetEnumTables.h"
 #include "bacnetapi/BACnetPropertyIds.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/DebugLog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -60,6 +62,24 @@ std::string PropertyItemName(uint32_t property)
         BACnetPropertyIdentifierToString(static_cast<uint16_t>(property), name, sizeof name) > 0)
         return name;
     return "property_" + std::to_string(property);
+}
+
+std::optional<uint32_t> PropertyOfItemName(std::string_view name)
+{
+    static constexpr std::string_view kNumbered = "property_";
+    if (name.starts_with(kNumbered) && name.size() > kNumbered.size() && name.size() - kNumbered.size() <= 7)
+    {
+        uint32_t number = 0;
+        const char* end = name.data() + name.size();
+        const auto [at, ec] = std::from_chars(name.data() + kNumbered.size(), end, number);
+        if (ec == std::errc() && at == end && number <= kMaxPropertyIdentifier)
+            return number;
+        return std::nullopt;
+    }
+    const auto row = BACnetPropertyIdentifierNames.FindExactName(std::string(name).c_str());
+    if (row == nullptr)
+        return std::nullopt;
+    return row->value;
 }
 
 std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode)

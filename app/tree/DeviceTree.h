@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Item texts hold at most this many characters (name, ": " and value).
@@ -21,6 +23,9 @@ std::time_t LastUpdatedNow();
 // The name of a property's item: the property's own name, or "property_<number>"
 // for an identifier without one.
 std::string PropertyItemName(uint32_t property);
+// The identifier such a name stands for: a property's own name, or "property_<n>"
+// read back as n (0 to 4194303, digits only); none for any other name.
+std::optional<uint32_t> PropertyOfItemName(std::string_view name);
 
 // The value text of a property the device could not read: "Error (<class>, <code>)".
 std::string AccessErrorText(uint32_t errorClass, uint32_t errorCode);

@@ -5,13 +5,10 @@
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
-#include "bacnetapi/BACnetEnumTables.h"
-#include "bacnetapi/BACnetPropertyIds.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/ui/ListControl.h"
 #include "settings/AppSettings.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -74,27 +71,14 @@ bool HasName(const ui::TreeControl& tree, ui::TreeItem item, std::string_view na
     return part && *part == name;
 }
 
-// The property named by an item's name part: a property's own name, or
-// "property_<n>" (as the tree names an identifier without one) read back as n;
-// kNoProperty for any other name ("Last updated", "IP Address", ...).
+// The property named by an item's name part (PropertyOfItemName); kNoProperty for
+// any other name ("Last updated", "IP Address", ...).
 uint32_t PropertyOfItem(const ui::TreeControl& tree, ui::TreeItem item)
 {
     char name[kTextBuffer];
     if (!GetItemNameText(&tree, item, name, sizeof name))
         return kNoProperty;
-    static constexpr std::string_view kNumbered = "property_";
-    const std::string_view text(name);
-    if (text.starts_with(kNumbered) && text.size() > kNumbered.size() && text.size() - kNumbered.size() <= 7)
-    {
-        uint32_t number = 0;
-        const char* end = text.data() + text.size();
-        const auto [at, ec] = std::from_chars(text.data() + kNumbered.size(), end, number);
-        if (ec == std::errc() && at == end && number <= kMaxPropertyIdentifier)
-            return number;
-        return kNoProperty;
-    }
-    const auto row = BACnetPropertyIdentifierNames.FindExactName(name);
-    return row != nullptr ? row->value : kNoProperty;
+    return PropertyOfItemName(name).value_or(kNoProperty);
 }
 
 uint32_t ValueNumberOfItem(const ui::TreeControl& tree, ui::TreeItem item)

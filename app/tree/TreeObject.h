@@ -95,3 +95,11 @@ inline bool NamesNoProperty(const BACnetTreeObject& object)
 {
     return object.property == kNoProperty;
 }
+// Whether the record stands for a property item that names a property: by the item's
+// kind, so a network, device, object or note (whose records carry property 0) never
+// passes for acked_transitions, and a real acked_transitions item does.
+inline bool NamesAProperty(const BACnetTreeObject& object)
+{
+    return (object.type == ItemDeviceProperty || object.type == ItemObjectProperty) &&
+           !NamesNoProperty(object);
+}

@@ -289,17 +289,18 @@ TEST_F(MainCommandsTest, TheContextMenuFollowsTheKindOfItem)
          "property "
          "| - | Add this object to monitor list | Add this device's object to monitor list | Advanced > "
          "(Who Is | Read Property | Read Property Index)"},
+        // Write is offered only where an item is a property, acked_transitions (0) too.
         {"object", [&] { return At({"analog_input: 1"}); },
          "Clear all | Copy as text | - | Discover | Refresh | - | Add this object to monitor list | "
          "Add this device's object to monitor list | Advanced > (Who Is | Read Property | Read Property "
-         "Index | Write Property)"},
+         "Index)"},
         {"object property 0",
          [&] {
              return At({"analog_input: 1", "acked_transitions: T.T.T."});
          },
-         "Clear all | Copy as text | - | Discover | - | Refresh object | Refresh property | - | Add "
-         "this object to monitor list | Advanced > (Who Is | Read Property | Read Property Index | Write "
-         "Property)"},
+         "Clear all | Copy as text | - | Discover | - | Refresh object | Refresh property | Write property | "
+         "- | Add this object to monitor list | Advanced > (Who Is | Read Property | Read Property Index | "
+         "Write Property)"},
     };
     for (const MenuCase& c : cases)
     {

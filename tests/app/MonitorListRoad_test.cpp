@@ -150,6 +150,34 @@ TEST_F(MonitorRoadTest, RowsFromTheTreeAreReadInTurnOnePerSecondIntoTheirOwnCell
         });
 }
 
+TEST_F(MonitorRoadTest, ColumnsOfIdentifiersWithoutANameAreReadUnderTheirWholeNumbers)
+{
+    // Trend log 100 answers 4194 (no name) and 65613 (proprietary, 77 in its low 16 bits).
+    StartSim({"--ai", "0", "--ao", "0", "--bi", "0", "--bv", "0", "--odd-values"});
+    WriteColumnFile("77,4194,65613,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(Discover(main));
+            main.MonitorList().AddMonitorRow(0, deviceInstance, 100, 20, nullptr, roadtest::kDeviceIP,
+                                             NETWORK_BACNET_IP);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(GetColumnCount(&list), 10);
+            EXPECT_EQ(GetColumnHeaderText(&list, 7), "object_name");
+            EXPECT_EQ(GetColumnHeaderText(&list, 8), "property_4194");
+            EXPECT_EQ(GetColumnHeaderText(&list, 9), "property_65613");
+            ReadsSince();
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
+            h.RunPending();
+            EXPECT_EQ(ReadsSince(),
+                      (std::vector<std::string>{"object=20,100 property=77", "object=20,100 property=4194",
+                                                "object=20,100 property=65613"}));
+            EXPECT_EQ(list.GetItemText(0, 7), "ODD-100");
+            EXPECT_EQ(list.GetItemText(0, 8), "7");
+            EXPECT_EQ(list.GetItemText(0, 9), "100.000");
+        });
+}
+
 TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOtherRowDoes)
 {
     StartSim({"--ai", "2", "--ao", "0", "--bi", "0", "--bv", "0", "--delay", "300"});

@@ -290,7 +290,7 @@ struct ColumnFileCase
 {
     const char* name;
     const char* text;
-    std::vector<uint16_t> selected;
+    std::vector<uint32_t> selected;
 };
 
 void PrintTo(const ColumnFileCase& c, std::ostream* os)
@@ -303,7 +303,9 @@ const ColumnFileCase kColumnFiles[] = {
     {"EmptyTokensBetweenCommas", "# comment\n85,,87", {85, 87}},
     {"BlankTokensAndBlankLines", "  # comment\n85, 87,  ,\n   \n\t\n", {85, 87}},
     {"CarriageReturnsAnywhere", "#c\r\n85,\r\n87\r,\r\n", {85, 87}},
-    {"SeveralLinesAndSigns", "1,2\n-1,65536,70000\n", {0, 1, 2, 4464, 65535}},
+    {"SeveralLinesAndSigns", "1,2\n-1,65536,70000\n", {1, 2, 65536, 70000}},
+    // Whole identifiers: 65613 is no object_name (77); above 4194303 none is left.
+    {"IdentifiersUpTo22Bits", "85,65613,4194303,4194304,99999999999999999999,", {85, 65613, 4194303}},
     {"NoDigitsReadsZero", "x,\n", {0}},
     {"OnlyAComment", "# nothing\n", {}},
 };
@@ -333,13 +335,17 @@ TEST_F(MonitorListTest, NineteenChosenPropertiesGiveNoPropertyColumn)
     h.ExpectMessageBox("Too many properties selected.", ui::IDOK);
     main->CreateMonitorWindows();
     EXPECT_EQ(GetColumnCount(&List()), 7);
-    // Eighteen of them fill the list; an identifier without a name counts but gets no column.
+    // Eighteen of them fill the list.
     WriteColumnFile(std::string(kComment) + "\n" + ids.substr(ids.find(',') + 1));
     Monitor().RebuildPropertyColumns();
     EXPECT_EQ(GetColumnCount(&List()), 25);
-    WriteColumnFile("85,65535,9999,");
+    // An identifier without a name is titled as the tree names it; one above 4194303
+    // is left out with a line in the debug log.
+    WriteColumnFile("85,65535,9999,4194304,");
     Monitor().RebuildPropertyColumns();
-    EXPECT_EQ(PropertyTitles(), (std::vector<std::string>{"present_value"}));
+    EXPECT_EQ(PropertyTitles(),
+              (std::vector<std::string>{"present_value", "property_9999", "property_65535"}));
+    EXPECT_NE(DebugLog().find("\"4194304\" is no property identifier"), std::string::npos) << DebugLog();
 }
 
 // ---- monitor-list files ----

@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"TrendLogMultipleRow", 0, 85, "trend_log_multiple (27)", "present_value (85)",
                               true, 27, 85},
                       RowCase{"TrendLogRow", 0, 85, "trend_log (20)", "present_value (85)", true, 20, 85},
-                      RowCase{"TypeWithoutRowSendsNothing", 26, 85, "", "present_value (85)", false, 0, 0}),
+                      RowCase{"TypeWithoutRowSendsNothing", 26, 85, "", "present_value (85)", false, 0, 0},
+                      RowCase{"PropertyWithoutNameGetsARowOfItsOwn", 1, 4194303, "analog_output (1)",
+                              "(4194303)", false, 1, 4194303}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "tests/app/RoadTestSupport.h"
 
 #include "app/commands/MainCommands.h"
+#include "app/dialogs/ReadPropertyDlg.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/notes/ERRMessageDlg.h"
+#include "app/notes/FYIMessages.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -364,6 +366,101 @@ TEST_F(WholePropertyTest, APropertyItemIsWrittenWithItsWholeIdentifierAndOneThat
             }
             main.WaitSeconds(1);
             EXPECT_TRUE(DeviceLines().empty());
+        });
+}
+
+TEST_F(WholePropertyTest, WriteGoesOnlyToAnItemThatIsAPropertyAndAckedTransitionsIsOne)
+{
+    StartSim({"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = Discover(main);
+            ASSERT_TRUE(deviceItem);
+            const ui::TreeItem ao1 =
+                main.AddObjectItem(deviceItem, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(ao1);
+            const ui::TreeItem network = main.Tree().GetParentItem(deviceItem);
+            // Their records carry property 0, yet none of them is acked_transitions.
+            const struct
+            {
+                const char* name;
+                ui::TreeItem item;
+            } others[] = {
+                {"link", main.Tree().GetParentItem(network)},
+                {"network", network},
+                {"device", deviceItem},
+                {"object", ao1},
+                {"note", FindChildFyiNote(main.Tree(), network, kFyiLocalNetwork)},
+            };
+            DeviceLines();
+            for (const auto& other : others)
+            {
+                SCOPED_TRACE(other.name);
+                ASSERT_TRUE(other.item);
+                main.Tree().SelectItem(other.item);
+                h.ExpectMessageBox(kNoPropertyText, ui::IDOK);
+                h.Command(main, ID_ADVANCED_WRITE);
+                h.RunPending();
+                EXPECT_TRUE(h.ScriptDone());
+            }
+            main.WaitSeconds(1);
+            EXPECT_TRUE(DeviceLines().empty());
+
+            // A real acked_transitions item (property 0) is offered Write and written.
+            main.Tree().SelectItem(main.SetPropertyItem(ao1, "acked_transitions", "T.T.T."));
+            h.ExpectMenu(ID_TREE_WRITE_PROPERTY);
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("111");
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Notify(main, IDC_TREE, ui::Notify::RightClick, main.Tree().GetSelectedItem());
+            h.RunPending();
+            EXPECT_TRUE(h.ScriptDone());
+            const std::vector<std::string> lines = DeviceLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("object=1,1 property=0 "), std::string::npos) << lines[0];
+        });
+}
+
+TEST_F(WholePropertyTest, ReadPropertyFromAnItemWithoutANameReadsItsNumber)
+{
+    StartSim({"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = Discover(main);
+            ASSERT_TRUE(deviceItem);
+            const ui::TreeItem ao1 =
+                main.AddObjectItem(deviceItem, 1, 1, 0, NETWORK_BACNET_IP, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(ao1);
+            for (const uint32_t property : {70000u, 4194303u})
+            {
+                SCOPED_TRACE(property);
+                const std::string number = std::to_string(property);
+                main.Tree().SelectItem(main.SetPropertyItem(ao1, "property_" + number, "3"));
+                DeviceLines();
+                h.ExpectDialog(CReadPropertyDlg::kCaption,
+                               [&](ui::Dialog& d)
+                               {
+                                   h.RunFor(ui::Millis(1));
+                                   auto* list = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
+                                   ASSERT_GE(list->GetCurSel(), 0);
+                                   EXPECT_EQ(list->GetLBText(list->GetCurSel()), "(" + number + ")");
+                                   h.Click(d, ui::IDOK);
+                               });
+                h.Command(main, IDC_READ_PROPERTY_COMMAND);
+                h.RunPending();
+                EXPECT_TRUE(h.ScriptDone());
+                const std::vector<std::string> lines = DeviceLines();
+                ASSERT_FALSE(lines.empty());
+                EXPECT_NE(lines[0].find("read-property"), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find(" property=" + number), std::string::npos) << lines[0];
+            }
         });
 }
 
