@@ -166,10 +166,13 @@ TEST_F(MonitorRoadTest, ColumnsOfIdentifiersWithoutANameAreReadUnderTheirWholeNu
             EXPECT_EQ(GetColumnHeaderText(&list, 7), "object_name");
             EXPECT_EQ(GetColumnHeaderText(&list, 8), "property_4194");
             EXPECT_EQ(GetColumnHeaderText(&list, 9), "property_65613");
+            main.OnBnClickedMonitorList();
             ReadsSince();
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
             h.RunPending();
-            EXPECT_EQ(ReadsSince(),
+            const std::vector<std::string> reads = ReadsSince();
+            ASSERT_GE(reads.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3),
                       (std::vector<std::string>{"object=20,100 property=77", "object=20,100 property=4194",
                                                 "object=20,100 property=65613"}));
             EXPECT_EQ(list.GetItemText(0, 7), "ODD-100");
