@@ -591,9 +591,10 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
             const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceItem(main), "analog_output", 1);
             ASSERT_TRUE(ao1);
 
-            // The Write command refuses before it asks for a value; a silent write
-            // and an automatic read (the read-back, a refresh) send nothing either.
-            main.Tree().SelectItem(ao1);
+            // The Write command on one of its properties refuses before it asks for a
+            // value; a silent write and an automatic read (the read-back, a refresh)
+            // send nothing either.
+            main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "object_identifier"));
             h.ExpectMessageBox(kAddressUnknownText, ui::IDOK);
             h.Command(main, ID_ADVANCED_WRITE);
             h.RunPending();
