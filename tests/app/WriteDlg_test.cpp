@@ -268,7 +268,9 @@ TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
     {
         SCOPED_TRACE(c.name);
         const std::optional<ValueProposal> proposal = ProposeValueText(c.sent);
-        ASSERT_TRUE(proposal);
+        EXPECT_TRUE(proposal);
+        if (!proposal)
+            continue;
         EXPECT_EQ(proposal->dataType, c.sent.GetDataType(0));
         EXPECT_EQ(proposal->text, c.proposed);
         CWriteSimpleDlg dlg(h.GetContext());
@@ -281,19 +283,16 @@ TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
                                        h.ExpectMessageBox("Error, Invalid format", ui::IDOK);
                                    h.Click(d, ui::IDOK);
                                    h.RunPending();
-                                   if (refused)
+                                   if (!d.EndRequested())
                                        h.Command(d, ui::IDCANCEL);
                                });
-        if (refused)
-        {
-            EXPECT_EQ(result, ui::IDCANCEL);
+        EXPECT_EQ(result, refused ? ui::IDCANCEL : ui::IDOK);
+        if (result != ui::IDOK)
             continue;
-        }
-        ASSERT_EQ(result, ui::IDOK);
         BACnetAbstractSyntaxType written;
-        ASSERT_TRUE(ParseValueText(&written, dlg.request.valueText, dlg.request.dataType));
+        EXPECT_TRUE(ParseValueText(&written, dlg.request.valueText, dlg.request.dataType));
         const std::vector<uint8_t> octets = WriteRequestOctets(written);
-        ASSERT_FALSE(octets.empty());
+        EXPECT_FALSE(octets.empty());
         EXPECT_EQ(octets, WriteRequestOctets(c.sent));
     }
 }

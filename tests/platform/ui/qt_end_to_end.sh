@@ -640,8 +640,9 @@ write_refused_step() {
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Write property$' | head -n1)"
   sleep 0.5
   snap refused
-  grep -qx 'focus=1074' "$out/state-refused.txt" ||
-    fail "after the refusal the keyboard is on $(sed -n 's/^focus=//p' "$out/state-refused.txt"), not the value field"
+  focus=$(awk '$0 == "window=Write property" { inside = 1; next } /^window=/ { inside = 0 }
+         inside && index($0, "focus=") == 1 { print substr($0, 7); exit }' "$out/state-refused.txt")
+  [ "$focus" = 1074 ] || fail "after the refusal the keyboard is on '$focus' in the dialog, not the value field (1074)"
   # The correction typed where the keyboard is replaces the refused text; Return sends it.
   xdotool type --delay 100 "72.5"
   xdotool key Return
