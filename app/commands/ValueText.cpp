@@ -12,7 +12,7 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -171,10 +171,19 @@ template <typename Number> std::optional<Number> ReadReal(std::string_view text)
     return value;
 }
 
-// Up to `most` digits after optional blanks, passed over; none when there is no digit.
+// A field of a date or time given as "*": unspecified, as the tree shows the octet 255.
+constexpr int kAnyField = -1;
+
+// Up to `most` digits after optional blanks, or a "*" (kAnyField), passed over; none
+// when there is neither.
 std::optional<int> ReadField(std::string_view& text, size_t most)
 {
     text = SkipBlanks(text);
+    if (!text.empty() && text.front() == '*')
+    {
+        text.remove_prefix(1);
+        return kAnyField;
+    }
     size_t n = 0;
     int value = 0;
     while (n < most && n < text.size() && IsDigit(text[n]))
@@ -194,8 +203,8 @@ bool TakeSeparator(std::string_view& text, char separator)
     return true;
 }
 
-// Three numbers of at most so many digits each, the separator between them, passed
-// over; none where the text does not start so.
+// Three numbers of at most so many digits each (or "*"), the separator between them,
+// passed over; none where the text does not start so.
 std::optional<std::array<int, 3>> ReadThreeFields(std::string_view& text, char separator,
                                                   const std::array<size_t, 3>& widths)
 {
@@ -242,15 +251,23 @@ int DayOfWeek(int year, int month, int day)
     return sundayFirst == 0 ? 7 : sundayFirst;
 }
 
-// MM/DD/YYYY: month (1 or 2 digits, or 255 for any month), day (likewise), year
-// 1900 to 2155 (2155 for any year); blanks before each number and after the last.
-// A day the month does not have is refused.
+// The octet of a field read as "*" is 255, that of any other its number.
+int FieldOctet(int field)
+{
+    return field == kAnyField ? kUnspecified : field;
+}
+
+// MM/DD/YYYY: month (1 or 2 digits, or 255 or "*" for any month), day (likewise),
+// year 1900 to 2155 (2155 or "*" for any year); blanks before each number and after
+// the last. A day the month does not have is refused.
 bool StoreDate(BACnetAbstractSyntaxType* value, std::string_view text)
 {
     const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, '/', {3, 3, 4});
     if (!fields || !SkipBlanks(text).empty())
         return false;
-    const auto [month, day, year] = *fields;
+    const int month = FieldOctet((*fields)[0]);
+    const int day = FieldOctet((*fields)[1]);
+    const int year = (*fields)[2] == kAnyField ? kYearUnspecified : (*fields)[2];
     if (year < 1900 || year > kYearUnspecified)
         return false;
     if (month != kUnspecified && (month < 1 || month > 12))
@@ -275,32 +292,50 @@ bool StoreDate(BACnetAbstractSyntaxType* value, std::string_view text)
     return Store(value, date);
 }
 
-// HH:MM:SS, the seconds optionally followed by '.' and hundredths (the form the tree
-// shows); blanks before each number and after the last.
+// HH:MM:SS, the seconds optionally followed by '.' and two digits of hundredths (the
+// form the tree shows); any field may be "*", unspecified; blanks before each number
+// and after the last.
 bool StoreTime(BACnetAbstractSyntaxType* value, std::string_view text)
 {
     const std::optional<std::array<int, 3>> fields = ReadThreeFields(text, ':', {2, 2, 4});
     if (!fields)
         return false;
-    const auto [hour, minute, second] = *fields;
     int hundredths = 0;
     if (TakeSeparator(text, '.'))
     {
-        size_t n = 0;
-        while (n < 2 && n < text.size() && IsDigit(text[n]))
-            hundredths = hundredths * 10 + (text[n++] - '0');
-        if (n != 2)
-            return false;
-        text.remove_prefix(n);
+        if (TakeSeparator(text, '*'))
+        {
+            hundredths = kAnyField;
+        }
+        else
+        {
+            size_t n = 0;
+            while (n < 2 && n < text.size() && IsDigit(text[n]))
+                hundredths = hundredths * 10 + (text[n++] - '0');
+            if (n != 2)
+                return false;
+            text.remove_prefix(n);
+        }
     }
     if (!SkipBlanks(text).empty())
         return false;
-    // Each field is one octet.
-    if (hour > 255 || minute > 255 || second > 255)
-        return false;
-    return Store(value,
-                 new BACnetPrimitiveTIME(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
-                                         static_cast<uint8_t>(second), static_cast<uint8_t>(hundredths)));
+    const std::array<int, 4> given = {(*fields)[0], (*fields)[1], (*fields)[2], hundredths};
+    // The class checks the fields that are given (hour up to 24, minute and second up
+    // to 59; Store refuses a time it did not take); an unspecified one is 0 for that
+    // check and 255 in the value.
+    std::array<uint8_t, 4> checked{};
+    for (size_t i = 0; i < given.size(); ++i)
+    {
+        if (given[i] > 255)
+            return false;
+        checked[i] = static_cast<uint8_t>(given[i] == kAnyField ? 0 : given[i]);
+    }
+    auto* time = new BACnetPrimitiveTIME(checked[0], checked[1], checked[2], checked[3]);
+    uint8_t* octets[] = {&time->hour, &time->minute, &time->second, &time->hundredths};
+    for (size_t i = 0; i < given.size(); ++i)
+        if (given[i] == kAnyField)
+            *octets[i] = kUnspecified;
+    return Store(value, time);
 }
 
 bool StoreBits(BACnetAbstractSyntaxType* value, const std::string& text)
@@ -317,6 +352,59 @@ bool StoreBits(BACnetAbstractSyntaxType* value, const std::string& text)
         bits.push_back(c == U'1' ? 1 : 0);
     }
     return Store(value, new BACnetPrimitiveBitSTRING(bits.data(), static_cast<uint16_t>(bits.size())));
+}
+
+// A number as the shortest text that reads back as the same number of its type
+// (float's own shortest form for a REAL), locale-free: in plain digits where that is
+// at most a few characters longer than the exponent form (0.0004, not 4e-04), else
+// in the exponent form (1e-300). An empty text for NaN and the infinities, which the
+// dialog does not take.
+template <typename Number> std::string ShortestText(Number number)
+{
+    if (!std::isfinite(number))
+        return {};
+    // A double has up to 309 digits before the point and 1074 after it in plain digits.
+    char shortest[64];
+    char plain[1200];
+    const auto general = std::to_chars(shortest, shortest + sizeof shortest, number);
+    const auto fixed = std::to_chars(plain, plain + sizeof plain, number, std::chars_format::fixed);
+    if (general.ec != std::errc())
+        return {};
+    constexpr std::ptrdiff_t kMorePlainDigits = 4;
+    if (fixed.ec == std::errc() && fixed.ptr - plain <= general.ptr - shortest + kMorePlainDigits)
+        return std::string(plain, fixed.ptr);
+    return std::string(shortest, general.ptr);
+}
+
+std::string TwoDigits(int number)
+{
+    std::string text = std::to_string(number);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+// The octets of one primitive value as it goes on the wire; none when it does not encode.
+std::vector<uint8_t> WireOctets(BACnetPrimitiveBase& primitive)
+{
+    std::vector<uint8_t> octets(32);
+    octets.resize(primitive.Encode(octets.data(), static_cast<uint16_t>(octets.size())));
+    return octets;
+}
+
+// The proposal of `text` where the dialog reads it back as the very value the device
+// sent (the same octets on the wire); else an empty text, so that Send without an edit
+// is refused rather than writing another value (a date whose day of the week does not
+// follow from its fields, a time or date field out of the range the dialog takes).
+template <class Primitive>
+ValueProposal ReadingBack(uint16_t dataType, const Primitive& sent,
+                          Primitive* (BACnetAbstractSyntaxType::*element)(uint16_t) const, std::string text)
+{
+    // A copy is encoded: the value the tree holds stays as it came.
+    Primitive original(sent);
+    BACnetAbstractSyntaxType written;
+    if (!text.empty() && ParseValueText(&written, text, dataType))
+        if (Primitive* read = (written.*element)(0); read && WireOctets(*read) == WireOctets(original))
+            return ValueProposal{dataType, std::move(text)};
+    return ValueProposal{dataType, ""};
 }
 
 } // namespace
@@ -422,19 +510,18 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
         if (const BACnetPrimitiveINT* n = value.GetPrimitiveINT(0))
             return ValueProposal{dataType, std::to_string(n->value)};
         break;
-    // Numbers as the tree shows them.
+    // Numbers as the shortest text that reads back as the same number, not as the
+    // tree's three decimals, which would write 0.0025 as 0.002.
     case kReal:
-        if (BACnetPrimitiveREAL* n = value.GetPrimitiveREAL(0); n && n->ToString(text, sizeof text) > 0)
-            return ValueProposal{dataType, text};
+        if (BACnetPrimitiveREAL* n = value.GetPrimitiveREAL(0))
+            return ReadingBack(dataType, *n, &BACnetAbstractSyntaxType::GetPrimitiveREAL,
+                               ShortestText(n->value));
         break;
     case kDouble:
-    {
-        // A double takes up to 309 digits before the point.
-        char wide[400] = "";
-        if (BACnetPrimitiveDOUBLE* n = value.GetPrimitiveDOUBLE(0); n && n->ToString(wide, sizeof wide) > 0)
-            return ValueProposal{dataType, wide};
+        if (BACnetPrimitiveDOUBLE* n = value.GetPrimitiveDOUBLE(0))
+            return ReadingBack(dataType, *n, &BACnetAbstractSyntaxType::GetPrimitiveDOUBLE,
+                               ShortestText(n->value));
         break;
-    }
     case kOctetString:
         // The octets as typed, where they are all printable; the tree's hexadecimal
         // text would be written as its own characters, so nothing is proposed else.
@@ -466,15 +553,18 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
         }
         break;
     case kDate:
-        if (const BACnetPrimitiveDATE* d = value.GetPrimitiveDATE(0))
+        if (BACnetPrimitiveDATE* d = value.GetPrimitiveDATE(0))
         {
-            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d->month, d->day, d->year + 1900);
-            return ValueProposal{dataType, text};
+            const std::string month = d->month == kUnspecified ? "*" : TwoDigits(d->month);
+            const std::string day = d->day == kUnspecified ? "*" : TwoDigits(d->day);
+            const std::string year = d->year == kUnspecified ? "*" : std::to_string(d->year + 1900);
+            return ReadingBack(dataType, *d, &BACnetAbstractSyntaxType::GetPrimitiveDATE,
+                               month + "/" + day + "/" + year);
         }
         break;
     case kTime:
         if (BACnetPrimitiveTIME* t = value.GetPrimitiveTIME(0); t && t->ToString(text, sizeof text) > 0)
-            return ValueProposal{dataType, text};
+            return ReadingBack(dataType, *t, &BACnetAbstractSyntaxType::GetPrimitiveTIME, text);
         break;
     default:
         break;

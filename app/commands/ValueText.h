@@ -19,7 +19,8 @@ inline constexpr const char kInvalidFormatText[] =
 // True when the text became one primitive value of that application data type
 // (0 NULL to 11 TIME) and was stored into `value`; false for no value, an empty
 // text (but for NULL, which needs none), a text that does not read as that type,
-// and data types 12 and above.
+// and data types 12 and above. A field of a DATE or TIME given as "*" is unspecified
+// (the octet 255), as the tree shows it.
 bool ParseValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, std::string_view text, uint16_t dataType);
 
 // A value as the Write property dialog proposes it: its application data type and
@@ -31,10 +32,14 @@ struct ValueProposal
 };
 
 // The proposal for a value a device sent: none unless it is one primitive value of
-// data types 0 to 11. The text is the tree's where the dialog reads that (numbers,
-// True and False, times), else the dialog's own form: an enumeration's number, a date
-// as MM/DD/YYYY, bits as 1 and 0, an empty text for NULL and for an octet string
-// that is not printable.
+// data types 0 to 11. The text is the tree's where the dialog reads that (integers,
+// True and False, times with "*" for an unspecified field), else the dialog's own
+// form: a REAL or DOUBLE as the shortest text that reads back as the same number (the
+// tree shows three decimals), an enumeration's number, a date as MM/DD/YYYY with "*"
+// for an unspecified field, bits as 1 and 0. The text is empty for NULL, for an octet
+// string that is not printable, and for a number, date or time that no text of the
+// dialog reads back as the same octets (NaN, the infinities, a day of the week that
+// does not follow from the date).
 std::optional<ValueProposal> ProposeValueText(const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
 
 // The proposals for the values last placed in the tree's property items, by item. A

@@ -5,6 +5,7 @@
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
 #include "settings/AppSettings.h"
 
@@ -19,8 +20,9 @@ enum : uint16_t
     kPropertyPriorityArray = 87,
 };
 constexpr uint16_t kDataTypeReal = 4;
-// The value field takes at most this many characters of the tree's text.
-constexpr int kValueTextSize = 1024;
+// The longest value text proposed from an item's text: no value the dialog writes is
+// longer (a character string holds at most this many octets).
+constexpr size_t kValueTextSize = kBACnetStringCapacity;
 
 } // namespace
 
@@ -51,7 +53,8 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         dlg.request.propertyId = object->property;
         dlg.request.priority = priority;
         // The type and value the device sent, where the tree holds them; else the
-        // property's usual type (REAL where it has none) and the item's text.
+        // property's usual type (REAL where it has none) and the item's whole text,
+        // never the cut one the tree shows, which Send would write.
         if (const std::optional<ValueProposal> sent = m_valueProposals.For(*m_tree, object->propertyItem))
         {
             dlg.request.dataType = sent->dataType;
@@ -64,9 +67,9 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
                     ? GetPropertyDataType(object->objectType, static_cast<uint16_t>(object->property))
                     : 0;
             dlg.request.dataType = usual != 0 ? usual : kDataTypeReal;
-            char current[kValueTextSize];
-            if (GetItemValueText(m_tree, object->propertyItem, current, sizeof current))
-                dlg.request.valueText = current;
+            if (const std::optional<std::string> current = WholeItemValueText(*m_tree, object->propertyItem);
+                current && current->size() <= kValueTextSize)
+                dlg.request.valueText = *current;
         }
         if (dlg.DoModal() != ui::IDOK)
             return false;

@@ -143,6 +143,12 @@ void CWriteSimpleDlg::OnBnClickedOk()
         if (!ParseValueText(&value, m_valueText, m_dataType))
         {
             GetContext().AppMessageBox(kInvalidFormatText, ui::MB_OK);
+            // The keyboard goes to the value, all of it selected: a correction typed
+            // replaces it and Return sends that. After a click on Send the keyboard
+            // would stay on the button, and Return send the refused text again.
+            auto* edit = GetItem<ui::Edit>(IDC_VALUE);
+            edit->SetSel(0, edit->Length());
+            edit->SetFocus();
             return;
         }
     }

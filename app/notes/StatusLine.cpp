@@ -3,6 +3,7 @@
 #include "app/QuarrowDlg.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
+#include "app/tree/TreeText.h"
 #include "platform/ui/Context.h"
 #include "settings/DebugLog.h"
 #include "xmlprofile/WideText.h"
@@ -62,10 +63,10 @@ void CQuarrowDlg::StatusMessage(const char* format, ...)
 
 void CQuarrowDlg::CopyItemToClipboard(ui::TreeItem item)
 {
-    std::string text;
-    if (!m_tree->GetItemText(item, text))
+    // The whole text, not the cut one a long value shows in the tree.
+    if (!m_tree->IsValid(item))
         return;
-    GetContext().SetClipboardText(text);
+    GetContext().SetClipboardText(WholeItemText(*m_tree, item));
 }
 
 void CQuarrowDlg::ShowError(const std::string& description, const std::string& fullDescription)

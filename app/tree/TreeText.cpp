@@ -665,3 +665,12 @@ std::string WholeItemText(const ui::TreeControl& tree, ui::TreeItem item)
 {
     return TreeKeyIndex::For(tree).WholeText(tree, item);
 }
+
+std::optional<std::string> WholeItemValueText(const ui::TreeControl& tree, ui::TreeItem item)
+{
+    const std::string text = WholeItemText(tree, item);
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 2 >= text.size())
+        return std::nullopt;
+    return text.substr(colon + 2);
+}

@@ -74,6 +74,9 @@ bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item);
 // that cut text; else the item's own text. The profiles, "dump.txt" (and so the
 // reports) and the full-text box are written with it.
 std::string WholeItemText(const ui::TreeControl& tree, ui::TreeItem item);
+// The value part of the item's whole text: what follows its first ':' and one blank
+// (as GetItemValueText, never the cut text the item shows); none where there is none.
+std::optional<std::string> WholeItemValueText(const ui::TreeControl& tree, ui::TreeItem item);
 
 // A parent handle that is given but names no item any more (deleted meanwhile).
 inline bool IsStaleParent(const ui::TreeControl& tree, ui::TreeItem parent)

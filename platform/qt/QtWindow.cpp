@@ -1249,6 +1249,11 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
     QWidget* widget = it->second;
     switch (change.kind)
     {
+    case ui::ChangeKind::Focus:
+        // Also while a message box of the window is up: the window's focus widget, which
+        // takes the keyboard when the window is active again.
+        widget->setFocus(Qt::OtherFocusReason);
+        return;
     case ui::ChangeKind::Geometry:
     case ui::ChangeKind::Visible:
     case ui::ChangeKind::Enabled:

@@ -39,6 +39,12 @@ void Control::ShowWindow(bool show)
     Notify({ChangeKind::Visible});
 }
 
+void Control::SetFocus()
+{
+    m_owner.RecordFocus(m_id);
+    Notify({ChangeKind::Focus});
+}
+
 void Control::EnableWindow(bool enable)
 {
     if (enable == m_enabled)

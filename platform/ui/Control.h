@@ -49,6 +49,7 @@ enum class ChangeKind
     ItemExpanded, // tree `item`
     ItemCheck,    // list `row`
     Cleared,
+    Focus, // the program gave the control the keyboard
 };
 
 struct Change
@@ -93,6 +94,9 @@ class Control
 
     void SetObserver(ControlObserver* observer) { m_observer = observer; }
 
+    // Gives this control the keyboard: its window routes the operator's keys here
+    // (headless), and the back end moves its native focus here.
+    void SetFocus();
     // Keyboard input routed to this control by its window.
     virtual void HandleKey(const Event&) {}
 

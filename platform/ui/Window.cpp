@@ -191,20 +191,19 @@ void Window::HandleEvent(const Event& event)
     case EventKind::Char:
     case EventKind::KeyDown:
     case EventKind::KeyUp:
-        if (event.id != 0)
-        {
-            if (Control* c = GetDlgItem(event.id))
-                c->HandleKey(event);
-        }
-        else if (event.kind == EventKind::KeyDown && event.key == VK_ESCAPE)
-        {
+    {
+        const bool windowKey =
+            event.kind != EventKind::Char && (event.key == VK_ESCAPE || event.key == VK_RETURN);
+        // A key without a control goes where the keyboard is, but for the window's own keys.
+        Control* target = event.id != 0 ? GetDlgItem(event.id) : windowKey ? nullptr : GetFocus();
+        if (target != nullptr)
+            target->HandleKey(event);
+        else if (event.id == 0 && event.kind == EventKind::KeyDown && event.key == VK_ESCAPE)
             OnCommand(IDCANCEL);
-        }
-        else if (event.kind == EventKind::KeyDown && event.key == VK_RETURN)
-        {
+        else if (event.id == 0 && event.kind == EventKind::KeyDown && event.key == VK_RETURN)
             OnCommand(IDOK);
-        }
         break;
+    }
     case EventKind::Notify:
         HandleNotify(event);
         break;
@@ -216,6 +215,10 @@ void Window::HandleNotify(const Event& event)
     Control* control = GetDlgItem(event.id);
     if (control && event.notify == Notify::Click && control->IsEnabled())
     {
+        // A click on a button moves the keyboard to it, as the pointer does on a desktop.
+        const ControlKind kind = control->Kind();
+        if (kind == ControlKind::Button || kind == ControlKind::CheckBox || kind == ControlKind::RadioGroup)
+            RecordFocus(event.id);
         switch (control->Kind())
         {
         case ControlKind::Button:

@@ -41,6 +41,15 @@ class Window
     template <class T> T* GetItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
     const std::vector<std::unique_ptr<Control>>& Controls() const { return m_controls; }
 
+    // ---- the keyboard ----
+    // The control that has the keyboard as this model knows it: the last one given it
+    // by Control::SetFocus or by a click on it (a button, a check box, a radio
+    // button); null for none. Keys without a control id go to it, but for Return and
+    // Escape, which are the window's. The Qt back end keeps its own native focus.
+    Control* GetFocus() const { return GetDlgItem(m_focusId); }
+    // The control that now has the keyboard (Control::SetFocus and clicks call it).
+    void RecordFocus(int controlId) { m_focusId = controlId; }
+
     // ---- the window itself ----
     // Makes the native window (hidden) and runs OnInitDialog; true once created.
     bool Create();
@@ -114,6 +123,7 @@ class Window
     bool m_resizable = false;
     bool m_created = false;
     bool m_visible = false;
+    int m_focusId = 0;
     std::vector<std::unique_ptr<Control>> m_controls;
     std::unique_ptr<Menu> m_menu;
     std::map<int, std::function<void()>> m_commands;

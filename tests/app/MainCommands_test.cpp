@@ -5,6 +5,7 @@
 
 #include "app/Resource.h"
 #include "app/commands/MainCommands.h"
+#include "app/dialogs/WriteSimpleDlg.h"
 #include "app/monitor/MonitorListDlg.h"
 #include "app/monitor/StatisticsDlgs.h"
 #include "app/tree/TreeText.h"
@@ -318,6 +319,34 @@ TEST_F(MainCommandsTest, TheContextMenuFollowsTheKindOfItem)
     EXPECT_EQ(h.GetClipboardText(), "device: 5");
     RightClick({}, ID_TREE_CLEAR_ALL, "Are you sure you want to clear the object list?");
     EXPECT_TRUE(At({}));
+}
+
+TEST_F(MainCommandsTest, ALongTextLoadedFromAProfileIsCopiedAndProposedWhole)
+{
+    // Longer than an item shows, so the tree shows it cut and ending in "...".
+    std::string value;
+    for (int i = 0; value.size() < 1010; ++i)
+        value += (value.empty() ? "part " : ", part ") + std::to_string(i);
+    const ui::TreeItem output = At({"analog_output: 2"});
+    Load("\t\t\t\tdescription: " + value + "\n", output, 3);
+    const ui::TreeItem item = FindChildByName(Tree(), output, "description");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(Tree().GetItemText(item).ends_with("...")) << "the item shows its whole text";
+
+    RightClick(item, ID_TREE_COPY_AS_TEXT);
+    EXPECT_EQ(h.GetClipboardText(), "description: " + value);
+
+    // A profile holds no value the device sent: the dialog proposes the item's text.
+    Tree().SelectItem(item);
+    h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(5));
+                       EXPECT_EQ(d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->GetWindowText(), value);
+                       h.Command(d, ui::IDCANCEL);
+                   });
+    h.Command(*main, ID_ADVANCED_WRITE);
+    h.RunPending();
 }
 
 TEST_F(MainCommandsTest, AddingToTheMonitorListTakesTheObjectOrEveryObjectWithChildren)

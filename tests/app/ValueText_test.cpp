@@ -6,6 +6,7 @@
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
+#include "bacnetapi/CBACnetAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,15 @@ TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
           {"02/29/2023", nullptr},
           {"04/31/2009", nullptr},
           {"-4/05/1983", nullptr},
-          {"256/1/2009", nullptr}}},
+          {"256/1/2009", nullptr},
+          // "*" is a field left unspecified, as the tree shows it.
+          {"*/18/2009", "2009-*-18"},
+          {"12/ */2009", "2009-12-*"},
+          {"12/18/*", "*-12-18"},
+          {"*/*/*", "*-*-*"},
+          {"**/18/2009", nullptr},
+          {"1*/18/2009", nullptr},
+          {"12/18/20*", nullptr}}},
         // TIME as HH:MM:SS, with hundredths as the tree shows them.
         {11,
          {{"13:05:30", "13:05:30.00"},
@@ -140,7 +149,15 @@ TEST(ValueTextTest, EachDataTypeReadsItsTextsWholeAndRefusesTheRest)
           {"13:05:30.", nullptr},
           {"13:05:30pm", nullptr},
           {"13:05", nullptr},
-          {"13:61:00", nullptr}}},
+          {"13:61:00", nullptr},
+          {"12:30:00.*", "12:30:00.*"},
+          {"*:30:00", "*:30:00.00"},
+          {"12:*:00.00", "12:*:00.00"},
+          {" 12: 30: *.05", "12:30:*.05"},
+          {"*:*:*.*", "*:*:*.*"},
+          {"24:61:*", nullptr},
+          {"12:30:00.**", nullptr},
+          {"12:30:00.5*", nullptr}}},
         // Nothing beyond TIME is written here.
         {12, {{"8,1", nullptr}}},
         {13, {{"1", nullptr}}},
@@ -215,6 +232,18 @@ TEST(ValueTextTest, ADateCarriesItsDayOfWeekOr255WhereAFieldIsUnspecified)
     }
 }
 
+// The octets of the WriteProperty request that carries the value, as the program builds it.
+std::vector<uint8_t> Octets(const BACnetAbstractSyntaxType& value)
+{
+    CBACnetAPI api;
+    const BACnetPrimitiveObjectIdentifier object(1, 1);
+    std::vector<uint8_t> octets(1497);
+    octets.resize(api.WriteProperty(octets.data(), static_cast<uint16_t>(octets.size()), 0, nullptr, 0,
+                                    &object, 85, &value, 8));
+    EXPECT_FALSE(octets.empty());
+    return octets;
+}
+
 // A value as a device sends it, of one primitive.
 BACnetAbstractSyntaxType Sent(BACnetPrimitiveBase* primitive, uint8_t dataType)
 {
@@ -240,7 +269,7 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValu
         {new BACnetPrimitiveBOOL(1), 1, "True"},
         {new BACnetPrimitiveUINT(4294967295u), 2, "4294967295"},
         {new BACnetPrimitiveINT(-7), 3, "-7"},
-        {new BACnetPrimitiveREAL(72.5f), 4, "72.500"},
+        {new BACnetPrimitiveREAL(72.5f), 4, "72.5"},
         {new BACnetPrimitiveDOUBLE(-1e300), 5, nullptr},
         {new BACnetPrimitiveOctSTRING(octets, 3), 6, "Ab1"},
         {new BACnetPrimitiveCharSTRING("Room 12", 7), 7, "Room 12"},
@@ -262,7 +291,7 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValu
         }
         BACnetAbstractSyntaxType written;
         ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
-        EXPECT_EQ(Printed(written), Printed(sent));
+        EXPECT_EQ(Octets(written), Octets(sent));
     }
 
     // Octets that are no text are not proposed as their hexadecimal form.

@@ -1,7 +1,14 @@
 // Write dialogs: the Write property dialog and the full Write dialog, filled from their
-// requests, their choices after Send, the range messages, and writes that lack a choice.
+// requests, their choices after Send, the range messages, and writes that lack a choice;
+// the proposal for a value a device sent, sent unedited, writes the octets it sent; the
+// keyboard after a refusal.
+#include "app/commands/ValueText.h"
 #include "app/dialogs/CommandWriteDlg.h"
 #include "app/dialogs/WriteSimpleDlg.h"
+#include "bacnetapi/BACnetPrimitiveDateTime.h"
+#include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
+#include "bacnetapi/CBACnetAPI.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "tests/app/DialogTestSupport.h"
@@ -9,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+using namespace HCWBACnetAPI;
 
 namespace
 {
@@ -146,6 +158,142 @@ TEST_F(WriteDlgTest, SimpleDialogTellsARefusedTextAndStaysOpenWithWhatWasEntered
         EXPECT_EQ(dlg.request.dataType, c.outType);
         EXPECT_EQ(dlg.request.priority, 16);
         EXPECT_EQ(dlg.request.valueText, c.accepted);
+    }
+}
+
+TEST_F(WriteDlgTest, AfterARefusalSentWithTheMouseTheKeyboardIsInTheValueWithAllOfItSelected)
+{
+    CWriteSimpleDlg dlg(h.GetContext());
+    dlg.request = {1, 1, 85, 4, 8, "72,5"};
+    const int result = Run(dlg,
+                           [&](ui::Dialog& d)
+                           {
+                               h.ExpectMessageBox("Error, Invalid format for this data type.", ui::IDOK);
+                               h.Click(d, ui::IDOK);
+                               h.RunPending();
+                               ASSERT_FALSE(d.EndRequested());
+                               ASSERT_NE(d.GetFocus(), nullptr);
+                               EXPECT_EQ(d.GetFocus()->Id(), CWriteSimpleDlg::IDC_VALUE);
+                               // The correction typed where the keyboard is, then Return.
+                               h.TypeText(d, 0, "72.5");
+                               h.KeyDown(d, 0, ui::VK_RETURN);
+                           });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dlg.request.valueText, "72.5");
+}
+
+// Values as a device sends them; a date or time with fields its class's Set refuses.
+template <class Primitive, class... Args> BACnetAbstractSyntaxType Sent(uint8_t dataType, Args... args)
+{
+    return BACnetAbstractSyntaxType(new Primitive(args...), dataType);
+}
+BACnetAbstractSyntaxType SentDate(uint8_t year, uint8_t month, uint8_t day, uint8_t weekday)
+{
+    auto* date = new BACnetPrimitiveDATE(0, 1, 1, 1);
+    date->year = year;
+    date->month = month;
+    date->day = day;
+    date->weekday = weekday;
+    return BACnetAbstractSyntaxType(date, 10);
+}
+BACnetAbstractSyntaxType SentTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths)
+{
+    auto* time = new BACnetPrimitiveTIME(0, 0, 0, 0);
+    time->hour = hour;
+    time->minute = minute;
+    time->second = second;
+    time->hundredths = hundredths;
+    return BACnetAbstractSyntaxType(time, 11);
+}
+
+// The WriteProperty request that carries the value, as the program builds it.
+std::vector<uint8_t> WriteRequestOctets(const BACnetAbstractSyntaxType& value)
+{
+    CBACnetAPI api;
+    const BACnetPrimitiveObjectIdentifier object(1, 1);
+    std::vector<uint8_t> octets(1497);
+    octets.resize(api.WriteProperty(octets.data(), static_cast<uint16_t>(octets.size()), 0, nullptr, 0,
+                                    &object, 85, &value, 8));
+    return octets;
+}
+
+TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
+{
+    const uint8_t unspecified = 255;
+    struct ProposalCase
+    {
+        const char* name;
+        BACnetAbstractSyntaxType sent;
+        const char* proposed; // "": nothing reads back as the value, Send is refused
+    };
+    const ProposalCase cases[] = {
+        {"REAL 0.0025", Sent<BACnetPrimitiveREAL>(4, 0.0025f), "0.0025"},
+        {"REAL 0.0004", Sent<BACnetPrimitiveREAL>(4, 0.0004f), "0.0004"},
+        {"REAL 1.23456", Sent<BACnetPrimitiveREAL>(4, 1.23456f), "1.23456"},
+        {"REAL negative", Sent<BACnetPrimitiveREAL>(4, -273.15f), "-273.15"},
+        {"REAL negative zero", Sent<BACnetPrimitiveREAL>(4, -0.0f), "-0"},
+        {"REAL largest", Sent<BACnetPrimitiveREAL>(4, std::numeric_limits<float>::max()), "3.4028235e+38"},
+        {"REAL smallest normal", Sent<BACnetPrimitiveREAL>(4, std::numeric_limits<float>::min()),
+         "1.1754944e-38"},
+        {"REAL subnormal", Sent<BACnetPrimitiveREAL>(4, std::numeric_limits<float>::denorm_min()), "1e-45"},
+        {"REAL 2^24 + 2", Sent<BACnetPrimitiveREAL>(4, 16777218.0f), "16777218"},
+        {"REAL NaN", Sent<BACnetPrimitiveREAL>(4, std::numeric_limits<float>::quiet_NaN()), ""},
+        {"REAL -infinity", Sent<BACnetPrimitiveREAL>(4, -std::numeric_limits<float>::infinity()), ""},
+        {"DOUBLE 0.1", Sent<BACnetPrimitiveDOUBLE>(5, 0.1), "0.1"},
+        {"DOUBLE 1e-300", Sent<BACnetPrimitiveDOUBLE>(5, 1e-300), "1e-300"},
+        {"DOUBLE negative", Sent<BACnetPrimitiveDOUBLE>(5, -1.0000000000000002), "-1.0000000000000002"},
+        {"DOUBLE largest", Sent<BACnetPrimitiveDOUBLE>(5, std::numeric_limits<double>::max()),
+         "1.7976931348623157e+308"},
+        {"DOUBLE subnormal", Sent<BACnetPrimitiveDOUBLE>(5, std::numeric_limits<double>::denorm_min()),
+         "5e-324"},
+        {"DOUBLE infinity", Sent<BACnetPrimitiveDOUBLE>(5, std::numeric_limits<double>::infinity()), ""},
+        {"TIME whole", SentTime(13, 5, 30, 25), "13:05:30.25"},
+        {"TIME any hundredths", SentTime(12, 30, 0, unspecified), "12:30:00.*"},
+        {"TIME any second", SentTime(12, 30, unspecified, 0), "12:30:*.00"},
+        {"TIME any minute", SentTime(12, unspecified, 0, 0), "12:*:00.00"},
+        {"TIME any hour", SentTime(unspecified, 30, 0, 0), "*:30:00.00"},
+        {"TIME every field any", SentTime(unspecified, unspecified, unspecified, unspecified), "*:*:*.*"},
+        {"TIME hundredths beyond 99", SentTime(12, 30, 0, 150), ""},
+        {"DATE whole", SentDate(124, 2, 29, 4), "02/29/2024"},
+        {"DATE any year", SentDate(unspecified, 12, 25, unspecified), "12/25/*"},
+        {"DATE any month", SentDate(124, unspecified, 1, unspecified), "*/01/2024"},
+        {"DATE any day", SentDate(124, 6, unspecified, unspecified), "06/*/2024"},
+        {"DATE every field any", SentDate(unspecified, unspecified, unspecified, unspecified), "*/*/*"},
+        // The dialog writes the day of the week of a whole date, and 255 for any other.
+        {"DATE whole, any day of the week", SentDate(124, 2, 29, unspecified), ""},
+        {"DATE every Monday", SentDate(unspecified, unspecified, unspecified, 1), ""},
+        {"DATE odd months", SentDate(124, 13, 1, unspecified), ""},
+    };
+    for (const ProposalCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::optional<ValueProposal> proposal = ProposeValueText(c.sent);
+        EXPECT_TRUE(proposal);
+        if (!proposal)
+            continue;
+        EXPECT_EQ(proposal->dataType, c.sent.GetDataType(0));
+        EXPECT_EQ(proposal->text, c.proposed);
+        CWriteSimpleDlg dlg(h.GetContext());
+        dlg.request = {1, 1, 85, proposal->dataType, 8, proposal->text};
+        const bool refused = std::string(c.proposed).empty();
+        const int result = Run(dlg,
+                               [&](ui::Dialog& d)
+                               {
+                                   if (refused)
+                                       h.ExpectMessageBox("Error, Invalid format", ui::IDOK);
+                                   h.Click(d, ui::IDOK);
+                                   h.RunPending();
+                                   if (!d.EndRequested())
+                                       h.Command(d, ui::IDCANCEL);
+                               });
+        EXPECT_EQ(result, refused ? ui::IDCANCEL : ui::IDOK);
+        if (result != ui::IDOK)
+            continue;
+        BACnetAbstractSyntaxType written;
+        EXPECT_TRUE(ParseValueText(&written, dlg.request.valueText, dlg.request.dataType));
+        const std::vector<uint8_t> octets = WriteRequestOctets(written);
+        EXPECT_FALSE(octets.empty());
+        EXPECT_EQ(octets, WriteRequestOctets(c.sent));
     }
 }
 

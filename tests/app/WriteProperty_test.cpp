@@ -9,6 +9,7 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -55,6 +56,14 @@ class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<
     }
 
     static double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+    // The dialog's proposal for a REAL the tree shows with three decimals that are all
+    // its digits (0.000, 72.500): the number without the zeros the tree adds.
+    static std::string RealProposal(const std::string& text)
+    {
+        const float number = static_cast<float>(Number(text));
+        char shortest[32];
+        return std::string(shortest, std::to_chars(shortest, shortest + sizeof shortest, number).ptr);
+    }
 
     // The value part of a property item of the object.
     std::string Value(CQuarrowDlg& main, ui::TreeItem object, const std::string& name)
@@ -147,7 +156,7 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
             // priority array are read back into the tree.
             main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
             DeviceLines();
-            WriteThroughDialog(main, {4, before}, 4, "72.5", 7);
+            WriteThroughDialog(main, {4, RealProposal(before)}, 4, "72.5", 7);
             EXPECT_EQ(Number(Value(main, ao1, "present_value")), 72.5);
             const std::vector<std::string> slots = Split(Value(main, ao1, "priority_array"));
             ASSERT_EQ(slots.size(), 16u) << Value(main, ao1, "priority_array");
@@ -171,7 +180,7 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
             // NULL at priority 8, with no value text, gives the slot up: back to
             // relinquish_default.
             main.Tree().SelectItem(FindChildByName(main.Tree(), ao1, "present_value"));
-            WriteThroughDialog(main, {4, Value(main, ao1, "present_value")}, 0, "", 7);
+            WriteThroughDialog(main, {4, RealProposal(Value(main, ao1, "present_value"))}, 0, "", 7);
             EXPECT_EQ(Number(Value(main, ao1, "present_value")), Number(relinquished));
             for (const std::string& slot : Split(Value(main, ao1, "priority_array")))
                 EXPECT_EQ(slot, "NULL");

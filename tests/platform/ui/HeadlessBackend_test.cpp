@@ -103,6 +103,41 @@ TEST(HeadlessBackendTest, RefusedValueKeepsTheDialogOpenUntilCorrected)
     EXPECT_EQ(dlg.initCount, 2);
 }
 
+TEST(HeadlessBackendTest, KeysWithoutAControlGoWhereTheKeyboardIsAndReturnIsTheWindows)
+{
+    ui::HeadlessBackend h;
+    NumberDlg dlg(h.GetContext());
+    h.ExpectDialog("Number",
+                   [&](ui::Dialog& d)
+                   {
+                       h.RunFor(ui::Millis(5));
+                       auto* edit = d.GetItem<ui::Edit>(100);
+                       EXPECT_EQ(d.GetFocus(), nullptr);
+                       edit->SetSel(0, -1);
+                       edit->SetFocus();
+                       ASSERT_EQ(d.GetFocus(), edit);
+                       h.TypeText(d, 0, "42");
+                       h.RunPending();
+                       EXPECT_EQ(edit->GetWindowText(), "42");
+                       // The click takes the keyboard to the button: keys typed then miss the edit.
+                       h.Click(d, ui::IDOK);
+                       h.RunPending();
+                       ASSERT_NE(d.GetFocus(), nullptr);
+                       EXPECT_EQ(d.GetFocus()->Id(), ui::IDOK);
+                       h.TypeText(d, 0, "\b\b7");
+                       h.RunPending();
+                       EXPECT_EQ(edit->GetWindowText(), "42");
+                       edit->SetSel(0, -1);
+                       edit->SetFocus();
+                       h.TypeText(d, 0, "7");
+                       h.KeyDown(d, 0, ui::VK_RETURN);
+                   });
+    h.ExpectMessageBox("between 0-10", ui::IDOK);
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.value, 7);
+    EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
+}
+
 TEST(HeadlessBackendTest, UnexpectedPromptsFailTheTestAndGetACautiousAnswer)
 {
     ui::HeadlessBackend h;

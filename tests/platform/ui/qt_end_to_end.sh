@@ -41,7 +41,10 @@
 #               closes, and the File menu then opens with one key;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
-#               the write dialog's own proposal for a value is accepted and written.
+#               the write dialog's own proposal for a value is accepted and written;
+#   write-refused  in the Write property dialog a value it refuses, sent with a click
+#               on Send: after the message the keyboard is in the value field, so a
+#               correction typed there and Return write the corrected value.
 # A program that setup.sh installs (Xvfb, xdotool, xprop, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
@@ -63,7 +66,7 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
-  ip-field | ip-read-property | box-focus | locale) ;;
+  ip-field | ip-read-property | box-focus | locale | write-refused) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -618,6 +621,38 @@ box_focus_step() {
   quit_by_menu
 }
 
+write_refused_step() {
+  main_id=$(main_window)
+  discover
+  open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
+  write_dialog
+  click_control 1074 write-dialog
+  xdotool key ctrl+a
+  xdotool type --delay 100 "72,5"
+  sleep 0.3
+  # Send with the mouse: the dialog refuses a comma.
+  click_in "Write property" 1 write-dialog
+  wait_box "the refused value"
+  xdotool windowfocus --sync "$(boxes | head -n1)"
+  xdotool key Return
+  wait_no_box Return
+  xdotool search --onlyvisible --name '^Write property$' >/dev/null || fail "the refused value closed the dialog"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Write property$' | head -n1)"
+  sleep 0.5
+  snap refused
+  focus=$(awk '$0 == "window=Write property" { inside = 1; next } /^window=/ { inside = 0 }
+         inside && index($0, "focus=") == 1 { print substr($0, 7); exit }' "$out/state-refused.txt")
+  [ "$focus" = 1074 ] || fail "after the refusal the keyboard is on '$focus' in the dialog, not the value field (1074)"
+  # The correction typed where the keyboard is replaces the refused text; Return sends it.
+  xdotool type --delay 100 "72.5"
+  xdotool key Return
+  wait_for written 60 '^item=.*present_value: 72\.5'
+  grep -q 'write-property .* object=1,1 property=85 priority=8 value=72.500' "$out/sim-1001.log" ||
+    fail "72.5 was not written: $(grep write-property "$out/sim-1001.log")"
+  log "after a refused value the keyboard is in the value field and the correction is written"
+  quit_by_menu
+}
+
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
@@ -789,6 +824,7 @@ case "$step" in
   ip-field) ip_field_step ;;
   ip-read-property) ip_read_property_step ;;
   box-focus) box_focus_step ;;
+  write-refused) write_refused_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
@@ -798,11 +834,12 @@ case "$step" in
       fail "no present_value shows 20.500: $(grep -m3 -P '^item=\t+present_value: ' "$out/state-discovered.txt")"
     grep -qP '^item=\t+present_value: -?[0-9]+,' "$out/state-discovered.txt" &&
       fail "a value shows with a comma: $(grep -m1 -P '^item=\t+present_value: -?[0-9]+,' "$out/state-discovered.txt")"
-    # The write dialog's proposal, the output's present value as the tree shows it, sent as it is.
+    # The write dialog's proposal, the output's present value as the shortest text that
+    # reads back as that number (the tree shows 0.000), sent as it is.
     open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
     write_dialog
-    grep -qE '^control=1074\|[^|]*\|[^|]*\|0\.000$' "$out/state-write-dialog.txt" ||
-      fail "the write dialog proposes '$(sed -n 's/^control=1074|[^|]*|[^|]*|//p' "$out/state-write-dialog.txt")', not 0.000"
+    grep -qE '^control=1074\|[^|]*\|[^|]*\|0$' "$out/state-write-dialog.txt" ||
+      fail "the write dialog proposes '$(sed -n 's/^control=1074|[^|]*|[^|]*|//p' "$out/state-write-dialog.txt")', not 0"
     click_control 1074 write-dialog
     xdotool key Return
     for _ in $(seq 1 120); do
