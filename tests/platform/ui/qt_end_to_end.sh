@@ -39,6 +39,11 @@
 #               monitor list's "The file has been saved."/"...loaded." boxes, a box that
 #               follows another; each gives the keyboard back to its window when it
 #               closes, and the File menu then opens with one key;
+#   chooser-focus  with openbox running and keys alone, the monitor list opened, its
+#               property chooser opened and closed by Escape, then by Enter (OK): each time the
+#               keyboard goes back to the monitor list, and the next Escape closes
+#               the list, not the program, which goes on with the keyboard in the
+#               main window;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
 #               the write dialog's own proposal for a value is accepted and written.
@@ -63,7 +68,7 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
-  ip-field | ip-read-property | box-focus | locale) ;;
+  ip-field | ip-read-property | box-focus | chooser-focus | locale) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -72,7 +77,7 @@ require_program xdotool "the program cannot be driven with real input events"
 if [ "$step" = locale ]; then
   require_program localedef "the German locale, with its decimal comma, is made for the test"
 fi
-with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ]; }
+with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ]; }
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
   require_program xprop "the X server's stacking order cannot be read"
@@ -618,6 +623,73 @@ box_focus_step() {
   quit_by_menu
 }
 
+# The window with the X input focus and the one the window manager calls active are
+# both the one named $1 (as in expect_active).
+expect_focus() {
+  local name="" id
+  expect_active "$1" "$2"
+  for _ in $(seq 1 25); do
+    id=$(xdotool getwindowfocus 2>/dev/null)
+    name=$(xdotool getwindowname "$id" 2>/dev/null)
+    if [ "$1" = Quarrow ]; then [ "$id" = "$main_id" ] && return 0
+    elif [ "$name" = "$1" ]; then return 0; fi
+    sleep 0.2
+  done
+  fail "the input focus is in '${name:-no window}', not '$1', $2"
+}
+
+# The control that has the focus in the window named $1, as the state named $2 shows it.
+focus_in() {
+  awk -v w="window=$1" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
+       inside && index($0, "focus=") == 1 { print substr($0, 7); exit }' "$out/state-$2.txt"
+}
+# Tab walks the focus in the window named $1, which has the keyboard, to the control $2.
+tab_to() {
+  local n
+  for n in $(seq 1 15); do
+    snap "tab-$2-$n"
+    [ "$(focus_in "$1" "tab-$2-$n")" = "$2" ] && return 0
+    xdotool key Tab
+    sleep 0.3
+  done
+  fail "Tab did not bring the focus to control $2 in '$1'"
+}
+
+chooser_focus_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  local columns="$docs/monitorListSettings.txt" way
+  rm -f "$columns"
+  for way in Escape Return; do
+    # The main window's Monitor list button, then the list's Settings button, by keys.
+    tab_to Quarrow 1077
+    xdotool key space
+    wait_window "Monitor list"
+    expect_focus "Monitor list" "when it opened"
+    tab_to "Monitor list" 1051
+    xdotool key space
+    wait_window Settings
+    expect_focus Settings "when the chooser opened"
+    wait_for "chooser-$way" 20 '^row=1082\|'
+    xdotool key "$way"
+    wait_gone Settings "$way"
+    expect_focus "Monitor list" "after the chooser closed with $way"
+    if [ "$way" = Return ]; then
+      [ -f "$columns" ] || fail "Enter did not close the chooser with OK: no $columns"
+    else
+      [ -f "$columns" ] && fail "Escape closed the chooser with OK: $columns was written"
+    fi
+    # The next Escape is the list's: it closes, and the program goes on.
+    xdotool key Escape
+    wait_gone "Monitor list" "the Escape after the chooser's $way"
+    sleep 1
+    kill -0 "$qpid" 2>/dev/null || fail "the Escape meant for the monitor list ended the program"
+    expect_focus Quarrow "after the monitor list closed"
+    log "the chooser closed with $way gave the keyboard back to the monitor list"
+  done
+  quit_by_menu
+}
+
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
@@ -789,6 +861,7 @@ case "$step" in
   ip-field) ip_field_step ;;
   ip-read-property) ip_read_property_step ;;
   box-focus) box_focus_step ;;
+  chooser-focus) chooser_focus_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
