@@ -280,7 +280,8 @@ void HeadlessBackend::Wait(std::optional<Millis> deadline)
         m_clock.Set(*deadline);
 }
 
-int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type)
+int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                                unsigned type)
 {
     const auto entry = Next(Prompt::MessageBox, text);
     const unsigned buttons = type & MB_TYPEMASK;
