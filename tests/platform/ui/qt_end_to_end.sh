@@ -624,35 +624,47 @@ box_focus_step() {
 }
 
 # The window with the X input focus and the one the window manager calls active are
-# both the one named $1 (as in expect_active).
+# both the one named $1 (Quarrow: the main window); up to 20 seconds on a busy machine.
 expect_focus() {
-  local name="" id
-  expect_active "$1" "$2"
-  for _ in $(seq 1 25); do
-    id=$(xdotool getwindowfocus 2>/dev/null)
-    name=$(xdotool getwindowname "$id" 2>/dev/null)
-    if [ "$1" = Quarrow ]; then [ "$id" = "$main_id" ] && return 0
-    elif [ "$name" = "$1" ]; then return 0; fi
+  local active focused name
+  for _ in $(seq 1 100); do
+    active=$(xdotool getactivewindow 2>/dev/null)
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    if [ "$1" = Quarrow ]; then
+      [ "$active" = "$main_id" ] && [ "$focused" = "$main_id" ] && return 0
+    elif [ "$(xdotool getwindowname "$active" 2>/dev/null)" = "$1" ] &&
+      [ "$(xdotool getwindowname "$focused" 2>/dev/null)" = "$1" ]; then
+      return 0
+    fi
     sleep 0.2
   done
-  fail "the input focus is in '${name:-no window}', not '$1', $2"
+  name=$(xdotool getwindowname "$focused" 2>/dev/null)
+  [ "$name" = Quarrow ] && [ "$focused" != "$main_id" ] && name="a message box"
+  fail "the keyboard is with '${name:-no window}', not '$1', $2"
 }
-
 # The control that has the focus in the window named $1, as the state named $2 shows it.
 focus_in() {
   awk -v w="window=$1" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
        inside && index($0, "focus=") == 1 { print substr($0, 7); exit }' "$out/state-$2.txt"
 }
-# Tab walks the focus in the window named $1, which has the keyboard, to the control $2.
+# Tab walks the focus in the window named $1, which has the keyboard, to the control $2;
+# each Tab is seen to move the focus before the next is typed.
 tab_to() {
-  local n
-  for n in $(seq 1 15); do
-    snap "tab-$2-$n"
-    [ "$(focus_in "$1" "tab-$2-$n")" = "$2" ] && return 0
+  local tabs=0 now before
+  snap "tab-$2"
+  now=$(focus_in "$1" "tab-$2")
+  while [ "$now" != "$2" ]; do
+    tabs=$((tabs + 1))
+    [ "$tabs" -le 16 ] || fail "Tab did not bring the focus to control $2 in '$1'"
+    before=$now
     xdotool key Tab
-    sleep 0.3
+    for _ in $(seq 1 50); do
+      snap "tab-$2"
+      now=$(focus_in "$1" "tab-$2")
+      [ "$now" != "$before" ] && break
+      sleep 0.2
+    done
   done
-  fail "Tab did not bring the focus to control $2 in '$1'"
 }
 
 chooser_focus_step() {
@@ -682,8 +694,10 @@ chooser_focus_step() {
     # The next Escape is the list's: it closes, and the program goes on.
     xdotool key Escape
     wait_gone "Monitor list" "the Escape after the chooser's $way"
-    sleep 1
-    kill -0 "$qpid" 2>/dev/null || fail "the Escape meant for the monitor list ended the program"
+    for _ in $(seq 1 20); do
+      kill -0 "$qpid" 2>/dev/null || fail "the Escape meant for the monitor list ended the program"
+      sleep 0.1
+    done
     expect_focus Quarrow "after the monitor list closed"
     log "the chooser closed with $way gave the keyboard back to the monitor list"
   done
