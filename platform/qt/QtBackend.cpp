@@ -119,10 +119,10 @@ QWidget* QtBackend::OwnerWidget(ui::Window* owner) const
     if (owner)
         if (QtWindow* w = Find(*owner))
             ownerWidget = w->Widget()->window();
-    // A window the owner owns (the monitor list beside the main window, whose boxes
-    // come with the main window as their owner) is where the operator works when it
-    // last had the keyboard: the box belongs to it, so the box is stacked over it and
-    // the window manager hands it the keyboard back when the box closes.
+    // A window the owner owns (the monitor list beside the main window, while a box
+    // comes from the main window's timer) is where the operator works when it last
+    // had the keyboard: the box belongs to it, so the box is stacked over it and the
+    // window manager hands it the keyboard back when the box closes.
     if (QWidget* last = LastActive())
         for (QWidget* w = last; w; w = w->parentWidget())
             if (!ownerWidget || w == ownerWidget)
@@ -160,7 +160,8 @@ void QtBackend::WindowCreated(ui::Window& window)
     }
     else if (window.GetOwner())
     {
-        // An owned window is transient for its owner: it stays above it.
+        // An owned window is transient for its owner: it stays above it, and the
+        // window manager gives the owner the keyboard back when it closes.
         if (QtWindow* owner = Find(*window.GetOwner()))
             parent = owner->Widget()->window();
     }

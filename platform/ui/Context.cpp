@@ -31,10 +31,25 @@ bool Context::PumpMessages()
             !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
             return true; // the timer was killed after the event was posted
         if (Window* window = Find(event.window))
-            window->HandleEvent(event);
+            Deliver(*window, event);
         return true;
     }
     return DispatchDueTimer();
+}
+
+void Context::Deliver(Window& window, const Event& event)
+{
+    m_handling.push_back(window.Id());
+    try
+    {
+        window.HandleEvent(event);
+    }
+    catch (...)
+    {
+        m_handling.pop_back();
+        throw;
+    }
+    m_handling.pop_back();
 }
 
 WindowId Context::HoldInput(WindowId window)
@@ -73,7 +88,7 @@ bool Context::DispatchDueTimer()
     event.kind = EventKind::Timer;
     event.window = key.window;
     event.id = static_cast<int>(key.id);
-    window->HandleEvent(event);
+    Deliver(*window, event);
     return true;
 }
 
@@ -87,6 +102,11 @@ int Context::RunModal(Dialog& dialog)
     dialog.m_modal = true;
     dialog.m_endRequested = false;
     dialog.m_result = 0;
+    // Owned, for this run, by the window it was raised from: stacked over that window,
+    // which takes the keyboard back when the dialog closes.
+    const bool lent = !dialog.GetOwner() && !dialog.GetParent();
+    if (Window* owner = PromptOwner(); lent && owner != &dialog)
+        dialog.SetOwner(owner);
     m_modal.push_back(&dialog);
     bool started = false;
     // A handler that throws ends the loop too: the dialog still leaves the modal
@@ -98,6 +118,8 @@ int Context::RunModal(Dialog& dialog)
         m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
         dialog.DestroyWindow();
         dialog.m_modal = false;
+        if (lent)
+            dialog.SetOwner(nullptr);
     };
     try
     {
@@ -200,20 +222,36 @@ std::vector<Window*> Context::ChildrenOf(const Window& parent) const
     return out;
 }
 
+Window* Context::PromptOwner() const
+{
+    for (auto it = m_handling.rbegin(); it != m_handling.rend(); ++it)
+    {
+        Window* window = Find(*it);
+        // A page's events belong to its sheet.
+        while (window && window->GetParent())
+            window = window->GetParent();
+        // A window that has hidden itself hands its prompts to its owner.
+        while (window && !(window->IsCreated() && window->IsWindowVisible()))
+            window = window->GetOwner();
+        if (window)
+            return window;
+    }
+    return m_modal.empty() ? nullptr : m_modal.back();
+}
+
 int Context::MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type)
 {
-    return m_backend.MessageBox(owner, text, caption, type);
+    return m_backend.MessageBox(owner ? owner : PromptOwner(), text, caption, type);
 }
 
 int Context::AppMessageBox(const std::string& text, unsigned type)
 {
-    Window* owner = m_modal.empty() ? nullptr : m_modal.back();
-    return MessageBox(owner, text, m_appName, type);
+    return MessageBox(nullptr, text, m_appName, type);
 }
 
 std::optional<std::string> Context::FileDialog(Window* owner, const FileDialogRequest& request)
 {
-    return m_backend.FileDialog(owner, request);
+    return m_backend.FileDialog(owner ? owner : PromptOwner(), request);
 }
 
 int Context::TrackPopupMenu(Window& owner, const Menu& menu, Point screen)

@@ -50,7 +50,9 @@ class Context
     void Idle();
     // Repaints the windows now, dispatching nothing (the keep-alive of long operations).
     void Repaint() { m_backend.Poll(); }
-    // Runs a dialog's modal loop until it ends; returns its result.
+    // Runs a dialog's modal loop until it ends; returns its result. A dialog given
+    // no owner or parent is owned, while it runs, by the window it was raised from
+    // (`PromptOwner`).
     int RunModal(Dialog& dialog);
     // Ends every running modal loop with IDCANCEL (a test that stalled).
     void AbortModalLoops();
@@ -71,6 +73,13 @@ class Context
     std::vector<Window*> ChildrenOf(const Window& parent) const;
 
     // ---- services ----
+    // The window a box, dialog or file dialog raised now belongs to: the top-level
+    // window whose input or timer is being handled (the innermost such handler that
+    // runs in a shown window; a hidden one passes to its owner), else the innermost
+    // modal dialog. Closing the prompt hands the keyboard back to that window, so an
+    // Escape meant for a window the main window owns never reaches the main window.
+    Window* PromptOwner() const;
+    // Boxes and file dialogs without an owner belong to `PromptOwner`.
     int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type);
     // The application's box: its name as caption.
     int AppMessageBox(const std::string& text, unsigned type = MB_OK);
@@ -94,6 +103,8 @@ class Context
     };
     bool DispatchDueTimer();
     bool IsHeld(const Event& event) const;
+    // Hands the event to its window, which is the prompts' owner meanwhile.
+    void Deliver(Window& window, const Event& event);
 
     Backend& m_backend;
     Clock* m_clock;
@@ -104,6 +115,8 @@ class Context
     std::map<WindowId, Window*> m_windows;
     WindowId m_nextId = 1;
     std::vector<Dialog*> m_modal;
+    // The windows whose events are being handled, the innermost last.
+    std::vector<WindowId> m_handling;
 };
 
 } // namespace ui

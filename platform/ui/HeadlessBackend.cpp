@@ -18,6 +18,12 @@ std::string Hex(unsigned value)
     return buf;
 }
 
+// Where a prompt is shown: over its owner, named by its caption.
+std::string Over(const Window* owner)
+{
+    return owner ? " over \"" + owner->GetWindowText() + "\"" : std::string();
+}
+
 const char* PromptName(int kind)
 {
     static const char* const names[] = {"message box", "dialog", "menu", "file dialog"};
@@ -227,7 +233,7 @@ void HeadlessBackend::WindowChanged(Window& window, WindowChange change)
 
 void HeadlessBackend::ModalStarted(Dialog& dialog)
 {
-    Record("dialog \"" + dialog.GetWindowText() + "\" opened");
+    Record("dialog \"" + dialog.GetWindowText() + "\" opened" + Over(dialog.GetOwner()));
     m_modalSince[&dialog] = m_clock.Now();
     if (auto entry = Next(Prompt::Dialog, dialog.GetWindowText()))
     {
@@ -274,7 +280,8 @@ void HeadlessBackend::Wait(std::optional<Millis> deadline)
         m_clock.Set(*deadline);
 }
 
-int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::string& caption, unsigned type)
+int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                                unsigned type)
 {
     const auto entry = Next(Prompt::MessageBox, text);
     const unsigned buttons = type & MB_TYPEMASK;
@@ -284,18 +291,19 @@ int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::str
     if (buttons == MB_OK)
         fallback = IDOK;
     const int answer = entry ? entry->answer : fallback;
-    Record("message box \"" + caption + "\" " + Hex(type) + ": " + text + " -> " + std::to_string(answer));
+    Record("message box \"" + caption + "\" " + Hex(type) + ": " + text + " -> " + std::to_string(answer) +
+           Over(owner));
     return answer;
 }
 
-std::optional<std::string> HeadlessBackend::FileDialog(Window*, const FileDialogRequest& request)
+std::optional<std::string> HeadlessBackend::FileDialog(Window* owner, const FileDialogRequest& request)
 {
     std::string what = std::string(request.save ? "save" : "open") + " file \"" + request.fileName + "\"";
     if (!request.folder.empty())
         what += " in \"" + request.folder + "\"";
     const auto entry = Next(Prompt::FileDialog, what);
     const std::optional<std::string> answer = entry ? entry->path : std::nullopt;
-    Record(what + " -> " + (answer ? *answer : std::string("cancelled")));
+    Record(what + " -> " + (answer ? *answer : std::string("cancelled")) + Over(owner));
     return answer;
 }
 

@@ -261,6 +261,36 @@ TEST_F(MonitorListTest, TheChooserStopsAtTheEighteenColumnsTheListHas)
     EXPECT_EQ(GetColumnCount(&List()), 7);
 }
 
+TEST_F(MonitorListTest, ItsBoxesFileDialogsAndChooserAreShownOverItAndTheChoosersBoxesOverTheChooser)
+{
+    // Each gives the keyboard back to the window it came from when it closes: an
+    // Escape that follows is the list's, never the main window's.
+    main->CreateMonitorWindows();
+    main->OnBnClickedMonitorList();
+    h.ExpectMessageBox("No objects to refresh", ui::IDOK);
+    h.Click(Monitor(), CMonitorListDlg::IDC_REFRESH);
+    h.ExpectFileDialog(std::nullopt);
+    h.Click(Monitor(), CMonitorListDlg::IDC_LOAD);
+    h.ExpectDialog("Settings",
+                   [&](ui::Dialog& d)
+                   {
+                       auto& chooser = static_cast<CMonitorListSettingsDlg&>(d);
+                       for (int row = 0; row < 19; ++row)
+                           chooser.Available().SetSelected(row, true);
+                       h.ExpectMessageBox("Max of 18 properties selected at a time", ui::IDOK);
+                       h.Click(d, CMonitorListSettingsDlg::IDC_ADD);
+                       h.KeyDown(d, 0, ui::VK_ESCAPE);
+                   });
+    h.Click(Monitor(), CMonitorListDlg::IDC_SETTINGS);
+    h.RunPending();
+    EXPECT_TRUE(h.ScriptDone());
+    EXPECT_TRUE(h.TranscriptHas("No objects to refresh -> 1 over \"Monitor list\""));
+    EXPECT_TRUE(h.TranscriptHas("-> cancelled over \"Monitor list\""));
+    EXPECT_TRUE(h.TranscriptHas("dialog \"Settings\" opened over \"Monitor list\""));
+    EXPECT_TRUE(h.TranscriptHas("Max of 18 properties selected at a time -> 1 over \"Settings\""));
+    EXPECT_TRUE(Monitor().IsWindowVisible());
+}
+
 TEST_F(MonitorListTest, AColumnFileThatCannotBeWrittenIsReportedAndTheChooserStillCloses)
 {
     main->CreateMonitorWindows();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,117 @@ TEST(ModalLoopTest, TimersOfOtherWindowsRunWhileAModalDialogIsOpen)
         log, (std::vector<std::string>{"main:cmd1", "main:timer5@100", "main:timer5@200", "box returned 1"}));
     EXPECT_EQ(h.GetClock().Now(), ui::Millis(250)); // time never runs backwards
     EXPECT_TRUE(h.Failures().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Whom a prompt belongs to: the window whose handler raised it, so that the keyboard
+// goes back there when the prompt closes.
+struct OwnerCase
+{
+    const char* name;
+    const char* raiser; // "main", "list" (owned by main) or "pane" (a child of the list)
+    bool byTimer;       // raised by the raiser's timer, not by its command
+    bool hideFirst;     // the raiser hides itself (or its window) before it asks
+    const char* owner;  // the caption the prompts are shown over
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PromptOwnerTest : public ::testing::TestWithParam<OwnerCase>
+{
+};
+
+TEST_P(PromptOwnerTest, BoxesFileDialogsAndDialogsBelongToTheWindowTheyCameFrom)
+{
+    const OwnerCase& c = GetParam();
+    ui::HeadlessBackend h;
+    ui::Context& ctx = h.GetContext();
+    std::vector<std::string> log;
+    Recorder main(ctx, log, "main");
+    Recorder list(ctx, log, "list");
+    Recorder pane(ctx, log, "pane");
+    Recorder chooser(ctx, log, "chooser");
+    list.SetOwner(&main);
+    pane.SetParent(&list, {0, 0});
+    for (Recorder* w : {&main, &list, &pane})
+        w->ShowWindow(true);
+    Recorder& raiser = std::string(c.raiser) == "main" ? main : std::string(c.raiser) == "list" ? list : pane;
+    const auto ask = [&]
+    {
+        if (c.hideFirst)
+            list.ShowWindow(false);
+        ctx.AppMessageBox("box");
+        ctx.FileDialog(nullptr, {});
+        chooser.DoModal();
+    };
+    if (c.byTimer)
+    {
+        raiser.onTimer = [&](unsigned) { raiser.KillTimer(1), ask(); };
+        raiser.SetTimer(1, 10);
+    }
+    else
+    {
+        raiser.onCommand = [&](int) { ask(); };
+        raiser.PostCommand(7);
+    }
+    h.ExpectMessageBox("box", ui::IDOK);
+    h.ExpectFileDialog(std::nullopt);
+    h.ExpectDialog("chooser", [&](ui::Dialog& d) { d.EndDialog(ui::IDOK); });
+    h.RunFor(ui::Millis(20));
+    EXPECT_TRUE(h.ScriptDone());
+    const std::string over = std::string(" over \"") + c.owner + "\"";
+    EXPECT_TRUE(h.TranscriptHas("box -> 1" + over));
+    EXPECT_TRUE(h.TranscriptHas("-> cancelled" + over));
+    EXPECT_TRUE(h.TranscriptHas("dialog \"chooser\" opened" + over));
+    // The owner was the dialog's for that run only.
+    EXPECT_EQ(chooser.GetOwner(), nullptr);
+    EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
+}
+
+const OwnerCase kOwnerCases[] = {
+    {"CommandOfAnOwnedWindow", "list", false, false, "list"},
+    {"TimerOfAnOwnedWindow", "list", true, false, "list"},
+    {"CommandOfAChildWindow", "pane", false, false, "list"},
+    {"OwnedWindowThatHidItself", "list", false, true, "main"},
+    {"CommandOfTheMainWindow", "main", false, false, "main"},
+};
+INSTANTIATE_TEST_SUITE_P(Raisers, PromptOwnerTest, ::testing::ValuesIn(kOwnerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PromptOwnerRulesTest, WithoutAHandlerTheInnermostModalDialogOwnsAndAGivenOwnerStays)
+{
+    ui::HeadlessBackend h;
+    ui::Context& ctx = h.GetContext();
+    std::vector<std::string> log;
+    Recorder main(ctx, log, "main");
+    Recorder other(ctx, log, "other");
+    Recorder chooser(ctx, log, "chooser");
+    chooser.SetOwner(&other);
+    h.ExpectMessageBox("before", ui::IDOK);
+    ctx.AppMessageBox("before");
+    EXPECT_EQ(h.Transcript().back().find(" over "), std::string::npos) << h.Transcript().back();
+    h.ExpectDialog("main",
+                   [&](ui::Dialog&)
+                   {
+                       // Start-up work runs outside any handler, in the main window's loop.
+                       h.ExpectMessageBox("inside", ui::IDOK);
+                       ctx.AppMessageBox("inside");
+                       h.ExpectDialog("chooser", [](ui::Dialog& d) { d.EndDialog(ui::IDOK); });
+                       chooser.DoModal();
+                       main.EndDialog(ui::IDOK);
+                   });
+    main.DoModal();
+    EXPECT_TRUE(h.TranscriptHas("inside -> 1 over \"main\""));
+    EXPECT_TRUE(h.TranscriptHas("dialog \"chooser\" opened over \"other\""));
+    EXPECT_EQ(chooser.GetOwner(), &other);
+    EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
 }
 
 } // namespace

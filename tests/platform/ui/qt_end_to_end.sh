@@ -39,6 +39,11 @@
 #               monitor list's "The file has been saved."/"...loaded." boxes, a box that
 #               follows another; each gives the keyboard back to its window when it
 #               closes, and the File menu then opens with one key;
+#   chooser-focus  with openbox running and keys alone, the monitor list opened, its
+#               property chooser opened and closed by Escape, then by Enter (OK): each time the
+#               keyboard goes back to the monitor list, and the next Escape closes
+#               the list, not the program, which goes on with the keyboard in the
+#               main window;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
 #               the write dialog's own proposal for a value is accepted and written;
@@ -66,7 +71,7 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
-  ip-field | ip-read-property | box-focus | locale | write-refused) ;;
+  ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -75,7 +80,7 @@ require_program xdotool "the program cannot be driven with real input events"
 if [ "$step" = locale ]; then
   require_program localedef "the German locale, with its decimal comma, is made for the test"
 fi
-with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ]; }
+with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ]; }
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
   require_program xprop "the X server's stacking order cannot be read"
@@ -653,6 +658,87 @@ write_refused_step() {
   quit_by_menu
 }
 
+# The window with the X input focus and the one the window manager calls active are
+# both the one named $1 (Quarrow: the main window); up to 20 seconds on a busy machine.
+expect_focus() {
+  local active focused name
+  for _ in $(seq 1 100); do
+    active=$(xdotool getactivewindow 2>/dev/null)
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    if [ "$1" = Quarrow ]; then
+      [ "$active" = "$main_id" ] && [ "$focused" = "$main_id" ] && return 0
+    elif [ "$(xdotool getwindowname "$active" 2>/dev/null)" = "$1" ] &&
+      [ "$(xdotool getwindowname "$focused" 2>/dev/null)" = "$1" ]; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  name=$(xdotool getwindowname "$focused" 2>/dev/null)
+  [ "$name" = Quarrow ] && [ "$focused" != "$main_id" ] && name="a message box"
+  fail "the keyboard is with '${name:-no window}', not '$1', $2"
+}
+# The control that has the focus in the window named $1, as the state named $2 shows it.
+focus_in() {
+  awk -v w="window=$1" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
+       inside && index($0, "focus=") == 1 { print substr($0, 7); exit }' "$out/state-$2.txt"
+}
+# Tab walks the focus in the window named $1, which has the keyboard, to the control $2;
+# each Tab is seen to move the focus before the next is typed.
+tab_to() {
+  local tabs=0 now before
+  snap "tab-$2"
+  now=$(focus_in "$1" "tab-$2")
+  while [ "$now" != "$2" ]; do
+    tabs=$((tabs + 1))
+    [ "$tabs" -le 16 ] || fail "Tab did not bring the focus to control $2 in '$1'"
+    before=$now
+    xdotool key Tab
+    for _ in $(seq 1 50); do
+      snap "tab-$2"
+      now=$(focus_in "$1" "tab-$2")
+      [ "$now" != "$before" ] && break
+      sleep 0.2
+    done
+  done
+}
+
+chooser_focus_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  local columns="$docs/monitorListSettings.txt" way
+  rm -f "$columns"
+  for way in Escape Return; do
+    # The main window's Monitor list button, then the list's Settings button, by keys.
+    tab_to Quarrow 1077
+    xdotool key space
+    wait_window "Monitor list"
+    expect_focus "Monitor list" "when it opened"
+    tab_to "Monitor list" 1051
+    xdotool key space
+    wait_window Settings
+    expect_focus Settings "when the chooser opened"
+    wait_for "chooser-$way" 20 '^row=1082\|'
+    xdotool key "$way"
+    wait_gone Settings "$way"
+    expect_focus "Monitor list" "after the chooser closed with $way"
+    if [ "$way" = Return ]; then
+      [ -f "$columns" ] || fail "Enter did not close the chooser with OK: no $columns"
+    else
+      [ -f "$columns" ] && fail "Escape closed the chooser with OK: $columns was written"
+    fi
+    # The next Escape is the list's: it closes, and the program goes on.
+    xdotool key Escape
+    wait_gone "Monitor list" "the Escape after the chooser's $way"
+    for _ in $(seq 1 20); do
+      kill -0 "$qpid" 2>/dev/null || fail "the Escape meant for the monitor list ended the program"
+      sleep 0.1
+    done
+    expect_focus Quarrow "after the monitor list closed"
+    log "the chooser closed with $way gave the keyboard back to the monitor list"
+  done
+  quit_by_menu
+}
+
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
@@ -825,6 +911,7 @@ case "$step" in
   ip-read-property) ip_read_property_step ;;
   box-focus) box_focus_step ;;
   write-refused) write_refused_step ;;
+  chooser-focus) chooser_focus_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
