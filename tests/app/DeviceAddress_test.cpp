@@ -6,6 +6,7 @@
 #include "tests/app/RoadTestSupport.h"
 
 #include "app/Resource.h"
+#include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/ReadPropertyDlg.h"
