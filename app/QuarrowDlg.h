@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -115,11 +116,18 @@ class CQuarrowDlg : public CResizeDlg
     // The device item the tree shows for the keys' link, network and instance, as a
     // record, when its address names one device; false otherwise.
     bool KnownDeviceAddress(const BACnetTreeObject& keys, BACnetTreeObject& device) const;
+    // The same on any network of the keys' link (for the global network 65535).
+    bool KnownDeviceOnAnyNetwork(const BACnetTreeObject& keys, BACnetTreeObject& device) const;
     // Gives the record of an operator's request the address of its device when it has
     // none of one device: the tree's, or the one its I-Am comes from after a Who-Is for
-    // its one instance (app/road/FindDevice.cpp). False, the operator told, when the
-    // device is not found.
+    // its one instance; for network 65535 the device found on any network. A record
+    // with the address of one device is confirmed (ConfirmDeviceAddress). False, the
+    // operator told, when the device is not found (app/road/FindDevice.cpp).
     bool FindDeviceAddress(BACnetTreeObject& object);
+    // True at once when the tree holds the record's device at the record's address;
+    // otherwise only after an I-Am for its instance came from that address in answer
+    // to a Who-Is sent there alone. False, the operator told, when none came.
+    bool ConfirmDeviceAddress(BACnetTreeObject& object);
     // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
     // status line; numbers stand where the names are unknown.
     static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
@@ -183,9 +191,10 @@ class CQuarrowDlg : public CResizeDlg
 
     // ---- Who-Is, discovery, refresh and reading by index (app/discovery) ----
     // One Who-Is on every enabled link, or on the one link given; silent: no readiness
-    // check, no dialog, broadcast.
+    // check, no dialog, broadcast. With a record `to` (silent only), the Who-Is goes to
+    // that one device instead: its link, address, network and remote station.
     bool WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
-               int networkType = NETWORK_ALL);
+               int networkType = NETWORK_ALL, const BACnetTreeObject* to = nullptr);
     // The discovery command and its walk of the tree from `item` (none: the whole tree).
     bool OnDiscover(bool silent, ui::TreeItem item, bool all);
     // Re-reads what the tree shows from `item` (an operator call: the selection) on,
@@ -318,6 +327,10 @@ class CQuarrowDlg : public CResizeDlg
     bool AddObjectByHand();
     // Adds or removes a note under a device or object item of a request.
     void SetItemNote(ui::TreeItem item, unsigned number, bool shown);
+    // An I-Am, as a device record with the address it came from, before the tree takes
+    // it: it confirms the awaited device, and an address other than the one the tree
+    // holds for the device is told in the error list (app/road/FindDevice.cpp).
+    void NoteIAm(const BACnetTreeObject& heard);
 
     ui::TreeControl* m_tree = nullptr;
     ui::Edit* m_status = nullptr;
@@ -328,6 +341,15 @@ class CQuarrowDlg : public CResizeDlg
     CNetworkDrivers m_drivers;
     PendingRequest m_pending;
     SilentDevices m_silent;
+    // The device whose I-Am ConfirmDeviceAddress waits for, at the address it asked.
+    struct AwaitedIAm
+    {
+        bool armed = false;
+        bool heard = false;
+        BACnetTreeObject from;
+    } m_awaitedIAm;
+    // The pairs of addresses a device was heard from that the error list has told.
+    std::set<std::string> m_toldAddressPairs;
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
     // The record the time-outs of automatic reads count against now.

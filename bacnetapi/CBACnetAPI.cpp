@@ -173,10 +173,17 @@ uint16_t CBACnetAPI::WriteProperty(uint8_t* buf, uint16_t size, uint16_t network
 uint16_t CBACnetAPI::WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit,
                            uint16_t network)
 {
+    return WhoIs(buf, size, lowLimit, highLimit, network, nullptr, 0);
+}
+
+uint16_t CBACnetAPI::WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit,
+                           uint16_t network, const uint8_t* stationAddress, uint8_t stationAddressLength)
+{
     if (buf == nullptr || size == 0)
         return 0;
     size = Clamp(size);
-    const uint16_t headerLength = BuildNPDU(buf, size, network, nullptr, 0, false, true);
+    const uint16_t headerLength =
+        BuildNPDU(buf, size, network, stationAddress, stationAddressLength, false, true);
     if (headerLength == 0)
         return 0;
     CBACnetUnconfirmedRequestPDU pdu;

@@ -58,6 +58,10 @@ class CBACnetAPI
 
     // ---- builders: octets written, 0 on failure --------------------------------------------------------
     uint16_t WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit, uint16_t network);
+    // The same Who-Is for one station of a remote network: the network header names the
+    // network and the station (DNET and DADR) instead of a broadcast there.
+    uint16_t WhoIs(uint8_t* buf, uint16_t size, uint32_t lowLimit, uint32_t highLimit, uint16_t network,
+                   const uint8_t* stationAddress, uint8_t stationAddressLength);
     uint16_t IAm(uint8_t* buf, uint16_t size, const BACnetPrimitiveObjectIdentifier* deviceIdentifier,
                  uint16_t vendorId, uint16_t maxAPDULengthAccepted, bool segmented);
     uint16_t ReadProperty(uint8_t* buf, uint16_t size, uint16_t network, const uint8_t* stationAddress,

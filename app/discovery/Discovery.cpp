@@ -6,12 +6,17 @@
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/notes/Channels.h"
+#include "app/road/Destination.h"
+#include "app/road/DeviceAddress.h"
 #include "bacnetapi/BACnetPropertyIds.h"
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -54,7 +59,7 @@ void SetFlagsForItem(int32_t type)
 } // namespace
 
 bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
-                        int networkType)
+                        int networkType, const BACnetTreeObject* to)
 {
     // Nothing more goes out once the exit command has begun.
     if (g_bShuttingDown)
@@ -76,8 +81,23 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
         highInstance = dlg.request.highInstance;
         ip = dlg.request.ipAddress;
     }
+    // To one device: its link and address, and on a remote network its station there.
+    const uint8_t* mac = nullptr;
+    const uint8_t* stationAddress = nullptr;
+    uint8_t stationAddressLength = 0;
+    if (to != nullptr)
+    {
+        network = to->network;
+        networkType = to->networkType;
+        if (to->ip != nullptr)
+            std::copy_n(to->ip, ip.size(), ip.begin());
+        mac = to->mac;
+        stationAddress = to->sadr;
+        stationAddressLength = static_cast<uint8_t>(to->sadrLength);
+    }
     uint8_t request[kWhoIsBufferSize];
-    const uint16_t length = m_api.WhoIs(request, sizeof request, lowInstance, highInstance, network);
+    const uint16_t length = m_api.WhoIs(request, sizeof request, lowInstance, highInstance, network,
+                                        stationAddress, stationAddressLength);
     if (length == 0)
     {
         MessageAndLog(ui::MB_OK,
@@ -92,7 +112,7 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
                   static_cast<int>(network), static_cast<int>(lowInstance), static_cast<int>(highInstance));
     SetStatus(status, 3);
     // 255.255.255.255 is a broadcast; another address a unicast on BACnet/IP.
-    const bool sent = m_drivers.Send(request, length, nullptr, ip == kBroadcastIP ? nullptr : ip.data(),
+    const bool sent = m_drivers.Send(request, length, mac, ip == kBroadcastIP ? nullptr : ip.data(),
                                      static_cast<NetworkType>(networkType));
     SetBusy(wasBusy);
     return sent;
@@ -120,15 +140,34 @@ bool CQuarrowDlg::AddObjectByHand()
     const auto network = static_cast<uint16_t>(r.network);
     const uint8_t* ip = r.networkType == NETWORK_BACNET_IP ? r.ipAddress.data() : nullptr;
     const uint8_t* mac = r.macAddress.data();
-    // A device already in the tree with the address of one device keeps it: the
-    // entered one (255.255.255.255 as proposed) would leave it unreachable.
     BACnetTreeObject keys;
     keys.networkType = static_cast<uint8_t>(r.networkType);
     keys.network = network;
     keys.deviceInstance = r.deviceInstance;
     BACnetTreeObject known;
     if (KnownDeviceAddress(keys, known))
-        ip = mac = nullptr;
+    {
+        // A device already in the tree with the address of one device takes the
+        // entered address only when that names one device too (its remote station
+        // stays, as the dialog has no field for it): an address that names no one
+        // (255.255.255.255 as proposed) would leave it unreachable.
+        BACnetTreeObject entered = known;
+        entered.ip = ip != nullptr ? static_cast<uint8_t*>(std::memcpy(entered.ipAddress, ip, 4)) : nullptr;
+        entered.mac = r.networkType == NETWORK_BACNET_IP
+                          ? nullptr
+                          : static_cast<uint8_t*>(std::memcpy(entered.macAddress, mac, r.macAddress.size()));
+        if (IsBroadcastDestination(entered) || IsAtAddressOf(entered, known))
+            ip = mac = nullptr;
+        else
+        {
+            // The link's own address is taken; on BACnet/IP that is the IP address.
+            if (r.networkType == NETWORK_BACNET_IP)
+                mac = nullptr;
+            SetStatus("Device " + std::to_string(r.deviceInstance) + ": the address changed from " +
+                          DeviceAddressText(known) + " to " + DeviceAddressText(entered),
+                      3);
+        }
+    }
     const ui::TreeItem device =
         AddObjectItem({}, kDeviceObjectType, r.deviceInstance, network, r.networkType, ip, mac, nullptr);
     if (device && r.objectType != kDeviceObjectType)

@@ -7,9 +7,12 @@
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
+#include "datalink/NetworkTypes.h"
 #include "settings/DebugLog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -204,6 +207,22 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     WriteDebugLog("FYI #002. UnconfirmedRequest::IAM network_type=[%s] source_network=[%d] "
                   "device.instanceNumber=[%d]",
                   link, static_cast<int>(header->source_network), static_cast<int>(device));
+    BACnetTreeObject heard;
+    heard.type = ItemDevice;
+    heard.networkType = static_cast<uint8_t>(networkType);
+    heard.network = header->source_network;
+    heard.deviceInstance = device;
+    heard.objectInstance = device;
+    heard.objectType = kDeviceObjectType;
+    if (ip != nullptr)
+        heard.ip = static_cast<uint8_t*>(std::memcpy(heard.ipAddress, ip, 4));
+    if (mac != nullptr)
+        heard.mac = static_cast<uint8_t*>(
+            std::memcpy(heard.macAddress, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6));
+    heard.sadrLength = static_cast<uint16_t>(
+        std::min<int>(header->source_address_length, CBACnetAPINPDU::kMaxSourceAddress));
+    std::memcpy(heard.sadr, header->source_address, heard.sadrLength);
+    NoteIAm(heard);
     const ui::TreeItem item =
         AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header);
     if (!item)

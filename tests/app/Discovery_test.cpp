@@ -14,6 +14,7 @@
 #include "app/discovery/ReportUpdate.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
+#include "app/road/DeviceAddress.h"
 #include "app/tree/DeviceTree.h"
 #include "platform/ui/ListControl.h"
 
@@ -610,7 +611,9 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
 
             // The operator's own Read Property may ask every device: the first answer
-            // ends the request, with no time-out.
+            // ends the request, with no time-out. Both devices answer the Who-Is for
+            // their one instance, so the error list tells the second address, and
+            // nothing else.
             h.ExpectDialog(CReadPropertyDlg::kCaption,
                            [&](ui::Dialog& d)
                            {
@@ -623,7 +626,10 @@ TEST_F(DiscoveryTest, AWriteToADeviceAddedByHandIsRefusedAndReachesNoDevice)
             h.Command(main, IDC_READ_PROPERTY_COMMAND);
             h.RunPending();
             EXPECT_EQ(relay->Forwarded(), 1);
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            ui::ListControl& errors = main.ErrorList().List();
+            EXPECT_TRUE(PollUntil(main, [&] { return errors.GetItemCount() > 0; }));
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceSecondAddressText);
             EXPECT_TRUE(FindChildByName(main.Tree(), ao1, "present_value"));
         });
 }

@@ -134,6 +134,13 @@ const BuildRow kRows[] = {
      "01 20 FF FF 00 FF 10 08"},
     {"WhoIsRange", 0, [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 100, 200, 0); },
      "01 00 10 08 09 64 19 C8"},
+    {"WhoIsOneRemoteStation", 0,
+     [](CBACnetAPI& api, uint8_t* b, uint16_t s)
+     {
+         const uint8_t station[] = {0x0A};
+         return api.WhoIs(b, s, 7, 7, 3, station, 1);
+     },
+     "01 20 00 03 01 0A FF 10 08 09 07 19 07"},
     {"WhoIsLimitTooHigh", 0,
      [](CBACnetAPI& api, uint8_t* b, uint16_t s) { return api.WhoIs(b, s, 0, 4194304, 0); }, ""},
     {"IAm", 0,

@@ -1,0 +1,72 @@
+// The address texts of the error list and the comparison of two records' addresses.
+#include "app/road/DeviceAddress.h"
+
+#include "app/tree/TreeObject.h"
+#include "datalink/NetworkTypes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+// The octets in hexadecimal, two digits each, joined by the separator.
+std::string HexText(const uint8_t* octets, int count, char separator)
+{
+    std::string text;
+    char hex[4];
+    for (int i = 0; i < count; ++i)
+    {
+        std::snprintf(hex, sizeof hex, "%02X", octets[i]);
+        if (i > 0)
+            text += separator;
+        text += hex;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string DeviceAddressText(const BACnetTreeObject& record)
+{
+    std::string text;
+    if (record.networkType == NETWORK_BACNET_IP && record.ip != nullptr)
+    {
+        char ip[32];
+        std::snprintf(ip, sizeof ip, "IP %u.%u.%u.%u", record.ip[0], record.ip[1], record.ip[2],
+                      record.ip[3]);
+        text = ip;
+    }
+    else if (record.networkType == NETWORK_BACNET_ETHERNET && record.mac != nullptr)
+        text = "MAC " + HexText(record.mac, 6, ':');
+    else if (record.networkType == NETWORK_BACNET_MSTP && record.mac != nullptr)
+        text = "MAC " + HexText(record.mac, 1, ':');
+    else
+        text = "no address";
+    if (record.network != 0)
+        text += ", network " + std::to_string(record.network);
+    if (record.sadrLength > 0)
+        text += ", station " +
+                HexText(record.sadr, std::min<int>(record.sadrLength, BACnetTreeObject::kAddressSize), '-');
+    return text;
+}
+
+PendingRequest::Source SourceOfRecord(const BACnetTreeObject& record)
+{
+    PendingRequest::Source source;
+    source.networkType = record.networkType;
+    source.network = record.network;
+    source.sadr = record.sadrLength > 0 ? record.sadr : nullptr;
+    source.sadrLength =
+        static_cast<uint8_t>(std::min<int>(record.sadrLength, BACnetTreeObject::kAddressSize));
+    source.ip = record.ip;
+    source.mac = record.mac;
+    return source;
+}
+
+bool IsAtAddressOf(const BACnetTreeObject& heard, const BACnetTreeObject& at)
+{
+    PendingRequest sentTo;
+    sentTo.Set(0, &at);
+    return sentTo.IsFrom(SourceOfRecord(heard));
+}

@@ -1,0 +1,322 @@
+// A device is where it answered from, end to end against bacnet-sim devices on
+// loopback: a read naming a device at an address is confirmed there first, an I-Am
+// from a second address is told, an address typed in Add Object moves the device, and
+// a read naming the global network takes the device on the network it answered from.
+#include "DiscoveryTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
+
+#include "app/Resource.h"
+#include "app/commands/MainCommands.h"
+#include "app/dialogs/AddObjectDlg.h"
+#include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/dialogs/ReadPropertyDlg.h"
+#include "app/road/Destination.h"
+#include "app/road/DeviceAddress.h"
+#include "app/tree/TreeText.h"
+#include "platform/ui/ListControl.h"
+
+#include <array>
+#include <optional>
+
+namespace
+{
+
+using Address = std::array<uint8_t, 4>;
+constexpr Address kAt2{127, 0, 0, 2};
+constexpr Address kAt3{127, 0, 0, 3};
+constexpr Address kAt4{127, 0, 0, 4};
+
+// bacnet-sim at 127.0.0.2 (the road test's device) and more at the following addresses.
+class DeviceAddressTest : public roadtest::RoadTest
+{
+  protected:
+    void TearDown() override
+    {
+        relay.reset();
+        for (auto& sim : sims)
+            sim->Stop();
+        RoadTest::TearDown();
+    }
+
+    void StartMoreSim(const std::string& address, std::vector<std::string> options)
+    {
+        std::vector<std::string> args = {"--address",          address,      "--port",
+                                         std::to_string(port), "--lifetime", "120"};
+        args.insert(args.end(), options.begin(), options.end());
+        sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
+        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
+    }
+
+    // Waits that time out quickly: each turn moves the test clock 10 ms.
+    void FastTurns(CQuarrowDlg& main)
+    {
+        main.SetTurnWaiter(
+            [this, &main](std::chrono::milliseconds most)
+            {
+                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                h.GetClock().Advance(ui::Millis(10));
+            });
+    }
+
+    // What a device printed so far, one request a line.
+    static std::string Lines(QuarrowTest::PeerProcess& sim)
+    {
+        std::string all;
+        for (std::string line; !(line = sim.ReadLine(200)).empty();)
+            all += line + "\n";
+        return all;
+    }
+
+    // A Who-Is for every instance sent to that address alone, as a test step.
+    static void WhoIsTo(CQuarrowDlg& main, const Address& ip)
+    {
+        uint8_t buf[64];
+        const uint16_t length = main.Api().WhoIs(buf, sizeof buf, 0, 4194303, 0);
+        main.Drivers().Send(buf, length, nullptr, ip.data(), NETWORK_BACNET_IP);
+    }
+
+    static ui::TreeItem DeviceOf(CQuarrowDlg& main, uint32_t instance, uint16_t network = 0)
+    {
+        const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet IP");
+        return FindChildByNumber(main.Tree(), FindChildByNumber(main.Tree(), root, "Network", network),
+                                 "device", instance);
+    }
+
+    // The "IP Address" child of the device's item, "" without one.
+    std::string IPOf(CQuarrowDlg& main, uint32_t instance)
+    {
+        const ui::TreeItem device = DeviceOf(main, instance);
+        return device ? ChildText(main, device, "IP Address") : std::string();
+    }
+
+    // Read Property on the selected item (none: nothing selected): the dialog as it
+    // opens, with analog output 1 and present_value chosen and what `edit` changes.
+    void ReadByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::function<void(ui::Dialog&)>& edit)
+    {
+        h.ExpectDialog(CReadPropertyDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
+                           types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
+                           d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
+                           auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
+                           properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
+                           edit(d);
+                           h.Click(d, ui::IDOK);
+                       });
+        main.Tree().SelectItem(selected);
+        h.Command(main, IDC_READ_PROPERTY_COMMAND);
+        h.RunPending();
+    }
+
+    // The present_value item of analog output 1 under the device, none without one.
+    static ui::TreeItem PresentValueOf(CQuarrowDlg& main, ui::TreeItem device)
+    {
+        const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), device, "analog_output", 1);
+        return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
+    }
+
+    // Discover > "Manually add Device/Object" for the device alone, on BACnet/IP, with
+    // the address typed (none: left as the dialog proposes it, 255.255.255.255).
+    void AddDeviceByHand(CQuarrowDlg& main, uint32_t instance, std::optional<Address> ip)
+    {
+        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                       });
+        h.ExpectDialog(
+            CAddObjectDlg::kCaption,
+            [&](ui::Dialog& d)
+            {
+                h.RunFor(ui::Millis(1));
+                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
+                types->SetCurSel(types->FindStringExact(-1, "device (8)"));
+                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(instance));
+                if (ip)
+                    d.GetItem<ui::IpAddressField>(CAddObjectDlg::IDC_IP_ADDRESS)->SetAddress(*ip);
+                h.Click(d, ui::IDOK);
+            });
+        main.Tree().SelectItem({});
+        h.Command(main, IDC_BUTTON_DISCOVER);
+        h.RunPending();
+    }
+
+    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
+    std::unique_ptr<discoverytest::BroadcastRelay> relay;
+};
+
+constexpr const char* kOneAO[] = {"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"};
+
+std::vector<std::string> Options(std::initializer_list<std::string> first)
+{
+    std::vector<std::string> options(first);
+    options.insert(options.end(), std::begin(kOneAO), std::end(kOneAO));
+    return options;
+}
+
+TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIAmCameFromThere)
+{
+    // Device 2001 at 127.0.0.2 and device 2003 at 127.0.0.3, each with analog output 1.
+    StartSim(Options({"--instance", "2001"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "2003"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            WhoIsTo(main, kAt3);
+            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2003)); }));
+            const ui::TreeItem device2003 = DeviceOf(main, 2003);
+            Lines(*sims[0]);
+
+            // Read Property on device 2003's item with only the instance changed to 2001:
+            // a Who-Is for 2001 goes to 127.0.0.3, no I-Am comes, nothing is read or placed.
+            ReadByDialog(main, device2003,
+                         [](ui::Dialog& d)
+                         { d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2001"); });
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            const std::string told = errors.GetItemText(0, 3);
+            EXPECT_NE(told.find("device 2001 came from IP 127.0.0.3"), std::string::npos) << told;
+            EXPECT_FALSE(DeviceOf(main, 2001));
+            EXPECT_FALSE(PresentValueOf(main, device2003));
+            const std::string at3 = Lines(*sims[0]);
+            EXPECT_NE(at3.find("who-is"), std::string::npos) << at3;
+            EXPECT_EQ(at3.find("read-property"), std::string::npos) << at3;
+
+            // A Write to device 2001, named as the read named it, reaches no device.
+            BACnetTreeObject named;
+            named.type = ItemObjectProperty;
+            named.networkType = NETWORK_BACNET_IP;
+            named.deviceInstance = 2001;
+            named.objectType = 1;
+            named.objectInstance = 1;
+            named.property = 85;
+            named.FindTreeItem(&main.Tree());
+            h.ExpectMessageBox(kAddressUnknownText, ui::IDOK);
+            EXPECT_FALSE(main.WriteProperts(&named, 8, 4, true));
+            main.WaitSeconds(1);
+            EXPECT_EQ(Lines(*device), "");
+            EXPECT_EQ(Lines(*sims[0]), "");
+
+            // Device 2003 at the address the tree holds for it is read at once.
+            ReadByDialog(main, device2003, [](ui::Dialog&) {});
+            EXPECT_TRUE(PresentValueOf(main, device2003));
+            const std::string read3 = Lines(*sims[0]);
+            EXPECT_EQ(read3.find("who-is"), std::string::npos) << read3;
+            EXPECT_NE(read3.find("read-property service=12"), std::string::npos) << read3;
+
+            // Device 2001 typed with its own address: its I-Am from there confirms it,
+            // then the read goes there and is placed under it, with that address.
+            ReadByDialog(
+                main, {},
+                [](ui::Dialog& d)
+                {
+                    d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2001");
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt2);
+                });
+            EXPECT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(IPOf(main, 2001), "IP Address: 127.0.0.2");
+            EXPECT_TRUE(PresentValueOf(main, DeviceOf(main, 2001)));
+            const std::string at2 = Lines(*device);
+            const size_t whoIs = at2.find("who-is");
+            EXPECT_NE(whoIs, std::string::npos) << at2;
+            EXPECT_GT(at2.find("read-property service=12"), whoIs) << at2;
+            EXPECT_EQ(Lines(*sims[0]), "");
+        });
+}
+
+TEST_F(DeviceAddressTest, AnIAmFromASecondAddressIsToldOnceForEachPairOfAddresses)
+{
+    // Three devices with one instance, the classic commissioning fault.
+    StartSim({"--instance", "2001"});
+    StartMoreSim("127.0.0.3", {"--instance", "2001"});
+    StartMoreSim("127.0.0.4", {"--instance", "2001"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // Each step waits until the tree shows the address of the I-Am asked for.
+            const auto heardFrom = [&](const Address& ip)
+            {
+                WhoIsTo(main, ip);
+                const std::string shown = "IP Address: 127.0.0." + std::to_string(ip[3]);
+                return PollUntil(main, [&] { return IPOf(main, 2001) == shown; });
+            };
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_TRUE(heardFrom(kAt2));
+            EXPECT_EQ(errors.GetItemCount(), 0);
+            ASSERT_TRUE(heardFrom(kAt3));
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceSecondAddressText);
+            const std::string told = errors.GetItemText(0, 3);
+            for (const char* part :
+                 {"I-Am for device 2001 came from IP 127.0.0.3", "held device 2001 at IP 127.0.0.2",
+                  "keeps the address of the last I-Am, IP 127.0.0.3"})
+                EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+
+            // The same two taking turns: still the one entry.
+            for (int round = 0; round < 2; ++round)
+            {
+                ASSERT_TRUE(heardFrom(kAt2));
+                ASSERT_TRUE(heardFrom(kAt3));
+            }
+            EXPECT_EQ(errors.GetItemCount(), 1);
+
+            // A third address is another change.
+            ASSERT_TRUE(heardFrom(kAt4));
+            ASSERT_EQ(errors.GetItemCount(), 2);
+            EXPECT_NE(errors.GetItemText(0, 3).find("came from IP 127.0.0.4"), std::string::npos);
+            EXPECT_NE(errors.GetItemText(0, 3).find("at IP 127.0.0.3"), std::string::npos);
+        });
+}
+
+TEST_F(DeviceAddressTest, AnAddressTypedInAddObjectMovesTheDeviceThereAndSaysSo)
+{
+    StartSim();
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(Discover(main));
+            ui::Control* status = main.GetDlgItem(IDC_STATUS);
+            ASSERT_TRUE(status);
+
+            AddDeviceByHand(main, 1001, Address{127, 0, 0, 5});
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.5");
+            EXPECT_EQ(status->GetWindowText(),
+                      "Device 1001: the address changed from IP 127.0.0.2 to IP 127.0.0.5");
+
+            // An address that names no one device leaves the device where it is.
+            AddDeviceByHand(main, 1001, std::nullopt);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.5");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+        });
+}
+
+TEST_F(DeviceAddressTest, AReadNamingTheGlobalNetworkTakesTheDeviceOnTheNetworkItAnsweredFrom)
+{
+    StartSim(Options({}));
+    relay = std::make_unique<discoverytest::BroadcastRelay>(port, std::vector<std::string>{"127.0.0.2"});
+    ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            ReadByDialog(main, {},
+                         [](ui::Dialog& d)
+                         {
+                             d.GetDlgItem(CReadPropertyDlg::IDC_NETWORK)->SetWindowText("65535");
+                             d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
+                         });
+            EXPECT_EQ(relay->Forwarded(), 1);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0) << main.ErrorList().List().GetItemText(0, 3);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.2");
+            EXPECT_TRUE(PresentValueOf(main, DeviceOf(main, 1001)));
+            const std::string lines = Lines(*device);
+            EXPECT_NE(lines.find("read-property service=12"), std::string::npos) << lines;
+        });
+}
+
+} // namespace
