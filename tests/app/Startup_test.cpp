@@ -162,9 +162,9 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     // The log of the run that ended is kept, its last entry ended whole; the
     // new log names it on its first line.
     const std::string previous = productFolder + "Debuglog.old.txt";
-    EXPECT_EQ(ReadFile(previous), crashed + "\r\n");
-    const std::string note = "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
-    EXPECT_EQ(log.substr(0, note.size()), note);
+    EXPECT_EQ(apptest::ReadFile(previous), crashed + "\r\n");
+    const std::string first = "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
+    EXPECT_EQ(log.substr(0, first.size()), first);
 }
 
 // A second start with the same home while the first runs: it tells the operator and
