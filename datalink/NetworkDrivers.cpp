@@ -432,15 +432,17 @@ bool CNetworkDrivers::OpenDump()
         std::string reason;
         m_dumpAppend = m_dumpFile.StartRun(reason) == GrowingFile::Start::Append;
         if (!reason.empty())
-            WriteDebugLog("Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s; frames are added to it",
-                          m_dumpFile.Path().c_str(), m_dumpFile.PreviousPath().c_str(), reason.c_str());
+            WriteDebugLog(
+                "Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s; frames are added to it",
+                m_dumpFile.Path().c_str(), m_dumpFile.PreviousPath().c_str(), reason.c_str());
         m_dumpStarted = true;
     }
     const std::string& path = m_dumpFile.Path();
     if (m_dumpAppend ? m_dump.OpenAppend(m_capture, path) : m_dump.Open(m_capture, path))
         return true;
     m_dumpFailed = true;
-    WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(), m_dump.ErrorText().c_str());
+    WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
+                  m_dump.ErrorText().c_str());
     return false;
 }
 

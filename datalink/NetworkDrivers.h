@@ -100,7 +100,7 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
-    GrowingFile m_dumpFile;    // the file m_dump is opened on
+    GrowingFile m_dumpFile;     // the file m_dump is opened on
     bool m_dumpStarted = false; // the previous capture was kept since the last connect
     bool m_dumpAppend = false;  // it could not be moved: frames are added to it
     IPv4Reassembler m_reassembler;

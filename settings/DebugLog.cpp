@@ -185,8 +185,7 @@ void AppendLocked(const std::string& text)
     }
     CloseLocked(file, path, written);
     if (moved)
-        StartWithNoteLocked(path,
-                            "Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
+        StartWithNoteLocked(path, "Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
 }
 
 // Writes one entry and what follows it (a dump) whole, stamped under the lock
@@ -240,7 +239,8 @@ void StartNewDebugLog()
         break;
     case GrowingFile::Start::Kept:
         EndLastLine(g_file.PreviousPath());
-        StartWithNoteLocked(path, "Debug log: the previous run's entries are in \"" + g_file.PreviousPath() + "\"");
+        StartWithNoteLocked(path,
+                            "Debug log: the previous run's entries are in \"" + g_file.PreviousPath() + "\"");
         break;
     case GrowingFile::Start::Append:
         if (!reason.empty())

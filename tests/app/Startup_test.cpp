@@ -163,7 +163,8 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     // new log names it on its first line.
     const std::string previous = productFolder + "Debuglog.old.txt";
     EXPECT_EQ(apptest::ReadFile(previous), crashed + "\r\n");
-    const std::string first = "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
+    const std::string first =
+        "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
     EXPECT_EQ(log.substr(0, first.size()), first);
 }
 

@@ -373,8 +373,8 @@ class MSTPFrameLogTest : public MSTPNodeTest
     // limit bounds it as well).
     static size_t Logged(const std::string& text)
     {
-        const std::string log = testfiles::ReadAll(PreviousFilePath(GetDebugLogPath())) +
-                                testfiles::ReadAll(GetDebugLogPath());
+        const std::string log =
+            testfiles::ReadAll(PreviousFilePath(GetDebugLogPath())) + testfiles::ReadAll(GetDebugLogPath());
         size_t count = 0;
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
             ++count;

@@ -177,8 +177,8 @@ TEST_F(DebugLog, ALogThatCannotBeMovedIsToldOnceAndMovedOneLimitLater)
     SetGrowingFileLimit(kLimit);
     const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
     std::filesystem::create_directory(previousPath); // a folder in the previous file's place
-    const std::string told = "] Debug log: \"" + GetDebugLogPath() + "\" cannot be kept as \"" + previousPath +
-                             "\": Is a directory; its entries go on here";
+    const std::string told = "] Debug log: \"" + GetDebugLogPath() + "\" cannot be kept as \"" +
+                             previousPath + "\": Is a directory; its entries go on here";
     testing::internal::CaptureStderr();
     int written = 0;
     while (Log().find(told) == std::string::npos && written < 1000)
@@ -217,9 +217,9 @@ TEST_F(DebugLog, AStartKeepsThePreviousRunsLogAndNamesItOnTheFirstLine)
     struct Case
     {
         const char* name;
-        std::string log;             // what the earlier run left
-        std::string previousAfter;   // "Debuglog.old.txt" after the start
-        bool noteFirst;              // the new log names the previous file on its first line
+        std::string log;           // what the earlier run left
+        std::string previousAfter; // "Debuglog.old.txt" after the start
+        bool noteFirst;            // the new log names the previous file on its first line
     };
     const Case cases[] = {
         {"kept, its last entry ended", crashed, crashed + "\r\n", true},
@@ -234,7 +234,8 @@ TEST_F(DebugLog, AStartKeepsThePreviousRunsLogAndNamesItOnTheFirstLine)
         StartNewDebugLog();
         WriteDebugLog("Starting up...");
         EXPECT_EQ(ReadAll(previousPath), c.previousAfter);
-        const std::string note = kStamp + "Debug log: the previous run's entries are in \"" + previousPath + "\"";
+        const std::string note =
+            kStamp + "Debug log: the previous run's entries are in \"" + previousPath + "\"";
         EXPECT_EQ(Log(), (c.noteFirst ? note : "") + "\r\n" + kStamp + "Starting up...");
     }
 }
@@ -250,9 +251,9 @@ TEST_F(DebugLog, AStartThatCannotKeepThePreviousLogAddsToIt)
     WriteDebugLog("Starting up...");
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
-    EXPECT_EQ(Log(), crashed + "\r\n" + kStamp + "Debug log: \"" + GetDebugLogPath() + "\" cannot be kept as \"" +
-                         previousPath + "\": Is a directory; its entries go on here\r\n" + kStamp +
-                         "Starting up...");
+    EXPECT_EQ(Log(), crashed + "\r\n" + kStamp + "Debug log: \"" + GetDebugLogPath() +
+                         "\" cannot be kept as \"" + previousPath +
+                         "\": Is a directory; its entries go on here\r\n" + kStamp + "Starting up...");
 }
 
 TEST_F(DebugLog, AWriteThatFailsIsReportedOnceUntilAWriteWorksAgain)
