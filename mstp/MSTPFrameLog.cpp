@@ -29,7 +29,9 @@ bool CMSTPFrameLog::Open(const char* path)
         m_error = std::strerror(errno);
         return false;
     }
-    m_size = append ? static_cast<std::uintmax_t>(std::max(0L, std::ftell(m_file))) : 0;
+    m_size = 0;
+    if (append && std::fseek(m_file, 0, SEEK_END) == 0)
+        m_size = static_cast<std::uintmax_t>(std::max(0L, std::ftell(m_file)));
     m_writeError = 0;
     return true;
 }
