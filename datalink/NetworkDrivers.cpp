@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <poll.h>
 #include <string>
 
@@ -82,6 +81,7 @@ bool CNetworkDrivers::Connect()
 bool CNetworkDrivers::ConnectCapture()
 {
     m_dumpFailed = false;
+    m_dumpStarted = false;
     const std::string adapter = AdapterName();
     if (!m_capture.Open(adapter))
     {
@@ -159,6 +159,7 @@ bool CNetworkDrivers::Disconnect()
     m_reassembler.Clear();
     m_dump.Close();
     m_dumpFailed = false;
+    m_dumpStarted = false;
     m_capture.Close();
     m_socketTried = false;
     const bool wasOpen = m_socket.IsOpen();
@@ -299,6 +300,7 @@ void CNetworkDrivers::WaitForTraffic(int maxMs)
 // and keeping its token and reply windows.
 int CNetworkDrivers::DrainMSTPQueue(void* context, NetworkReceiveCallback callback)
 {
+    theMSTPStack.ReportFrameLog();
     int handed = 0;
     CMSTP_Send_Frame frame;
     QuietMSTPReceiveNotify();
@@ -389,35 +391,59 @@ void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
 {
     if (!theSettings.trafficLogging)
         return;
-    if (!m_dump.IsOpen())
-    {
-        // A dump that cannot be made is logged once and not tried again until the next connect.
-        if (m_dumpFailed)
-            return;
-        m_dumpPath = DocumentsFile("packets.pkt");
-        if (!m_dump.Open(m_capture, m_dumpPath))
-        {
-            m_dumpFailed = true;
-            WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", m_dumpPath.c_str(),
-                          m_dump.ErrorText().c_str());
-            return;
-        }
-    }
-    m_dump.Write(frame);
-    // Past the growing-file limit the dump is kept as its previous file; the
-    // next frame starts a new one.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(m_dumpPath, error);
-    if (error || size <= GrowingFileLimit())
+    if (!m_dump.IsOpen() && !OpenDump())
         return;
-    m_dump.Close();
+    if (!m_dump.Write(frame))
+    {
+        if (m_dumpFile.WriteFailed())
+            WriteDebugLog("Networking: Packet dump \"%s\" cannot be written: %s", m_dumpFile.Path().c_str(),
+                          m_dump.ErrorText().c_str());
+        return;
+    }
+    m_dumpFile.WriteWorked();
+    // Past the growing-file limit the dump is kept as its previous file and a
+    // new one starts; one that cannot be moved takes the frames on.
+    const std::uintmax_t size = m_dump.Size();
+    if (!m_dumpFile.Due(size))
+        return;
     std::string reason;
-    if (KeepAsPreviousFile(m_dumpPath, reason))
-        WriteDebugLog("Networking: Packet dump \"%s\" passed %ju octets, kept as \"%s\"", m_dumpPath.c_str(),
-                      GrowingFileLimit(), PreviousFilePath(m_dumpPath).c_str());
-    else
-        WriteDebugLog("Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s", m_dumpPath.c_str(),
-                      PreviousFilePath(m_dumpPath).c_str(), reason.c_str());
+    if (m_dumpFile.Roll(size, reason))
+    {
+        m_dump.Close();
+        m_dumpAppend = false;
+        WriteDebugLog("Networking: Packet dump \"%s\" passed %ju octets, kept as \"%s\"",
+                      m_dumpFile.Path().c_str(), GrowingFileLimit(), m_dumpFile.PreviousPath().c_str());
+        OpenDump();
+    }
+    else if (!reason.empty())
+        WriteDebugLog("Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s; frames are added to it",
+                      m_dumpFile.Path().c_str(), m_dumpFile.PreviousPath().c_str(), reason.c_str());
+}
+
+bool CNetworkDrivers::OpenDump()
+{
+    // A dump that cannot be made is logged once and not tried again until the next connect.
+    if (m_dumpFailed)
+        return false;
+    if (!m_dumpStarted)
+    {
+        // The first frame since the connect: the previous capture is kept.
+        m_dumpFile.SetPath(DocumentsFile("packets.pkt"));
+        std::string reason;
+        m_dumpAppend = m_dumpFile.StartRun(reason) == GrowingFile::Start::Append;
+        if (!reason.empty())
+            WriteDebugLog(
+                "Networking: Packet dump \"%s\" cannot be kept as \"%s\": %s; frames are added to it",
+                m_dumpFile.Path().c_str(), m_dumpFile.PreviousPath().c_str(), reason.c_str());
+        m_dumpStarted = true;
+    }
+    const std::string& path = m_dumpFile.Path();
+    if (m_dumpAppend ? m_dump.OpenAppend(m_capture, path) : m_dump.Open(m_capture, path))
+        return true;
+    m_dumpFailed = true;
+    WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
+                  m_dump.ErrorText().c_str());
+    return false;
 }
 
 bool CNetworkDrivers::IsForThisStation(const uint8_t* destination, int count) const

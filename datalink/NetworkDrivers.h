@@ -13,6 +13,7 @@
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h" // GetAdapterMACAddress, GetAdapterIPAddress
 #include "platform/PacketCapture.h"
+#include "settings/GrowingFile.h"
 
 class CNetworkDrivers
 {
@@ -54,11 +55,13 @@ class CNetworkDrivers
 
     // Appends one captured frame to "packets.pkt" in the documents folder
     // while traffic logging is on: every BACnet frame received, unparsable
-    // ones and IPv4 fragments included; the file is made afresh at the first frame
-    // after each connect. A file that cannot be made is logged once, with the
-    // reason, and not tried again until the next connect. A file past the
-    // growing-file limit is kept as "packets.old.pkt" and the next frame starts
-    // a new one.
+    // ones and IPv4 fragments included. At the first frame after each connect
+    // the previous capture is kept as "packets.old.pkt" (replacing an older
+    // one) and the file is made afresh. A file that cannot be made is logged
+    // once, with the reason, and not tried again until the next connect. A
+    // file past the growing-file limit is kept as "packets.old.pkt" and a new
+    // one starts. A file that cannot be moved takes the frames on, never
+    // emptied (GrowingFile.h); that and a failed write are logged once.
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
@@ -91,11 +94,15 @@ class CNetworkDrivers
     bool HandUp(const ReceivedFrame& received, uint32_t frameLength, void* context,
                 NetworkReceiveCallback callback);
     int DrainMSTPQueue(void* context, NetworkReceiveCallback callback);
+    // Opens the dump for the next frame; false when it cannot be opened.
+    bool OpenDump();
     void Idle() const;
 
     PacketCapture m_capture;
     PacketDump m_dump;
-    std::string m_dumpPath; // the file m_dump was opened on
+    GrowingFile m_dumpFile;     // the file m_dump is opened on
+    bool m_dumpStarted = false; // the previous capture was kept since the last connect
+    bool m_dumpAppend = false;  // it could not be moved: frames are added to it
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;

@@ -1,7 +1,11 @@
 // The MS/TP frame log.
 #include "mstp/MSTPFrameLog.h"
 
+#include "settings/Folders.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 bool CMSTPFrameLog::Open(const char* path)
@@ -13,33 +17,108 @@ bool CMSTPFrameLog::Open(const char* path)
         m_error = "no path given";
         return false;
     }
-    m_file = std::fopen(path, "w");
+    m_growing.SetPath(path);
+    std::string reason;
+    const bool append = m_growing.StartRun(reason) == GrowingFile::Start::Append;
+    if (!reason.empty())
+        Note("MSTP: Frame log \"%s\" cannot be kept as \"%s\": %s; the frames are added to it", path,
+             m_growing.PreviousPath().c_str(), reason.c_str());
+    m_file = std::fopen(path, append ? "a" : "w");
     if (m_file == nullptr)
+    {
         m_error = std::strerror(errno);
-    return m_file != nullptr;
+        return false;
+    }
+    m_size = 0;
+    if (append && std::fseek(m_file, 0, SEEK_END) == 0)
+        m_size = static_cast<std::uintmax_t>(std::max(0L, std::ftell(m_file)));
+    m_writeError = 0;
+    return true;
 }
 
 void CMSTPFrameLog::Close()
 {
-    if (m_file != nullptr)
-    {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    if (m_file == nullptr)
+        return;
+    const bool closed = std::fclose(m_file) == 0;
+    const int error = closed ? m_writeError : errno;
+    m_file = nullptr;
+    if (error != 0 && m_growing.WriteFailed())
+        Note("MSTP: Frame log \"%s\" cannot be written: %s", m_growing.Path().c_str(), std::strerror(error));
+}
+
+void CMSTPFrameLog::Count(int written)
+{
+    if (written >= 0)
+        m_size += static_cast<std::uintmax_t>(written);
+    else if (m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
 }
 
 void CMSTPFrameLog::Received(uint8_t octet)
 {
     if (m_file != nullptr)
-        std::fprintf(m_file, "%02X ", octet);
+        Count(std::fprintf(m_file, "%02X ", octet));
 }
 
 void CMSTPFrameLog::Transmitted(const uint8_t* frame, size_t length)
 {
     if (m_file == nullptr)
         return;
-    std::fputs("\nTX: ", m_file);
+    Count(std::fprintf(m_file, "\nTX: "));
     for (size_t i = 0; i < length; ++i)
-        std::fprintf(m_file, "%02X ", frame[i]);
-    std::fputs("\nRX: ", m_file);
+        Count(std::fprintf(m_file, "%02X ", frame[i]));
+    Count(std::fprintf(m_file, "\nRX: "));
+}
+
+void CMSTPFrameLog::FrameBoundary()
+{
+    if (m_file == nullptr)
+        return;
+    if (m_writeError != 0)
+    {
+        // A full disk fails every write: told once a run.
+        if (m_growing.WriteFailed())
+            Note("MSTP: Frame log \"%s\" cannot be written: %s", m_growing.Path().c_str(),
+                 std::strerror(m_writeError));
+        m_writeError = 0;
+        std::clearerr(m_file);
+    }
+    if (!m_growing.Due(m_size))
+        return;
+    std::string reason;
+    // Moved while open: what the stream still holds goes into the previous file at the close.
+    if (!m_growing.Roll(m_size, reason))
+    {
+        if (!reason.empty())
+            Note("MSTP: Frame log \"%s\" cannot be kept as \"%s\": %s; the frames are added to it",
+                 m_growing.Path().c_str(), m_growing.PreviousPath().c_str(), reason.c_str());
+        return;
+    }
+    Close();
+    Note("MSTP: Frame log \"%s\" passed %ju octets, kept as \"%s\"", m_growing.Path().c_str(),
+         GrowingFileLimit(), m_growing.PreviousPath().c_str());
+    m_file = std::fopen(m_growing.Path().c_str(), "w");
+    m_size = 0;
+    if (m_file == nullptr)
+        Note("MSTP: Frame log \"%s\" cannot be opened: %s", m_growing.Path().c_str(), std::strerror(errno));
+}
+
+std::vector<std::string> CMSTPFrameLog::TakeNotes()
+{
+    std::vector<std::string> notes;
+    const std::lock_guard<std::mutex> lock(m_notesLock);
+    notes.swap(m_notes);
+    return notes;
+}
+
+void CMSTPFrameLog::Note(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const std::lock_guard<std::mutex> lock(m_notesLock);
+    m_notes.emplace_back(text);
 }

@@ -96,7 +96,9 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
     {
         const char* path = logName != nullptr ? logName : "mstp_log.txt";
         // The node runs without its frame log; the reason is logged once per start.
-        if (!m_log.Open(path))
+        const bool opened = m_log.Open(path);
+        ReportFrameLog();
+        if (!opened)
             WriteDebugLog("MSTP: Frame log \"%s\" cannot be opened: %s", path, m_log.Error().c_str());
     }
     running = true;
@@ -121,6 +123,13 @@ void CMSTPStack::Stop()
     BytesWaiting = 0;
     m_port->Close();
     m_log.Close();
+    ReportFrameLog();
+}
+
+void CMSTPStack::ReportFrameLog()
+{
+    for (const std::string& note : m_log.TakeNotes())
+        WriteDebugLog(note.c_str());
 }
 
 void CMSTPStack::Restart()
@@ -221,6 +230,9 @@ void CMSTPStack::ReceiveFrames()
             break;
         if (Receiver.Step(static_cast<uint8_t>(octet), TS, *this))
             ResetSilenceTimer();
+        // Between frames (frames for other stations are read on in this loop).
+        if (!Receiver.InFrame())
+            m_log.FrameBoundary();
     }
     if (Receiver.ReceivedInvalidFrame)
     {
@@ -241,7 +253,10 @@ void CMSTPStack::SendFrame(uint8_t frameType, uint8_t destination, const uint8_t
     if (size == 0)
         return; // more data than a frame carries: nothing goes out
     if (m_logFlag)
+    {
         m_log.Transmitted(send_buffer, size);
+        m_log.FrameBoundary();
+    }
     m_port->Write(send_buffer, static_cast<int>(size));
     Sent_bytes += static_cast<uint32_t>(size);
     ++Sent_frame;

@@ -65,6 +65,9 @@ class CMSTPStack : public MSTPCounters
                    int passive, const char* logName);
     // Returns once the thread has left its loop; then closes the port and log.
     void Stop();
+    // Writes what happened to the frame log (moves, failures) to the debug
+    // log; the node's own thread never does (see CMSTPFrameLog::TakeNotes).
+    void ReportFrameLog();
     // Starts afresh on the node's own thread: queue emptied, input dropped.
     void Restart();
     // Queues an NPDU for a station (255 = broadcast); user-interface thread.

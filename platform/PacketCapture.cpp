@@ -5,6 +5,9 @@
 
 #include <netinet/in.h>
 
+#include <cerrno>
+#include <cstring>
+
 bool ListCaptureAdapters(std::vector<CaptureAdapter>& adapters, std::string& error)
 {
     adapters.clear();
@@ -198,6 +201,31 @@ bool PacketDump::Open(const PacketCapture& capture, const std::string& path)
     return true;
 }
 
+bool PacketDump::OpenAppend(const PacketCapture& capture, const std::string& path)
+{
+    Close();
+    if (!capture.IsOpen())
+    {
+        m_error = "capture not open";
+        return false;
+    }
+    m_dumper = pcap_dump_open_append(capture.Handle(), path.c_str());
+    if (m_dumper == nullptr)
+    {
+        m_error = pcap_geterr(capture.Handle());
+        return false;
+    }
+    return true;
+}
+
+std::uintmax_t PacketDump::Size() const
+{
+    if (m_dumper == nullptr)
+        return 0;
+    const int64_t position = pcap_dump_ftell64(m_dumper);
+    return position > 0 ? static_cast<std::uintmax_t>(position) : 0;
+}
+
 void PacketDump::Close()
 {
     if (m_dumper != nullptr)
@@ -229,7 +257,7 @@ bool PacketDump::Write(const CapturedFrame& frame)
     pcap_dump(reinterpret_cast<u_char*>(m_dumper), &header, frame.data);
     if (pcap_dump_flush(m_dumper) != 0)
     {
-        m_error = "could not flush the dump file";
+        m_error = std::string("could not flush the dump file: ") + std::strerror(errno);
         return false;
     }
     return true;

@@ -104,12 +104,19 @@ class PacketDump
 
     // Creates the file afresh for frames of the open capture's link type.
     bool Open(const PacketCapture& capture, const std::string& path);
+    // Opens the file to add frames after those it holds; a missing or empty
+    // file is made as Open makes it. Fails when the file holds frames of
+    // another link type or snapshot length.
+    bool OpenAppend(const PacketCapture& capture, const std::string& path);
     void Close();
     bool IsOpen() const { return m_dumper != nullptr; }
 
     // Appends one frame and flushes the file; false when nothing is open, the
-    // lengths are impossible or the flush failed.
+    // lengths are impossible or the flush failed (the system's reason in
+    // ErrorText()).
     bool Write(const CapturedFrame& frame);
+    // The file's size as written so far; 0 when nothing is open.
+    std::uintmax_t Size() const;
 
     const std::string& ErrorText() const { return m_error; }
 

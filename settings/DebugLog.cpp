@@ -2,6 +2,7 @@
 #include "settings/DebugLog.h"
 
 #include "settings/Folders.h"
+#include "settings/GrowingFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,7 @@ namespace
 std::mutex g_logLock;
 std::string g_logPath;              // guarded by g_logLock
 bool g_openFailureReported = false; // guarded by g_logLock
-bool g_moveFailureReported = false; // guarded by g_logLock
+GrowingFile g_file;                 // guarded by g_logLock: the moves and writes of the log at g_logPath
 std::atomic<DebugLogClock> g_clock{nullptr};
 
 const char kLogName[] = "Debuglog.txt";
@@ -79,35 +80,80 @@ std::string WithCRLF(const std::string& text)
     return stored;
 }
 
-// Keeps the log as its previous file and starts the new one with an entry
-// that says where the earlier entries are. A log that cannot be moved is
-// reported on standard error, once until a move works again.
-void StartAnewLocked(const std::string& path)
+// The text a note stands on when it is the first line of a new log: an
+// entry without the line end in front of it.
+std::string FirstLine(const std::string& text)
 {
-    std::string reason;
-    if (!KeepAsPreviousFile(path, reason))
-    {
-        if (!g_moveFailureReported)
-            std::fprintf(stderr, "Debug log: cannot keep \"%s\" as \"%s\": %s\n", path.c_str(),
-                         PreviousFilePath(path).c_str(), reason.c_str());
-        g_moveFailureReported = true;
-        return;
-    }
-    g_moveFailureReported = false;
-    if (std::FILE* file = std::fopen(path.c_str(), "ab"))
-    {
-        const std::string note =
-            Entry("Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
-        const std::string stored = WithCRLF(note);
-        std::fwrite(stored.data(), 1, stored.size(), file);
-        std::fclose(file);
-    }
+    return WithCRLF(Entry(text).substr(1));
 }
 
-// Appends the text to the log in CR LF lines and starts the log anew once it
-// passed the growing-file limit. A log that cannot be opened loses the text;
-// the first such loss is reported on standard error with the system's reason,
-// once until the log opens again or moves.
+// Writes the text to the open log; false with errno set when it could not
+// be written whole.
+bool Put(std::FILE* file, const std::string& stored)
+{
+    return std::fwrite(stored.data(), 1, stored.size(), file) == stored.size();
+}
+
+// A write that failed: reported on standard error, once until a write works
+// again (the log itself may be what cannot take it).
+void WriteFailedLocked(const std::string& path, int error)
+{
+    if (g_file.WriteFailed())
+        std::fprintf(stderr, "Debug log: cannot write \"%s\": %s\n", path.c_str(), std::strerror(error));
+}
+
+// Closes the log and tells a write that failed, on the way or at the close.
+void CloseLocked(std::FILE* file, const std::string& path, bool written)
+{
+    int error = errno;
+    if (std::fclose(file) != 0 && written)
+    {
+        written = false;
+        error = errno;
+    }
+    if (written)
+        g_file.WriteWorked();
+    else
+        WriteFailedLocked(path, error);
+}
+
+// A move that failed: told on standard error and as an entry of the log that
+// stays, once until a move works again.
+std::string MoveFailedLocked(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "Debug log: cannot keep \"%s\" as \"%s\": %s\n", path.c_str(),
+                 PreviousFilePath(path).c_str(), reason.c_str());
+    return WithCRLF(Entry("Debug log: \"" + path + "\" cannot be kept as \"" + PreviousFilePath(path) +
+                          "\": " + reason + "; its entries go on here"));
+}
+
+// Ends the last line of a log that a run left behind (its entries start with a
+// line end, so the last one has none yet).
+void EndLastLine(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb+");
+    if (file == nullptr)
+        return;
+    if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n' && std::fseek(file, 0, SEEK_END) == 0)
+        std::fputs("\r\n", file);
+    std::fclose(file);
+}
+
+// Starts a new log whose first line is the note.
+void StartWithNoteLocked(const std::string& path, const std::string& note)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return; // the next entry reports it
+    CloseLocked(file, path, Put(file, FirstLine(note)));
+}
+
+// Appends the text to the log in CR LF lines. A log past the growing-file
+// limit is kept as its previous file, its last entry ended with a line end,
+// and the new one starts with a note that says where the earlier entries are;
+// one that cannot be moved takes the entries on. A log that cannot be opened
+// loses the text; the first such loss is reported on standard error with the
+// system's reason, once until the log opens again.
 void AppendLocked(const std::string& text)
 {
     const std::string path = PathLocked();
@@ -122,12 +168,24 @@ void AppendLocked(const std::string& text)
         return;
     }
     g_openFailureReported = false;
-    const std::string stored = WithCRLF(text);
-    std::fwrite(stored.data(), 1, stored.size(), file);
-    const long size = std::ftell(file);
-    std::fclose(file);
-    if (size > 0 && static_cast<std::uintmax_t>(size) > GrowingFileLimit())
-        StartAnewLocked(path);
+    if (g_file.Path() != path)
+        g_file.SetPath(path);
+    bool written = Put(file, WithCRLF(text));
+    const long size = written ? std::ftell(file) : -1;
+    bool moved = false;
+    if (size > 0 && g_file.Due(static_cast<std::uintmax_t>(size)))
+    {
+        std::string reason;
+        // Moved while open: the line end still goes into the previous file.
+        moved = g_file.Roll(static_cast<std::uintmax_t>(size), reason);
+        if (moved && text.back() != '\n')
+            written = Put(file, "\r\n");
+        else if (!reason.empty())
+            written = Put(file, MoveFailedLocked(path, reason));
+    }
+    CloseLocked(file, path, written);
+    if (moved)
+        StartWithNoteLocked(path, "Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
 }
 
 // Writes one entry and what follows it (a dump) whole, stamped under the lock
@@ -162,8 +220,34 @@ std::string GetDebugLogPath()
 void ClearDebugLog()
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
+    g_file.SetPath(PathLocked());
     if (std::FILE* file = std::fopen(PathLocked().c_str(), "wb"))
         std::fclose(file);
+}
+
+void StartNewDebugLog()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    const std::string path = PathLocked();
+    g_file.SetPath(path);
+    std::string reason;
+    switch (g_file.StartRun(reason))
+    {
+    case GrowingFile::Start::Fresh:
+        if (std::FILE* file = std::fopen(path.c_str(), "wb"))
+            std::fclose(file);
+        break;
+    case GrowingFile::Start::Kept:
+        EndLastLine(g_file.PreviousPath());
+        StartWithNoteLocked(path,
+                            "Debug log: the previous run's entries are in \"" + g_file.PreviousPath() + "\"");
+        break;
+    case GrowingFile::Start::Append:
+        if (!reason.empty())
+            if (std::FILE* file = std::fopen(path.c_str(), "ab"))
+                CloseLocked(file, path, Put(file, MoveFailedLocked(path, reason)));
+        break;
+    }
 }
 
 void WriteDebugLog(const char* text)

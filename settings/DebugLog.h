@@ -15,11 +15,17 @@ bool SetDebugLogFolder(const std::string& folder);
 std::string GetDebugLogPath();
 // Empties the log (nothing when it cannot be opened).
 void ClearDebugLog();
+// The start of a run: the log an earlier run left behind is kept as
+// "Debuglog.old.txt" (replacing an older one), its last entry ended with a
+// line end, and a new log starts whose first line names it. A log that cannot
+// be moved takes the new run's entries after an entry that says why.
+void StartNewDebugLog();
 
 // Appends one entry: a new line, "[MM/DD/YY HH:MM:SS] " and the text. A text
 // without arguments is written as it is, never read as a format. A log past
-// the growing-file limit (Folders.h) is kept as "Debuglog.old.txt" and a new
-// one starts with an entry that names it.
+// the growing-file limit (Folders.h) is kept as "Debuglog.old.txt", its last
+// entry ended with a line end, and a new one starts whose first line names it
+// (GrowingFile.h: a log that cannot be moved takes the entries on).
 void WriteDebugLog(const char* text);
 
 // printf-style form, chosen when arguments follow the format. The compiler

@@ -137,7 +137,9 @@ void CQuarrowDlg::Startup()
         MakeFolder(documents);
         SetDebugLogFolder(documents);
     }
-    ClearDebugLog();
+    // The previous run's log is kept before anything is written, so that after
+    // an unclean end the log of the run that ended is still there.
+    StartNewDebugLog();
     if (!g_instanceLockProblem.empty())
         WriteDebugLog("Instance lock: %s. Quarrow runs without it: a second start with this documents folder "
                       "is not kept out.",

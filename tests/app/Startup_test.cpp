@@ -121,6 +121,9 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     ASSERT_TRUE(theSettings.SaveSettings());
     theSettings.started = 0;
     ASSERT_EQ(StoredStarted(), 1);
+    // ... and its log, whose last entry may tell why.
+    const std::string crashed = "\r\n[12/17/09 23:59:58] the last entry of the run that ended";
+    std::ofstream(GetDebugLogPath(), std::ios::binary) << crashed;
 
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)
@@ -156,6 +159,13 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     // The file's text follows its entry, low octets of its UTF-16 characters.
     EXPECT_NE(log.find("<profile>", dumped), std::string::npos);
     EXPECT_EQ(StoredStarted(), 0);
+    // The log of the run that ended is kept, its last entry ended whole; the
+    // new log names it on its first line.
+    const std::string previous = productFolder + "Debuglog.old.txt";
+    EXPECT_EQ(apptest::ReadFile(previous), crashed + "\r\n");
+    const std::string first =
+        "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
+    EXPECT_EQ(log.substr(0, first.size()), first);
 }
 
 // A second start with the same home while the first runs: it tells the operator and

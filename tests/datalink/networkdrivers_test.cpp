@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <thread>
 
 namespace
@@ -321,6 +322,98 @@ TEST_F(RecordedCapture, ADumpPastTheLimitIsKeptAsThePreviousFileAndANewOneStarts
                        "packets.pkt\" passed 200 octets, kept as \"" + previous + "\""),
               std::string::npos)
         << log;
+}
+
+TEST_F(RecordedCapture, EachConnectKeepsThePreviousCaptureAsThePreviousFile)
+{
+    theSettings.trafficLogging = 1;
+    const std::string path = productFolder + "packets.pkt";
+    const std::string previous = productFolder + "packets.old.pkt";
+    for (const size_t frames : {2u, 3u})
+    {
+        ASSERT_TRUE(Replay(std::vector<RecordedFrame>(frames, Udp(BVLC(kNpdu)))));
+        ReceivedList received;
+        EXPECT_EQ(driver.Poll(&received, &CollectNpdu), static_cast<int>(frames));
+        driver.Disconnect();
+    }
+    EXPECT_EQ(DumpedFrames(previous).size(), 2u);
+    EXPECT_EQ(DumpedFrames(path).size(), 3u);
+}
+
+TEST_F(RecordedCapture, ADumpThatCannotBeMovedKeepsEveryFrameAndSaysSoOnce)
+{
+    theSettings.trafficLogging = 1;
+    // Passed at the fifteenth frame and again at the thirtieth (24 octets of
+    // file header and 16 + 51 of each frame), where the move is tried again;
+    // the debug log stays below it.
+    SetGrowingFileLimit(1000);
+    const std::string path = productFolder + "packets.pkt";
+    const std::string previous = productFolder + "packets.old.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(previous)); // a folder in the previous file's place
+    const std::string line =
+        "Networking: Packet dump \"" + path + "\" cannot be kept as \"" + previous + "\": Is a directory";
+    auto told = [&]
+    {
+        const std::string log = DebugLog();
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    auto replay = [&](uint8_t from, uint8_t count)
+    {
+        std::vector<RecordedFrame> frames;
+        for (uint8_t i = from; i < from + count; ++i)
+        {
+            Octets npdu = kNpdu;
+            npdu.push_back(i);
+            frames.push_back(Udp(BVLC(npdu)));
+        }
+        ASSERT_TRUE(Replay(frames));
+        ReceivedList received;
+        EXPECT_EQ(driver.Poll(&received, &CollectNpdu), count);
+        driver.Disconnect();
+    };
+    auto lastOctets = [&]
+    {
+        std::vector<int> last;
+        for (const Octets& frame : DumpedFrames(path))
+            last.push_back(frame.back());
+        return last;
+    };
+    auto upTo = [](int count)
+    {
+        std::vector<int> numbers(static_cast<size_t>(count));
+        std::iota(numbers.begin(), numbers.end(), 0);
+        return numbers;
+    };
+    // Past the limit: the frames go on into the open file; told once.
+    replay(0, 40);
+    EXPECT_EQ(lastOctets(), upTo(40));
+    EXPECT_EQ(told(), 1u) << DebugLog();
+    // The next connect cannot keep it either: the frames are added to it.
+    replay(40, 2);
+    EXPECT_EQ(lastOctets(), upTo(42));
+    EXPECT_EQ(told(), 2u) << DebugLog();
+    EXPECT_FALSE(std::filesystem::exists(PreviousFilePath(GetDebugLogPath())));
+}
+
+TEST_F(RecordedCapture, ADumpWriteThatFailsIsLoggedOnceWithItsReason)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    theSettings.trafficLogging = 1;
+    const std::string path = productFolder + "packets.pkt";
+    std::filesystem::create_symlink("/dev/full", path);
+    ASSERT_TRUE(Replay(std::vector<RecordedFrame>(3, Udp(BVLC(kNpdu)))));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 3);
+    const std::string log = DebugLog();
+    const std::string line = "Networking: Packet dump \"" + path + "\" cannot be written: ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("No space left on device", at), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged more than once:\n" << log;
 }
 
 TEST_F(RecordedCapture, APacketDumpThatCannotBeOpenedIsLoggedOnceWithItsReason)

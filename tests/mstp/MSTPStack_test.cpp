@@ -8,6 +8,7 @@
 
 #include "MSTPNodeFixture.h"
 #include "settings/DebugLog.h"
+#include "settings/Folders.h"
 #include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
@@ -345,4 +346,91 @@ TEST_F(MSTPNodeTest, AFrameLogThatCannotBeOpenedIsLoggedWithItsReasonAndTheNodeR
     EXPECT_NE(log.find("MSTP: Frame log \"" + path + "\" cannot be opened: Not a directory"),
               std::string::npos)
         << log;
+}
+
+namespace
+{
+
+// The frame log in a folder of its own, its debug-log lines in another; the
+// debug log and the limit are put back afterwards.
+class MSTPFrameLogTest : public MSTPNodeTest
+{
+  protected:
+    void SetUp() override
+    {
+        MSTPNodeTest::SetUp();
+        saved = std::filesystem::path(GetDebugLogPath()).parent_path().string();
+        ASSERT_TRUE(SetDebugLogFolder(dir.File("log")));
+    }
+    void TearDown() override
+    {
+        node.Stop();
+        SetGrowingFileLimit(kGrowingFileLimit);
+        SetDebugLogFolder(saved.empty() ? "." : saved);
+    }
+
+    // How often the debug log holds the text (its previous file too: the
+    // limit bounds it as well).
+    static size_t Logged(const std::string& text)
+    {
+        const std::string log =
+            testfiles::ReadAll(PreviousFilePath(GetDebugLogPath())) + testfiles::ReadAll(GetDebugLogPath());
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    testfiles::TempDir dir;
+    const std::string path = dir.File("mstp_log.txt");
+    const std::string previous = dir.File("mstp_log.old.txt");
+    // A token between two other stations: eight octets, 24 characters in the log.
+    const Bytes token = MakeFrame(FRAME_TYPE_TOKEN, 6, 5);
+
+  private:
+    std::string saved;
+};
+
+} // namespace
+
+TEST_F(MSTPFrameLogTest, AStartKeepsThePreviousRunsLogAndPastTheLimitItMovesBetweenFrames)
+{
+    testfiles::WriteAll(path, "the previous run");
+    SetGrowingFileLimit(100); // passed by the fifth frame
+    StartAt(3, 3, 1, path.c_str());
+    EXPECT_EQ(testfiles::ReadAll(previous), "the previous run");
+    for (int i = 0; i < 12; ++i)
+        line.Feed(token);
+    RunFor(20);
+    node.Stop();
+    // Frames 6 to 10 in the kept file, 11 and 12 in the new one: each file
+    // starts and ends between two frames.
+    const std::string frame = ToHex(token) + " ";
+    auto frames = [&](int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += frame;
+        return text;
+    };
+    EXPECT_EQ(testfiles::ReadAll(previous), frames(5));
+    EXPECT_EQ(testfiles::ReadAll(path), frames(2));
+    // The debug log is bounded by the same small limit: the latest of the two lines is there.
+    EXPECT_GE(Logged("MSTP: Frame log \"" + path + "\" passed 100 octets, kept as \"" + previous + "\""), 1u)
+        << testfiles::ReadAll(GetDebugLogPath());
+}
+
+TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    std::filesystem::create_symlink("/dev/full", path);
+    StartAt(3, 3, 1, path.c_str());
+    // More than the stream's buffer holds, so that writes reach the full disk.
+    for (int i = 0; i < 400; ++i)
+        line.Feed(token);
+    RunFor(410);
+    node.Stop();
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + path + "\" cannot be written: No space left on device"), 1u)
+        << testfiles::ReadAll(GetDebugLogPath());
 }

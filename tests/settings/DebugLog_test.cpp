@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -146,15 +147,17 @@ TEST_F(DebugLog, ALogPastTheLimitIsKeptAsThePreviousFileAndStartsAnew)
         WriteDebugLog("entry %02d", i);
     const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
     ASSERT_TRUE(std::filesystem::exists(previousPath));
-    const std::string note =
-        "\r\n" + kStamp + "Debug log: the earlier entries are in \"" + previousPath + "\"";
+    // The note is the new log's first line; the previous file's last entry is ended whole.
+    const std::string note = kStamp + "Debug log: the earlier entries are in \"" + previousPath + "\"";
     const std::string previous = ReadAll(previousPath);
     const std::string current = Log();
-    // The new log starts with the note; the two files hold the latest entries
-    // in order, each entry once, and neither is much past the limit.
     ASSERT_EQ(current.compare(0, note.size(), note), 0) << current;
     ASSERT_EQ(previous.compare(0, note.size(), note), 0) << previous;
-    const std::string entries = previous.substr(note.size()) + current.substr(note.size());
+    ASSERT_TRUE(previous.ends_with("\r\n")) << previous;
+    // The two files hold the latest entries in order, each entry once, and
+    // neither is much past the limit.
+    const std::string entries =
+        previous.substr(note.size(), previous.size() - note.size() - 2) + current.substr(note.size());
     const size_t first = entries.find("entry ");
     ASSERT_NE(first, std::string::npos);
     const int from = std::stoi(entries.substr(first + 6, 2));
@@ -164,8 +167,117 @@ TEST_F(DebugLog, ALogPastTheLimitIsKeptAsThePreviousFileAndStartsAnew)
     EXPECT_EQ(entries, expected);
     EXPECT_GT(from, 0); // the oldest entries are gone
     for (const std::string* file : {&previous, &current})
-        EXPECT_LE(file->size(), kLimit + expected.size() / static_cast<size_t>(kEntries - from));
+        EXPECT_LE(file->size(), kLimit + 2 + expected.size() / static_cast<size_t>(kEntries - from));
     EXPECT_GT(previous.size(), kLimit);
+}
+
+TEST_F(DebugLog, ALogThatCannotBeMovedIsToldOnceAndMovedOneLimitLater)
+{
+    constexpr std::uintmax_t kLimit = 2000;
+    SetGrowingFileLimit(kLimit);
+    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    std::filesystem::create_directory(previousPath); // a folder in the previous file's place
+    const std::string told = "] Debug log: \"" + GetDebugLogPath() + "\" cannot be kept as \"" +
+                             previousPath + "\": Is a directory; its entries go on here";
+    testing::internal::CaptureStderr();
+    int written = 0;
+    while (Log().find(told) == std::string::npos && written < 1000)
+        WriteDebugLog("entry %03d", written++);
+    // The next entry finds the way clear but does not try again: that waits one limit.
+    std::filesystem::remove(previousPath);
+    WriteDebugLog("entry %03d", written++);
+    EXPECT_FALSE(std::filesystem::exists(previousPath));
+    while (!std::filesystem::exists(previousPath) && written < 1000)
+        WriteDebugLog("entry %03d", written++);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_NE(reported.find("Is a directory"), std::string::npos) << reported;
+
+    // Told once, and nothing lost: the kept file holds every entry, the failure among them.
+    const std::string previous = ReadAll(previousPath);
+    size_t at = 0;
+    for (int i = 0; i < written; ++i)
+    {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "] entry %03d", i);
+        at = previous.find(entry, at);
+        ASSERT_NE(at, std::string::npos) << entry << " lost:\n" << previous;
+    }
+    const size_t once = previous.find(told);
+    ASSERT_NE(once, std::string::npos);
+    EXPECT_EQ(previous.find(told, once + 1), std::string::npos) << previous;
+    EXPECT_GT(previous.size(), 2 * kLimit);
+    EXPECT_LT(previous.size(), 2 * kLimit + told.size() + 100);
+}
+
+TEST_F(DebugLog, AStartKeepsThePreviousRunsLogAndNamesItOnTheFirstLine)
+{
+    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    const std::string crashed = "\r\n[03/03/26 01:02:03] the last entry of a run that ended";
+    struct Case
+    {
+        const char* name;
+        std::string log;           // what the earlier run left
+        std::string previousAfter; // "Debuglog.old.txt" after the start
+        bool noteFirst;            // the new log names the previous file on its first line
+    };
+    const Case cases[] = {
+        {"kept, its last entry ended", crashed, crashed + "\r\n", true},
+        {"ended already", crashed + "\r\n\r\n", crashed + "\r\n\r\n", true},
+        {"empty: the older one stays", "", "older", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testfiles::WriteAll(previousPath, "older");
+        testfiles::WriteAll(GetDebugLogPath(), c.log);
+        StartNewDebugLog();
+        WriteDebugLog("Starting up...");
+        EXPECT_EQ(ReadAll(previousPath), c.previousAfter);
+        const std::string note =
+            kStamp + "Debug log: the previous run's entries are in \"" + previousPath + "\"";
+        EXPECT_EQ(Log(), (c.noteFirst ? note : "") + "\r\n" + kStamp + "Starting up...");
+    }
+}
+
+TEST_F(DebugLog, AStartThatCannotKeepThePreviousLogAddsToIt)
+{
+    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    std::filesystem::create_directory(previousPath);
+    const std::string crashed = "\r\n[03/03/26 01:02:03] the last entry of a run that ended";
+    testfiles::WriteAll(GetDebugLogPath(), crashed);
+    testing::internal::CaptureStderr();
+    StartNewDebugLog();
+    WriteDebugLog("Starting up...");
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_EQ(Log(), crashed + "\r\n" + kStamp + "Debug log: \"" + GetDebugLogPath() +
+                         "\" cannot be kept as \"" + previousPath +
+                         "\": Is a directory; its entries go on here\r\n" + kStamp + "Starting up...");
+}
+
+TEST_F(DebugLog, AWriteThatFailsIsReportedOnceUntilAWriteWorksAgain)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    std::filesystem::create_symlink("/dev/full", GetDebugLogPath());
+    testing::internal::CaptureStderr();
+    WriteDebugLog("lost 1");
+    WriteDebugLog("lost 2");
+    std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_NE(reported.find("Debug log: cannot write \"" + GetDebugLogPath() + "\": No space left on device"),
+              std::string::npos)
+        << reported;
+
+    std::filesystem::remove(GetDebugLogPath());
+    WriteDebugLog("kept");
+    std::filesystem::remove(GetDebugLogPath());
+    std::filesystem::create_symlink("/dev/full", GetDebugLogPath());
+    testing::internal::CaptureStderr();
+    WriteDebugLog("lost 3");
+    reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
 TEST_F(DebugLog, FolderIsCreatedWithEveryMissingParent)

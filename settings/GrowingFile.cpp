@@ -1,0 +1,71 @@
+// The life of a file that grows while the program runs.
+#include "settings/GrowingFile.h"
+
+#include "settings/Folders.h"
+
+#include <filesystem>
+#include <system_error>
+
+void GrowingFile::SetPath(std::string path)
+{
+    m_path = std::move(path);
+    m_retryFrom = 0;
+    m_moveFailureTold = false;
+    m_writeFailureTold = false;
+}
+
+std::string GrowingFile::PreviousPath() const
+{
+    return PreviousFilePath(m_path);
+}
+
+GrowingFile::Start GrowingFile::StartRun(std::string& tell)
+{
+    // Only a regular file with content is worth keeping: an empty one would
+    // replace an older previous file that holds something, and a named pipe
+    // or a device in the file's place is where the operator wants the output.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_path, error) || std::filesystem::file_size(m_path, error) == 0 ||
+        error)
+        return Start::Fresh;
+    if (Move(tell))
+        return Start::Kept;
+    return Start::Append;
+}
+
+bool GrowingFile::Due(std::uintmax_t size) const
+{
+    return size > GrowingFileLimit() && size >= m_retryFrom;
+}
+
+bool GrowingFile::Roll(std::uintmax_t size, std::string& tell)
+{
+    if (Move(tell))
+    {
+        m_retryFrom = 0;
+        return true;
+    }
+    m_retryFrom = size + GrowingFileLimit();
+    return false;
+}
+
+bool GrowingFile::Move(std::string& tell)
+{
+    std::string reason;
+    if (KeepAsPreviousFile(m_path, reason))
+    {
+        m_moveFailureTold = false;
+        return true;
+    }
+    if (!m_moveFailureTold)
+        tell = reason;
+    m_moveFailureTold = true;
+    return false;
+}
+
+bool GrowingFile::WriteFailed()
+{
+    const bool tell = !m_writeFailureTold;
+    m_writeFailureTold = true;
+    return tell;
+}

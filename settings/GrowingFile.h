@@ -1,0 +1,59 @@
+// The life of a file that grows while the program runs (the debug log, the packet dump, the MS/TP frame log).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Decides when such a file is kept as its previous file ("Debuglog.txt" as
+// "Debuglog.old.txt", see PreviousFilePath) and tells which failures to
+// report; its owner opens, writes and closes the file. The rules:
+// - at the start of a run the previous run's file is kept and a new one starts;
+// - past the growing-file limit, after a whole record, the file is kept and a
+//   new one starts;
+// - a file that cannot be moved is appended to, never emptied: the failure is
+//   told once until a move works again, and the move is tried again once the
+//   file has grown by another limit, not at every record;
+// - a failed write is told once until a write works again.
+// The move is one rename and the file may be open meanwhile: whatever the
+// owner still writes through its open handle lands in the previous file.
+// Not thread-safe: one owner, one thread at a time.
+class GrowingFile
+{
+  public:
+    GrowingFile() = default;
+    explicit GrowingFile(std::string path) : m_path(std::move(path)) {}
+
+    // A new run or a new path: the states of the moves and writes start afresh.
+    void SetPath(std::string path);
+    const std::string& Path() const { return m_path; }
+    std::string PreviousPath() const;
+
+    enum class Start
+    {
+        Fresh,  // nothing to keep (absent, empty, or a pipe or device written to as it is)
+        Kept,   // the previous run's file is kept as the previous file
+        Append, // it could not be moved: the owner appends to it
+    };
+    // The start of a run. On Append `tell` is the system's reason when the
+    // failure is to be told, else it is left empty.
+    Start StartRun(std::string& tell);
+
+    // After a whole record, with the file's size: true when the file is due to move.
+    bool Due(std::uintmax_t size) const;
+    // Moves the file. True when moved: the owner starts a new file. False when
+    // not: the owner goes on appending, and `tell` is the system's reason when
+    // the failure is to be told, else it is left empty.
+    bool Roll(std::uintmax_t size, std::string& tell);
+
+    // A write's outcome. True when the failure is to be told.
+    bool WriteFailed();
+    void WriteWorked() { m_writeFailureTold = false; }
+
+  private:
+    bool Move(std::string& tell);
+
+    std::string m_path;
+    std::uintmax_t m_retryFrom = 0; // after a failed move: the size of the next try
+    bool m_moveFailureTold = false;
+    bool m_writeFailureTold = false;
+};
