@@ -41,6 +41,12 @@ void LogXml(CBACnetAPIResponce* message, int size)
         WriteDebugLog(xml.data());
 }
 
+// The UDP port of a sender's B/IP address; 0 on the other links.
+uint16_t PortOf(const uint8_t* ip)
+{
+    return ip != nullptr ? BIPAddressPort(ip) : 0;
+}
+
 } // namespace
 
 void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
@@ -152,7 +158,7 @@ ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(Header* header, int networkType,
     if (object.type != ItemDeviceProperty && object.type != ItemObjectProperty)
         return {};
     const ui::TreeItem device = AddObjectItem({}, kDeviceObjectType, object.deviceInstance,
-                                              header->source_network, networkType, ip, mac, header);
+                                              header->source_network, networkType, ip, mac, header, PortOf(ip));
     if (!device)
         return {};
     object.networkItem = m_tree->GetParentItem(device);
@@ -205,7 +211,8 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
                   "device.instanceNumber=[%d]",
                   link, static_cast<int>(header->source_network), static_cast<int>(device));
     const ui::TreeItem item =
-        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header);
+        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header,
+                      PortOf(ip));
     if (!item)
         return;
     BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);
