@@ -359,7 +359,7 @@ bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* 
 }
 
 bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length,
-                            uint16_t destinationPort)
+                             uint16_t destinationPort)
 {
     uint8_t datagram[kMaxBuiltFrame];
     const size_t size = BuildBVLCDatagram(destinationIP == nullptr, npdu, length, datagram, sizeof datagram);

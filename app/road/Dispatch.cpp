@@ -157,8 +157,9 @@ ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(Header* header, int networkType,
     BACnetTreeObject& object = m_pending.Object();
     if (object.type != ItemDeviceProperty && object.type != ItemObjectProperty)
         return {};
-    const ui::TreeItem device = AddObjectItem({}, kDeviceObjectType, object.deviceInstance,
-                                              header->source_network, networkType, ip, mac, header, PortOf(ip));
+    const ui::TreeItem device =
+        AddObjectItem({}, kDeviceObjectType, object.deviceInstance, header->source_network, networkType, ip,
+                      mac, header, PortOf(ip));
     if (!device)
         return {};
     object.networkItem = m_tree->GetParentItem(device);
@@ -210,9 +211,8 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     WriteDebugLog("FYI #002. UnconfirmedRequest::IAM network_type=[%s] source_network=[%d] "
                   "device.instanceNumber=[%d]",
                   link, static_cast<int>(header->source_network), static_cast<int>(device));
-    const ui::TreeItem item =
-        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header,
-                      PortOf(ip));
+    const ui::TreeItem item = AddObjectItem({}, kDeviceObjectType, device, header->source_network,
+                                            networkType, ip, mac, header, PortOf(ip));
     if (!item)
         return;
     BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);

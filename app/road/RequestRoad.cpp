@@ -72,7 +72,8 @@ void TakeDialog(const CReadPropertyDlg& dlg, BACnetTreeObject& object)
     static constexpr std::array<uint8_t, 4> kNoAddress{255, 255, 255, 255};
     // The dialog shows no port: the item's port stays with its address, and an
     // address typed anew is at the settings' port.
-    const bool sameAddress = object.ip != nullptr && std::memcmp(object.ipAddress, dlg.ipAddress.data(), 4) == 0;
+    const bool sameAddress =
+        object.ip != nullptr && std::memcmp(object.ipAddress, dlg.ipAddress.data(), 4) == 0;
     if (!sameAddress)
         object.SetIPPort(0);
     object.ip = nullptr;

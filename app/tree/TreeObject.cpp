@@ -113,7 +113,8 @@ bool ParseDottedAddress(const std::string& text, uint8_t* out)
         return false;
     if (a > 255 || b > 255 || c > 255 || d > 255)
         return false;
-    const std::optional<uint16_t> port = ReadBIPPort(std::string_view(text).substr(static_cast<size_t>(length)));
+    const std::optional<uint16_t> port =
+        ReadBIPPort(std::string_view(text).substr(static_cast<size_t>(length)));
     if (!port)
         return false;
     out[0] = static_cast<uint8_t>(a);

@@ -2,10 +2,10 @@
 // device of a link or network rather than to one device.
 #include "app/road/Destination.h"
 #include "app/tree/TreeObject.h"
-#include "tests/app/RoadTestSupport.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/NetInterfaces.h"
 #include "settings/AppSettings.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include <gtest/gtest.h>
 

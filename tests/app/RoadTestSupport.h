@@ -45,14 +45,9 @@ class RoadTest : public apptest::AppTest
     // answering to the program's port.
     void StartSim(std::vector<std::string> options = {})
     {
-        std::vector<std::string> args = {"--address",
-                                         "127.0.0.2",
-                                         "--port",
-                                         std::to_string(simPort != 0 ? simPort : port),
-                                         "--reply-port",
-                                         std::to_string(port),
-                                         "--lifetime",
-                                         "120"};
+        std::vector<std::string> args = {
+            "--address",    "127.0.0.2",          "--port",     std::to_string(simPort != 0 ? simPort : port),
+            "--reply-port", std::to_string(port), "--lifetime", "120"};
         args.insert(args.end(), options.begin(), options.end());
         device = std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args);
         ASSERT_TRUE(device->Started());
@@ -187,7 +182,7 @@ class RoadTest : public apptest::AppTest
     }
 
     uint16_t port = 0;
-    uint16_t simPort = 0; // bacnet-sim's own port when it is not the program's
+    uint16_t simPort = 0;  // bacnet-sim's own port when it is not the program's
     bool withMSTP = false; // MS/TP on beside BACnet/IP, with the MS/TP settings the test made
     uint32_t deviceInstance = 0;
     std::unique_ptr<QuarrowTest::PeerProcess> device;

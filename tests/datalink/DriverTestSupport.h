@@ -36,7 +36,7 @@ struct ReceivedNpdu
     Octets npdu;
     Octets sourceIP;     // empty when the link gave none
     int sourcePort = -1; // the UDP port of the B/IP address; -1 when the link gave none
-    Octets sourceMAC; // six octets, or the one MS/TP station octet
+    Octets sourceMAC;    // six octets, or the one MS/TP station octet
 };
 
 using ReceivedList = std::vector<ReceivedNpdu>;

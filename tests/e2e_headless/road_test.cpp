@@ -416,13 +416,16 @@ TEST_F(RoadTest, AForwardedDeviceIsFiledAndAskedAtTheAddressAndPortItsForwarderN
             const HCWBACnetAPI::BACnetPrimitiveObjectIdentifier id(8, deviceInstance);
             const uint16_t length = main.Api().IAm(iAm, sizeof iAm, &id, 260, 1476, false);
             ASSERT_GT(length, 0);
-            std::vector<uint8_t> datagram = {0x81, 0x04, 0, static_cast<uint8_t>(10 + length), 127, 0, 0, 2,
-                                             static_cast<uint8_t>(simPort >> 8), static_cast<uint8_t>(simPort)};
+            std::vector<uint8_t> datagram = {
+                0x81, 0x04, 0, static_cast<uint8_t>(10 + length),  127,
+                0,    0,    2, static_cast<uint8_t>(simPort >> 8), static_cast<uint8_t>(simPort)};
             datagram.insert(datagram.end(), iAm, iAm + length);
-            ASSERT_GT(forwarder.SendTo("127.0.0.1", port, datagram.data(), static_cast<int>(datagram.size())), 0);
+            ASSERT_GT(forwarder.SendTo("127.0.0.1", port, datagram.data(), static_cast<int>(datagram.size())),
+                      0);
             ui::TreeItem device;
             ASSERT_TRUE(PollUntil(main, [&] { return bool(device = DeviceItem(main)); }));
-            EXPECT_EQ(ChildText(main, device, "IP Address"), "IP Address: 127.0.0.2:" + std::to_string(simPort));
+            EXPECT_EQ(ChildText(main, device, "IP Address"),
+                      "IP Address: 127.0.0.2:" + std::to_string(simPort));
 
             BACnetTreeObject list = Describe(main, device);
             list.property = 76;
@@ -441,7 +444,8 @@ TEST_F(RoadTest, AForwardedDeviceIsFiledAndAskedAtTheAddressAndPortItsForwarderN
             h.RunPending();
             EXPECT_EQ(ChildText(main, device, "object_name"), "object_name: Simulated Device");
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
-            EXPECT_EQ(ChildText(main, device, "IP Address"), "IP Address: 127.0.0.2:" + std::to_string(simPort));
+            EXPECT_EQ(ChildText(main, device, "IP Address"),
+                      "IP Address: 127.0.0.2:" + std::to_string(simPort));
         });
 }
 
