@@ -45,9 +45,13 @@ class RoadTest : public apptest::AppTest
     // answering to the program's port.
     void StartSim(std::vector<std::string> options = {})
     {
-        std::vector<std::string> args = {
-            "--address",    "127.0.0.2",          "--port",     std::to_string(simPort != 0 ? simPort : port),
-            "--reply-port", std::to_string(port), "--lifetime", "120"};
+        std::vector<std::string> args = {"--address",          "127.0.0.2",  "--port",
+                                         std::to_string(port), "--lifetime", "120"};
+        if (simPort != 0)
+        {
+            args[3] = std::to_string(simPort);
+            args.insert(args.end(), {"--reply-port", std::to_string(port)});
+        }
         args.insert(args.end(), options.begin(), options.end());
         device = std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args);
         ASSERT_TRUE(device->Started());
