@@ -89,9 +89,11 @@ class CQuarrowDlg : public CResizeDlg
     // ---- the device tree (app/tree/DeviceTree.cpp, app/tree/TreeTextFile.cpp) ----
     static int GetNetworkTypeName(char* buffer, int size, int networkType);
     ui::TreeItem GetNetworkItem(int networkType, uint16_t network);
+    // ip: the four IPv4 octets of a device's address, ipPort its UDP port (0: the
+    // settings' BACnet/IP port).
     ui::TreeItem AddObjectItem(ui::TreeItem parent, uint16_t objectType, uint32_t instance, uint16_t network,
                                int networkType, const uint8_t* ip, const uint8_t* mac,
-                               const HCWBACnetAPI::CBACnetAPINPDU* npdu);
+                               const HCWBACnetAPI::CBACnetAPINPDU* npdu, uint16_t ipPort = 0);
     ui::TreeItem UpdatePropertyItem(ui::TreeItem parent, HCWBACnetAPI::BACnetPropertyIdentifier* property,
                                     HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint16_t network,
                                     int networkType, const uint8_t* ip, const uint8_t* mac);
@@ -213,6 +215,7 @@ class CQuarrowDlg : public CResizeDlg
     void OnBnClickedRefreshButton();
 
     // ---- receive dispatch (app/road/Dispatch.cpp) ----
+    // sourceIP: the sender's six-octet B/IP address (IPv4 and UDP port), BACnet/IP only.
     static void OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
                           const uint8_t* sourceIP, const uint8_t* sourceMAC);
     void ProcessMessage(int networkType, const uint8_t* npdu, uint16_t length, const uint8_t* sourceIP,

@@ -50,8 +50,10 @@ bool CarriesNpdu(uint8_t function)
            function == kOriginalUnicastNPDU || function == kOriginalBroadcastNPDU;
 }
 
-// Octets of a Forwarded-NPDU's header before the originating device's B/IP address.
+// Octets of a Forwarded-NPDU's header before the originating device's B/IP
+// address: four octets of IPv4 address, then two of UDP port.
 constexpr uint16_t kForwardedAddressOffset = 4;
+constexpr uint16_t kForwardedPortOffset = kForwardedAddressOffset + 4;
 
 uint16_t Word(const uint8_t* at)
 {
@@ -121,6 +123,7 @@ ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t 
     result.payload = udp + kUDPHeader;
     result.payloadLength = static_cast<uint16_t>(udpLength - kUDPHeader);
     result.sourceIP = ip + 12;
+    result.sourcePort = Word(udp);
     result.sourceMAC = frame + 6;
     return result;
 }
@@ -228,7 +231,10 @@ ReceivedFrame ParseReceivedNpdu(const uint8_t* frame, uint32_t capturedLength, u
     if (bacnetIP)
         result.bvlcFunction = bvlc.bvlcFunction;
     if (bacnetIP && inside.fault == FrameFault::None && bvlc.bvlcFunction == HCWBACnetAPI::kForwardedNPDU)
+    {
         result.sourceIP = result.payload + kForwardedAddressOffset;
+        result.sourcePort = Word(result.payload + kForwardedPortOffset);
+    }
     result.fault = inside.fault;
     result.payload = inside.npdu;
     result.payloadLength = inside.length;

@@ -61,6 +61,10 @@ struct ReceivedFrame
     // so that the device is answered directly rather than through the
     // broadcast management device that forwarded it.
     const uint8_t* sourceIP = nullptr;
+    // BACnet/IP only: the UDP port that goes with sourceIP (the datagram's
+    // source port, or the one the Forwarded-NPDU names): a device's B/IP
+    // address is its IP address and port together.
+    uint16_t sourcePort = 0;
     const uint8_t* sourceMAC = nullptr; // six octets
     uint8_t bvlcFunction = 0;           // BACnet/IP: the BVLC function, once read
 };

@@ -94,6 +94,8 @@ bool CNetworkDrivers::ConnectCapture()
         return false;
     }
     m_captureError.clear();
+    if (m_connected != nullptr)
+        m_connected();
     if (!GetAdapterMACAddress(adapter.c_str(), m_ownMAC))
     {
         WriteDebugLog("ERR. #011 - Can not open network device, Device=[%s]", adapter.c_str());
@@ -269,9 +271,17 @@ bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;
+    // The sender's B/IP address: its IPv4 address and UDP port together.
+    uint8_t address[kBIPAddressLength] = {};
+    if (ip)
+    {
+        std::memcpy(address, received.sourceIP, 4);
+        address[4] = static_cast<uint8_t>(received.sourcePort >> 8);
+        address[5] = static_cast<uint8_t>(received.sourcePort);
+    }
     if (callback != nullptr)
         callback(context, ip ? NETWORK_BACNET_IP : NETWORK_BACNET_ETHERNET, received.payload,
-                 received.payloadLength, ip ? received.sourceIP : nullptr, received.sourceMAC);
+                 received.payloadLength, ip ? address : nullptr, received.sourceMAC);
     return true;
 }
 
@@ -322,7 +332,7 @@ void CNetworkDrivers::Idle() const
 }
 
 bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
-                           const uint8_t* destinationIP, NetworkType type)
+                           const uint8_t* destinationIP, NetworkType type, uint16_t destinationPort)
 {
     if (npdu == nullptr || length == 0)
         return false;
@@ -336,7 +346,7 @@ bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* 
     }
     if ((type == NETWORK_BACNET_IP || all) && theSettings.bEnabledBACnetIP)
     {
-        if (!SendIP(destinationIP, npdu, length))
+        if (!SendIP(destinationIP, npdu, length, destinationPort))
             return false;
         sent = true;
     }
@@ -350,7 +360,8 @@ bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* 
     return sent;
 }
 
-bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length)
+bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length,
+                             uint16_t destinationPort)
 {
     uint8_t datagram[kMaxBuiltFrame];
     const size_t size = BuildBVLCDatagram(destinationIP == nullptr, npdu, length, datagram, sizeof datagram);
@@ -360,7 +371,10 @@ bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, 
     if (destinationIP != nullptr)
         std::snprintf(destination, sizeof destination, "%u.%u.%u.%u", destinationIP[0], destinationIP[1],
                       destinationIP[2], destinationIP[3]);
-    return m_socket.SendTo(destination, theSettings.bacnet_port, datagram, static_cast<int>(size)) > 0;
+    // A broadcast goes to the link's own port; a device to the port of its B/IP address.
+    const uint16_t port =
+        destinationIP != nullptr && destinationPort != 0 ? destinationPort : theSettings.bacnet_port;
+    return m_socket.SendTo(destination, port, datagram, static_cast<int>(size)) > 0;
 }
 
 bool CNetworkDrivers::SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length)

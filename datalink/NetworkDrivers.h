@@ -26,6 +26,7 @@ class CNetworkDrivers
     CNetworkDrivers& operator=(const CNetworkDrivers&) = delete;
 
     void SetIdleCallback(IdleCallback callback) { m_idle = callback; }
+    void SetConnectedCallback(ConnectedCallback callback) { m_connected = callback; }
 
     // Brings the links in line with theSettings; idempotent. Clears the
     // enable flag of a link that cannot be opened. True when every step that
@@ -44,12 +45,15 @@ class CNetworkDrivers
 
     // Sends one NPDU on one link or on every enabled link (NETWORK_ALL).
     // destinationMAC: six octets on Ethernet, the station in its first octet
-    // on MS/TP; destinationIP: four octets; null means broadcast. False when
+    // on MS/TP; destinationIP: four octets; null means broadcast.
+    // destinationPort: the UDP port of a BACnet/IP destination, 0 for the
+    // BACnet/IP port of the settings (always so for a broadcast). False when
     // a link failed, or when the chosen link is disabled or unknown (so
     // nothing was sent).
     bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
-              const uint8_t* destinationIP, NetworkType type);
-    bool SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length);
+              const uint8_t* destinationIP, NetworkType type, uint16_t destinationPort = 0);
+    bool SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length,
+                uint16_t destinationPort = 0);
     bool SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
     bool SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);
 
@@ -109,5 +113,6 @@ class CNetworkDrivers
     UdpSocket m_socket;
     bool m_socketTried = false; // an open of the socket was tried since the last connect
     IdleCallback m_idle = nullptr;
+    ConnectedCallback m_connected = nullptr;
     uint8_t m_ownMAC[6] = {};
 };

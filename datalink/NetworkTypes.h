@@ -28,12 +28,26 @@ inline uint8_t MaxAPDUCodeForLink(int networkType, bool mstpEnabled)
 }
 
 // Receives one NPDU: the caller's context, the link (a NetworkType), the
-// NPDU octets and their count, the sender's four IPv4 octets (BACnet/IP only,
-// else null) and its MAC (six octets on BACnet/IP and Ethernet, the one-octet
-// station on MS/TP). The pointers are valid only during the call.
+// NPDU octets and their count, the sender's B/IP address (BACnet/IP only, else
+// null: six octets, the IPv4 address and then the UDP port in network order)
+// and its MAC (six octets on BACnet/IP and Ethernet, the one-octet station on
+// MS/TP). The pointers are valid only during the call.
 typedef void (*NetworkReceiveCallback)(void* context, int networkType, const uint8_t* npdu, uint16_t length,
                                        const uint8_t* sourceIP, const uint8_t* sourceMAC);
 
 // Called while the links work so that the window stays painted; the result is
 // ignored.
 typedef int (*IdleCallback)();
+
+// Called each time the capture opens on the adapter afresh (start-up, a
+// reconnect after the settings changed): what was read of the adapter before
+// may have changed meanwhile.
+typedef void (*ConnectedCallback)();
+
+// The octets of a B/IP address: four of IPv4 address, two of UDP port.
+constexpr int kBIPAddressLength = 6;
+// The UDP port of a six-octet B/IP address.
+inline uint16_t BIPAddressPort(const uint8_t* address)
+{
+    return static_cast<uint16_t>(address[4] << 8 | address[5]);
+}

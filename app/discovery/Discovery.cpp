@@ -83,6 +83,7 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
     }
     // To one device: its link and address, and on a remote network its station there.
     const uint8_t* mac = nullptr;
+    uint16_t port = 0;
     const uint8_t* stationAddress = nullptr;
     uint8_t stationAddressLength = 0;
     if (to != nullptr)
@@ -90,7 +91,10 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
         network = to->network;
         networkType = to->networkType;
         if (to->ip != nullptr)
+        {
             std::copy_n(to->ip, ip.size(), ip.begin());
+            port = RequestPort(*to);
+        }
         mac = to->mac;
         stationAddress = to->sadr;
         stationAddressLength = static_cast<uint8_t>(to->sadrLength);
@@ -113,7 +117,7 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
     SetStatus(status, 3);
     // 255.255.255.255 is a broadcast; another address a unicast on BACnet/IP.
     const bool sent = m_drivers.Send(request, length, mac, ip == kBroadcastIP ? nullptr : ip.data(),
-                                     static_cast<NetworkType>(networkType));
+                                     static_cast<NetworkType>(networkType), port);
     SetBusy(wasBusy);
     return sent;
 }

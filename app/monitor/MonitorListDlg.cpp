@@ -115,7 +115,7 @@ void InsertMonitorRow(ui::ListControl* list, const MonitorRowTexts& texts)
 
 MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
                                    uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
-                                   int networkType)
+                                   int networkType, uint16_t ipPort)
 {
     MonitorRowTexts texts;
     switch (networkType)
@@ -146,13 +146,7 @@ MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, ui
                       mac[4], mac[5]);
         texts[1] = text;
     }
-    if (ip == nullptr)
-        texts[2] = "NULL";
-    else
-    {
-        std::snprintf(text, sizeof text, "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-        texts[2] = text;
-    }
+    texts[2] = ip == nullptr ? "NULL" : BIPAddressText(ip, ipPort);
     texts[3] = network == 0 ? "local area" : std::to_string(network);
     texts[4] = deviceInstance == 0 ? "local device" : std::to_string(deviceInstance);
     text[0] = '\0';
@@ -225,10 +219,10 @@ void CMonitorListDlg::Message(const std::string& text)
 
 void CMonitorListDlg::AddMonitorRow(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
                                     uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
-                                    int networkType)
+                                    int networkType, uint16_t ipPort)
 {
     const MonitorRowTexts texts =
-        MonitorRowTextsFor(network, deviceInstance, objectInstance, objectType, mac, ip, networkType);
+        MonitorRowTextsFor(network, deviceInstance, objectInstance, objectType, mac, ip, networkType, ipPort);
     if (FindMonitorRow(texts) < 0)
         InsertMonitorRow(m_list, texts);
 }

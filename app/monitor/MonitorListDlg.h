@@ -42,7 +42,8 @@ class CMonitorListDlg : public CResizeDlg
 
     // Adds an object on top unless the list holds it already.
     void AddMonitorRow(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
-                       uint16_t objectType, const uint8_t* mac, const uint8_t* ip, int networkType);
+                       uint16_t objectType, const uint8_t* mac, const uint8_t* ip, int networkType,
+                       uint16_t ipPort = 0);
     int FindMonitorRow(const MonitorRowTexts& texts) const;
     // One refresh step: the next row of the rotation is read.
     void RefreshMonitorRow();
@@ -106,7 +107,8 @@ std::string GetColumnHeaderText(const ui::ListControl* list, int column);
 MonitorRowTexts MonitorRowTextsOf(const ui::ListControl* list, int row);
 int FindMonitorRow(const ui::ListControl* list, const MonitorRowTexts& texts);
 void InsertMonitorRow(ui::ListControl* list, const MonitorRowTexts& texts);
-// The seven fixed texts of an object as the columns show them.
+// The seven fixed texts of an object as the columns show them; ip: four IPv4
+// octets, ipPort: the UDP port of the device (0: the settings' BACnet/IP port).
 MonitorRowTexts MonitorRowTextsFor(uint16_t network, uint32_t deviceInstance, uint32_t objectInstance,
                                    uint16_t objectType, const uint8_t* mac, const uint8_t* ip,
-                                   int networkType);
+                                   int networkType, uint16_t ipPort = 0);

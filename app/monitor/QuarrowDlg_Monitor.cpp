@@ -112,7 +112,7 @@ void CQuarrowDlg::AddToMonitorList(bool allObjects)
     const auto add = [&list](const BACnetTreeObject& o)
     {
         list.AddMonitorRow(o.network, o.deviceInstance, o.objectInstance, o.objectType, o.mac, o.ip,
-                           o.networkType);
+                           o.networkType, o.IPPort());
     };
     switch (object.type)
     {

@@ -16,41 +16,63 @@ namespace
 
 constexpr uint16_t kGlobalBroadcastNetwork = 65535;
 
-// The directed broadcast of the adapter the settings name, read again only when
-// the adapter or its address in the settings change; none when it has no IPv4
-// address.
+AdapterBroadcastReader g_readBroadcast = &GetAdapterIPv4Broadcast;
+
+// The directed broadcast of the adapter the settings name, as read at its first use
+// after the links connected or the adapter or its address in the settings changed;
+// none when the adapter had no IPv4 address then.
+struct DirectedBroadcastCache
+{
+    bool stale = true;
+    std::string adapter;
+    std::string address;
+    bool known = false;
+    std::array<uint8_t, 4> broadcast{};
+};
+DirectedBroadcastCache g_directed;
+
 const uint8_t* AdapterDirectedBroadcast()
 {
-    static std::string adapter;
-    static std::string address;
-    static bool known = false;
-    static std::array<uint8_t, 4> broadcast{};
+    DirectedBroadcastCache& cache = g_directed;
     const std::string nowAdapter(
         theSettings.csSelectedDeviceName,
         strnlen(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName));
     const std::string nowAddress(
         theSettings.csSelectedDeviceAddress,
         strnlen(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress));
-    if (nowAdapter != adapter || nowAddress != address)
+    if (cache.stale || nowAdapter != cache.adapter || nowAddress != cache.address)
     {
-        adapter = nowAdapter;
-        address = nowAddress;
+        cache.stale = false;
+        cache.adapter = nowAdapter;
+        cache.address = nowAddress;
         unsigned a[4];
         char rest;
         uint8_t own[4];
         const bool hasOwn =
-            std::sscanf(address.c_str(), "%3u.%3u.%3u.%3u%c", &a[0], &a[1], &a[2], &a[3], &rest) == 4 &&
+            std::sscanf(cache.address.c_str(), "%3u.%3u.%3u.%3u%c", &a[0], &a[1], &a[2], &a[3], &rest) == 4 &&
             a[0] < 256 && a[1] < 256 && a[2] < 256 && a[3] < 256;
         for (int i = 0; i < 4; ++i)
-            own[i] = static_cast<uint8_t>(a[i]);
+            own[i] = hasOwn ? static_cast<uint8_t>(a[i]) : 0;
         // The settings' address where the adapter still has it, else its first one.
-        known = (hasOwn && GetAdapterIPv4Broadcast(adapter.c_str(), own, broadcast.data())) ||
-                GetAdapterIPv4Broadcast(adapter.c_str(), nullptr, broadcast.data());
+        const char* adapter = cache.adapter.c_str();
+        cache.known = (hasOwn && g_readBroadcast(adapter, own, cache.broadcast.data())) ||
+                      g_readBroadcast(adapter, nullptr, cache.broadcast.data());
     }
-    return known ? broadcast.data() : nullptr;
+    return cache.known ? cache.broadcast.data() : nullptr;
 }
 
 } // namespace
+
+void ForgetAdapterDirectedBroadcast()
+{
+    g_directed.stale = true;
+}
+
+void SetAdapterBroadcastReader(AdapterBroadcastReader reader)
+{
+    g_readBroadcast = reader != nullptr ? reader : &GetAdapterIPv4Broadcast;
+    g_directed.stale = true;
+}
 
 bool AllOnes(const uint8_t* octets, int count)
 {
@@ -64,6 +86,12 @@ bool IsNotOneIPDevice(const uint8_t* ip)
         return true;
     const uint8_t* directed = AdapterDirectedBroadcast();
     return directed != nullptr && std::memcmp(ip, directed, 4) == 0;
+}
+
+uint16_t RequestPort(const BACnetTreeObject& object)
+{
+    const uint16_t port = object.IPPort();
+    return port != 0 ? port : theSettings.bacnet_port;
 }
 
 bool IsBroadcastDestination(const BACnetTreeObject& object)

@@ -1,7 +1,9 @@
 // The address texts of the error list and the comparison of two records' addresses.
 #include "app/road/DeviceAddress.h"
 
+#include "app/road/Destination.h"
 #include "app/tree/TreeObject.h"
+#include "app/tree/TreeText.h"
 #include "datalink/NetworkTypes.h"
 
 #include <algorithm>
@@ -31,12 +33,7 @@ std::string DeviceAddressText(const BACnetTreeObject& record)
 {
     std::string text;
     if (record.networkType == NETWORK_BACNET_IP && record.ip != nullptr)
-    {
-        char ip[32];
-        std::snprintf(ip, sizeof ip, "IP %u.%u.%u.%u", record.ip[0], record.ip[1], record.ip[2],
-                      record.ip[3]);
-        text = ip;
-    }
+        text = "IP " + BIPAddressText(record.ip, record.IPPort());
     else if (record.networkType == NETWORK_BACNET_ETHERNET && record.mac != nullptr)
         text = "MAC " + HexText(record.mac, 6, ':');
     else if (record.networkType == NETWORK_BACNET_MSTP && record.mac != nullptr)
@@ -68,5 +65,11 @@ bool IsAtAddressOf(const BACnetTreeObject& heard, const BACnetTreeObject& at)
 {
     PendingRequest sentTo;
     sentTo.Set(0, &at);
-    return sentTo.IsFrom(SourceOfRecord(heard));
+    // A sender's B/IP address always names its port; a record's port 0 stands for the
+    // settings' port, so it is written out before the two are compared.
+    BACnetTreeObject from;
+    from.CopyFrom(&heard);
+    if (from.ip != nullptr)
+        from.SetIPPort(RequestPort(heard));
+    return sentTo.IsFrom(SourceOfRecord(from));
 }

@@ -44,6 +44,12 @@ void LogXml(CBACnetAPIResponce* message, int size)
         WriteDebugLog(xml.data());
 }
 
+// The UDP port of a sender's B/IP address; 0 on the other links.
+uint16_t PortOf(const uint8_t* ip)
+{
+    return ip != nullptr ? BIPAddressPort(ip) : 0;
+}
+
 } // namespace
 
 void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
@@ -154,8 +160,9 @@ ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(Header* header, int networkType,
     BACnetTreeObject& object = m_pending.Object();
     if (object.type != ItemDeviceProperty && object.type != ItemObjectProperty)
         return {};
-    const ui::TreeItem device = AddObjectItem({}, kDeviceObjectType, object.deviceInstance,
-                                              header->source_network, networkType, ip, mac, header);
+    const ui::TreeItem device =
+        AddObjectItem({}, kDeviceObjectType, object.deviceInstance, header->source_network, networkType, ip,
+                      mac, header, PortOf(ip));
     if (!device)
         return {};
     object.networkItem = m_tree->GetParentItem(device);
@@ -215,7 +222,7 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     heard.objectInstance = device;
     heard.objectType = kDeviceObjectType;
     if (ip != nullptr)
-        heard.ip = static_cast<uint8_t*>(std::memcpy(heard.ipAddress, ip, 4));
+        heard.ip = static_cast<uint8_t*>(std::memcpy(heard.ipAddress, ip, kBIPAddressLength));
     if (mac != nullptr)
         heard.mac = static_cast<uint8_t*>(
             std::memcpy(heard.macAddress, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6));
@@ -224,7 +231,8 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     std::memcpy(heard.sadr, header->source_address, heard.sadrLength);
     NoteIAm(heard);
     const ui::TreeItem item =
-        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header);
+        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header,
+                      PortOf(ip));
     if (!item)
         return;
     BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);

@@ -34,6 +34,9 @@ bool PendingRequest::IsFrom(const Source& source) const
     const uint8_t* from = to.networkType == NETWORK_BACNET_IP ? source.ip : source.mac;
     if (from == nullptr || std::memcmp(from, address, static_cast<size_t>(addressLength)) != 0)
         return false;
+    // Another port of the same host is another device.
+    if (to.networkType == NETWORK_BACNET_IP && BIPAddressPort(source.ip) != RequestPort(to))
+        return false;
     if (source.network != to.network)
         return false;
     if (to.sadrLength > 0)

@@ -19,7 +19,7 @@ class PendingRequest
         uint16_t network = 0;          // the header's source network, 0 without one
         const uint8_t* sadr = nullptr; // the header's source address
         uint8_t sadrLength = 0;
-        const uint8_t* ip = nullptr;  // four octets, BACnet/IP only
+        const uint8_t* ip = nullptr;  // the B/IP address (IPv4 and UDP port, six octets), BACnet/IP only
         const uint8_t* mac = nullptr; // six octets, or the MS/TP station
     };
 
@@ -30,8 +30,9 @@ class PendingRequest
     bool IsInvokeID(uint8_t invokeId) const { return invokeId == m_invokeId; }
     // Whether an answer from that source can answer the request: a request sent to
     // one device is answered by that device alone (link, address, network and
-    // remote station address); one sent to a broadcast address by no one, as an
-    // answer does not say which device sent it.
+    // remote station address; on BACnet/IP the IPv4 address and the UDP port); one
+    // sent to a broadcast address by no one, as an answer does not say which
+    // device sent it.
     bool IsFrom(const Source& source) const;
     // Keeps the whole reply when the invoke id and the source match and it holds
     // 1 to 1497 octets; otherwise changes nothing and returns false.

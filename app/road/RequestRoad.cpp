@@ -70,6 +70,12 @@ void TakeDialog(const CReadPropertyDlg& dlg, BACnetTreeObject& object)
     object.networkType = dlg.networkType;
     object.property = dlg.propertyId;
     static constexpr std::array<uint8_t, 4> kNoAddress{255, 255, 255, 255};
+    // The dialog shows no port: the item's port stays with its address, and an
+    // address typed anew is at the settings' port.
+    const bool sameAddress =
+        object.ip != nullptr && std::memcmp(object.ipAddress, dlg.ipAddress.data(), 4) == 0;
+    if (!sameAddress)
+        object.SetIPPort(0);
     object.ip = nullptr;
     if (dlg.networkType == 0 && dlg.ipAddress != kNoAddress)
     {
@@ -375,7 +381,8 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
                               bool wasBusy)
 {
     // A failed send shows as the time-out below.
-    m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType));
+    m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType),
+                   object.ip != nullptr ? RequestPort(object) : 0);
     const bool answered = WaitForResponse(theSettings.requestTimeout);
     if (m_silentNow->InRun())
     {

@@ -207,7 +207,7 @@ ui::TreeItem CQuarrowDlg::GetNetworkItem(int networkType, uint16_t network)
 
 ui::TreeItem CQuarrowDlg::AddObjectItem(ui::TreeItem parent, uint16_t objectType, uint32_t instance,
                                         uint16_t network, int networkType, const uint8_t* ip,
-                                        const uint8_t* mac, const CBACnetAPINPDU* npdu)
+                                        const uint8_t* mac, const CBACnetAPINPDU* npdu, uint16_t ipPort)
 {
     // A device object in a device's own object list gets no item of its own.
     if (objectType == kDeviceObjectType && parent)
@@ -237,11 +237,7 @@ ui::TreeItem CQuarrowDlg::AddObjectItem(ui::TreeItem parent, uint16_t objectType
     if (objectType == kDeviceObjectType)
     {
         if (ip)
-        {
-            char address[32];
-            std::snprintf(address, sizeof address, "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-            SetPropertyItem(item, "IP Address", address);
-        }
+            SetPropertyItem(item, "IP Address", BIPAddressText(ip, ipPort));
         if (mac)
         {
             const bool sixOctets = networkType == NETWORK_BACNET_IP || networkType == NETWORK_BACNET_ETHERNET;

@@ -87,19 +87,26 @@ uint32_t ValueNumberOfItem(const ui::TreeControl& tree, ui::TreeItem item)
     return GetItemValueText(&tree, item, value, sizeof value) ? LeadingDecimal(value) : 0;
 }
 
-// "a.b.c.d" with four numbers 0..255 and nothing else.
+// "a.b.c.d" with four numbers 0..255, and the ":port" of a device at another port
+// than the settings' one, and nothing else: six octets, the port 0 where none is written.
 bool ParseDottedAddress(const std::string& text, uint8_t* out)
 {
     unsigned a, b, c, d;
-    char rest;
-    if (std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%c", &a, &b, &c, &d, &rest) != 4)
+    int length = 0;
+    if (std::sscanf(text.c_str(), "%3u.%3u.%3u.%3u%n", &a, &b, &c, &d, &length) != 4)
         return false;
     if (a > 255 || b > 255 || c > 255 || d > 255)
+        return false;
+    const std::optional<uint16_t> port =
+        ReadBIPPort(std::string_view(text).substr(static_cast<size_t>(length)));
+    if (!port)
         return false;
     out[0] = static_cast<uint8_t>(a);
     out[1] = static_cast<uint8_t>(b);
     out[2] = static_cast<uint8_t>(c);
     out[3] = static_cast<uint8_t>(d);
+    out[4] = static_cast<uint8_t>(*port >> 8);
+    out[5] = static_cast<uint8_t>(*port);
     return true;
 }
 

@@ -40,6 +40,14 @@ class BACnetTreeObject
 
     void Reset();
     void SetValid(bool on) { valid = on ? 1 : 0; }
+    // The UDP port of the B/IP address, kept in ipAddress after its four IPv4
+    // octets (network order); 0 where none is known: the settings' BACnet/IP port.
+    uint16_t IPPort() const { return static_cast<uint16_t>(ipAddress[4] << 8 | ipAddress[5]); }
+    void SetIPPort(uint16_t port)
+    {
+        ipAddress[4] = static_cast<uint8_t>(port >> 8);
+        ipAddress[5] = static_cast<uint8_t>(port);
+    }
     bool IsValid() const { return valid != 0; }
     bool CopyFrom(const BACnetTreeObject* source);
 
@@ -63,7 +71,7 @@ class BACnetTreeObject
     int32_t type;
     uint8_t networkType;
     uint16_t network;
-    uint8_t* ip;  // ipAddress when an IP address is known, else null (broadcast)
+    uint8_t* ip;  // ipAddress when an IP address is known, else null (broadcast); see IPPort
     uint8_t* mac; // macAddress when a MAC address is known, else null (broadcast)
     uint32_t deviceInstance;
     uint32_t objectInstance;

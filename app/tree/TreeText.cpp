@@ -4,8 +4,10 @@
 #include "app/tree/TreeText.h"
 
 #include "app/tree/DeviceTree.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -494,6 +496,29 @@ int ParseHexOctets(const char* text, int length, uint8_t* out, int max, const ch
     return count;
 }
 
+std::string BIPAddressText(const uint8_t* ip, uint16_t port)
+{
+    std::string text = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
+                       "." + std::to_string(ip[3]);
+    if (port != 0 && port != theSettings.bacnet_port)
+        text += ":" + std::to_string(port);
+    return text;
+}
+
+std::optional<uint16_t> ReadBIPPort(std::string_view rest)
+{
+    if (rest.empty())
+        return uint16_t{0};
+    if (rest.front() != ':')
+        return std::nullopt;
+    const char* end = rest.data() + rest.size();
+    uint16_t port = 0;
+    const auto [at, ec] = std::from_chars(rest.data() + 1, end, port);
+    if (ec != std::errc() || at != end || port == 0)
+        return std::nullopt;
+    return port;
+}
+
 bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out)
 {
     const auto value = ChildValue(tree, device, "IP Address");
@@ -512,7 +537,15 @@ bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t
         if (!ReadDecimalOctet(*value, pos, octets[i]))
             return false;
     }
+    // Text after the address other than a port is passed over, as it always was.
+    const std::string_view rest = std::string_view(*value).substr(pos);
+    const std::optional<uint16_t> port =
+        rest.starts_with(':') ? ReadBIPPort(TrimText(rest)) : std::optional<uint16_t>(0);
+    if (!port)
+        return false;
     std::memcpy(out, octets, 4);
+    out[4] = static_cast<uint8_t>(*port >> 8);
+    out[5] = static_cast<uint8_t>(*port);
     return true;
 }
 

@@ -29,8 +29,20 @@ int GetItemDepth(const ui::TreeControl* tree, ui::TreeItem item);
 // the first token that does not read or after `max` octets. The number read.
 int ParseHexOctets(const char* text, int length, uint8_t* out, int max, const char* delimiters);
 
+// A device's B/IP address as the tree and the monitor list write it: the IPv4
+// address (four octets) as "%d.%d.%d.%d", followed by ":" and the UDP port only
+// when that is not the BACnet/IP port of the settings (port 0 stands for that one),
+// so that a device at the program's own port reads as it always did.
+std::string BIPAddressText(const uint8_t* ip, uint16_t port);
+// The UDP port written after the four octets of such a text: 0 (the settings'
+// port) when `rest`, the text after them, is empty; the port when it is ':' and a
+// number 1 to 65535 and nothing else; none for any other text.
+std::optional<uint16_t> ReadBIPPort(std::string_view rest);
+
 // The readers of a device item's address children ("IP Address", "MAC (hex)",
 // "SADR_Length" with "SADR (hex)"); each child is found by its name.
+// ReadIPAddressItem fills six octets: the IPv4 address, then the UDP port written
+// after it (0 where none is); a port that does not read makes it false.
 bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out);
 // The number of octets read (at most max); 0 when none.
 int ReadMACAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out, int max);

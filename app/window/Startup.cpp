@@ -6,6 +6,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/Destination.h"
 #include "app/settingspages/SettingsResource.h"
 #include "app/web/WebServiceClient.h"
 #include "app/window/MainWindowLayout.h"
@@ -187,6 +188,8 @@ void CQuarrowDlg::Startup()
 
     theMainDialog = this;
     m_drivers.SetIdleCallback(&UpdateMainWindow);
+    // The adapter's directed broadcast is read again after every connect.
+    m_drivers.SetConnectedCallback(&ForgetAdapterDirectedBroadcast);
     HandStartupToWebServiceClient(theWebServiceClient, &UpdateMainWindow, m_version);
     LogMemoryFigures();
 

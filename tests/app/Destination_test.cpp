@@ -5,6 +5,7 @@
 #include "datalink/NetworkTypes.h"
 #include "platform/NetInterfaces.h"
 #include "settings/AppSettings.h"
+#include "tests/app/RoadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,44 @@ TEST(DestinationTest, TheAdaptersDirectedBroadcastIsABroadcast)
     }
     std::memset(theSettings.csSelectedDeviceName, 0, sizeof theSettings.csSelectedDeviceName);
     std::memset(theSettings.csSelectedDeviceAddress, 0, sizeof theSettings.csSelectedDeviceAddress);
+}
+
+using DestinationRoadTest = roadtest::RoadTest;
+
+// The adapter as the test makes it look: its directed broadcast.
+std::array<uint8_t, 4> g_adapterBroadcast{};
+
+bool ReadTestBroadcast(const char*, const uint8_t*, uint8_t broadcast[4])
+{
+    std::memcpy(broadcast, g_adapterBroadcast.data(), 4);
+    return true;
+}
+
+// The adapter's directed broadcast is read again whenever the links connect: an
+// address or netmask that changed meanwhile (a new lease, a link that came up
+// later) does not keep its old broadcast from being told apart from a device.
+TEST_F(DestinationRoadTest, TheAdaptersDirectedBroadcastIsReadAgainWhenTheLinksConnect)
+{
+    struct Reader
+    {
+        Reader() { SetAdapterBroadcastReader(&ReadTestBroadcast); }
+        ~Reader() { SetAdapterBroadcastReader(nullptr); }
+    } reader;
+    const std::array<uint8_t, 4> before{10, 0, 0, 255};
+    const std::array<uint8_t, 4> after{10, 0, 1, 255};
+    g_adapterBroadcast = before;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            EXPECT_TRUE(IsNotOneIPDevice(before.data()));
+            EXPECT_FALSE(IsNotOneIPDevice(after.data()));
+            // The adapter's netmask changes, and the links connect again.
+            g_adapterBroadcast = after;
+            main.Drivers().Disconnect();
+            ASSERT_TRUE(main.Drivers().Connect()) << DebugLog();
+            EXPECT_FALSE(IsNotOneIPDevice(before.data()));
+            EXPECT_TRUE(IsNotOneIPDevice(after.data()));
+        });
 }
 
 } // namespace

@@ -18,8 +18,11 @@ namespace
 
 using Octets = std::vector<uint8_t>;
 
-const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
-const uint8_t kOtherIP[4] = {127, 0, 0, 3};
+// B/IP addresses as the links hand them up: IPv4 address and UDP port (the
+// settings' port, 47808, unless named otherwise).
+const uint8_t kDeviceIP[6] = {127, 0, 0, 2, 0xBA, 0xC0};
+const uint8_t kOtherIP[6] = {127, 0, 0, 3, 0xBA, 0xC0};
+const uint8_t kOtherPort[6] = {127, 0, 0, 2, 0xBA, 0xC1};
 const uint8_t kMAC[6] = {0, 0, 0, 0, 0, 0};
 
 Octets Take(const uint8_t* buf, uint16_t length)
@@ -249,14 +252,16 @@ TEST_F(DispatchTest, AnswersThatMatchNoRequestChangeNothingAndAreLogged)
     Arm(9, 85, 0, 1);
     const std::string before = Dump();
     const BACnetAbstractSyntaxType value = apptest::UnsignedValue(5);
-    // A late answer to an earlier request, and the right invoke id from another device.
+    // A late answer to an earlier request, and the right invoke id from another
+    // device: at another host, or at another port of the device's host.
     Receive(PropertyAck(8, 0, 1, 85, value));
     Receive(PropertyAck(9, 0, 1, 85, value), kOtherIP);
+    Receive(PropertyAck(9, 0, 1, 85, value), kOtherPort);
     // The right invoke id from the right address but through another network.
     Receive(WithSource(PropertyAck(9, 0, 1, 85, value), 4, {0x01}));
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(main->Pending().ReplyLength(), 0);
-    EXPECT_EQ(Count(CNetworkStats::ComplexAckPDU), 3u);
+    EXPECT_EQ(Count(CNetworkStats::ComplexAckPDU), 4u);
     EXPECT_NE(DebugLog().find("] FYI. Unsolicited answer ignored: ComplexACK invoke_id=[8] network_type=[0] "
                               "source_network=[0] does not answer the pending request"),
               std::string::npos);
@@ -283,6 +288,27 @@ TEST_F(DispatchTest, AnswersThatMatchNoRequestChangeNothingAndAreLogged)
         EXPECT_EQ(main->Pending().ReplyLength(), 0);
         EXPECT_EQ(Dump(), before);
     }
+}
+
+// A device heard from another port than the program's (a forwarded I-Am names
+// one) is filed with that port, and its record takes answers from there alone.
+TEST_F(DispatchTest, ADeviceAtAnotherPortIsFiledWithItAndAnsweredFromThereAlone)
+{
+    Receive(IAm(1001), kOtherPort);
+    ASSERT_TRUE(Device());
+    EXPECT_EQ(Tree().GetItemText(FindChildByName(Tree(), Device(), "IP Address")),
+              "IP Address: 127.0.0.2:47809");
+    BACnetTreeObject device;
+    ASSERT_TRUE(device.TreeItemToObject(&Tree(), Device()));
+    EXPECT_EQ(device.IPPort(), 47809);
+    device.type = ItemDeviceProperty;
+    device.property = 77;
+    main->Pending().Set(4, &device);
+    Receive(PropertyAck(4, 8, 1001, 77, apptest::TextValue("Plant")), kDeviceIP);
+    EXPECT_EQ(main->Pending().ReplyLength(), 0);
+    Receive(PropertyAck(4, 8, 1001, 77, apptest::TextValue("Plant")), kOtherPort);
+    EXPECT_GT(main->Pending().ReplyLength(), 0);
+    EXPECT_EQ(Tree().GetItemText(Device()), "device: 1001  (Plant)");
 }
 
 TEST_F(DispatchTest, ErrorsRejectsAndAbortsGoToTheErrorListWithTheRequestWhenTheyAnswerIt)

@@ -9,6 +9,7 @@
 #include "app/monitor/MonitorPropertySet.h"
 #include "app/monitor/MonitorResource.h"
 #include "app/monitor/StatisticsDlgs.h"
+#include "app/road/Destination.h"
 #include "app/tree/TreeObject.h"
 #include "app/tree/TreeText.h"
 #include "mstp/MSTPStack.h"
@@ -57,6 +58,7 @@ struct RowCase
     std::vector<uint8_t> ip;
     int networkType;
     const char* texts;
+    uint16_t ipPort = 0; // the device's UDP port; 0: the settings' port
 };
 
 void PrintTo(const RowCase& c, std::ostream* os)
@@ -74,6 +76,26 @@ const RowCase kRows[] = {
      {192, 168, 1, 5},
      0,
      "BACnet IP|NULL|192.168.1.5|local area|1001|analog_input|3|"},
+    {"IPAtAnotherPort",
+     0,
+     1001,
+     3,
+     0,
+     {},
+     {192, 168, 1, 5},
+     0,
+     "BACnet IP|NULL|192.168.1.5:47809|local area|1001|analog_input|3|",
+     47809},
+    {"IPAtTheSettingsPortReadsAsBefore",
+     0,
+     1001,
+     3,
+     0,
+     {},
+     {192, 168, 1, 5},
+     0,
+     "BACnet IP|NULL|192.168.1.5|local area|1001|analog_input|3|",
+     47808},
     {"LocalDeviceAllLinks", 7, 0, 1, 8, {}, {}, 2, "All|NULL|NULL|7|local device|device|1|"},
     {"MSTPOneOctet",
      1,
@@ -112,11 +134,18 @@ TEST_P(MonitorRowTextTest, AnObjectIsShownByItsSevenTextsAndReadBackFromThem)
 {
     const RowCase& c = GetParam();
     Monitor().AddMonitorRow(c.network, c.device, c.instance, c.type, c.mac.empty() ? nullptr : c.mac.data(),
-                            c.ip.empty() ? nullptr : c.ip.data(), c.networkType);
+                            c.ip.empty() ? nullptr : c.ip.data(), c.networkType, c.ipPort);
     ASSERT_EQ(List().GetItemCount(), 1);
     EXPECT_EQ(Row(0), c.texts);
     BACnetTreeObject object;
     ASSERT_TRUE(object.MonitorRowToObject(&List(), 0));
+    // The row is read at the address and port it shows.
+    ASSERT_EQ(object.ip != nullptr, !c.ip.empty());
+    if (object.ip != nullptr)
+    {
+        EXPECT_EQ(std::vector<uint8_t>(object.ip, object.ip + 4), c.ip);
+        EXPECT_EQ(RequestPort(object), c.ipPort != 0 ? c.ipPort : 47808);
+    }
     EXPECT_EQ(object.objectType, c.type);
     EXPECT_EQ(object.objectInstance, c.instance);
     EXPECT_EQ(object.deviceInstance, c.device);

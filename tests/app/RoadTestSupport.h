@@ -41,11 +41,17 @@ class RoadTest : public apptest::AppTest
         apptest::AppTest::TearDown();
     }
 
-    // bacnet-sim at 127.0.0.2 with the options given.
+    // bacnet-sim at 127.0.0.2 with the options given; at simPort where that is set,
+    // answering to the program's port.
     void StartSim(std::vector<std::string> options = {})
     {
         std::vector<std::string> args = {"--address",          "127.0.0.2",  "--port",
                                          std::to_string(port), "--lifetime", "120"};
+        if (simPort != 0)
+        {
+            args[3] = std::to_string(simPort);
+            args.insert(args.end(), {"--reply-port", std::to_string(port)});
+        }
         args.insert(args.end(), options.begin(), options.end());
         device = std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args);
         ASSERT_TRUE(device->Started());
@@ -180,6 +186,7 @@ class RoadTest : public apptest::AppTest
     }
 
     uint16_t port = 0;
+    uint16_t simPort = 0;  // bacnet-sim's own port when it is not the program's
     bool withMSTP = false; // MS/TP on beside BACnet/IP, with the MS/TP settings the test made
     uint32_t deviceInstance = 0;
     std::unique_ptr<QuarrowTest::PeerProcess> device;

@@ -425,6 +425,42 @@ TEST_F(MainWindowTest, ReadPropertyMultipleIsOffForEveryItemWhileTheOptionIsOff)
     EXPECT_FALSE(o.TreeItemToObject(nullptr, Item({"BACnet IP"})));
 }
 
+// A device's address item is read with the port written after it: none for a
+// device at the settings' port, as before; a port that does not read leaves the
+// device without an address rather than at some other port.
+TEST_F(MainWindowTest, TheDevicesAddressIsReadWithItsPort)
+{
+    struct Case
+    {
+        const char* text;
+        bool address;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", true, 0},    {"127.0.0.2:47809", true, 47809}, {"127.0.0.2 (spare)", true, 0},
+        {"127.0.0.2:0", false, 0}, {"127.0.0.2:65536", false, 0},    {"127.0.0.2:47809x", false, 0},
+        {"127.0.0.2:", false, 0},
+    };
+    std::string tree = "BACnet IP\n\tNetwork: 0\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        tree += "\t\tdevice: " + std::to_string(i) + "\n\t\t\tIP Address: " + cases[i].text + "\n";
+    Load(tree);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.text);
+        BACnetTreeObject o;
+        ASSERT_TRUE(
+            o.TreeItemToObject(&Tree(), Item({"BACnet IP", "Network: 0", "device: " + std::to_string(i)})));
+        ASSERT_EQ(o.ip != nullptr, c.address);
+        if (c.address)
+        {
+            EXPECT_EQ(std::vector<uint8_t>(o.ip, o.ip + 4), (std::vector<uint8_t>{127, 0, 0, 2}));
+            EXPECT_EQ(o.IPPort(), c.port);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, FindTreeItemFindsWhatTheRecordDescribesByItsKeys)
 {
     Load(kTree);

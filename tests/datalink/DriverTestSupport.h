@@ -34,8 +34,9 @@ struct ReceivedNpdu
 {
     int type = -1;
     Octets npdu;
-    Octets sourceIP;  // empty when the link gave none
-    Octets sourceMAC; // six octets, or the one MS/TP station octet
+    Octets sourceIP;     // empty when the link gave none
+    int sourcePort = -1; // the UDP port of the B/IP address; -1 when the link gave none
+    Octets sourceMAC;    // six octets, or the one MS/TP station octet
 };
 
 using ReceivedList = std::vector<ReceivedNpdu>;
@@ -47,7 +48,10 @@ inline void CollectNpdu(void* context, int type, const uint8_t* npdu, uint16_t l
     r.type = type;
     r.npdu.assign(npdu, npdu + length);
     if (sourceIP != nullptr)
+    {
         r.sourceIP.assign(sourceIP, sourceIP + 4);
+        r.sourcePort = BIPAddressPort(sourceIP);
+    }
     if (sourceMAC != nullptr)
         r.sourceMAC.assign(sourceMAC, sourceMAC + (type == NETWORK_BACNET_MSTP ? 1 : 6));
     static_cast<ReceivedList*>(context)->push_back(std::move(r));

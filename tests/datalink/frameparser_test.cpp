@@ -322,7 +322,9 @@ TEST(FrameParser, NpduAfterBVLCRefusesANullDatagram)
 }
 
 // The whole receive path of a datagram, BVLC decoded by the stack: every BVLC
-// function, and the source the NPDU is credited to.
+// function, and the source the NPDU is credited to (address and port). The
+// datagrams come from another port than the one they go to.
+constexpr uint16_t kSenderPort = 0xBAC2;
 struct NpduRow
 {
     const char* name;
@@ -330,13 +332,15 @@ struct NpduRow
     FrameFault fault;
     const char* npdu;
     const char* source = "0a c9 00 01"; // the IP header's source
+    uint16_t port = kSenderPort;        // the UDP header's source port
 };
 
 const NpduRow kNpduRows[] = {
     {"original_unicast", "81 0a 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"original_broadcast", "81 0b 00 08 01 00 10 08", F::None, "01 00 10 08"},
     {"distribute_broadcast", "81 09 00 08 01 00 10 08", F::None, "01 00 10 08"},
-    {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c0 01 00 10 08", F::None, "01 00 10 08", "0a c9 00 63"},
+    {"forwarded_npdu", "81 04 00 0e 0a c9 00 63 ba c1 01 00 10 08", F::None, "01 00 10 08", "0a c9 00 63",
+     0xBAC1},
     {"bvlc_result", "81 00 00 06 00 00", F::BVLCFunctionWithoutNpdu, ""},
     {"bvlc_result_with_trailing_octets", "81 00 00 0a 00 30 01 00 10 08", F::BVLCFunctionWithoutNpdu, ""},
     {"write_bdt", "81 01 00 0e 0a c9 00 02 ba c0 ff ff ff ff", F::BVLCFunctionWithoutNpdu, ""},
@@ -377,6 +381,7 @@ TEST_P(ReceivedNpduTable, GivesTheNpduOrTheReasonToDrop)
     const NpduRow& row = GetParam();
     UdpFrameSpec spec;
     spec.payload = Hex(row.bvlc);
+    spec.sourcePort = kSenderPort;
     const Octets frame = MakeUdpFrame(spec);
     ReceiveFilter filter;
     filter.ipEnabled = true;
@@ -386,6 +391,7 @@ TEST_P(ReceivedNpduTable, GivesTheNpduOrTheReasonToDrop)
     EXPECT_EQ(r.fault, row.fault) << FrameFaultText(r.fault);
     EXPECT_EQ(ToHex(r.payload, r.payloadLength), row.npdu);
     EXPECT_EQ(ToHex(r.sourceIP, 4), row.source);
+    EXPECT_EQ(r.sourcePort, row.port);
     if (row.fault != F::None)
     {
         EXPECT_EQ(r.payload, nullptr);

@@ -236,6 +236,29 @@ class RecordedCapture : public DriverTest
     CNetworkDrivers driver;
 };
 
+// The sender's B/IP address goes up with its port: a datagram's source port, or
+// the originating device's address and port that a Forwarded-NPDU names, so that
+// the device is answered where it is and not at the forwarder or at our own port.
+TEST_F(RecordedCapture, TheSendersPortGoesUpWithItsAddress)
+{
+    UdpFrameSpec direct;
+    direct.payload = BVLC(kNpdu, 0x0A);
+    direct.destinationPort = kPort;
+    direct.sourcePort = 47815;
+    UdpFrameSpec forwarded = direct;
+    forwarded.payload = Hex("81 04 00 0e 0a c9 00 63 ba c7");
+    forwarded.payload.insert(forwarded.payload.end(), kNpdu.begin(), kNpdu.end());
+    ASSERT_TRUE(Replay({{MakeUdpFrame(direct)}, {MakeUdpFrame(forwarded)}}));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(ToHex(received[0].sourceIP), "0a c9 00 01");
+    EXPECT_EQ(received[0].sourcePort, 47815);
+    EXPECT_EQ(ToHex(received[1].sourceIP), "0a c9 00 63");
+    EXPECT_EQ(received[1].sourcePort, 0xBAC7);
+    EXPECT_EQ(received[1].npdu, kNpdu);
+}
+
 TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
 {
     theSettings.trafficLogging = 1;

@@ -8,6 +8,7 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/ReplyTexts.h"
+#include "datalink/UdpSocket.h"
 
 using roadtest::RoadTest;
 
@@ -392,6 +393,59 @@ TEST_F(RoadTest, ClearingTheTreeWhileAnAnswerIsAwaitedPlacesItNowhere)
             const ui::TreeItem back = DeviceItem(main);
             ASSERT_TRUE(back);
             EXPECT_EQ(ChildText(main, back, "object_name"), "object_name: Simulated Device");
+        });
+}
+
+// A device behind a broadcast management device: its I-Am comes forwarded (a
+// Forwarded-NPDU from the forwarder's own address) naming the device's B/IP
+// address, here at another port than the program's. The device is filed at that
+// address and port and asked there, by the road and by the operator's dialog,
+// and its answers are taken.
+TEST_F(RoadTest, AForwardedDeviceIsFiledAndAskedAtTheAddressAndPortItsForwarderNames)
+{
+    do
+        simPort = QuarrowTest::FreeUdpPort("127.0.0.2");
+    while (simPort == port);
+    StartSim();
+    UdpSocket forwarder;
+    ASSERT_TRUE(forwarder.Open("127.0.0.1", QuarrowTest::FreeUdpPort("127.0.0.3"), "127.0.0.3"));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            uint8_t iAm[64];
+            const HCWBACnetAPI::BACnetPrimitiveObjectIdentifier id(8, deviceInstance);
+            const uint16_t length = main.Api().IAm(iAm, sizeof iAm, &id, 260, 1476, false);
+            ASSERT_GT(length, 0);
+            std::vector<uint8_t> datagram = {
+                0x81, 0x04, 0, static_cast<uint8_t>(10 + length),  127,
+                0,    0,    2, static_cast<uint8_t>(simPort >> 8), static_cast<uint8_t>(simPort)};
+            datagram.insert(datagram.end(), iAm, iAm + length);
+            ASSERT_GT(forwarder.SendTo("127.0.0.1", port, datagram.data(), static_cast<int>(datagram.size())),
+                      0);
+            ui::TreeItem device;
+            ASSERT_TRUE(PollUntil(main, [&] { return bool(device = DeviceItem(main)); }));
+            EXPECT_EQ(ChildText(main, device, "IP Address"),
+                      "IP Address: 127.0.0.2:" + std::to_string(simPort));
+
+            BACnetTreeObject list = Describe(main, device);
+            list.property = 76;
+            EXPECT_TRUE(main.ReadProperty(false, &list, true, false, 0));
+            EXPECT_TRUE(FindChildByNumber(main.Tree(), device, "analog_input", 1));
+
+            main.Tree().SelectItem(device);
+            h.ExpectDialog("Read Property",
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               Choose(d, CReadPropertyDlg::IDC_PROPERTY, "object_name (77)");
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, ID_ADVANCED_READPROPERTY);
+            h.RunPending();
+            EXPECT_EQ(ChildText(main, device, "object_name"), "object_name: Simulated Device");
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            EXPECT_EQ(ChildText(main, device, "IP Address"),
+                      "IP Address: 127.0.0.2:" + std::to_string(simPort));
         });
 }
 
