@@ -120,7 +120,11 @@ bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t len
     source.sadrLength = header->source_address_length;
     source.ip = ip;
     source.mac = mac;
-    return m_pending.StoreReply(invokeId, npdu, length, source);
+    if (!m_pending.StoreReply(invokeId, npdu, length, source))
+        return false;
+    const BACnetTreeObject& asked = m_pending.Object();
+    DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
+    return true;
 }
 
 ui::TreeItem CQuarrowDlg::PendingOwnerItem()
@@ -204,6 +208,7 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     WriteDebugLog("FYI #002. UnconfirmedRequest::IAM network_type=[%s] source_network=[%d] "
                   "device.instanceNumber=[%d]",
                   link, static_cast<int>(header->source_network), static_cast<int>(device));
+    DeviceHeard({networkType, header->source_network, device});
     const ui::TreeItem item =
         AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header);
     if (!item)
