@@ -237,8 +237,8 @@ void CQuarrowDlg::TellLinkErrors()
 
 bool CQuarrowDlg::NoLinkChosen() const
 {
-    return !theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP &&
-           !m_drivers.LinkFailed();
+    return !theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth &&
+           !theSettings.bEnabledBACnetMSTP && !m_drivers.LinkFailed();
 }
 
 bool CQuarrowDlg::SaveSettings()

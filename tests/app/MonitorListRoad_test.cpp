@@ -436,7 +436,9 @@ TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheLists
                 const uint16_t length = main.Api().WhoIs(whoIs, sizeof whoIs, 1001, 1001, 0);
                 main.Drivers().Send(whoIs, length, nullptr, roadtest::kDeviceIP, NETWORK_BACNET_IP);
                 ASSERT_TRUE(PollUntil(
-                    main, [&] { return main.NetworkStats().GetCount(CNetworkStats::UnconfirmedRequestPDU) > before; },
+                    main,
+                    [&]
+                    { return main.NetworkStats().GetCount(CNetworkStats::UnconfirmedRequestPDU) > before; },
                     20000));
             }
             else
@@ -457,7 +459,8 @@ TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheLists
 }
 
 INSTANTIATE_TEST_SUITE_P(Heard, MonitorHeardAgainTest,
-                         testing::Values(HowHeard{"ByItsIAm", true}, HowHeard{"ByAReadOfTheMainWindow", false}),
+                         testing::Values(HowHeard{"ByItsIAm", true},
+                                         HowHeard{"ByAReadOfTheMainWindow", false}),
                          [](const testing::TestParamInfo<HowHeard>& info) { return info.param.name; });
 
 // A command given while the list reads the rows of a device that does not answer

@@ -329,8 +329,8 @@ TEST_P(SerialStartupTest, ASerialPortThatCannotOpenIsToldWithItsDeviceAndReason)
     theSettings.iMSTPCommPort = kCom;
     theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
     ASSERT_TRUE(theSettings.SaveSettings());
-    const std::string reason = "COM" + std::to_string(kCom) + ": \"" + device + "\": " +
-                               std::strerror(GetParam().reason);
+    const std::string reason =
+        "COM" + std::to_string(kCom) + ": \"" + device + "\": " + std::strerror(GetParam().reason);
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)
                    {
