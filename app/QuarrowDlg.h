@@ -190,6 +190,9 @@ class CQuarrowDlg : public CResizeDlg
     // The error-list entry of a device the give-up rule cut off; `after` tells what
     // becomes of its further reads.
     void ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after);
+    // A device was heard (an answer to a request of ours, an I-Am): the monitor
+    // list takes up its rows again if it had given it up.
+    void DeviceHeard(const SilentDevices::Device& device);
 
     // ---- Who-Is, discovery, refresh and reading by index (app/discovery) ----
     // One Who-Is on every enabled link, or on the one link given; silent: no readiness
@@ -230,9 +233,13 @@ class CQuarrowDlg : public CResizeDlg
     // Saves theSettings to their file. A failure is logged with the file and the
     // system's reason, and the operator is told of the first one of the run.
     bool SaveSettings();
-    // Why the capture could not be opened, and how to allow it, in the error list;
-    // the same reason is told once only.
-    void TellCaptureError();
+    // Why a link the settings enabled could not be opened (the capture, and how
+    // to allow it; the serial port, its device and the system's reason), in the
+    // error list; the same reason is told once only while it stands.
+    void TellLinkErrors();
+    // No link is enabled, and none is off because it failed to open (that
+    // failure is in the error list): the operator has yet to choose a link.
+    bool NoLinkChosen() const;
     // The settings sheet, opened on the page of that dialog number (app/settingspages).
     void ShowSettings(int page);
     // The update check (automatic: timer 3), its menu command, and the usage
@@ -366,6 +373,7 @@ class CQuarrowDlg : public CResizeDlg
     bool m_settingsLoaded = false;
     bool m_settingsSaveFailureTold = false;
     std::string m_captureErrorTold;
+    std::string m_serialErrorTold;
     std::string m_version;
     TurnWaiter m_turnWaiter;
     // The monitor list and statistics windows (shared_ptr: their type stays private to app/monitor).

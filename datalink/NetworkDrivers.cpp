@@ -151,9 +151,18 @@ bool CNetworkDrivers::ConnectMSTP()
         theSettings.bEnabledBACnetMSTP = 0;
         WriteDebugLog("ERR. #006 - Can not open serial port, port=[%d] baud=[%d] mac=[0x%02X]", port, baud,
                       static_cast<unsigned>(station));
+        m_serialError = "COM" + std::to_string(port) + ": " + theMSTPStack.PortOpenError();
+        WriteDebugLog("Networking: Serial port error=[%s]", m_serialError.c_str());
         return false;
     }
+    m_serialError.clear();
     return true;
+}
+
+void CNetworkDrivers::ForgetLinkFailures()
+{
+    m_captureError.clear();
+    m_serialError.clear();
 }
 
 bool CNetworkDrivers::Disconnect()

@@ -82,6 +82,15 @@ class CNetworkDrivers
     // Why the last connect could not open the capture: the adapter and the capture
     // library's own text; empty after a connect that opened it.
     const std::string& CaptureError() const { return m_captureError; }
+    // Why the last start of the MS/TP node failed: the COM port, its device and
+    // the system's reason; empty after a start that opened the line.
+    const std::string& SerialError() const { return m_serialError; }
+    // True while a link the settings enabled could not be opened (its enable
+    // flag was cleared then), until the operator decides the links again.
+    bool LinkFailed() const { return !m_captureError.empty() || !m_serialError.empty(); }
+    // The operator decided the links afresh: the failures of earlier connects
+    // are no longer the reason a link is off.
+    void ForgetLinkFailures();
     bool IsSocketOpen() const { return m_socket.IsOpen(); }
 
   private:
@@ -110,6 +119,7 @@ class CNetworkDrivers
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;
+    std::string m_serialError;
     UdpSocket m_socket;
     bool m_socketTried = false; // an open of the socket was tried since the last connect
     IdleCallback m_idle = nullptr;

@@ -87,6 +87,9 @@ class CMSTPStack : public MSTPCounters
 
     bool IsRunning() const { return running.load(); }
     bool IsPortOpen() const { return m_port->IsOpen(); }
+    // Why the line could not be opened at the last start (read after a failed
+    // Start, on the thread that called it).
+    std::string PortOpenError() const { return m_port->OpenError(); }
     int PortNumber() const { return m_comPort; }
     int BaudRate() const { return m_baudRate; }
     int QueuedFrames() const;

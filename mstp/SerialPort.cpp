@@ -8,8 +8,10 @@
 #include <asm/termbits.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -29,28 +31,45 @@ bool CSerialPort::Open(int portNumber, int baudRate)
     if (m_open)
         return true;
     if (baudRate <= 0)
+    {
+        m_openError = "baud rate " + std::to_string(baudRate) + " is not valid";
         return false;
+    }
     std::string path = SerialDevicePath(portNumber);
     if (path.empty())
+    {
+        m_openError = "no such serial device, the system has " + std::to_string(ListSerialDevices().size());
         return false;
+    }
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
+    {
+        OpenFailed(path, errno);
         return false;
+    }
     // The line is ours alone while the node runs.
     if (::ioctl(m_fd, TIOCEXCL) != 0)
     {
+        OpenFailed(path, errno);
         ::close(m_fd);
         m_fd = -1;
         return false;
     }
     if (!Configure(baudRate))
     {
+        OpenFailed(path, errno);
         ReleaseLine();
         return false;
     }
     m_open = true;
     m_failed = false;
+    m_openError.clear();
     return true;
+}
+
+void CSerialPort::OpenFailed(const std::string& path, int error)
+{
+    m_openError = "\"" + path + "\": " + std::strerror(error);
 }
 
 bool CSerialPort::Configure(int baudRate)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What the MS/TP node needs of a serial line; tests put a scripted line here.
 class ISerialPort
@@ -22,6 +23,9 @@ class ISerialPort
     virtual void FlushInput() = 0;
     // True once a read failed or the line hung up since it was opened.
     virtual bool HasFailed() const = 0;
+    // Why the last Open failed: the device and the system's reason; empty when
+    // the line does not say.
+    virtual std::string OpenError() const { return {}; }
     // Waits until an octet arrives or the time is up, so that an idle node
     // does not keep a processor busy. The default only yields.
     virtual void WaitForInput(int /*microseconds*/) {}
@@ -46,6 +50,7 @@ class CSerialPort : public ISerialPort
     int Write(const uint8_t* data, int count) override;
     void FlushInput() override;
     bool HasFailed() const override { return m_failed; }
+    std::string OpenError() const override { return m_openError; }
     void WaitForInput(int microseconds) override;
     // Writes one octet; 1 when written.
     int WriteByte(uint8_t octet);
@@ -53,8 +58,11 @@ class CSerialPort : public ISerialPort
   private:
     bool Configure(int baudRate);
     void ReleaseLine();
+    // Records why the open of the device failed (the system's reason for errno).
+    void OpenFailed(const std::string& path, int error);
 
     int m_fd = -1;
     bool m_open = false;
     bool m_failed = false;
+    std::string m_openError;
 };

@@ -138,6 +138,8 @@ void CQuarrowDlg::UpdateStatusIcons()
         mstp =
             theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
     show(IDC_ICON_MSTP, mstp);
+    // A link that failed at a connect of the poll is told here too.
+    TellLinkErrors();
     UpdateFYINotes();
     PumpMessages(true);
 }
@@ -151,8 +153,7 @@ void CQuarrowDlg::UpdateFYINotes()
         else
             theFYIMessages.RemoveFYITreeItem(m_tree, {}, number, 0);
     };
-    note(kFyiNoLink,
-         !theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP);
+    note(kFyiNoLink, NoLinkChosen());
     note(kFyiAlways, true);
     bool onlyNotes = true;
     for (ui::TreeItem item = m_tree->GetRootItem(); item && onlyNotes;

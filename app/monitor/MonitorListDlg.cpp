@@ -327,11 +327,11 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
         std::string value;
         if (!OwnerReadProperty(object, value))
             value = kTimeoutText;
-        // One entry when the device stops answering; its reads rest until the
-        // list is loaded or refreshed again.
+        // One entry when the device stops answering; its reads rest until it is
+        // heard again or the list is loaded or refreshed again.
         if (!wasCutOff && m_silent.IsCutOff(device))
-            m_owner->ShowDeviceNotAnswering(
-                device, "its rows of the monitor list are skipped until the next Refresh or load.");
+            m_owner->ShowDeviceNotAnswering(device, "its rows of the monitor list are skipped until it is "
+                                                    "heard again or the next Refresh or load.");
         const int row = FindMonitorRow(identity);
         if (row < 0)
             break; // removed while its request waited

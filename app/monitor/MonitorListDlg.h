@@ -45,6 +45,9 @@ class CMonitorListDlg : public CResizeDlg
                        uint16_t objectType, const uint8_t* mac, const uint8_t* ip, int networkType,
                        uint16_t ipPort = 0);
     int FindMonitorRow(const MonitorRowTexts& texts) const;
+    // The device was heard again: if the list had given it up, its rows are read
+    // again from their next turn.
+    void DeviceHeard(const SilentDevices::Device& device) { m_silent.Heard(device); }
     // One refresh step: the next row of the rotation is read.
     void RefreshMonitorRow();
     // The property columns, from the column file.
@@ -91,7 +94,8 @@ class CMonitorListDlg : public CResizeDlg
     // loaded or refreshed: each is looked for once.
     std::set<std::tuple<int, uint16_t, uint32_t>> m_whoIsSent;
     // The devices that stopped answering since the list was loaded or refreshed:
-    // one run that lasts until then, their rows skipped meanwhile.
+    // one run that lasts until then, their rows skipped meanwhile, or until the
+    // device is heard again.
     SilentDevices m_silent;
 };
 

@@ -85,6 +85,12 @@ CMSTPSettingsDlg& CQuarrowDlg::MSTPStatsWindow()
     return m_monitorWindows->mstpStats;
 }
 
+void CQuarrowDlg::DeviceHeard(const SilentDevices::Device& device)
+{
+    if (m_monitorWindows)
+        m_monitorWindows->monitorList.DeviceHeard(device);
+}
+
 void CQuarrowDlg::OnBnClickedMonitorList()
 {
     DlgTrace("OnBnClickedMonitorList()");

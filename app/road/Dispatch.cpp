@@ -129,7 +129,11 @@ bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t len
     source.sadrLength = header->source_address_length;
     source.ip = ip;
     source.mac = mac;
-    return m_pending.StoreReply(invokeId, npdu, length, source);
+    if (!m_pending.StoreReply(invokeId, npdu, length, source))
+        return false;
+    const BACnetTreeObject& asked = m_pending.Object();
+    DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
+    return true;
 }
 
 ui::TreeItem CQuarrowDlg::PendingOwnerItem()
@@ -230,6 +234,7 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
         std::min<int>(header->source_address_length, CBACnetAPINPDU::kMaxSourceAddress));
     std::memcpy(heard.sadr, header->source_address, heard.sadrLength);
     NoteIAm(heard);
+    DeviceHeard({networkType, header->source_network, device});
     const ui::TreeItem item =
         AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header,
                       PortOf(ip));

@@ -5,6 +5,7 @@
 #include "app/Resource.h"
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/notes/Channels.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
 #include "app/tree/TreeText.h"
@@ -117,7 +118,12 @@ bool CQuarrowDlg::CheckReady()
 {
     if (!theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP)
     {
-        theFYIMessages.ShowFYI(kFyiNoLink, true, ui::MB_ICONWARNING);
+        // A link that failed to open is not "not enabled": the error list that
+        // holds its reason comes to the front instead.
+        if (NoLinkChosen())
+            theFYIMessages.ShowFYI(kFyiNoLink, true, ui::MB_ICONWARNING);
+        else
+            m_errorList->ShowWindow(true);
         return false;
     }
     // A command dispatched from a pump inside the poll could never see its

@@ -16,6 +16,12 @@ void SilentDevices::TimedOut(const Device& device)
         m_cutOff.push_back({device, 0});
 }
 
+void SilentDevices::Heard(const Device& device)
+{
+    m_timeouts.erase(device);
+    std::erase_if(m_cutOff, [&](const CutOff& c) { return c.device == device; });
+}
+
 bool SilentDevices::IsCutOff(const Device& device) const
 {
     return std::any_of(m_cutOff.begin(), m_cutOff.end(), [&](const CutOff& c) { return c.device == device; });

@@ -40,6 +40,9 @@ class SilentDevices
     void Answered(const Device& device);
     // A time-out of a request to the device.
     void TimedOut(const Device& device);
+    // The device was heard (an answer, an I-Am): it is no longer cut off, and
+    // its time-outs start afresh.
+    void Heard(const Device& device);
     bool IsCutOff(const Device& device) const;
     // Reads of a cut-off device that were not sent.
     void Skip(const Device& device, uint64_t reads);

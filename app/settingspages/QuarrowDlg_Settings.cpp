@@ -71,12 +71,15 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
 
     if (CNetworkDrivers* links = theMainWindowSeams.networkDrivers)
     {
+        // The links are the operator's choice again: one left off is no longer
+        // off because it failed.
+        links->ForgetLinkFailures();
         if (reconnect)
             links->Disconnect();
         // Connect also stops, starts or restarts the MS/TP node as its settings now ask.
         if (!links->Connect())
         {
-            dlg.TellCaptureError();
+            dlg.TellLinkErrors();
             SeamShowFYI(19, kFYIBoxWarning);
             links->Disconnect();
         }

@@ -210,25 +210,40 @@ void CQuarrowDlg::Startup()
 
     SetStatus("Connecting to network...", 3);
     if (!m_drivers.Connect())
-        TellCaptureError();
+        TellLinkErrors();
     SetTimer(kTimerPoll, 100);
     SetTimer(kTimerUpdateCheck, 5000);
     SetBusy(false);
     SaveSettings();
 }
 
-void CQuarrowDlg::TellCaptureError()
+void CQuarrowDlg::TellLinkErrors()
 {
-    const std::string& error = m_drivers.CaptureError();
-    if (error.empty() || error == m_captureErrorTold)
-        return;
-    m_captureErrorTold = error;
-    ShowError("Capture could not be opened",
-              error +
-                  "\nBACnet/IP and BACnet Ethernet are switched off. Capture needs the capabilities "
-                  "CAP_NET_RAW and CAP_NET_ADMIN; grant them to the program once with:\nsudo setcap "
-                  "cap_net_raw,cap_net_admin=eip " +
-                  ProgramPath());
+    const std::string& capture = m_drivers.CaptureError();
+    if (!capture.empty() && capture != m_captureErrorTold)
+        ShowError("Capture could not be opened",
+                  capture +
+                      "\nBACnet/IP and BACnet Ethernet are switched off. Capture needs the capabilities "
+                      "CAP_NET_RAW and CAP_NET_ADMIN; grant them to the program once with:\nsudo setcap "
+                      "cap_net_raw,cap_net_admin=eip " +
+                      ProgramPath());
+    m_captureErrorTold = capture;
+    // The serial line can fail again later (an adapter unplugged and back): a
+    // reason that went away is told again when it comes back.
+    const std::string& serial = m_drivers.SerialError();
+    if (!serial.empty() && serial != m_serialErrorTold)
+        ShowError("Serial port could not be opened",
+                  serial +
+                      "\nMS/TP is switched off. Check the COM port on the Network page of the settings; a "
+                      "serial device opens only for members of the dialout group. Switch MS/TP on again "
+                      "there once the port can be opened.");
+    m_serialErrorTold = serial;
+}
+
+bool CQuarrowDlg::NoLinkChosen() const
+{
+    return !theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth &&
+           !theSettings.bEnabledBACnetMSTP && !m_drivers.LinkFailed();
 }
 
 bool CQuarrowDlg::SaveSettings()

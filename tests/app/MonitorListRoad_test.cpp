@@ -421,4 +421,120 @@ TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrR
         });
 }
 
+// A device the list gave up (three time-outs) and that is heard again (an I-Am,
+// an answer to a read of the main window) has its rows read again from the
+// list's next turn, without the list's Refresh.
+struct HowHeard
+{
+    const char* name;
+    bool byIAm; // else by an answer to a read of the main window
+};
+
+class MonitorHeardAgainTest : public MonitorRoadTest, public testing::WithParamInterface<HowHeard>
+{
+};
+
+TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheListsRefresh)
+{
+    const std::vector<std::string> sim = {"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"};
+    StartSim(sim);
+    WriteColumnFile("77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = DiscoverObjects(main);
+            main.Tree().SelectItem(FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1));
+            main.AddToMonitorList(false);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 1);
+            main.OnBnClickedMonitorList();
+            device->Stop();
+            theSettings.requestTimeout = 1;
+            h.RunFor(ui::Millis(6000));
+            ASSERT_EQ(Errors(main, "Device not answering"), 1);
+            ASSERT_EQ(list.GetItemText(0, 7), "Timeout/Error");
+
+            // Back on the line, but not heard yet: the list leaves it alone.
+            StartSim(sim);
+            h.RunFor(ui::Millis(3000));
+            EXPECT_TRUE(ReadsSince().empty());
+            EXPECT_EQ(list.GetItemText(0, 7), "Timeout/Error");
+
+            if (GetParam().byIAm)
+            {
+                const uint32_t before = main.NetworkStats().GetCount(CNetworkStats::UnconfirmedRequestPDU);
+                uint8_t whoIs[64];
+                const uint16_t length = main.Api().WhoIs(whoIs, sizeof whoIs, 1001, 1001, 0);
+                main.Drivers().Send(whoIs, length, nullptr, roadtest::kDeviceIP, NETWORK_BACNET_IP);
+                ASSERT_TRUE(PollUntil(
+                    main,
+                    [&]
+                    { return main.NetworkStats().GetCount(CNetworkStats::UnconfirmedRequestPDU) > before; },
+                    20000));
+            }
+            else
+            {
+                BACnetTreeObject record = Describe(main, deviceItem);
+                record.property = 77;
+                ASSERT_TRUE(main.ReadProperty(false, &record, true, false, 0));
+            }
+            ReadsSince();
+            h.RunFor(ui::Millis(2500));
+            const std::vector<std::string> reads = ReadsSince();
+            ASSERT_FALSE(reads.empty());
+            EXPECT_EQ(reads.front(), "object=0,1 property=77");
+            EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
+            EXPECT_NE(list.GetItemText(0, 8), "Timeout/Error");
+            EXPECT_EQ(Errors(main, "Device not answering"), 1);
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Heard, MonitorHeardAgainTest,
+                         testing::Values(HowHeard{"ByItsIAm", true},
+                                         HowHeard{"ByAReadOfTheMainWindow", false}),
+                         [](const testing::TestParamInfo<HowHeard>& info) { return info.param.name; });
+
+// A command given while the list reads the rows of a device that does not answer
+// runs after that one read: the list gives way after each single read, not after
+// the row's reads.
+TEST_F(MonitorRoadTest, ACommandMeetingReadsOfADeadDeviceWaitsForOneReadOnly)
+{
+    const std::vector<std::string> sim = {"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"};
+    StartSim(sim);
+    WriteColumnFile("28,77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = DiscoverObjects(main);
+            const ui::TreeItem input = FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1);
+            main.Tree().SelectItem(input);
+            main.AddToMonitorList(false);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 1);
+            // The device hears every request and answers none.
+            device->Stop();
+            std::vector<std::string> silent = sim;
+            silent.push_back("--silent");
+            StartSim(silent);
+            theSettings.requestTimeout = 1;
+            main.OnBnClickedMonitorList();
+            OnTurn(main, 50,
+                   [&]
+                   {
+                       h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
+                       h.Click(main, IDC_BUTTON_REFRESH);
+                   });
+            std::vector<std::string> readsWhenAsked;
+            h.ExpectDialog("Refresh",
+                           [&](ui::Dialog& d)
+                           {
+                               readsWhenAsked = ReadsSince();
+                               h.Click(d, ui::IDCANCEL);
+                           });
+            h.RunFor(ui::Millis(1500));
+            EXPECT_TRUE(h.ScriptDone());
+            EXPECT_EQ(readsWhenAsked, std::vector<std::string>{"object=0,1 property=28"});
+        });
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/Resource.h"
 
 #include "platform/PacketCapture.h"
+#include "platform/SerialDevice.h"
 #include "platform/ui/ListControl.h"
 #include "settings/InstanceLock.h"
 #include "xmlprofile/WideText.h"
@@ -295,7 +296,7 @@ TEST_F(StartupTest, ACaptureThatCannotOpenShowsItsReasonAndTheRemedyOnce)
                    {
                        auto& main = static_cast<CQuarrowDlg&>(d);
                        h.RunFor(ui::Millis(1));
-                       main.TellCaptureError();
+                       main.TellLinkErrors();
                        ui::ListControl& errors = main.ErrorList().List();
                        ASSERT_EQ(errors.GetItemCount(), 1);
                        EXPECT_EQ(errors.GetItemText(0, 2), "Capture could not be opened");
@@ -310,5 +311,63 @@ TEST_F(StartupTest, ACaptureThatCannotOpenShowsItsReasonAndTheRemedyOnce)
                    });
     app.InitInstance();
 }
+
+// An MS/TP port that cannot be opened: the error list names the COM port, its
+// device file and the system's reason; the tree does not claim that no network
+// is enabled, since one was and failed.
+struct SerialFailure
+{
+    const char* name;
+    const char* device; // in the test's folder; a plain file is made for "not-a-tty"
+    int reason;
+};
+
+class SerialStartupTest : public StartupTest, public testing::WithParamInterface<SerialFailure>
+{
+};
+
+TEST_P(SerialStartupTest, ASerialPortThatCannotOpenIsToldWithItsDeviceAndReason)
+{
+    constexpr int kCom = 219;
+    const std::string device = home.Path() + "/" + GetParam().device;
+    if (std::string(GetParam().device) == "not-a-tty")
+        std::ofstream(device) << "plain";
+    SetSerialDeviceOverride(kCom, device);
+    theSettings.bEnabledBACnetIP = 0;
+    theSettings.bEnabledBACnetEth = 0;
+    theSettings.bEnabledBACnetMSTP = 1;
+    theSettings.iMSTPCommPort = kCom;
+    theSettings.settingsFileName = CWTLString(wtl::FromUtf8(SettingsPath()).c_str());
+    ASSERT_TRUE(theSettings.SaveSettings());
+    const std::string reason =
+        "COM" + std::to_string(kCom) + ": \"" + device + "\": " + std::strerror(GetParam().reason);
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       auto& main = static_cast<CQuarrowDlg&>(d);
+                       // Past the first turn of the status icons and standing notes.
+                       h.RunFor(ui::Millis(1500));
+                       ui::ListControl& errors = main.ErrorList().List();
+                       EXPECT_EQ(errors.GetItemCount(), 1);
+                       EXPECT_EQ(errors.GetItemText(0, 2), "Serial port could not be opened");
+                       EXPECT_EQ(errors.GetItemText(0, 3).rfind(reason + "\nMS/TP is switched off.", 0), 0u)
+                           << errors.GetItemText(0, 3);
+                       std::vector<std::string> notes;
+                       for (ui::TreeItem item = main.Tree().GetRootItem(); item;
+                            item = main.Tree().GetNextSiblingItem(item))
+                           notes.push_back(main.Tree().GetItemText(item).substr(0, 8));
+                       EXPECT_THAT(notes, testing::Contains("FYI #021"));
+                       EXPECT_THAT(notes, testing::Not(testing::Contains("FYI #001")));
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+    SetSerialDeviceOverride(kCom, "");
+    EXPECT_THAT(LogEntries(), testing::Contains("Networking: Serial port error=[" + reason + "]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SerialStartupTest,
+                         testing::Values(SerialFailure{"NoSuchDevice", "ttyGone", ENOENT},
+                                         SerialFailure{"NoSerialLine", "not-a-tty", ENOTTY}),
+                         [](const testing::TestParamInfo<SerialFailure>& info) { return info.param.name; });
 
 } // namespace

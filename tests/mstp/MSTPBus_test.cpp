@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <poll.h>
 #include <thread>
@@ -148,10 +149,52 @@ namespace
 
 // Joins two nodes' pseudo-terminals and a scripted master into one line:
 // what one station writes, the others receive. Records every frame.
+// One direction of the line into a node. A real line delivers octets at its
+// baud rate, so a node never finds more waiting than arrived since it last
+// looked; a hub thread that the machine held off the processor would otherwise
+// hand a node everything it owes at once, a burst no RS-485 line can deliver
+// (and one the node answers as a resource problem). What waits goes out at the
+// line's rate, at most a few octets at once.
+class PacedLine
+{
+  public:
+    PacedLine(PtyPair& to, int baud) : m_to(to), m_octetsPerSecond(baud / 10.0) {}
+
+    void Add(const Bytes& octets) { m_waiting.insert(m_waiting.end(), octets.begin(), octets.end()); }
+
+    void Pump()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
+        m_credit = std::min(kBurst, m_credit + seconds * m_octetsPerSecond);
+        const size_t count = std::min(m_waiting.size(), static_cast<size_t>(m_credit));
+        if (count == 0)
+            return;
+        m_to.Write(Bytes(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(count)));
+        m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(count));
+        m_credit -= static_cast<double>(count);
+    }
+
+    bool Idle() const { return m_waiting.empty(); }
+
+  private:
+    static constexpr double kBurst = 16; // two tokens
+
+    PtyPair& m_to;
+    double m_octetsPerSecond;
+    double m_credit = 0;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    Bytes m_waiting;
+};
+
 class BusHub
 {
   public:
-    BusHub(PtyPair& a, PtyPair& b, ScriptedMaster& peer) : m_a(a), m_b(b), m_peer(peer) {}
+    BusHub(PtyPair& a, PtyPair& b, ScriptedMaster& peer, int baud)
+        : m_a(a), m_b(b), m_peer(peer), m_toA(a, baud), m_toB(b, baud)
+    {
+    }
     ~BusHub() { Stop(); }
 
     void Start()
@@ -183,32 +226,33 @@ class BusHub
     {
         auto peerWrite = [this](const Bytes& out)
         {
-            m_a.Write(out);
-            m_b.Write(out);
+            m_toA.Add(out);
+            m_toB.Add(out);
             Record(m_fromPeer, out);
         };
         while (!m_stop)
         {
             pollfd fds[2] = {{m_a.master, POLLIN, 0}, {m_b.master, POLLIN, 0}};
-            if (::poll(fds, 2, 1) <= 0)
-                continue;
-            for (int i = 0; i < 2; ++i)
+            const bool ready = ::poll(fds, 2, 1) > 0;
+            for (int i = 0; ready && i < 2; ++i)
             {
                 if ((fds[i].revents & POLLIN) == 0)
                     continue;
                 PtyPair& from = i == 0 ? m_a : m_b;
-                PtyPair& to = i == 0 ? m_b : m_a;
                 Bytes octets = from.ReadAvailable();
-                to.Write(octets);
+                (i == 0 ? m_toB : m_toA).Add(octets);
                 Record(i == 0 ? m_fromA : m_fromB, octets);
                 m_peer.OnOctets(octets.data(), octets.size(), peerWrite);
             }
+            m_toA.Pump();
+            m_toB.Pump();
         }
     }
 
     PtyPair& m_a;
     PtyPair& m_b;
     ScriptedMaster& m_peer;
+    PacedLine m_toA, m_toB;
     FrameReader m_fromA, m_fromB, m_fromPeer;
     std::mutex m_mutex;
     std::vector<LineFrame> m_frames;
@@ -264,13 +308,14 @@ void RunBus(int seconds, BusRun& run)
     DeliveredTo<3>::Take();
 
     ScriptedMaster peer(3, 1);
-    BusHub hub(ptyA, ptyB, peer);
+    constexpr int kBaud = 76800;
+    BusHub hub(ptyA, ptyB, peer, kBaud);
     hub.Start();
     CMSTPStack a, b;
     SetGenerousTiming(a, 3);
     SetGenerousTiming(b, 3);
-    ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, 76800, 1, 0, 0, nullptr));
-    ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, 76800, 2, 0, 0, nullptr));
+    ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, kBaud, 1, 0, 0, nullptr));
+    ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, kBaud, 2, 0, 0, nullptr));
 
     std::vector<Bytes>& toA = run.toA;
     std::vector<Bytes>& toB = run.toB;
