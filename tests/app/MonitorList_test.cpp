@@ -658,6 +658,8 @@ TEST_F(MonitorListTest, MSTPStatisticsShowStationsAndCountersUnsigned)
     theMSTPStack.NS = 127;
     theMSTPStack.PS = 255;
     theMSTPStack.Recv_bytes = 3000000000u;
+    // Earlier MS/TP tests of this program leave frames counted.
+    theMSTPStack.Recv_frame = 0;
     theMSTPStack.Lost_token = 7;
     theMSTPStack.Wasted_CPU_cycles = 4294967295u;
     h.Command(*main, ID_FILE_MSTPSETTINGS);
