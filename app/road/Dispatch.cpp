@@ -235,9 +235,8 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     std::memcpy(heard.sadr, header->source_address, heard.sadrLength);
     NoteIAm(heard);
     DeviceHeard({networkType, header->source_network, device});
-    const ui::TreeItem item =
-        AddObjectItem({}, kDeviceObjectType, device, header->source_network, networkType, ip, mac, header,
-                      PortOf(ip));
+    const ui::TreeItem item = AddObjectItem({}, kDeviceObjectType, device, header->source_network,
+                                            networkType, ip, mac, header, PortOf(ip));
     if (!item)
         return;
     BACnetPropertyIdentifier vendor(kPropertyVendorIdentifier);
