@@ -2,8 +2,7 @@
 // loopback: a read naming a device at an address is confirmed there first, an I-Am
 // from a second address is told, an address typed in Add Object moves the device, and
 // a read naming the global network takes the device on the network it answered from.
-#include "DiscoveryTestSupport.h"
-#include "tests/app/RoadTestSupport.h"
+#include "tests/app/SimsTestSupport.h"
 
 #include "app/Resource.h"
 #include "app/commands/MainCommands.h"
@@ -27,37 +26,9 @@ constexpr Address kAt3{127, 0, 0, 3};
 constexpr Address kAt4{127, 0, 0, 4};
 
 // bacnet-sim at 127.0.0.2 (the road test's device) and more at the following addresses.
-class DeviceAddressTest : public roadtest::RoadTest
+class DeviceAddressTest : public simstest::SimsTest
 {
   protected:
-    void TearDown() override
-    {
-        relay.reset();
-        for (auto& sim : sims)
-            sim->Stop();
-        RoadTest::TearDown();
-    }
-
-    void StartMoreSim(const std::string& address, std::vector<std::string> options)
-    {
-        std::vector<std::string> args = {"--address",          address,      "--port",
-                                         std::to_string(port), "--lifetime", "120"};
-        args.insert(args.end(), options.begin(), options.end());
-        sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
-        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
-    }
-
-    // Waits that time out quickly: each turn moves the test clock 10 ms.
-    void FastTurns(CQuarrowDlg& main)
-    {
-        main.SetTurnWaiter(
-            [this, &main](std::chrono::milliseconds most)
-            {
-                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                h.GetClock().Advance(ui::Millis(10));
-            });
-    }
-
     // What a device printed so far, one request a line.
     static std::string Lines(QuarrowTest::PeerProcess& sim)
     {
@@ -121,31 +92,8 @@ class DeviceAddressTest : public roadtest::RoadTest
     // the address typed (none: left as the dialog proposes it, 255.255.255.255).
     void AddDeviceByHand(CQuarrowDlg& main, uint32_t instance, std::optional<Address> ip)
     {
-        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
-                       });
-        h.ExpectDialog(
-            CAddObjectDlg::kCaption,
-            [&](ui::Dialog& d)
-            {
-                h.RunFor(ui::Millis(1));
-                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
-                types->SetCurSel(types->FindStringExact(-1, "device (8)"));
-                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(instance));
-                if (ip)
-                    d.GetItem<ui::IpAddressField>(CAddObjectDlg::IDC_IP_ADDRESS)->SetAddress(*ip);
-                h.Click(d, ui::IDOK);
-            });
-        main.Tree().SelectItem({});
-        h.Command(main, IDC_BUTTON_DISCOVER);
-        h.RunPending();
+        AddByHand(main, "device (8)", instance, instance, ip);
     }
-
-    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
-    std::unique_ptr<discoverytest::BroadcastRelay> relay;
 };
 
 constexpr const char* kOneAO[] = {"--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"};

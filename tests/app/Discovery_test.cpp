@@ -1,8 +1,7 @@
 // Who-Is, discovery, refresh and reading by index, end to end: the program, headless,
 // against several bacnet-sim devices, the npm peer device and scripted devices over
 // real UDP on loopback; and the operator's side of the commands without a network.
-#include "DiscoveryTestSupport.h"
-#include "tests/app/RoadTestSupport.h"
+#include "tests/app/SimsTestSupport.h"
 
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
@@ -82,43 +81,9 @@ void ExpectDump(const std::string& actual, const std::string& name)
 
 // Several devices behind one broadcast domain: bacnet-sim at 127.0.0.2 (the road
 // test's device) and more at the following addresses, reached through the relay.
-class DiscoveryTest : public RoadTest
+class DiscoveryTest : public simstest::SimsTest
 {
   protected:
-    void TearDown() override
-    {
-        relay.reset();
-        for (auto& sim : sims)
-            sim->Stop();
-        RoadTest::TearDown();
-    }
-
-    void StartMoreSim(const std::string& address, std::vector<std::string> options)
-    {
-        std::vector<std::string> args = {"--address",          address,      "--port",
-                                         std::to_string(port), "--lifetime", "120"};
-        args.insert(args.end(), options.begin(), options.end());
-        sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
-        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
-    }
-
-    void StartRelay(std::vector<std::string> targets)
-    {
-        relay = std::make_unique<discoverytest::BroadcastRelay>(port, std::move(targets));
-        ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
-    }
-
-    // Waits that time out quickly: each turn moves the test clock 10 ms.
-    void FastTurns(CQuarrowDlg& main)
-    {
-        main.SetTurnWaiter(
-            [this, &main](std::chrono::milliseconds most)
-            {
-                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                h.GetClock().Advance(ui::Millis(10));
-            });
-    }
-
     std::string Dump(CQuarrowDlg& main)
     {
         std::FILE* file = std::tmpfile();
@@ -145,36 +110,6 @@ class DiscoveryTest : public RoadTest
         }
         return at;
     }
-
-    // Discover > "Manually add Device/Object": the object type row and the instances
-    // entered, the address left as the dialog proposes it (255.255.255.255).
-    void AddByHand(CQuarrowDlg& main, const std::string& typeRow, uint32_t device, uint32_t object)
-    {
-        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
-                       });
-        h.ExpectDialog(
-            CAddObjectDlg::kCaption,
-            [&, typeRow, device, object](ui::Dialog& d)
-            {
-                h.RunFor(ui::Millis(1));
-                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
-                types->SetCurSel(types->FindStringExact(-1, typeRow));
-                ASSERT_GE(types->GetCurSel(), 0);
-                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(device));
-                d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText(std::to_string(object));
-                h.Click(d, ui::IDOK);
-            });
-        main.Tree().SelectItem({});
-        h.Command(main, IDC_BUTTON_DISCOVER);
-        h.RunPending();
-    }
-
-    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
-    std::unique_ptr<discoverytest::BroadcastRelay> relay;
 };
 
 TEST_F(DiscoveryTest, DiscoveringAllFindsEveryAnsweringDeviceAndReadsItWhole)

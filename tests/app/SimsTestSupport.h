@@ -1,0 +1,96 @@
+// Several bacnet-sim devices on loopback beside the road test's own (127.0.0.2), each
+// at an address of its own and the road test's port, with the relay that carries the
+// program's broadcasts to them, and the steps the discovery and addressing tests share.
+#pragma once
+
+#include "DiscoveryTestSupport.h"
+#include "tests/app/RoadTestSupport.h"
+
+#include "app/Resource.h"
+#include "app/commands/MainCommands.h"
+#include "app/dialogs/AddObjectDlg.h"
+#include "app/dialogs/ComandDiscoveryDlg.h"
+#include "platform/ui/Control.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simstest
+{
+
+class SimsTest : public roadtest::RoadTest
+{
+  protected:
+    void TearDown() override
+    {
+        relay.reset();
+        for (auto& sim : sims)
+            sim->Stop();
+        RoadTest::TearDown();
+    }
+
+    void StartMoreSim(const std::string& address, std::vector<std::string> options)
+    {
+        std::vector<std::string> args = {"--address",          address,      "--port",
+                                         std::to_string(port), "--lifetime", "120"};
+        args.insert(args.end(), options.begin(), options.end());
+        sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
+        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
+    }
+
+    void StartRelay(std::vector<std::string> targets)
+    {
+        relay = std::make_unique<discoverytest::BroadcastRelay>(port, std::move(targets));
+        ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
+    }
+
+    // Waits that time out quickly: each turn moves the test clock 10 ms.
+    void FastTurns(CQuarrowDlg& main)
+    {
+        main.SetTurnWaiter(
+            [this, &main](std::chrono::milliseconds most)
+            {
+                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                h.GetClock().Advance(ui::Millis(10));
+            });
+    }
+
+    // Discover > "Manually add Device/Object": the object type row and the instances
+    // entered, and the address typed (none: left as the dialog proposes it,
+    // 255.255.255.255).
+    void AddByHand(CQuarrowDlg& main, const std::string& typeRow, uint32_t device, uint32_t object,
+                   std::optional<std::array<uint8_t, 4>> ip = std::nullopt)
+    {
+        h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           h.Click(d, CComandDiscoveryDlg::IDC_MANUAL_ADD);
+                       });
+        h.ExpectDialog(
+            CAddObjectDlg::kCaption,
+            [&, typeRow, device, object, ip](ui::Dialog& d)
+            {
+                h.RunFor(ui::Millis(1));
+                auto* types = d.GetItem<ui::ComboBox>(CAddObjectDlg::IDC_OBJECT_TYPE);
+                types->SetCurSel(types->FindStringExact(-1, typeRow));
+                ASSERT_GE(types->GetCurSel(), 0);
+                d.GetDlgItem(CAddObjectDlg::IDC_DEVICE_INSTANCE)->SetWindowText(std::to_string(device));
+                d.GetDlgItem(CAddObjectDlg::IDC_OBJECT_INSTANCE)->SetWindowText(std::to_string(object));
+                if (ip)
+                    d.GetItem<ui::IpAddressField>(CAddObjectDlg::IDC_IP_ADDRESS)->SetAddress(*ip);
+                h.Click(d, ui::IDOK);
+            });
+        main.Tree().SelectItem({});
+        h.Command(main, IDC_BUTTON_DISCOVER);
+        h.RunPending();
+    }
+
+    std::vector<std::unique_ptr<QuarrowTest::PeerProcess>> sims;
+    std::unique_ptr<discoverytest::BroadcastRelay> relay;
+};
+
+} // namespace simstest
