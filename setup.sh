@@ -8,7 +8,7 @@ top=$PWD
 jobs=${QUARROW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
-  cmake ninja-build ccache g++ clang libclang-rt-14-dev clang-format
+  cmake ninja-build ccache lld g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev libcurl4-openssl-dev libtinyxml-dev qt6-base-dev
   xvfb xauth x11-utils xdotool openbox tshark iproute2 libcap2-bin util-linux locales

@@ -30,6 +30,14 @@ endif()
 # time.
 set(QUARROW_TEST_OPTIONS ${QUARROW_TEST_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-g0>)
 
+# LLVM's linker links the large test programs (sanitizers, debug information)
+# in half the time of the default one; the default stays where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUARROW_HAVE_LLD)
+if(QUARROW_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(QUARROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
