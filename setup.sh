@@ -8,7 +8,7 @@ top=$PWD
 jobs=${QUARROW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
+  cmake ninja-build ccache lld g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcap-dev libcurl4-openssl-dev libtinyxml-dev qt6-base-dev
   xvfb xauth x11-utils xdotool openbox tshark iproute2 libcap2-bin util-linux locales
@@ -38,6 +38,15 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Every compilation goes through ccache, so that a later run (and a build
+# folder made again) compiles only what changed. The depend mode hashes the
+# compiler's own list of included files instead of running the preprocessor
+# first, so a compilation the cache does not hold costs no more than without
+# it; the test programs' precompiled header needs the two sloppinesses. The
+# paths are hashed relative to the tree, so a clone elsewhere finds them too.
+export CCACHE_DEPEND=true CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_BASEDIR="$top"
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 # True when every -DNAME=VALUE given is what the folder's CMake cache holds.
 cache_holds() { # <build dir> <cmake args...>
   local dir=$1; shift
@@ -60,6 +69,7 @@ cache_holds() { # <build dir> <cmake args...>
 # nothing else is compiled again).
 configure() { # <build dir> <cmake args...>
   local dir=$1; shift
+  set -- "${launcher[@]}" "$@"
   if [ ! -f "$dir/build.ninja" ] || ! cache_holds "$dir" "$@"; then
     cmake -S "$top" -B "$dir" -G Ninja "$@"
   fi

@@ -24,6 +24,20 @@ if(QUARROW_GCC12 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
        -Wno-error=stringop-overread)
 endif()
 
+# The optimised builds compile the test programs to prove that they build (and
+# pass the warnings) optimised; the suite runs them in the Debug build. Without
+# debug information there, an optimised test file compiles in about 60% of the
+# time.
+set(QUARROW_TEST_OPTIONS ${QUARROW_TEST_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-g0>)
+
+# LLVM's linker links the large test programs (sanitizers, debug information)
+# in half the time of the default one; the default stays where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUARROW_HAVE_LLD)
+if(QUARROW_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(QUARROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -62,6 +76,25 @@ function(quarrow_library name)
   endif()
 endfunction()
 
+# The compile settings every test program shares, the precompiled header's too.
+function(quarrow_test_settings name)
+  target_compile_options(${name} PRIVATE ${QUARROW_TEST_OPTIONS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    QUARROW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUARROW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# quarrow_test_pch(): GoogleTest's headers precompiled once, with the test
+# programs' settings, for every test program to reuse.
+function(quarrow_test_pch)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/quarrow_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own translation unit.\n")
+  add_library(quarrow_test_pch OBJECT ${source})
+  quarrow_test_settings(quarrow_test_pch)
+  target_precompile_headers(quarrow_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # quarrow_test(<name> DEPS <target>...)
 # One GoogleTest program per test folder, made of every *_test.cpp in it.
 function(quarrow_test name)
@@ -71,12 +104,10 @@ function(quarrow_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${QUARROW_TEST_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # GoogleTest's headers are the bulk of every test file: parsed once per test program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_definitions(${name} PRIVATE
-    QUARROW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUARROW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  quarrow_test_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers are the bulk of every test file: parsed once for all the
+  # test programs (see quarrow_test_pch).
+  target_precompile_headers(${name} REUSE_FROM quarrow_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
