@@ -263,6 +263,15 @@ void CMSTPStack::StateWaitForReply()
 
 void CMSTPStack::StatePassToken()
 {
+    // A frame read while the token was used (a station answering a token
+    // passed twice) waits unhandled, and no octet is read behind it: the line
+    // is in use, and the frame is handled in the idle state instead of being
+    // held until the token is given up and the frame thrown away.
+    if (Receiver.ReceivedValidFrame)
+    {
+        MasterState = MSTP_MASTER_STATE_IDLE;
+        return;
+    }
     const unsigned silence = GetSilenceTimer();
     const unsigned usageTimeout = static_cast<unsigned>(Timing[MSTP_TUSAGE_TIMEOUT]);
     if (silence < usageTimeout)

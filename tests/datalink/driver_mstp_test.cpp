@@ -211,17 +211,50 @@ TEST_F(DriverOnMSTP, TheNodeKeepsTheTokenWindowsWhileTheWindowIsBusyInADrain)
     g_busyInHandler = nullptr;
 
     // Every frame handed upwards once, in order, each followed by the idle callback.
-    ASSERT_EQ(received.size(), static_cast<size_t>(queued));
+    ASSERT_EQ(received.size(), static_cast<size_t>(queued))
+        << "frames still held by the scripted master: " << peer.Pending()
+        << ", tokens resent: " << theMSTPStack.Resend_token
+        << ", successors sought: " << theMSTPStack.Find_new_successor
+        << ", tokens lost: " << theMSTPStack.Lost_token << ", restarts: " << theMSTPStack.Resource_problems;
     for (int i = 0; i < queued; ++i)
         EXPECT_EQ(received[i].npdu, (Octets{0x01, 0x00, static_cast<uint8_t>(i)})) << i;
     EXPECT_EQ(g_idleCalls.load(), queued);
     // The ring went round all through each spell, and the node took every token
-    // within its usage time-out.
+    // within its usage time-out. Every token the scripted master passed was
+    // answered, but for the one it may have passed just now: each token it got
+    // answered the one it passed before (the first it got followed a poll).
     EXPECT_GT(tokensInSpell[0], 10);
     EXPECT_GT(tokensInSpell[1], 10);
+    const int tokens = peer.Tokens();
     const auto replies = peer.Replies(theSettings.mstpTiming[MSTP_TUSAGE_TIMEOUT]);
-    EXPECT_GT(replies.answered, tokensInSpell[0] + tokensInSpell[1]);
+    EXPECT_GE(replies.answered, tokens - 1);
     EXPECT_EQ(replies.late, 0) << "longest silence after a token: " << replies.longestMs << " ms";
+}
+
+TEST_F(DriverOnMSTP, AFrameReadWhileTheNodeUsesATokenIsHandedUpwards)
+{
+    // A token the node passed twice (resent after a silence on a busy
+    // machine) comes back twice: the node reads the frames that follow the
+    // first one while it still uses that token. They are handed upwards, and
+    // the node goes on without seeking a new successor.
+    const Octets first = Hex("01 00 0a"), second = Hex("01 00 0b");
+    mstptest::Bytes twice = DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation, first);
+    const mstptest::Bytes token = mstptest::MakeFrame(FRAME_TYPE_TOKEN, kOwnStation, kPeerStation);
+    const mstptest::Bytes after = DataFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kOwnStation, second);
+    twice.insert(twice.end(), token.begin(), token.end());
+    twice.insert(twice.end(), after.begin(), after.end());
+    peer.Queue({twice});
+    std::vector<Octets> arrived;
+    ASSERT_TRUE(PollUntil(
+        driver, received, 0,
+        [&](const ReceivedNpdu& r)
+        {
+            arrived.push_back(r.npdu);
+            return arrived.size() == 2;
+        },
+        10000));
+    EXPECT_EQ(arrived, (std::vector<Octets>{first, second}));
+    EXPECT_EQ(theMSTPStack.Find_new_successor, 0u);
 }
 
 TEST_F(DriverOnMSTP, AHandlerMaySwitchTheNodeOffWhileFramesArrive)
