@@ -109,5 +109,27 @@ function(quarrow_test name)
   # GoogleTest's headers are the bulk of every test file: parsed once for all the
   # test programs (see quarrow_test_pch).
   target_precompile_headers(${name} REUSE_FROM quarrow_test_pch)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  quarrow_test_suites(${name})
+endfunction()
+
+# quarrow_test_suites(<test program>): one CTest test per GoogleTest suite of the
+# program, named as the suite, found after each link. Each suite runs in a
+# process of its own: starting a sanitizer build's test program costs more than
+# most of its tests, so one process per test would make that start most of the
+# suite's time. A suite fails when any of its tests fails, and is listed among
+# the tests that did not run when one of them skips (the output names it).
+function(quarrow_test_suites name)
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}>
+            -D RUNNER=${CMAKE_SOURCE_DIR}/tests/run_gtest_suite.sh
+            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${suites} -D TIMEOUT=300
+            -P ${CMAKE_SOURCE_DIR}/cmake/QuarrowTestSuites.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS \"${suites}\")\n  include(\"${suites}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

@@ -243,11 +243,19 @@ keys() {
   sleep 0.3
   xdotool key --delay 150 "$@"
 }
+# Puts the pointer at $1,$2. xdotool's --sync waits until the pointer has moved, so a
+# move to where it already is would wait some 15 seconds for nothing: it is left out.
+point_at() {
+  local here
+  here=$(xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x "," y }')
+  [ "$here" = "$1,$2" ] || xdotool mousemove --sync "$1" "$2"
+}
 click_control() { # <control id> [button]
   local at
   at=$(sed -n "s/^controlat=$1|//p" "$out/state-$2.txt" | head -n1)
   [ -n "$at" ] || fail "control $1 is not in $2"
-  xdotool mousemove --sync "${at%,*}" "${at#*,}" click "${3:-1}"
+  point_at "${at%,*}" "${at#*,}"
+  xdotool click "${3:-1}"
 }
 
 # Discover (button), every kind of item ticked in the dialog, OK: waits until the tree
@@ -288,7 +296,8 @@ click_in() {
   at=$(awk -v w="window=$1" -v c="controlat=$2|" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
          inside && index($0, c) == 1 { print substr($0, length(c) + 1); exit }' "$out/state-$3.txt")
   [ -n "$at" ] || fail "control $2 of '$1' is not in $3"
-  xdotool mousemove --sync "${at%,*}" "${at#*,}" click 1
+  point_at "${at%,*}" "${at#*,}"
+  xdotool click 1
 }
 # Clicks (button $3, default 1) the tree item shown in the state named $1 whose text starts with $2.
 click_item() {
@@ -296,7 +305,8 @@ click_item() {
   at=$(awk -v t="$2" 'index($0, "itemat=") == 1 { p = index($0, "|")
          if (index(substr($0, p + 1), t) == 1) { print substr($0, 8, p - 8); exit } }' "$out/state-$1.txt")
   [ -n "$at" ] || fail "no item '$2' is shown in the tree in $1"
-  xdotool mousemove --sync "${at%,*}" "${at#*,}" click "${3:-1}"
+  point_at "${at%,*}" "${at#*,}"
+  xdotool click "${3:-1}"
 }
 # Walks down the tree as a user does: each item on the way clicked and opened with the
 # Right key, the last one clicked and so selected. Arguments: the starts of their texts.
@@ -333,7 +343,8 @@ context_menu() {
   snap "$1"
   at=$(sed -n 's/^currentat=\([0-9,]*\)|.*/\1/p' "$out/state-$1.txt" | head -n1)
   [ -n "$at" ] || fail "the tree's current item is not on the screen in $1"
-  xdotool mousemove --sync "${at%,*}" "${at#*,}" click 3
+  point_at "${at%,*}" "${at#*,}"
+  xdotool click 3
   sleep 1
 }
 
@@ -497,7 +508,8 @@ ip_field_step() {
   [ "$(ip_shown 1119 pasted)" = 127.0.93.4 ] || fail "the middle-click paste shows '$(ip_shown 1119 pasted)'"
   # A word of the APDU type, selected by a double click, is no address.
   at=$(sed -n 's/^controlat=1000|//p' "$out/state-pasted.txt" | head -n1)
-  xdotool mousemove --sync "${at%,*}" "${at#*,}" click --repeat 2 --delay 80 1
+  point_at "${at%,*}" "${at#*,}"
+  xdotool click --repeat 2 --delay 80 1
   sleep 0.5
   snap word-selected
   click_control 1119 word-selected 2
