@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Quarrow set-up: installs what is missing, builds, and then starts the
 # program (./setup.sh run) or runs every test (./setup.sh test).
-# QUARROW_JOBS sets the number of parallel jobs (default: every processor).
+# QUARROW_JOBS sets the number of parallel compile jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
