@@ -48,7 +48,9 @@ pid=$!
 
 seen=no
 if [ "$mode" = x-server ]; then
-  for _ in $(seq 1 200); do
+  # As long as the program runs (it quits three seconds after its window is up), for
+  # up to two minutes: a sanitized build on a loaded machine starts slowly.
+  for _ in $(seq 1 1200); do
     if xwininfo -root -tree 2>/dev/null | grep -q '"Quarrow"'; then seen=yes; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
