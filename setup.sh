@@ -119,10 +119,10 @@ case "${1:-}" in
     cmake --build build/test -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd build/test
-    # Twice as many tests as processors: most of them spend their time waiting on
-    # sockets, time-outs and windows, so as many as processors leave a third of
-    # the processors idle.
-    exec ctest --output-on-failure -j "$((jobs * 2))"
+    # Two tests more than processors: most tests spend part of their time waiting
+    # on sockets, time-outs and windows, so one test per processor leaves a quarter
+    # of two processors idle; twice as many on eight processors only contend.
+    exec ctest --output-on-failure -j "$((jobs + 2))"
     ;;
   *)
     echo "usage: $0 run|test" >&2
