@@ -28,7 +28,8 @@ endif()
 # pass the warnings) optimised; the suite runs them in the Debug build. Without
 # debug information there, an optimised test file compiles in about 60% of the
 # time.
-set(QUARROW_TEST_OPTIONS ${QUARROW_TEST_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-g0>)
+set(QUARROW_NO_DEBUG_INFO_OPTIMISED $<$<NOT:$<CONFIG:Debug>>:-g0>)
+set(QUARROW_TEST_OPTIONS ${QUARROW_TEST_WARNINGS} ${QUARROW_NO_DEBUG_INFO_OPTIMISED})
 
 # LLVM's linker links the large test programs (sanitizers, debug information)
 # in half the time of the default one; the default stays where it is missing.

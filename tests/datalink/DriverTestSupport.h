@@ -76,6 +76,23 @@ inline std::optional<ReceivedNpdu> PollUntil(CNetworkDrivers& driver, ReceivedLi
     }
 }
 
+// The NPDUs received from index from on, in the order they came, once count of
+// them have arrived or the time is up (then fewer).
+inline std::vector<Octets> NpdusArriving(CNetworkDrivers& driver, ReceivedList& received, size_t from,
+                                         size_t count, int maxMs = 3000)
+{
+    std::vector<Octets> arrived;
+    PollUntil(
+        driver, received, from,
+        [&](const ReceivedNpdu& r)
+        {
+            arrived.push_back(r.npdu);
+            return arrived.size() == count;
+        },
+        maxMs);
+    return arrived;
+}
+
 // Every test starts with its own home, documents and log folders and with
 // every link switched off; the settings it changes are put back afterwards.
 class DriverTest : public ::testing::Test

@@ -101,15 +101,8 @@ TEST_F(DriverOnMSTP, NpdusTravelBothWaysThroughTheDriver)
     // The scripted master answers a request with its data and 0xEE.
     Octets reply = request;
     reply.push_back(0xEE);
-    std::vector<Octets> arrived;
-    ASSERT_TRUE(PollUntil(
-        driver, received, 0,
-        [&](const ReceivedNpdu& r)
-        {
-            arrived.push_back(r.npdu);
-            return arrived.size() == 3;
-        },
-        10000));
+    std::vector<Octets> arrived = NpdusArriving(driver, received, 0, 3, 10000);
+    ASSERT_EQ(arrived.size(), 3u);
     std::sort(arrived.begin(), arrived.end());
     std::vector<Octets> expected = {toUs, broadcast, reply};
     std::sort(expected.begin(), expected.end());
@@ -244,15 +237,8 @@ TEST_F(DriverOnMSTP, AFrameReadWhileTheNodeUsesATokenIsHandedUpwards)
     twice.insert(twice.end(), token.begin(), token.end());
     twice.insert(twice.end(), after.begin(), after.end());
     peer.Queue({twice});
-    std::vector<Octets> arrived;
-    ASSERT_TRUE(PollUntil(
-        driver, received, 0,
-        [&](const ReceivedNpdu& r)
-        {
-            arrived.push_back(r.npdu);
-            return arrived.size() == 2;
-        },
-        10000));
+    std::vector<Octets> arrived = NpdusArriving(driver, received, 0, 2, 10000);
+    ASSERT_EQ(arrived.size(), 2u);
     EXPECT_EQ(arrived, (std::vector<Octets>{first, second}));
     EXPECT_EQ(theMSTPStack.Find_new_successor, 0u);
 }
