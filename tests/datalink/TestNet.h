@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -187,6 +188,21 @@ class VethNamespaces
                 for (const std::string& word : step)
                     command += word + " ";
                 return "cannot make the test's network namespaces: '" + command + "' failed";
+            }
+        }
+        // The kernel brings a link up in the background (its link watch runs up
+        // to a second later, more on a loaded machine), and until then a frame
+        // sent on either end is dropped: wait until both ends say they are up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (const auto& [ns, veth] : {std::pair{nsA, vethA}, std::pair{nsB, vethB}})
+        {
+            const std::vector<std::string> isUp = {
+                "sh", "-c", "ip -n " + ns + " -o link show dev " + veth + " | grep -q 'state UP'"};
+            while (RunProgram(isUp) != 0)
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return "the test's link " + veth + " did not come up within 20 s";
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
         return "";
