@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -126,10 +127,16 @@ class CQuarrowDlg : public CResizeDlg
     // with the address of one device is confirmed (ConfirmDeviceAddress). False, the
     // operator told, when the device is not found (app/road/FindDevice.cpp).
     bool FindDeviceAddress(BACnetTreeObject& object);
-    // True at once when the tree holds the record's device at the record's address;
-    // otherwise only after an I-Am for its instance came from that address in answer
-    // to a Who-Is sent there alone. False, the operator told, when none came.
-    bool ConfirmDeviceAddress(BACnetTreeObject& object);
+    // The one identity check of every request to an address: true at once when the
+    // record's device was heard at the record's address in this run; otherwise only
+    // once a ReadProperty of its device object's object_identifier sent there names
+    // it (the typed instance, then the wildcard instance when that is refused), or,
+    // where that read brought no answer, an I-Am for its instance came from there in
+    // answer to a Who-Is sent there alone. False when nothing confirmed it: "Device
+    // not found" tells what was tried and what came back, each time for the
+    // operator's request, once per device and address for an automatic one (whose
+    // run counts it as a time-out).
+    bool ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic = false);
     // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
     // status line; numbers stand where the names are unknown.
     static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
@@ -341,6 +348,25 @@ class CQuarrowDlg : public CResizeDlg
     // it: it confirms the awaited device, and an address other than the one the tree
     // holds for the device is told in the error list (app/road/FindDevice.cpp).
     void NoteIAm(const BACnetTreeObject& heard);
+    // What a read of a device object's identifier at the record's address brought.
+    struct IdentityAnswer
+    {
+        enum Kind
+        {
+            NoAnswer,
+            Refused, // an Error, Reject or Abort, or no device identifier in the answer
+            Device,
+        } kind = NoAnswer;
+        uint32_t instance = 0; // the device that named itself
+    };
+    IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
+    // The link and address of a record, as the devices heard are kept by.
+    static std::string AddressKey(const BACnetTreeObject& record);
+    // Whether the record's device was heard at the record's address in this run, and
+    // no other device there since.
+    bool HeardAt(const BACnetTreeObject& object) const;
+    // True the first time `what` is told since the error list was last cleared.
+    bool TellOnce(const std::string& what);
 
     ui::TreeControl* m_tree = nullptr;
     ui::Edit* m_status = nullptr;
@@ -358,8 +384,11 @@ class CQuarrowDlg : public CResizeDlg
         bool heard = false;
         BACnetTreeObject from;
     } m_awaitedIAm;
-    // The pairs of addresses a device was heard from that the error list has told.
-    std::set<std::string> m_toldAddressPairs;
+    // The device last heard at each address in this run (I-Am or identity check).
+    std::map<std::string, uint32_t> m_heardAt;
+    // What the error list has told once, since it was last cleared (ClearCount then).
+    std::set<std::string> m_toldOnce;
+    unsigned m_toldClearCount = 0;
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
     // The record the time-outs of automatic reads count against now.

@@ -36,6 +36,8 @@ constexpr uint16_t kRequiredProperties[] = {
 
 // Bit numbers of protocol_services_supported.
 constexpr int kServicesSupportedBits = 40;
+constexpr uint32_t kWildcardDeviceType = 8;
+constexpr uint32_t kWildcardDeviceInstance = 4194303;
 constexpr int kServiceBitsSet[] = {12, 14, 15, 26,
                                    34}; // readProperty, readPropertyMultiple, writeProperty, i-Am, who-Is
 constexpr int kObjectTypesSupportedBits = 24;
@@ -183,6 +185,10 @@ BACnetObjectBase* BACnetObjectDevice::FindObject(const BACnetPrimitiveObjectIden
     if (objectIdentifier == nullptr)
         return nullptr;
     if (SameIdentifier(GetPrimitiveObjectIdentifier(kPropObjectIdentifier), objectIdentifier))
+        return this;
+    // The wildcard device instance names the device that answers, whichever it is.
+    if (objectIdentifier->objectType == kWildcardDeviceType &&
+        objectIdentifier->instance == kWildcardDeviceInstance)
         return this;
     for (const linked_ptr<objectHandlerData>& record : childObjects)
     {

@@ -28,8 +28,16 @@ void BACnetReadPropertyRequest::Reset()
 
 bool BACnetReadPropertyRequest::Set(const BACnetPrimitiveObjectIdentifier* object, uint32_t property)
 {
-    if (object == nullptr || !objectIdentifier.Set(object->objectType, object->instance))
+    // The wildcard device instance, which a device answers as its own, is no instance
+    // an identifier can be set to: it is written in once the type is set.
+    constexpr uint32_t kDeviceType = 8;
+    constexpr uint32_t kWildcardInstance = 4194303;
+    const bool wildcard =
+        object != nullptr && object->objectType == kDeviceType && object->instance == kWildcardInstance;
+    if (object == nullptr || !objectIdentifier.Set(object->objectType, wildcard ? 0 : object->instance))
         return false;
+    if (wildcard)
+        objectIdentifier.instance = kWildcardInstance;
     propertyIdentifier.Set(property);
     return true;
 }

@@ -253,8 +253,12 @@ uint16_t CBACnetAPI::AnswerReadProperty(uint8_t* buf, uint16_t size, const CBACn
         return errorClass == kClassDevice ? 0
                                           : Error(buf, size, id, kServiceReadProperty, errorClass, errorCode);
     const uint32_t index = request->propertyArrayIndex.value;
-    return ReadPropertyAckPDU(buf, size, id, &request->objectIdentifier, static_cast<uint16_t>(property),
-                              &value, request->propertyArrayIndex.IsValid() ? &index : nullptr);
+    // The answer names the object read by its own identifier: a read of the wildcard
+    // device instance is answered with the device's real one.
+    const BACnetPrimitiveObjectIdentifier* own = object->GetPrimitiveObjectIdentifier(kPropObjectIdentifier);
+    return ReadPropertyAckPDU(buf, size, id, own != nullptr ? own : &request->objectIdentifier,
+                              static_cast<uint16_t>(property), &value,
+                              request->propertyArrayIndex.IsValid() ? &index : nullptr);
 }
 
 bool CBACnetAPI::AddPropertyResult(BACnetReadAccessResult& result, BACnetObjectBase* object,

@@ -69,6 +69,7 @@ constexpr OptionHelp kOptions[] = {
     {"--no-rpm", "reject ReadPropertyMultiple and leave it out of protocol_services_supported"},
     {"--odd-values", "add trend log 100 with values of unusual kinds, and 65 object-type bits"},
     {"--abort-above N", "abort (segmentation not supported) an answer whose APDU exceeds N octets"},
+    {"--iam-broadcast A:P", "answer a Who-Is only with an I-Am sent to A:P (a broadcast on its own subnet)"},
     {"--silent", "log requests but answer none"},
     {"--delay MS", "wait MS milliseconds before each answer"},
     {"--silent-after N", "answer the first N requests received, then none"},
@@ -86,6 +87,8 @@ void PrintHelp()
 struct CommandLine
 {
     std::string address = "127.0.0.1";
+    std::string iAmBroadcast; // where an I-Am goes instead of to the asker; empty: to the asker
+    long iAmPort = 0;
     long port = 47809;
     long replyPort = -1;
     long delayMs = 0;
@@ -129,6 +132,12 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.device.silent = true;
         else if (option == "--address" && next != nullptr)
             line.address = argv[++i];
+        else if (option == "--iam-broadcast" && next != nullptr && std::strchr(next, ':') != nullptr &&
+                 ParseNumber(std::strchr(next, ':') + 1, 1, 65535, line.iAmPort))
+        {
+            ++i;
+            line.iAmBroadcast.assign(next, std::strchr(next, ':'));
+        }
         else if (option == "--name" && next != nullptr)
             line.device.name = argv[++i];
         else if (option == "--port" && numeric(1, 65535))
@@ -222,8 +231,14 @@ int main(int argc, char** argv)
             continue;
         if (line.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
-        socket.SendTo(source, static_cast<uint16_t>(line.replyPort), answer.data(),
-                      static_cast<int>(answer.size()));
+        // Many devices answer a Who-Is with an I-Am broadcast on their own subnet, which
+        // an asker on another subnet behind a router without a BBMD never receives.
+        if (!line.iAmBroadcast.empty() && description.rfind("who-is", 0) == 0)
+            socket.SendTo(line.iAmBroadcast.c_str(), static_cast<uint16_t>(line.iAmPort), answer.data(),
+                          static_cast<int>(answer.size()));
+        else
+            socket.SendTo(source, static_cast<uint16_t>(line.replyPort), answer.data(),
+                          static_cast<int>(answer.size()));
     }
     socket.Close();
     std::printf("bacnet-sim stopped\n");

@@ -4,6 +4,7 @@
 #include "app/commands/ValueText.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/road/Destination.h"
+#include "app/road/DeviceAddress.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
@@ -85,6 +86,20 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         valueText = dlg.request.valueText;
     }
 
+    // The write goes to the address the dialog was opened for; when the tree moved the
+    // device meanwhile (an I-Am from another address), neither address is sure to be
+    // the device the operator chose.
+    BACnetTreeObject held;
+    if (!silent && KnownDeviceAddress(*object, held) && !IsAtAddressOf(held, *object))
+    {
+        ShowError(
+            "Device address changed",
+            object->ToString() + "The tree's address of device " + std::to_string(object->deviceInstance) +
+                " changed from " + DeviceAddressText(*object) + " to " + DeviceAddressText(held) +
+                " while the Write dialog was open: nothing was written. Check the device and write again.");
+        return false;
+    }
+
     const BACnetPrimitiveObjectIdentifier identifier(object->objectType, object->objectInstance);
     if (!identifier.IsValid())
         return false;
@@ -94,6 +109,9 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         StatusMessage("%s", kInvalidFormatText);
         return false;
     }
+
+    if (!ConfirmDeviceAddress(*object, silent))
+        return false;
 
     m_pending.Set(m_api.GetInvokeID(), object);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));

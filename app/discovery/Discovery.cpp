@@ -149,29 +149,34 @@ bool CQuarrowDlg::AddObjectByHand()
     keys.network = network;
     keys.deviceInstance = r.deviceInstance;
     BACnetTreeObject known;
-    if (KnownDeviceAddress(keys, known))
-    {
-        // A device already in the tree with the address of one device takes the
-        // entered address only when that names one device too (its remote station
-        // stays, as the dialog has no field for it): an address that names no one
-        // (255.255.255.255 as proposed) would leave it unreachable.
-        BACnetTreeObject entered = known;
-        entered.ip = ip != nullptr ? static_cast<uint8_t*>(std::memcpy(entered.ipAddress, ip, 4)) : nullptr;
-        entered.mac = r.networkType == NETWORK_BACNET_IP
-                          ? nullptr
-                          : static_cast<uint8_t*>(std::memcpy(entered.macAddress, mac, r.macAddress.size()));
-        if (IsBroadcastDestination(entered) || IsAtAddressOf(entered, known))
-            ip = mac = nullptr;
-        else
-        {
-            // The link's own address is taken; on BACnet/IP that is the IP address.
-            if (r.networkType == NETWORK_BACNET_IP)
-                mac = nullptr;
-            SetStatus("Device " + std::to_string(r.deviceInstance) + ": the address changed from " +
-                          DeviceAddressText(known) + " to " + DeviceAddressText(entered),
-                      3);
-        }
-    }
+    const bool isKnown = KnownDeviceAddress(keys, known);
+    // The entered address, with the settings' port (the dialog has no port field);
+    // a device already in the tree keeps its remote station, as the dialog has no
+    // field for it.
+    BACnetTreeObject entered = isKnown ? known : keys;
+    entered.type = ItemDevice;
+    entered.objectType = kDeviceObjectType;
+    entered.objectInstance = r.deviceInstance;
+    entered.SetIPPort(0);
+    entered.ip = ip != nullptr ? static_cast<uint8_t*>(std::memcpy(entered.ipAddress, ip, 4)) : nullptr;
+    entered.mac = r.networkType == NETWORK_BACNET_IP
+                      ? nullptr
+                      : static_cast<uint8_t*>(std::memcpy(entered.macAddress, mac, r.macAddress.size()));
+    // An address that names no one device (255.255.255.255 as proposed) places the
+    // device without one, and leaves a known device where it is.
+    const bool oneDevice = !IsBroadcastDestination(entered);
+    const bool moves = isKnown && oneDevice && !IsAtAddressOf(entered, known);
+    if (!oneDevice || (isKnown && !moves))
+        ip = mac = nullptr;
+    // A device is placed at, or moved to, an address only once it answered there.
+    else if (!ConfirmDeviceAddress(entered))
+        return true;
+    else if (r.networkType == NETWORK_BACNET_IP)
+        mac = nullptr; // the link's own address is taken; on BACnet/IP that is the IP address
+    if (moves)
+        SetStatus("Device " + std::to_string(r.deviceInstance) + ": the address changed from " +
+                      DeviceAddressText(known) + " to " + DeviceAddressText(entered),
+                  3);
     const ui::TreeItem device =
         AddObjectItem({}, kDeviceObjectType, r.deviceInstance, network, r.networkType, ip, mac, nullptr);
     if (device && r.objectType != kDeviceObjectType)

@@ -8,6 +8,7 @@
 #include "app/dialogs/DialogLayout.h"
 #include "app/monitor/MonitorListSettingsDlg.h"
 #include "app/monitor/MonitorPropertySet.h"
+#include "app/road/DeviceAddress.h"
 #include "app/road/ReplyTexts.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeObject.h"
@@ -367,6 +368,11 @@ bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& v
     object.propertyItem = {};
     object.sadrLength = item.sadrLength;
     std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
+    // The row is read at the address the tree holds for its device now, not the one
+    // it was added with, which another device may have taken since.
+    BACnetTreeObject held;
+    if (owner.KnownDeviceAddress(object, held))
+        TakeDeviceAddress(object, held);
     if (!owner.Tree().IsValid(item.deviceItem) &&
         !m_silent.IsCutOff({object.networkType, object.network, object.deviceInstance}) &&
         m_whoIsSent.emplace(object.networkType, object.network, object.deviceInstance).second)

@@ -99,11 +99,15 @@ void CERRMessageDlg::OnBnClickedClear()
 {
     if (GetContext().MessageBox(this, "Are you sure you want to clear the error list.", "Are you sure?",
                                 ui::MB_YESNO) == ui::IDYES)
+    {
         m_list->DeleteAllItems();
+        ++m_clearCount;
+    }
 }
 
 void CERRMessageDlg::OnBnClickedCancel()
 {
     m_list->DeleteAllItems();
+    ++m_clearCount;
     EndDialog(ui::IDOK);
 }

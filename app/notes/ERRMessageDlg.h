@@ -30,6 +30,8 @@ class CERRMessageDlg : public ui::Dialog
     // The selected row's details in a box (a reminder when nothing is selected).
     void ShowErrorDetails();
     ui::ListControl& List() { return *m_list; }
+    // How often the list was emptied (Clear, or closing it).
+    unsigned ClearCount() const { return m_clearCount; }
 
     // The clock of the time column; null restores the system clock (tests).
     static void SetClock(std::time_t (*clock)());
@@ -43,6 +45,7 @@ class CERRMessageDlg : public ui::Dialog
     void OnBnClickedCancel();
 
     ui::ListControl* m_list = nullptr;
+    unsigned m_clearCount = 0;
 };
 
 // The program's one error list window: the main window's, while the main window

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -72,4 +73,14 @@ bool IsAtAddressOf(const BACnetTreeObject& heard, const BACnetTreeObject& at)
     if (from.ip != nullptr)
         from.SetIPPort(RequestPort(heard));
     return sentTo.IsFrom(SourceOfRecord(from));
+}
+
+void TakeDeviceAddress(BACnetTreeObject& record, const BACnetTreeObject& device)
+{
+    std::memcpy(record.ipAddress, device.ipAddress, sizeof record.ipAddress);
+    record.ip = device.ip != nullptr ? record.ipAddress : nullptr;
+    std::memcpy(record.macAddress, device.macAddress, sizeof record.macAddress);
+    record.mac = device.mac != nullptr ? record.macAddress : nullptr;
+    std::memcpy(record.sadr, device.sadr, sizeof record.sadr);
+    record.sadrLength = device.sadrLength;
 }

@@ -24,3 +24,7 @@ PendingRequest::Source SourceOfRecord(const BACnetTreeObject& record);
 // Whether `heard` is at the address of `at`: the same link, link address, network and
 // remote station. False when `at` names no one device.
 bool IsAtAddressOf(const BACnetTreeObject& heard, const BACnetTreeObject& at);
+
+// Gives the record the address of `device` (the tree's record of its device): its
+// link address, B/IP port and remote station; the network stays the record's.
+void TakeDeviceAddress(BACnetTreeObject& record, const BACnetTreeObject& device);

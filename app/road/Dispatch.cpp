@@ -2,6 +2,7 @@
 // passed to the handler of its APDU type; announcements go into the tree, answers
 // to the pending request into PendingRequest and the tree, errors into the list.
 #include "app/QuarrowDlg.h"
+#include "app/road/DeviceAddress.h"
 #include "app/road/ReplyTexts.h"
 #include "app/tree/DeviceTree.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
@@ -48,6 +49,29 @@ void LogXml(CBACnetAPIResponce* message, int size)
 uint16_t PortOf(const uint8_t* ip)
 {
     return ip != nullptr ? BIPAddressPort(ip) : 0;
+}
+
+// The device record of a sender: its link, the address the frame came from, and the
+// network and station its header names.
+BACnetTreeObject SenderRecord(uint32_t instance, int networkType, const CBACnetAPINPDU& header,
+                              const uint8_t* ip, const uint8_t* mac)
+{
+    BACnetTreeObject sender;
+    sender.type = ItemDevice;
+    sender.networkType = static_cast<uint8_t>(networkType);
+    sender.network = header.source_network;
+    sender.deviceInstance = instance;
+    sender.objectInstance = instance;
+    sender.objectType = kDeviceObjectType;
+    if (ip != nullptr)
+        sender.ip = static_cast<uint8_t*>(std::memcpy(sender.ipAddress, ip, kBIPAddressLength));
+    if (mac != nullptr)
+        sender.mac = static_cast<uint8_t*>(
+            std::memcpy(sender.macAddress, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6));
+    sender.sadrLength =
+        static_cast<uint16_t>(std::min<int>(header.source_address_length, CBACnetAPINPDU::kMaxSourceAddress));
+    std::memcpy(sender.sadr, header.source_address, sender.sadrLength);
+    return sender;
 }
 
 } // namespace
@@ -131,8 +155,10 @@ bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t len
     source.mac = mac;
     if (!m_pending.StoreReply(invokeId, npdu, length, source))
         return false;
+    // An identity check's answer may come from another device than the one asked for.
     const BACnetTreeObject& asked = m_pending.Object();
-    DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
+    if (!m_pending.ChecksIdentity())
+        DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
     return true;
 }
 
@@ -218,22 +244,7 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     WriteDebugLog("FYI #002. UnconfirmedRequest::IAM network_type=[%s] source_network=[%d] "
                   "device.instanceNumber=[%d]",
                   link, static_cast<int>(header->source_network), static_cast<int>(device));
-    BACnetTreeObject heard;
-    heard.type = ItemDevice;
-    heard.networkType = static_cast<uint8_t>(networkType);
-    heard.network = header->source_network;
-    heard.deviceInstance = device;
-    heard.objectInstance = device;
-    heard.objectType = kDeviceObjectType;
-    if (ip != nullptr)
-        heard.ip = static_cast<uint8_t*>(std::memcpy(heard.ipAddress, ip, kBIPAddressLength));
-    if (mac != nullptr)
-        heard.mac = static_cast<uint8_t*>(
-            std::memcpy(heard.macAddress, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6));
-    heard.sadrLength = static_cast<uint16_t>(
-        std::min<int>(header->source_address_length, CBACnetAPINPDU::kMaxSourceAddress));
-    std::memcpy(heard.sadr, header->source_address, heard.sadrLength);
-    NoteIAm(heard);
+    NoteIAm(SenderRecord(device, networkType, *header, ip, mac));
     DeviceHeard({networkType, header->source_network, device});
     const ui::TreeItem item = AddObjectItem({}, kDeviceObjectType, device, header->source_network,
                                             networkType, ip, mac, header, PortOf(ip));
@@ -289,6 +300,8 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         return;
     }
     const bool stored = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (stored && m_pending.ChecksIdentity())
+        return;
     if (pdu->service_ack == nullptr)
     {
         LogWithOctets("Err #008. Can not decode ComplexACK.service_ACK ", npdu, length);
@@ -311,6 +324,17 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         return;
     }
     ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
+    // The values go under the device the tree holds at the address they came from:
+    // a device whose address changed while its request waited is not given the
+    // answer of the one now at its old address.
+    BACnetTreeObject held;
+    if (parent && KnownDeviceAddress(m_pending.Object(), held) &&
+        !IsAtAddressOf(SenderRecord(held.deviceInstance, networkType, *header, ip, mac), held))
+    {
+        WriteDebugLog("FYI. Answer not placed: device %u is no longer at the address it came from",
+                      static_cast<unsigned>(held.deviceInstance));
+        parent = {};
+    }
     if (stored && !parent &&
         (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
         parent = MakePendingOwnerItems(header, networkType, ip, mac);
@@ -379,7 +403,12 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
     }
     std::string request;
     if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    {
+        // The identity check tells its own outcome.
+        if (m_pending.ChecksIdentity())
+            return;
         request = m_pending.Object().ToString();
+    }
     if (pdu->error == nullptr)
     {
         LogWithOctets("Err #014. Can not decode Error.error", npdu, length);
@@ -421,7 +450,12 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
     }
     std::string request;
     if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    {
+        // The identity check tells its own outcome.
+        if (m_pending.ChecksIdentity())
+            return;
         request = m_pending.Object().ToString();
+    }
     const std::string text = RejectReasonText(pdu->reject_reason);
     ShowError(text, request + "\n" + text);
 }
@@ -447,7 +481,12 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
     }
     std::string request;
     if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    {
+        // The identity check tells its own outcome.
+        if (m_pending.ChecksIdentity())
+            return;
         request = m_pending.Object().ToString();
+    }
     const std::string text = AbortReasonText(pdu->abort_reason);
     ShowError(text, request + "\n" + text);
 }

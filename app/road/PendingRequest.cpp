@@ -10,6 +10,7 @@ void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 {
     m_invokeId = invokeId;
     m_makesItems = false;
+    m_checksIdentity = false;
     m_object.Reset();
     if (object != nullptr)
         m_object.CopyFrom(object);

@@ -42,6 +42,10 @@ class PendingRequest
     // makes them, as discovery does. Set clears it.
     void SetMakesItems(bool makesItems) { m_makesItems = makesItems; }
     bool MakesItems() const { return m_makesItems; }
+    // A check of which device is at an address: its answer is kept here alone, put
+    // in neither the tree nor the error list. Set clears it.
+    void SetChecksIdentity(bool checks) { m_checksIdentity = checks; }
+    bool ChecksIdentity() const { return m_checksIdentity; }
 
     uint8_t InvokeId() const { return m_invokeId; }
     BACnetTreeObject& Object() { return m_object; }
@@ -51,6 +55,7 @@ class PendingRequest
   private:
     uint8_t m_invokeId = 0;
     bool m_makesItems = false;
+    bool m_checksIdentity = false;
     BACnetTreeObject m_object;
     uint16_t m_replyLength = 0;
     uint8_t m_reply[kMaxReply] = {};

@@ -181,6 +181,10 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     }
     if (automatic && SkipSilentDevice(*object, 1))
         return false;
+    // A device at an address it was not heard at in this run (one from a file) is
+    // confirmed there before the first request to it.
+    if (automatic && !ConfirmDeviceAddress(*object, true))
+        return false;
     BACnetTreeObject fresh;
     if (!automatic)
     {

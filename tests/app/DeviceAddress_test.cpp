@@ -1,7 +1,8 @@
 // A device is where it answered from, end to end against bacnet-sim devices on
-// loopback: a read naming a device at an address is confirmed there first, an I-Am
-// from a second address is told, an address typed in Add Object moves the device, and
-// a read naming the global network takes the device on the network it answered from.
+// loopback: a request to an address the device was not heard at is sent only once the
+// device there named itself, by every door (a typed read, Add Object, a loaded
+// profile, the monitor list, the Write dialog); an I-Am from a second address is told;
+// and a read naming the global network takes the device on the network it answered from.
 #include "tests/app/SimsTestSupport.h"
 
 #include "app/Resource.h"
@@ -9,12 +10,16 @@
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/dialogs/ReadPropertyDlg.h"
+#include "app/dialogs/WriteSimpleDlg.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/ListControl.h"
 
 #include <array>
+#include <fstream>
 #include <optional>
 
 namespace
@@ -24,6 +29,8 @@ using Address = std::array<uint8_t, 4>;
 constexpr Address kAt2{127, 0, 0, 2};
 constexpr Address kAt3{127, 0, 0, 3};
 constexpr Address kAt4{127, 0, 0, 4};
+constexpr Address kAt5{127, 0, 0, 5};
+constexpr size_t npos = std::string::npos;
 
 // bacnet-sim at 127.0.0.2 (the road test's device) and more at the following addresses.
 class DeviceAddressTest : public simstest::SimsTest
@@ -39,11 +46,11 @@ class DeviceAddressTest : public simstest::SimsTest
     }
 
     // A Who-Is for every instance sent to that address alone, as a test step.
-    static void WhoIsTo(CQuarrowDlg& main, const Address& ip)
+    static void WhoIsTo(CQuarrowDlg& main, const Address& ip, uint16_t port = 0)
     {
         uint8_t buf[64];
         const uint16_t length = main.Api().WhoIs(buf, sizeof buf, 0, 4194303, 0);
-        main.Drivers().Send(buf, length, nullptr, ip.data(), NETWORK_BACNET_IP);
+        main.Drivers().Send(buf, length, nullptr, ip.data(), NETWORK_BACNET_IP, port);
     }
 
     static ui::TreeItem DeviceOf(CQuarrowDlg& main, uint32_t instance, uint16_t network = 0)
@@ -105,7 +112,7 @@ std::vector<std::string> Options(std::initializer_list<std::string> first)
     return options;
 }
 
-TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIAmCameFromThere)
+TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItNamedItselfThere)
 {
     // Device 2001 at 127.0.0.2 and device 2003 at 127.0.0.3, each with analog output 1.
     StartSim(Options({"--instance", "2001"}));
@@ -120,7 +127,8 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIA
             Lines(*sims[0]);
 
             // Read Property on device 2003's item with only the instance changed to 2001:
-            // a Who-Is for 2001 goes to 127.0.0.3, no I-Am comes, nothing is read or placed.
+            // the device at 127.0.0.3 refuses the read of device 2001's identifier and
+            // names itself 2003 to the wildcard instance; nothing is read or placed.
             ReadByDialog(main, device2003,
                          [](ui::Dialog& d)
                          { d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2001"); });
@@ -128,12 +136,15 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIA
             ASSERT_EQ(errors.GetItemCount(), 1);
             EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
             const std::string told = errors.GetItemText(0, 3);
-            EXPECT_NE(told.find("device 2001 came from IP 127.0.0.3"), std::string::npos) << told;
+            for (const char* part :
+                 {"Device 2001 was not found at IP 127.0.0.3", "was answered by device 2003"})
+                EXPECT_NE(told.find(part), npos) << part << "\n" << told;
             EXPECT_FALSE(DeviceOf(main, 2001));
             EXPECT_FALSE(PresentValueOf(main, device2003));
             const std::string at3 = Lines(*sims[0]);
-            EXPECT_NE(at3.find("who-is"), std::string::npos) << at3;
-            EXPECT_EQ(at3.find("read-property"), std::string::npos) << at3;
+            EXPECT_NE(at3.find("object=8,2001 property=75"), npos) << at3;
+            EXPECT_NE(at3.find("object=8,4194303 property=75"), npos) << at3;
+            EXPECT_EQ(at3.find("property=85"), npos) << at3;
 
             // A Write to device 2001, named as the read named it, reaches no device.
             BACnetTreeObject named;
@@ -150,15 +161,15 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIA
             EXPECT_EQ(Lines(*device), "");
             EXPECT_EQ(Lines(*sims[0]), "");
 
-            // Device 2003 at the address the tree holds for it is read at once.
+            // Device 2003, heard at the address the tree holds for it, is read at once.
             ReadByDialog(main, device2003, [](ui::Dialog&) {});
             EXPECT_TRUE(PresentValueOf(main, device2003));
             const std::string read3 = Lines(*sims[0]);
-            EXPECT_EQ(read3.find("who-is"), std::string::npos) << read3;
-            EXPECT_NE(read3.find("read-property service=12"), std::string::npos) << read3;
+            EXPECT_EQ(read3.find("property=75"), npos) << read3;
+            EXPECT_NE(read3.find("object=1,1 property=85"), npos) << read3;
 
-            // Device 2001 typed with its own address: its I-Am from there confirms it,
-            // then the read goes there and is placed under it, with that address.
+            // Device 2001 typed with its own address: it names itself there, then the
+            // read goes there and is placed under it, with that address.
             ReadByDialog(
                 main, {},
                 [](ui::Dialog& d)
@@ -170,10 +181,59 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItsIA
             EXPECT_EQ(IPOf(main, 2001), "IP Address: 127.0.0.2");
             EXPECT_TRUE(PresentValueOf(main, DeviceOf(main, 2001)));
             const std::string at2 = Lines(*device);
-            const size_t whoIs = at2.find("who-is");
-            EXPECT_NE(whoIs, std::string::npos) << at2;
-            EXPECT_GT(at2.find("read-property service=12"), whoIs) << at2;
+            const size_t identity = at2.find("object=8,2001 property=75");
+            EXPECT_NE(identity, npos) << at2;
+            EXPECT_GT(at2.find("object=1,1 property=85"), identity) << at2;
             EXPECT_EQ(Lines(*sims[0]), "");
+        });
+}
+
+TEST_F(DeviceAddressTest, ATypedReadReachesADeviceWhoseIAmIsBroadcastOnItsOwnSubnet)
+{
+    // The device answers a Who-Is with an I-Am broadcast on its own subnet, which
+    // never reaches the program (here: another port), but answers every read.
+    const uint16_t elsewhere = QuarrowTest::FreeUdpPort("127.0.0.1");
+    ASSERT_NE(elsewhere, 0);
+    StartSim(
+        Options({"--instance", "2001", "--iam-broadcast", "127.255.255.255:" + std::to_string(elsewhere)}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            WhoIsTo(main, kAt2);
+            EXPECT_FALSE(PollUntil(
+                main, [&] { return bool(DeviceOf(main, 2001)); }, 500));
+            EXPECT_NE(Lines(*device).find("who-is"), npos);
+
+            ReadByDialog(
+                main, {},
+                [](ui::Dialog& d)
+                {
+                    d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2001");
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt2);
+                });
+            ui::ListControl& errors = main.ErrorList().List();
+            EXPECT_EQ(errors.GetItemCount(), 0) << errors.GetItemText(0, 3);
+            EXPECT_EQ(IPOf(main, 2001), "IP Address: 127.0.0.2");
+            EXPECT_TRUE(PresentValueOf(main, DeviceOf(main, 2001)));
+
+            // Where no device answers, the error tells what was tried and that nothing
+            // came back, and names no addressing fault.
+            ReadByDialog(
+                main, {},
+                [](ui::Dialog& d)
+                {
+                    d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2005");
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt5);
+                });
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            const std::string told = errors.GetItemText(0, 3);
+            for (const char* part :
+                 {"Device 2005 was not found at IP 127.0.0.5", "object_identifier sent there got no answer",
+                  "No I-Am came from there after a Who-Is"})
+                EXPECT_NE(told.find(part), npos) << part << "\n" << told;
+            EXPECT_FALSE(DeviceOf(main, 2005));
         });
 }
 
@@ -218,28 +278,191 @@ TEST_F(DeviceAddressTest, AnIAmFromASecondAddressIsToldOnceForEachPairOfAddresse
             ASSERT_EQ(errors.GetItemCount(), 2);
             EXPECT_NE(errors.GetItemText(0, 3).find("came from IP 127.0.0.4"), std::string::npos);
             EXPECT_NE(errors.GetItemText(0, 3).find("at IP 127.0.0.3"), std::string::npos);
+
+            // Once the operator cleared the list, a pair told before is told again.
+            h.ExpectMessageBox("Are you sure you want to clear the error list.", ui::IDYES);
+            h.Click(main.ErrorList(), CERRMessageDlg::IDC_CLEAR);
+            h.RunPending();
+            ASSERT_EQ(errors.GetItemCount(), 0);
+            ASSERT_TRUE(heardFrom(kAt3));
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_NE(errors.GetItemText(0, 3).find("came from IP 127.0.0.3"), std::string::npos);
+            ASSERT_TRUE(heardFrom(kAt4));
+            EXPECT_EQ(errors.GetItemCount(), 1);
         });
 }
 
-TEST_F(DeviceAddressTest, AnAddressTypedInAddObjectMovesTheDeviceThereAndSaysSo)
+TEST_F(DeviceAddressTest, AnAddressTypedInAddObjectMovesTheDeviceThereOnlyWhereItAnswersAndSaysSo)
 {
+    // Device 1001 at 127.0.0.2 on a port of its own, and at 127.0.0.3 on the
+    // settings' port (the only one the dialog can type).
+    simPort = QuarrowTest::FreeUdpPort("127.0.0.2");
+    ASSERT_NE(simPort, 0);
     StartSim();
+    StartMoreSim("127.0.0.3", {});
     Run(
         [&](CQuarrowDlg& main)
         {
-            ASSERT_TRUE(Discover(main));
+            FastTurns(main);
+            WhoIsTo(main, kAt2, simPort);
+            const std::string ownPort = "127.0.0.2:" + std::to_string(simPort);
+            ASSERT_TRUE(PollUntil(main, [&] { return IPOf(main, 1001) == "IP Address: " + ownPort; }));
             ui::Control* status = main.GetDlgItem(IDC_STATUS);
             ASSERT_TRUE(status);
+            ui::ListControl& errors = main.ErrorList().List();
 
-            AddDeviceByHand(main, 1001, Address{127, 0, 0, 5});
-            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.5");
+            // Where no device answers, nothing moves, and the operator is told.
+            AddDeviceByHand(main, 1001, kAt5);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: " + ownPort);
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("not found at IP 127.0.0.5"), npos);
+
+            // Where it answers, it moves, and the status line shows each address with
+            // its own port.
+            AddDeviceByHand(main, 1001, kAt3);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.3");
             EXPECT_EQ(status->GetWindowText(),
-                      "Device 1001: the address changed from IP 127.0.0.2 to IP 127.0.0.5");
+                      "Device 1001: the address changed from IP " + ownPort + " to IP 127.0.0.3");
+            EXPECT_EQ(errors.GetItemCount(), 1);
 
             // An address that names no one device leaves the device where it is.
             AddDeviceByHand(main, 1001, std::nullopt);
-            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.5");
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.3");
+            EXPECT_EQ(errors.GetItemCount(), 1);
+        });
+}
+
+// Every door to a device at an address it was not heard at, against device 1001 at
+// 127.0.0.2 and device 1002 at 127.0.0.3 (whose address the tree is told is device
+// 1001's), with device 1001 heard at 127.0.0.4 as well: device 1002 receives no request
+// but the reads of the device identifier that ask which device it is, and no device
+// a write the operator did not aim at it.
+TEST_F(DeviceAddressTest, NoDoorSendsARequestToTheDeviceTheOperatorDidNotChoose)
+{
+    StartSim(Options({"--instance", "1001"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "1002"}));
+    StartMoreSim("127.0.0.4", Options({"--instance", "1001"}));
+    std::ofstream(productFolder + "monitorListSettings.txt", std::ios::binary) << "#\r\n85,";
+    const std::string profile = productFolder + "moved.txt";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            const auto heardAt = [&](const Address& ip)
+            {
+                WhoIsTo(main, ip);
+                const std::string shown = "IP Address: 127.0.0." + std::to_string(ip[3]);
+                return PollUntil(main, [&] { return IPOf(main, 1001) == shown; });
+            };
+            ASSERT_TRUE(heardAt(kAt2));
+            // Device 1001 with its analog output 1 read.
+            ReadByDialog(main, DeviceOf(main, 1001), [](ui::Dialog&) {});
+            ASSERT_TRUE(PresentValueOf(main, DeviceOf(main, 1001)));
+            const auto presentValue = [&] { return PresentValueOf(main, DeviceOf(main, 1001)); };
+
+            struct Door
+            {
+                const char* name;
+                std::function<void()> use;
+                std::function<void()> check; // what the door left, once it was used
+            };
+            const std::vector<Door> doors = {
+                {"a typed Read Property",
+                 [&]
+                 {
+                     ReadByDialog(
+                         main, {},
+                         [](ui::Dialog& d)
+                         {
+                             d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
+                             d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)
+                                 ->SetAddress(kAt3);
+                         });
+                 },
+                 [&] { EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.2"); }},
+                {"Add Object of a new device", [&] { AddByHand(main, "analog_output (1)", 1005, 1, kAt3); },
+                 [&] { EXPECT_FALSE(DeviceOf(main, 1005)); }},
+                {"Add Object of a known device", [&] { AddDeviceByHand(main, 1001, kAt3); },
+                 [&] { EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.2"); }},
+                {"a Refresh of a device from a loaded profile",
+                 [&]
+                 {
+                     // The profile as saved, with device 1001 at device 1002's address.
+                     h.ExpectFileDialog(profile);
+                     h.Command(main, ID_FILE_SAVEPROFILE);
+                     h.RunPending();
+                     std::string text = apptest::ReadFile(profile);
+                     for (size_t at; (at = text.find("127.0.0.2")) != npos;)
+                         text.replace(at, 9, "127.0.0.3");
+                     std::ofstream(profile, std::ios::binary) << text;
+                     h.ExpectFileDialog(profile);
+                     h.Command(main, ID_FILE_LOADPROFILE);
+                     h.RunPending();
+                     ASSERT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.3");
+                     main.Refresh(true, presentValue(), 8);
+                 },
+                 [&] { EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.3"); }},
+                {"a monitor row after its device moved",
+                 [&]
+                 {
+                     // The row is added while the tree holds device 1001 at 127.0.0.3;
+                     // then device 1001 is heard at 127.0.0.2.
+                     main.Tree().SelectItem(presentValue());
+                     main.AddToMonitorList(false);
+                     ASSERT_EQ(main.MonitorList().List().GetItemCount(), 1);
+                     ASSERT_TRUE(heardAt(kAt2));
+                     Lines(*device);
+                     main.OnBnClickedMonitorList();
+                     h.RunFor(ui::Millis(2500));
+                     main.MonitorList().ShowWindow(false);
+                 },
+                 [&]
+                 {
+                     const std::string at2 = Lines(*device);
+                     EXPECT_NE(at2.find("object=1,1 property=85"), npos) << at2;
+                 }},
+                {"the Write dialog while an I-Am from a second address arrives",
+                 [&]
+                 {
+                     main.Tree().SelectItem(presentValue());
+                     h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                                    [&](ui::Dialog& d)
+                                    {
+                                        h.RunFor(ui::Millis(1));
+                                        d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("77");
+                                        EXPECT_TRUE(heardAt(kAt4));
+                                        h.Click(d, ui::IDOK);
+                                    });
+                     h.Command(main, ID_ADVANCED_WRITE);
+                     h.RunPending();
+                 },
+                 [&]
+                 {
+                     ui::ListControl& errors = main.ErrorList().List();
+                     ASSERT_GT(errors.GetItemCount(), 0);
+                     const std::string told = errors.GetItemText(0, 3);
+                     EXPECT_NE(told.find("changed from IP 127.0.0.2 to IP 127.0.0.4"), npos) << told;
+                 }},
+            };
+            for (const Door& door : doors)
+            {
+                SCOPED_TRACE(door.name);
+                Lines(*sims[0]);
+                door.use();
+                door.check();
+                // Device 1002 was only asked which device it is.
+                const std::string at3 = Lines(*sims[0]);
+                for (size_t line = 0; line < at3.size();)
+                {
+                    const size_t end = at3.find('\n', line);
+                    const std::string text = at3.substr(line, end - line);
+                    EXPECT_TRUE(text.find(" property=75") != npos || text.find(" who-is ") != npos) << text;
+                    line = end + 1;
+                }
+                for (QuarrowTest::PeerProcess* sim : {device.get(), sims[1].get()})
+                    EXPECT_EQ(Lines(*sim).find("write-property"), npos);
+            }
         });
 }
 
