@@ -162,16 +162,17 @@ bool CQuarrowDlg::AddObjectByHand()
     entered.mac = r.networkType == NETWORK_BACNET_IP
                       ? nullptr
                       : static_cast<uint8_t*>(std::memcpy(entered.macAddress, mac, r.macAddress.size()));
-    // An address that names no one device (255.255.255.255 as proposed) places the
-    // device without one, and leaves a known device where it is.
+    // An address that names no one device (255.255.255.255 as proposed) leaves a
+    // known device where it is; a new one is placed with it, and asked nothing.
     const bool oneDevice = !IsBroadcastDestination(entered);
     const bool moves = isKnown && oneDevice && !IsAtAddressOf(entered, known);
-    if (!oneDevice || (isKnown && !moves))
+    if (isKnown && !moves)
         ip = mac = nullptr;
-    // A device is placed at, or moved to, an address only once it answered there.
-    else if (!ConfirmDeviceAddress(entered))
+    // A device is placed at, or moved to, the address of one device only once it
+    // answered there.
+    else if (oneDevice && !ConfirmDeviceAddress(entered))
         return true;
-    else if (r.networkType == NETWORK_BACNET_IP)
+    else if (moves && r.networkType == NETWORK_BACNET_IP)
         mac = nullptr; // the link's own address is taken; on BACnet/IP that is the IP address
     if (moves)
         SetStatus("Device " + std::to_string(r.deviceInstance) + ": the address changed from " +

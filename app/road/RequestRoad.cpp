@@ -181,10 +181,6 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     }
     if (automatic && SkipSilentDevice(*object, 1))
         return false;
-    // A device at an address it was not heard at in this run (one from a file) is
-    // confirmed there before the first request to it.
-    if (automatic && !ConfirmDeviceAddress(*object, true))
-        return false;
     BACnetTreeObject fresh;
     if (!automatic)
     {
@@ -200,8 +196,6 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
         useReadPropertyMultiple = dlg.useReadPropertyMultiple != 0;
         TakeDialog(dlg, *object);
         RetargetRecord(*object);
-        if (!FindDeviceAddress(*object))
-            return false;
     }
 
     if (useReadPropertyMultiple && !object->useRPM)
@@ -235,6 +229,11 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
                       multiple);
         return false;
     }
+    // The operator's device is found or confirmed at its address; a device at an
+    // address it was not heard at in this run (one from a file) is confirmed there
+    // before the first automatic request to it.
+    if (!automatic ? !FindDeviceAddress(*object) : !ConfirmDeviceAddress(*object, true))
+        return false;
 
     SetStatus(RequestStatusText(useReadPropertyMultiple ? "ReadPropertyMultiple" : "ReadProperty", *object) +
                   ", PropertyArrayIndex=" + std::to_string(arrayIndex),

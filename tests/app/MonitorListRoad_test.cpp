@@ -393,12 +393,14 @@ TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrR
             TrafficSince();
 
             // One row a tick, from the top round and round; one Who-Is for the
-            // device before its first read, none after.
+            // device before its first read, none after. The device, at an address
+            // from a file, names itself there once before its first read.
             h.RunFor(ui::Millis(4500));
             const Traffic ticks = TrafficSince();
-            ASSERT_GE(ticks.reads.size(), 4u);
+            ASSERT_GE(ticks.reads.size(), 5u);
+            EXPECT_EQ(ticks.reads.front(), "object=8,1001 property=75");
             const std::vector<std::string> rotation = RowReads(list, 2);
-            EXPECT_EQ(std::vector<std::string>(ticks.reads.begin(), ticks.reads.begin() + 4),
+            EXPECT_EQ(std::vector<std::string>(ticks.reads.begin() + 1, ticks.reads.begin() + 5),
                       std::vector<std::string>(rotation.begin(), rotation.begin() + 4));
             EXPECT_EQ(ticks.whoIs, 1);
             for (int row = 0; row < 3; ++row)

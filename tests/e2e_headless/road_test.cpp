@@ -159,10 +159,12 @@ TEST_F(RoadTest, ErrorsEndTheRequestAndRejectsAreListedWithIt)
 
 TEST_F(RoadTest, ASilentDeviceTimesOutAfterTwoToThreeSecondsOfTheClock)
 {
-    StartSim({"--silent"});
+    // The device answers its Who-Is, so it was heard at its address, then nothing.
+    StartSim({"--silent-after", "1"});
     Run(
         [&](CQuarrowDlg& main)
         {
+            ASSERT_TRUE(Discover(main));
             BACnetTreeObject record;
             record.type = ItemDeviceProperty;
             record.networkType = NETWORK_BACNET_IP;
