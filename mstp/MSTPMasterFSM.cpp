@@ -169,12 +169,18 @@ void CMSTPStack::StateUseToken()
         return;
     }
     CMSTP_Send_Frame& frame = m_queue[slot];
-    uint16_t length = std::atomic_ref<uint16_t>(frame.length).load(std::memory_order_acquire);
+    std::atomic_ref<uint16_t> owner(frame.length);
+    uint16_t length = owner.load(std::memory_order_acquire);
+    // Claimed before it is read: a frame whose request was given up meanwhile
+    // was taken off the queue and is not sent; the queue is searched again.
+    if (length == 0 || length == kMSTPSlotSending ||
+        !owner.compare_exchange_strong(length, kMSTPSlotSending, std::memory_order_acq_rel))
+        return;
     const bool expectsReply = ExpectsReply(frame.data, length);
     SendFrame(expectsReply ? FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY
                            : FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY,
               static_cast<uint8_t>(frame.address & 0xFF), frame.data, length);
-    std::atomic_ref<uint16_t>(frame.length).store(0, std::memory_order_release);
+    owner.store(0, std::memory_order_release);
     QueueIndex = slot;
     int next = FindQueuedFrame(slot);
     if (next >= 0)

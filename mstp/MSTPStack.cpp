@@ -15,9 +15,11 @@ namespace
 constexpr int32_t kDefaultTiming[kMSTPTimingWords] = {100, 600, 255, 1, 50, 127, 2, 1, 10, 20, 50, 500};
 
 // The length word owns a queue slot: the user-interface thread fills a free
-// slot and publishes it by storing the length; the node's thread frees it by
-// storing 0 after transmitting. Neither thread writes the data of a slot the
-// other may read.
+// slot and publishes it by storing the length, and may withdraw a queued one
+// by exchanging its length for 0; the node's thread claims a queued one by
+// exchanging its length for kMSTPSlotSending before it reads the frame, and
+// frees it by storing 0 after transmitting. Neither thread writes the data of
+// a slot the other may read.
 uint16_t LoadLength(const CMSTP_Send_Frame& slot)
 {
     return std::atomic_ref<const uint16_t>(slot.length).load(std::memory_order_acquire);
@@ -295,6 +297,35 @@ bool CMSTPStack::Send(uint8_t station, const uint8_t* npdu, uint16_t length)
             return true;
     }
     return false;
+}
+
+bool CMSTPStack::Withdraw(uint8_t station, const uint8_t* npdu, uint16_t length)
+{
+    if (npdu == nullptr || length == 0 || length > kMSTPMaxSendData)
+        return false;
+    bool withdrawn = false;
+    for (CMSTP_Send_Frame& slot : m_queue)
+    {
+        // A queued slot's data and destination stay as they are until one of
+        // the two threads takes the slot, so they may be compared first.
+        if (LoadLength(slot) != length || (slot.address & 0xFF) != station ||
+            std::memcmp(slot.data, npdu, length) != 0)
+            continue;
+        // The node claims a slot (kMSTPSlotSending) before it reads the frame
+        // to write it; a frame freed here first is never read by it.
+        uint16_t queued = length;
+        if (std::atomic_ref<uint16_t>(slot.length)
+                .compare_exchange_strong(queued, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            withdrawn = true;
+            continue;
+        }
+        // The node took it meanwhile and is writing it: it is on the line as
+        // soon as the slot is free.
+        while (LoadLength(slot) == kMSTPSlotSending && running)
+            std::this_thread::yield();
+    }
+    return withdrawn;
 }
 
 int CMSTPStack::QueuedFrames() const

@@ -43,6 +43,8 @@ enum MSTPTimingWord
 constexpr int kMSTPTimingWords = 12;
 constexpr int kMSTPSendQueueSize = 100;
 constexpr int kMSTPReceiveBacklogLimit = 100;
+// The length word of a queue slot whose frame the node is writing to the line.
+constexpr uint16_t kMSTPSlotSending = 0xFFFF;
 
 class CMSTPStack : public MSTPCounters
 {
@@ -72,6 +74,11 @@ class CMSTPStack : public MSTPCounters
     void Restart();
     // Queues an NPDU for a station (255 = broadcast); user-interface thread.
     bool Send(uint8_t station, const uint8_t* npdu, uint16_t length);
+    // Takes an NPDU queued for a station off the queue before it goes out (its
+    // request was given up); user-interface thread. A frame the node is writing
+    // at this moment is waited for, so that none of it is left to go out once
+    // this returns. True when a queued copy was taken off unsent.
+    bool Withdraw(uint8_t station, const uint8_t* npdu, uint16_t length);
 
     void ThreadProc();
     void Poll();

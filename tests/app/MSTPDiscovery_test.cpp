@@ -9,6 +9,7 @@
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "bacnetapi/BACnetPropertyIds.h"
+#include "mstp/MSTPStack.h"
 #include "platform/SerialDevice.h"
 #include "tools/DeviceSimulator.h"
 
@@ -196,6 +197,56 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             for (const char* object :
                  {"analog_output: 2  (AO-2)", "binary_input: 2  (BI-2)", "binary_value: 2  (BV-2)"})
                 EXPECT_TRUE(FindChildByText(main.Tree(), dev, object)) << object;
+        });
+}
+
+// Whether a frame carries a confirmed WriteProperty request.
+bool IsWriteRequest(const mstptest::LineFrame& frame)
+{
+    const size_t at = ApduOffset(frame.data);
+    return at != 0 && (frame.data[at] >> 4) == 0 && frame.data.size() > at + 3 && frame.data[at + 3] == 15;
+}
+
+// A write that timed out while the other master held the token is taken off the
+// node's queue before the operator is told: the token comes afterwards, and the
+// write never reaches the line.
+TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTheLine)
+{
+    theSettings.requestTimeout = 2;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            EXPECT_TRUE(main.WhoIs(0, 2002, 2002, true, NETWORK_BACNET_MSTP));
+            ui::TreeItem dev;
+            ASSERT_TRUE(PollUntil(main,
+                                  [&]
+                                  {
+                                      const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet MSTP");
+                                      const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
+                                      return bool(dev = FindChildByNumber(main.Tree(), network, "device", 2002));
+                                  },
+                                  10000))
+                << DebugLog();
+            BACnetTreeObject record = Describe(main, dev);
+            record.type = ItemObjectProperty;
+            record.objectType = 1; // analog_output
+            record.objectInstance = 1;
+            record.property = 85;
+
+            peer.HoldToken(true);
+            ASSERT_TRUE(PollUntil(main, [&] { return peer.HoldsToken(); }, 10000));
+            const int tokensBefore = peer.Tokens();
+            EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
+            EXPECT_EQ(theMSTPStack.QueuedFrames(), 0);
+
+            // The token goes round again: the node has it twice before the check.
+            peer.HoldToken(false);
+            EXPECT_TRUE(PollUntil(main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 10000));
+            for (const mstptest::LineFrame& frame : peer.Received())
+                EXPECT_FALSE(IsWriteRequest(frame)) << "a write reached the line after it was given up";
         });
 }
 

@@ -179,6 +179,33 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
     EXPECT_EQ(order, (std::vector<Bytes>{a, b, c, d}));
 }
 
+TEST_F(MSTPNodeTest, AFrameWithdrawnBeforeTheTokenNeverGoesOutAndTheOthersDo)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    const Bytes given = FromHex("01 00 0A"), kept = FromHex("01 00 0B");
+    ASSERT_TRUE(node.Send(2, given.data(), 3));
+    ASSERT_TRUE(node.Send(3, given.data(), 3)); // the same NPDU to another station
+    ASSERT_TRUE(node.Send(2, kept.data(), 3));
+    EXPECT_TRUE(node.Withdraw(2, given.data(), 3));
+    EXPECT_FALSE(node.Withdraw(2, given.data(), 3)); // taken off already
+    std::vector<LineFrame> data;
+    for (int token = 0; token < 3; ++token)
+    {
+        line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+        for (const LineFrame& f : RunFor(5))
+            if (f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
+                data.push_back(f);
+    }
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].destination, 3);
+    EXPECT_EQ(data[0].data, given);
+    EXPECT_EQ(data[1].destination, 2);
+    EXPECT_EQ(data[1].data, kept);
+    EXPECT_FALSE(node.Withdraw(2, kept.data(), 3)); // sent: nothing to take off
+    EXPECT_EQ(node.QueuedFrames(), 0);
+}
+
 TEST_F(MSTPNodeTest, HighestStationPassesTheTokenToZeroWithoutPollingBetween)
 {
     StartAt(3, 3);
