@@ -189,8 +189,29 @@ void CMSTPStack::StateUseToken()
     MasterState = expectsReply ? MSTP_MASTER_STATE_WAIT_FOR_REPLY : MSTP_MASTER_STATE_DONE_WITH_TOKEN;
 }
 
+void CMSTPStack::HandFrameReadWithToken()
+{
+    // A station that got the token twice (one pass resent after a silence on a
+    // busy machine) sends while this node uses the token. Its data frames are
+    // handed up, and the frame is let go before the token is passed, so that
+    // the next one is read: only activity after the pass shows that the next
+    // station uses the token. The node holds the token and answers no request
+    // here; any other frame is dropped.
+    if (!Receiver.ReceivedValidFrame)
+        return;
+    const uint8_t type = Receiver.FrameType;
+    const uint8_t destination = Receiver.DestinationAddress;
+    if (destination == TS || destination == kMSTPBroadcast)
+        if (type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY || type == FRAME_TYPE_TEST_RESPONSE ||
+            (destination == TS &&
+             (type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || type == FRAME_TYPE_TEST_REQUEST)))
+            DeliverFrame();
+    ConsumeFrame();
+}
+
 void CMSTPStack::StateDoneWithToken()
 {
+    HandFrameReadWithToken();
     if (FrameCount < Timing[MSTP_NMAX_INFO_FRAMES])
     {
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;
@@ -269,15 +290,6 @@ void CMSTPStack::StateWaitForReply()
 
 void CMSTPStack::StatePassToken()
 {
-    // A frame read while the token was used (a station answering a token
-    // passed twice) waits unhandled, and no octet is read behind it: the line
-    // is in use, and the frame is handled in the idle state instead of being
-    // held until the token is given up and the frame thrown away.
-    if (Receiver.ReceivedValidFrame)
-    {
-        MasterState = MSTP_MASTER_STATE_IDLE;
-        return;
-    }
     const unsigned silence = GetSilenceTimer();
     const unsigned usageTimeout = static_cast<unsigned>(Timing[MSTP_TUSAGE_TIMEOUT]);
     if (silence < usageTimeout)

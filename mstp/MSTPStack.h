@@ -126,6 +126,7 @@ class CMSTPStack : public MSTPCounters
     void StateIdle();
     void StateUseToken();
     void StateDoneWithToken();
+    void HandFrameReadWithToken();
     void StateWaitForReply();
     void StatePassToken();
     void StateNoToken();

@@ -78,6 +78,37 @@ TEST_F(MSTPNodeTest, SilentSuccessorGetsOneRetryThenANewSuccessorIsSought)
     EXPECT_EQ(node.NS.load(), 1);
 }
 
+TEST_F(MSTPNodeTest, AFrameReadWhileTheNodeHeldTheTokenIsHandedUpAndAnUnusedPassIsResentOnce)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    Delivered::Take();
+    // Station 2 got the token twice: behind the token it passes, it sends on,
+    // and its frame completes while the node uses the token.
+    const Bytes first = FromHex("01 00 0A"), second = FromHex("01 00 0B");
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, first));
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, second));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 10).has_value());
+    // Both handed up, in order, before the token was passed.
+    const std::vector<DeliveredFrame> delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].data, first);
+    EXPECT_EQ(delivered[1].data, second);
+
+    // Nothing follows the pass: it is resent once after Tusage_timeout (100 ms),
+    // and after as long again a new successor is sought.
+    const uint32_t resentBefore = node.Resend_token;
+    EXPECT_TRUE(RunFor(98).empty());
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 2).has_value());
+    EXPECT_EQ(node.Resend_token - resentBefore, 1u);
+    EXPECT_TRUE(RunFor(98).empty());
+    const std::optional<LineFrame> next = RunUntil([](const LineFrame&) { return true; }, 2);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->type, FRAME_TYPE_POLL_FOR_MASTER);
+    EXPECT_EQ(next->destination, 3);
+}
+
 TEST_F(MSTPNodeTest, QueuedRequestWaitsForTheReplyAndHandsItUp)
 {
     StartAt(1, 3);
