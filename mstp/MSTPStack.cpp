@@ -61,6 +61,7 @@ void CMSTPStack::ResetState(uint8_t station)
     BytesWaiting = 0;
     TokenCount = Timing[MSTP_NPOLL];
     m_replyTo = 0;
+    m_receivedForLog = 0;
 }
 
 bool CMSTPStack::OpenLine(int comPort, int baudRate)
@@ -198,6 +199,36 @@ void CMSTPStack::PollStep()
     ReceiveFrames();
     if (!m_passive)
         MasterNodeFSM();
+    // The log is written once the step has answered what it read.
+    LogReceived();
+    if (!AnswerOwed())
+        LogBetweenFrames();
+}
+
+void CMSTPStack::LogBetweenFrames()
+{
+    LogReceived();
+    m_log.FrameBoundary();
+}
+
+bool CMSTPStack::AnswerOwed() const
+{
+    // A frame read and not yet handled, or one half read, may need an answer
+    // at once; so does every state but the idle one, unless the node is the
+    // sole master and merely uses its token.
+    if (Receiver.ReceivedValidFrame || Receiver.InFrame())
+        return true;
+    if (m_passive || MasterState == MSTP_MASTER_STATE_IDLE)
+        return false;
+    return !(SoleMaster && (MasterState == MSTP_MASTER_STATE_USE_TOKEN ||
+                            MasterState == MSTP_MASTER_STATE_DONE_WITH_TOKEN));
+}
+
+void CMSTPStack::LogReceived()
+{
+    for (size_t i = 0; i < m_receivedForLog; ++i)
+        m_log.Received(m_logBuffer[i]);
+    m_receivedForLog = 0;
 }
 
 int CMSTPStack::ReadByte()
@@ -210,7 +241,10 @@ int CMSTPStack::ReadByte()
     Receiver.DataAvailable = 1;
     --BytesWaiting;
     ++Recv_bytes;
-    m_log.Received(octet);
+    // Kept for the log, which is written after the step's answer went out.
+    if (m_receivedForLog == sizeof m_logBuffer)
+        LogReceived();
+    m_logBuffer[m_receivedForLog++] = static_cast<uint8_t>(octet);
     return octet;
 }
 
@@ -232,9 +266,9 @@ void CMSTPStack::ReceiveFrames()
             break;
         if (Receiver.Step(static_cast<uint8_t>(octet), TS, *this))
             ResetSilenceTimer();
-        // Between frames (frames for other stations are read on in this loop).
-        if (!Receiver.InFrame())
-            m_log.FrameBoundary();
+        // Between frames for other stations, which are read on in this loop.
+        if (!AnswerOwed())
+            LogBetweenFrames();
     }
     if (Receiver.ReceivedInvalidFrame)
     {
@@ -254,17 +288,19 @@ void CMSTPStack::SendFrame(uint8_t frameType, uint8_t destination, const uint8_t
     size_t size = BuildMSTPFrame(frameType, destination, TS, data, length, send_buffer);
     if (size == 0)
         return; // more data than a frame carries: nothing goes out
-    if (m_logFlag)
-    {
-        m_log.Transmitted(send_buffer, size);
-        m_log.FrameBoundary();
-    }
     m_port->Write(send_buffer, static_cast<int>(size));
+    ResetSilenceTimer();
     Sent_bytes += static_cast<uint32_t>(size);
     ++Sent_frame;
     if (size > kMSTPHeaderSize)
         ++Sent_frame_with_data;
-    ResetSilenceTimer();
+    // Logged once it is on its way: a slow disk never delays a frame. The
+    // octets read before it go first.
+    if (m_logFlag)
+    {
+        LogReceived();
+        m_log.Transmitted(send_buffer, size);
+    }
 }
 
 void CMSTPStack::ResetSilenceTimer()

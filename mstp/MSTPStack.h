@@ -138,6 +138,14 @@ class CMSTPStack : public MSTPCounters
     int FindQueuedFrame(int from) const;
     void DeliverFrame();
     void ConsumeFrame() { Receiver.ReceivedValidFrame = 0; }
+    // Whether the node may owe the line an answer at once: the frame log is
+    // rolled over only when it owes none.
+    bool AnswerOwed() const;
+    // Writes the octets read since the last call to the frame log.
+    void LogReceived();
+    // Between frames, when no answer is owed: the octets read go to the frame
+    // log, which may roll over.
+    void LogBetweenFrames();
 
     CSerialPort m_ownPort;
     ISerialPort* m_port;
@@ -146,6 +154,8 @@ class CMSTPStack : public MSTPCounters
     std::thread m_thread;
     CMSTP_Send_Frame m_queue[kMSTPSendQueueSize];
     uint8_t send_buffer[kMSTPMaxFrameSize];
+    uint8_t m_logBuffer[kMSTPMaxFrameSize]; // octets read, not yet in the frame log
+    size_t m_receivedForLog = 0;
     MSTPFrameCallback m_callback = nullptr;
     int m_comPort = 0;
     int m_baudRate = 0;

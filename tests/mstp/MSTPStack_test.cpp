@@ -478,6 +478,33 @@ TEST_F(MSTPFrameLogTest, AStartKeepsThePreviousRunsLogAndPastTheLimitItMovesBetw
         << testfiles::ReadAll(GetDebugLogPath());
 }
 
+TEST_F(MSTPFrameLogTest, AnAnswerGoesToTheLineBeforeTheLogIsWrittenOrRolledOver)
+{
+    const Bytes poll = MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1);
+    const Bytes answer = MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3);
+    // The limit passed by the poll read (24 characters), and by the answer's
+    // TX line (34 more).
+    for (const std::uintmax_t limit : {20u, 40u})
+    {
+        SCOPED_TRACE(limit);
+        std::filesystem::remove(path);
+        std::filesystem::remove(previous);
+        SetGrowingFileLimit(limit);
+        StartAt(3, 3, 1, path.c_str());
+        bool rolledBeforeTheAnswer = false;
+        line.onWrite = [&] { rolledBeforeTheAnswer = std::filesystem::exists(previous); };
+        line.Feed(poll);
+        ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+        line.onWrite = nullptr;
+        EXPECT_FALSE(rolledBeforeTheAnswer);
+        node.Stop();
+        // Rolled over in the same step, once the answer was out: the kept file
+        // holds the poll and the answer.
+        EXPECT_EQ(testfiles::ReadAll(previous), ToHex(poll) + " \nTX: " + ToHex(answer) + " \nRX: ");
+        EXPECT_EQ(testfiles::ReadAll(path), "");
+    }
+}
+
 TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)
 {
     if (!std::filesystem::exists("/dev/full"))
