@@ -218,14 +218,15 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
         {
             EXPECT_TRUE(main.WhoIs(0, 2002, 2002, true, NETWORK_BACNET_MSTP));
             ui::TreeItem dev;
-            ASSERT_TRUE(PollUntil(main,
-                                  [&]
-                                  {
-                                      const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet MSTP");
-                                      const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
-                                      return bool(dev = FindChildByNumber(main.Tree(), network, "device", 2002));
-                                  },
-                                  10000))
+            ASSERT_TRUE(PollUntil(
+                main,
+                [&]
+                {
+                    const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet MSTP");
+                    const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
+                    return bool(dev = FindChildByNumber(main.Tree(), network, "device", 2002));
+                },
+                10000))
                 << DebugLog();
             BACnetTreeObject record = Describe(main, dev);
             record.type = ItemObjectProperty;
@@ -234,7 +235,8 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
             record.property = 85;
 
             peer.HoldToken(true);
-            ASSERT_TRUE(PollUntil(main, [&] { return peer.HoldsToken(); }, 10000));
+            ASSERT_TRUE(PollUntil(
+                main, [&] { return peer.HoldsToken(); }, 10000));
             const int tokensBefore = peer.Tokens();
             EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
             ui::ListControl& errors = main.ErrorList().List();
@@ -244,7 +246,8 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
 
             // The token goes round again: the node has it twice before the check.
             peer.HoldToken(false);
-            EXPECT_TRUE(PollUntil(main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 10000));
+            EXPECT_TRUE(PollUntil(
+                main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 10000));
             for (const mstptest::LineFrame& frame : peer.Received())
                 EXPECT_FALSE(IsWriteRequest(frame)) << "a write reached the line after it was given up";
         });
