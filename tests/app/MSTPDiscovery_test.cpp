@@ -126,9 +126,12 @@ class MSTPDiscoveryTest : public RoadTest
         theSettings.iMSTPCommPort = kCom;
         theSettings.iMSTPBaudRate = 38400;
         theSettings.iMSTPMacAddress = kOwnStation;
-        // Silences long enough for threads on a busy machine, two stations.
+        // Silences long enough for threads on a busy machine, two stations. The
+        // window in which the node generates the lost token is two address slots
+        // wide: a second, so that a node whose thread comes late still takes it
+        // (one that missed it would wait Tno_token + 254 slots).
         const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
-                                                               1,   1,    50,   20, 400, 1000};
+                                                               1,   1,    500,  20, 400, 1000};
         std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
         peer.SetAnswerer([this](const mstptest::LineFrame& f) { return device.Answer(f); });
         peerThread = std::thread([this] { mstptest::ServeOnPty(pty, peer, stopPeer); });
