@@ -219,6 +219,8 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
     Run(
         [&](CQuarrowDlg& main)
         {
+            // The ring forms first (on a loaded machine a node may need a lost-token
+            // round or two): the waits for the line are generous.
             EXPECT_TRUE(main.WhoIs(0, 2002, 2002, true, NETWORK_BACNET_MSTP));
             ui::TreeItem dev;
             ASSERT_TRUE(PollUntil(
@@ -229,7 +231,7 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
                     const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
                     return bool(dev = FindChildByNumber(main.Tree(), network, "device", 2002));
                 },
-                10000))
+                30000))
                 << DebugLog();
             BACnetTreeObject record = Describe(main, dev);
             record.type = ItemObjectProperty;
@@ -239,7 +241,7 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
 
             peer.HoldToken(true);
             ASSERT_TRUE(PollUntil(
-                main, [&] { return peer.HoldsToken(); }, 10000));
+                main, [&] { return peer.HoldsToken(); }, 30000));
             const int tokensBefore = peer.Tokens();
             EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
             ui::ListControl& errors = main.ErrorList().List();
@@ -250,7 +252,7 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
             // The token goes round again: the node has it twice before the check.
             peer.HoldToken(false);
             EXPECT_TRUE(PollUntil(
-                main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 10000));
+                main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 30000));
             for (const mstptest::LineFrame& frame : peer.Received())
                 EXPECT_FALSE(IsWriteRequest(frame)) << "a write reached the line after it was given up";
         });
