@@ -369,6 +369,13 @@ bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* 
     return sent;
 }
 
+void CNetworkDrivers::Withdraw(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
+                               NetworkType type)
+{
+    if (type == NETWORK_BACNET_MSTP || type == NETWORK_ALL)
+        theMSTPStack.Withdraw(destinationMAC != nullptr ? destinationMAC[0] : kMSTPBroadcast, npdu, length);
+}
+
 bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length,
                              uint16_t destinationPort)
 {

@@ -52,6 +52,11 @@ class CNetworkDrivers
     // nothing was sent).
     bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
               const uint8_t* destinationIP, NetworkType type, uint16_t destinationPort = 0);
+    // Takes an NPDU sent by Send off every link's send queue that still holds
+    // it, so that a request given up never goes out afterwards: the MS/TP
+    // node's queue (a frame waits there for the token). BACnet/IP and BACnet
+    // Ethernet keep no queue: Send has handed their frame to the system.
+    void Withdraw(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC, NetworkType type);
     bool SendIP(const uint8_t* destinationIP, const uint8_t* npdu, uint16_t length,
                 uint16_t destinationPort = 0);
     bool SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length);

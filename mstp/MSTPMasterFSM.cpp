@@ -169,12 +169,18 @@ void CMSTPStack::StateUseToken()
         return;
     }
     CMSTP_Send_Frame& frame = m_queue[slot];
-    uint16_t length = std::atomic_ref<uint16_t>(frame.length).load(std::memory_order_acquire);
+    std::atomic_ref<uint16_t> owner(frame.length);
+    uint16_t length = owner.load(std::memory_order_acquire);
+    // Claimed before it is read: a frame whose request was given up meanwhile
+    // was taken off the queue and is not sent; the queue is searched again.
+    if (length == 0 || length == kMSTPSlotSending ||
+        !owner.compare_exchange_strong(length, kMSTPSlotSending, std::memory_order_acq_rel))
+        return;
     const bool expectsReply = ExpectsReply(frame.data, length);
     SendFrame(expectsReply ? FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY
                            : FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY,
               static_cast<uint8_t>(frame.address & 0xFF), frame.data, length);
-    std::atomic_ref<uint16_t>(frame.length).store(0, std::memory_order_release);
+    owner.store(0, std::memory_order_release);
     QueueIndex = slot;
     int next = FindQueuedFrame(slot);
     if (next >= 0)
@@ -183,8 +189,29 @@ void CMSTPStack::StateUseToken()
     MasterState = expectsReply ? MSTP_MASTER_STATE_WAIT_FOR_REPLY : MSTP_MASTER_STATE_DONE_WITH_TOKEN;
 }
 
+void CMSTPStack::HandFrameReadWithToken()
+{
+    // A station that got the token twice (one pass resent after a silence on a
+    // busy machine) sends while this node uses the token. Its data frames are
+    // handed up, and the frame is let go before the token is passed, so that
+    // the next one is read: only activity after the pass shows that the next
+    // station uses the token. The node holds the token and answers no request
+    // here; any other frame is dropped.
+    if (!Receiver.ReceivedValidFrame)
+        return;
+    const uint8_t type = Receiver.FrameType;
+    const uint8_t destination = Receiver.DestinationAddress;
+    if (destination == TS || destination == kMSTPBroadcast)
+        if (type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY || type == FRAME_TYPE_TEST_RESPONSE ||
+            (destination == TS &&
+             (type == FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY || type == FRAME_TYPE_TEST_REQUEST)))
+            DeliverFrame();
+    ConsumeFrame();
+}
+
 void CMSTPStack::StateDoneWithToken()
 {
+    HandFrameReadWithToken();
     if (FrameCount < Timing[MSTP_NMAX_INFO_FRAMES])
     {
         MasterState = MSTP_MASTER_STATE_USE_TOKEN;
@@ -263,15 +290,6 @@ void CMSTPStack::StateWaitForReply()
 
 void CMSTPStack::StatePassToken()
 {
-    // A frame read while the token was used (a station answering a token
-    // passed twice) waits unhandled, and no octet is read behind it: the line
-    // is in use, and the frame is handled in the idle state instead of being
-    // held until the token is given up and the frame thrown away.
-    if (Receiver.ReceivedValidFrame)
-    {
-        MasterState = MSTP_MASTER_STATE_IDLE;
-        return;
-    }
     const unsigned silence = GetSilenceTimer();
     const unsigned usageTimeout = static_cast<unsigned>(Timing[MSTP_TUSAGE_TIMEOUT]);
     if (silence < usageTimeout)

@@ -15,9 +15,11 @@ namespace
 constexpr int32_t kDefaultTiming[kMSTPTimingWords] = {100, 600, 255, 1, 50, 127, 2, 1, 10, 20, 50, 500};
 
 // The length word owns a queue slot: the user-interface thread fills a free
-// slot and publishes it by storing the length; the node's thread frees it by
-// storing 0 after transmitting. Neither thread writes the data of a slot the
-// other may read.
+// slot and publishes it by storing the length, and may withdraw a queued one
+// by exchanging its length for 0; the node's thread claims a queued one by
+// exchanging its length for kMSTPSlotSending before it reads the frame, and
+// frees it by storing 0 after transmitting. Neither thread writes the data of
+// a slot the other may read.
 uint16_t LoadLength(const CMSTP_Send_Frame& slot)
 {
     return std::atomic_ref<const uint16_t>(slot.length).load(std::memory_order_acquire);
@@ -59,6 +61,7 @@ void CMSTPStack::ResetState(uint8_t station)
     BytesWaiting = 0;
     TokenCount = Timing[MSTP_NPOLL];
     m_replyTo = 0;
+    m_receivedForLog = 0;
 }
 
 bool CMSTPStack::OpenLine(int comPort, int baudRate)
@@ -196,6 +199,36 @@ void CMSTPStack::PollStep()
     ReceiveFrames();
     if (!m_passive)
         MasterNodeFSM();
+    // The log is written once the step has answered what it read.
+    LogReceived();
+    if (!AnswerOwed())
+        LogBetweenFrames();
+}
+
+void CMSTPStack::LogBetweenFrames()
+{
+    LogReceived();
+    m_log.FrameBoundary();
+}
+
+bool CMSTPStack::AnswerOwed() const
+{
+    // A frame read and not yet handled, or one half read, may need an answer
+    // at once; so does every state but the idle one, unless the node is the
+    // sole master and merely uses its token.
+    if (Receiver.ReceivedValidFrame || Receiver.InFrame())
+        return true;
+    if (m_passive || MasterState == MSTP_MASTER_STATE_IDLE)
+        return false;
+    return !(SoleMaster && (MasterState == MSTP_MASTER_STATE_USE_TOKEN ||
+                            MasterState == MSTP_MASTER_STATE_DONE_WITH_TOKEN));
+}
+
+void CMSTPStack::LogReceived()
+{
+    for (size_t i = 0; i < m_receivedForLog; ++i)
+        m_log.Received(m_logBuffer[i]);
+    m_receivedForLog = 0;
 }
 
 int CMSTPStack::ReadByte()
@@ -208,7 +241,10 @@ int CMSTPStack::ReadByte()
     Receiver.DataAvailable = 1;
     --BytesWaiting;
     ++Recv_bytes;
-    m_log.Received(octet);
+    // Kept for the log, which is written after the step's answer went out.
+    if (m_receivedForLog == sizeof m_logBuffer)
+        LogReceived();
+    m_logBuffer[m_receivedForLog++] = static_cast<uint8_t>(octet);
     return octet;
 }
 
@@ -230,9 +266,9 @@ void CMSTPStack::ReceiveFrames()
             break;
         if (Receiver.Step(static_cast<uint8_t>(octet), TS, *this))
             ResetSilenceTimer();
-        // Between frames (frames for other stations are read on in this loop).
-        if (!Receiver.InFrame())
-            m_log.FrameBoundary();
+        // Between frames for other stations, which are read on in this loop.
+        if (!AnswerOwed())
+            LogBetweenFrames();
     }
     if (Receiver.ReceivedInvalidFrame)
     {
@@ -252,17 +288,19 @@ void CMSTPStack::SendFrame(uint8_t frameType, uint8_t destination, const uint8_t
     size_t size = BuildMSTPFrame(frameType, destination, TS, data, length, send_buffer);
     if (size == 0)
         return; // more data than a frame carries: nothing goes out
-    if (m_logFlag)
-    {
-        m_log.Transmitted(send_buffer, size);
-        m_log.FrameBoundary();
-    }
     m_port->Write(send_buffer, static_cast<int>(size));
+    ResetSilenceTimer();
     Sent_bytes += static_cast<uint32_t>(size);
     ++Sent_frame;
     if (size > kMSTPHeaderSize)
         ++Sent_frame_with_data;
-    ResetSilenceTimer();
+    // Logged once it is on its way: a slow disk never delays a frame. The
+    // octets read before it go first.
+    if (m_logFlag)
+    {
+        LogReceived();
+        m_log.Transmitted(send_buffer, size);
+    }
 }
 
 void CMSTPStack::ResetSilenceTimer()
@@ -295,6 +333,35 @@ bool CMSTPStack::Send(uint8_t station, const uint8_t* npdu, uint16_t length)
             return true;
     }
     return false;
+}
+
+bool CMSTPStack::Withdraw(uint8_t station, const uint8_t* npdu, uint16_t length)
+{
+    if (npdu == nullptr || length == 0 || length > kMSTPMaxSendData)
+        return false;
+    bool withdrawn = false;
+    for (CMSTP_Send_Frame& slot : m_queue)
+    {
+        // A queued slot's data and destination stay as they are until one of
+        // the two threads takes the slot, so they may be compared first.
+        if (LoadLength(slot) != length || (slot.address & 0xFF) != station ||
+            std::memcmp(slot.data, npdu, length) != 0)
+            continue;
+        // The node claims a slot (kMSTPSlotSending) before it reads the frame
+        // to write it; a frame freed here first is never read by it.
+        uint16_t queued = length;
+        if (std::atomic_ref<uint16_t>(slot.length)
+                .compare_exchange_strong(queued, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            withdrawn = true;
+            continue;
+        }
+        // The node took it meanwhile and is writing it: it is on the line as
+        // soon as the slot is free.
+        while (LoadLength(slot) == kMSTPSlotSending && running)
+            std::this_thread::yield();
+    }
+    return withdrawn;
 }
 
 int CMSTPStack::QueuedFrames() const

@@ -43,6 +43,8 @@ enum MSTPTimingWord
 constexpr int kMSTPTimingWords = 12;
 constexpr int kMSTPSendQueueSize = 100;
 constexpr int kMSTPReceiveBacklogLimit = 100;
+// The length word of a queue slot whose frame the node is writing to the line.
+constexpr uint16_t kMSTPSlotSending = 0xFFFF;
 
 class CMSTPStack : public MSTPCounters
 {
@@ -72,6 +74,11 @@ class CMSTPStack : public MSTPCounters
     void Restart();
     // Queues an NPDU for a station (255 = broadcast); user-interface thread.
     bool Send(uint8_t station, const uint8_t* npdu, uint16_t length);
+    // Takes an NPDU queued for a station off the queue before it goes out (its
+    // request was given up); user-interface thread. A frame the node is writing
+    // at this moment is waited for, so that none of it is left to go out once
+    // this returns. True when a queued copy was taken off unsent.
+    bool Withdraw(uint8_t station, const uint8_t* npdu, uint16_t length);
 
     void ThreadProc();
     void Poll();
@@ -119,6 +126,7 @@ class CMSTPStack : public MSTPCounters
     void StateIdle();
     void StateUseToken();
     void StateDoneWithToken();
+    void HandFrameReadWithToken();
     void StateWaitForReply();
     void StatePassToken();
     void StateNoToken();
@@ -130,6 +138,14 @@ class CMSTPStack : public MSTPCounters
     int FindQueuedFrame(int from) const;
     void DeliverFrame();
     void ConsumeFrame() { Receiver.ReceivedValidFrame = 0; }
+    // Whether the node may owe the line an answer at once: the frame log is
+    // rolled over only when it owes none.
+    bool AnswerOwed() const;
+    // Writes the octets read since the last call to the frame log.
+    void LogReceived();
+    // Between frames, when no answer is owed: the octets read go to the frame
+    // log, which may roll over.
+    void LogBetweenFrames();
 
     CSerialPort m_ownPort;
     ISerialPort* m_port;
@@ -138,6 +154,8 @@ class CMSTPStack : public MSTPCounters
     std::thread m_thread;
     CMSTP_Send_Frame m_queue[kMSTPSendQueueSize];
     uint8_t send_buffer[kMSTPMaxFrameSize];
+    uint8_t m_logBuffer[kMSTPMaxFrameSize]; // octets read, not yet in the frame log
+    size_t m_receivedForLog = 0;
     MSTPFrameCallback m_callback = nullptr;
     int m_comPort = 0;
     int m_baudRate = 0;

@@ -403,6 +403,8 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     }
     if (!answered)
     {
+        // Given up: a frame still waiting on a link (for the MS/TP token) never goes out.
+        m_drivers.Withdraw(request, length, object.mac, static_cast<NetworkType>(object.networkType));
         ShowError("Request timed out",
                   object.ToString() + "The request for the above property has timed out, Please try again.");
         SetBusy(wasBusy);

@@ -9,6 +9,7 @@
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "bacnetapi/BACnetPropertyIds.h"
+#include "mstp/MSTPStack.h"
 #include "platform/SerialDevice.h"
 #include "tools/DeviceSimulator.h"
 
@@ -125,9 +126,12 @@ class MSTPDiscoveryTest : public RoadTest
         theSettings.iMSTPCommPort = kCom;
         theSettings.iMSTPBaudRate = 38400;
         theSettings.iMSTPMacAddress = kOwnStation;
-        // Silences long enough for threads on a busy machine, two stations.
+        // Silences long enough for threads on a busy machine, two stations. The
+        // window in which the node generates the lost token is two address slots
+        // wide: a second, so that a node whose thread comes late still takes it
+        // (one that missed it would wait Tno_token + 254 slots).
         const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
-                                                               1,   1,    50,   20, 400, 1000};
+                                                               1,   1,    500,  20, 400, 1000};
         std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
         peer.SetAnswerer([this](const mstptest::LineFrame& f) { return device.Answer(f); });
         peerThread = std::thread([this] { mstptest::ServeOnPty(pty, peer, stopPeer); });
@@ -196,6 +200,61 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             for (const char* object :
                  {"analog_output: 2  (AO-2)", "binary_input: 2  (BI-2)", "binary_value: 2  (BV-2)"})
                 EXPECT_TRUE(FindChildByText(main.Tree(), dev, object)) << object;
+        });
+}
+
+// Whether a frame carries a confirmed WriteProperty request.
+bool IsWriteRequest(const mstptest::LineFrame& frame)
+{
+    const size_t at = ApduOffset(frame.data);
+    return at != 0 && (frame.data[at] >> 4) == 0 && frame.data.size() > at + 3 && frame.data[at + 3] == 15;
+}
+
+// A write that timed out while the other master held the token is taken off the
+// node's queue before the operator is told: the token comes afterwards, and the
+// write never reaches the line.
+TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTheLine)
+{
+    theSettings.requestTimeout = 2;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            // The ring forms first (on a loaded machine a node may need a lost-token
+            // round or two): the waits for the line are generous.
+            EXPECT_TRUE(main.WhoIs(0, 2002, 2002, true, NETWORK_BACNET_MSTP));
+            ui::TreeItem dev;
+            ASSERT_TRUE(PollUntil(
+                main,
+                [&]
+                {
+                    const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet MSTP");
+                    const ui::TreeItem network = FindChildByNumber(main.Tree(), root, "Network", 0);
+                    return bool(dev = FindChildByNumber(main.Tree(), network, "device", 2002));
+                },
+                30000))
+                << DebugLog();
+            BACnetTreeObject record = Describe(main, dev);
+            record.type = ItemObjectProperty;
+            record.objectType = 1; // analog_output
+            record.objectInstance = 1;
+            record.property = 85;
+
+            peer.HoldToken(true);
+            ASSERT_TRUE(PollUntil(
+                main, [&] { return peer.HoldsToken(); }, 30000));
+            const int tokensBefore = peer.Tokens();
+            EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
+            EXPECT_EQ(theMSTPStack.QueuedFrames(), 0);
+
+            // The token goes round again: the node has it twice before the check.
+            peer.HoldToken(false);
+            EXPECT_TRUE(PollUntil(
+                main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 30000));
+            for (const mstptest::LineFrame& frame : peer.Received())
+                EXPECT_FALSE(IsWriteRequest(frame)) << "a write reached the line after it was given up";
         });
 }
 

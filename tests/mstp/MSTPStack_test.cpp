@@ -78,6 +78,37 @@ TEST_F(MSTPNodeTest, SilentSuccessorGetsOneRetryThenANewSuccessorIsSought)
     EXPECT_EQ(node.NS.load(), 1);
 }
 
+TEST_F(MSTPNodeTest, AFrameReadWhileTheNodeHeldTheTokenIsHandedUpAndAnUnusedPassIsResentOnce)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    Delivered::Take();
+    // Station 2 got the token twice: behind the token it passes, it sends on,
+    // and its frame completes while the node uses the token.
+    const Bytes first = FromHex("01 00 0A"), second = FromHex("01 00 0B");
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, first));
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    line.Feed(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 1, 2, second));
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 10).has_value());
+    // Both handed up, in order, before the token was passed.
+    const std::vector<DeliveredFrame> delivered = Delivered::Take();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].data, first);
+    EXPECT_EQ(delivered[1].data, second);
+
+    // Nothing follows the pass: it is resent once after Tusage_timeout (100 ms),
+    // and after as long again a new successor is sought.
+    const uint32_t resentBefore = node.Resend_token;
+    EXPECT_TRUE(RunFor(98).empty());
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_TOKEN, 2), 2).has_value());
+    EXPECT_EQ(node.Resend_token - resentBefore, 1u);
+    EXPECT_TRUE(RunFor(98).empty());
+    const std::optional<LineFrame> next = RunUntil([](const LineFrame&) { return true; }, 2);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->type, FRAME_TYPE_POLL_FOR_MASTER);
+    EXPECT_EQ(next->destination, 3);
+}
+
 TEST_F(MSTPNodeTest, QueuedRequestWaitsForTheReplyAndHandsItUp)
 {
     StartAt(1, 3);
@@ -177,6 +208,33 @@ TEST_F(MSTPNodeTest, OneQueuedFramePerTokenInSlotOrderWrapping)
     takeToken();
     takeToken();
     EXPECT_EQ(order, (std::vector<Bytes>{a, b, c, d}));
+}
+
+TEST_F(MSTPNodeTest, AFrameWithdrawnBeforeTheTokenNeverGoesOutAndTheOthersDo)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    const Bytes given = FromHex("01 00 0A"), kept = FromHex("01 00 0B");
+    ASSERT_TRUE(node.Send(2, given.data(), 3));
+    ASSERT_TRUE(node.Send(3, given.data(), 3)); // the same NPDU to another station
+    ASSERT_TRUE(node.Send(2, kept.data(), 3));
+    EXPECT_TRUE(node.Withdraw(2, given.data(), 3));
+    EXPECT_FALSE(node.Withdraw(2, given.data(), 3)); // taken off already
+    std::vector<LineFrame> data;
+    for (int token = 0; token < 3; ++token)
+    {
+        line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+        for (const LineFrame& f : RunFor(5))
+            if (f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY)
+                data.push_back(f);
+    }
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].destination, 3);
+    EXPECT_EQ(data[0].data, given);
+    EXPECT_EQ(data[1].destination, 2);
+    EXPECT_EQ(data[1].data, kept);
+    EXPECT_FALSE(node.Withdraw(2, kept.data(), 3)); // sent: nothing to take off
+    EXPECT_EQ(node.QueuedFrames(), 0);
 }
 
 TEST_F(MSTPNodeTest, HighestStationPassesTheTokenToZeroWithoutPollingBetween)
@@ -418,6 +476,33 @@ TEST_F(MSTPFrameLogTest, AStartKeepsThePreviousRunsLogAndPastTheLimitItMovesBetw
     // The debug log is bounded by the same small limit: the latest of the two lines is there.
     EXPECT_GE(Logged("MSTP: Frame log \"" + path + "\" passed 100 octets, kept as \"" + previous + "\""), 1u)
         << testfiles::ReadAll(GetDebugLogPath());
+}
+
+TEST_F(MSTPFrameLogTest, AnAnswerGoesToTheLineBeforeTheLogIsWrittenOrRolledOver)
+{
+    const Bytes poll = MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1);
+    const Bytes answer = MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3);
+    // The limit passed by the poll read (24 characters), and by the answer's
+    // TX line (34 more).
+    for (const std::uintmax_t limit : {20u, 40u})
+    {
+        SCOPED_TRACE(limit);
+        std::filesystem::remove(path);
+        std::filesystem::remove(previous);
+        SetGrowingFileLimit(limit);
+        StartAt(3, 3, 1, path.c_str());
+        bool rolledBeforeTheAnswer = false;
+        line.onWrite = [&] { rolledBeforeTheAnswer = std::filesystem::exists(previous); };
+        line.Feed(poll);
+        ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+        line.onWrite = nullptr;
+        EXPECT_FALSE(rolledBeforeTheAnswer);
+        node.Stop();
+        // Rolled over in the same step, once the answer was out: the kept file
+        // holds the poll and the answer.
+        EXPECT_EQ(testfiles::ReadAll(previous), ToHex(poll) + " \nTX: " + ToHex(answer) + " \nRX: ");
+        EXPECT_EQ(testfiles::ReadAll(path), "");
+    }
 }
 
 TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <stdlib.h>
 #include <string>
@@ -86,6 +87,8 @@ class ScriptedLine : public ISerialPort
     {
         if (!open)
             return 0;
+        if (onWrite)
+            onWrite();
         output.insert(output.end(), data, data + count);
         return count;
     }
@@ -102,6 +105,7 @@ class ScriptedLine : public ISerialPort
 
     bool openResult = true;
     bool open = false;
+    std::function<void()> onWrite; // called as each write reaches the line
     bool failed = false;
     std::deque<uint8_t> input;
     Bytes output;

@@ -70,6 +70,38 @@ class ScriptedMaster
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_script.size() + (m_awaitingReply ? 1 : 0);
     }
+    // While held, a token this master gets stays here: the line is kept in
+    // use by a frame to another station every 100 ms, so that the other
+    // masters see traffic and never take the token as lost. Released, the
+    // token is passed on.
+    void HoldToken(bool hold)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdToken = hold;
+    }
+    bool HoldsToken()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding.has_value();
+    }
+    // Called between reads of the line.
+    void Tick(const std::function<void(const Bytes&)>& write)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_holding)
+            return;
+        if (!m_holdToken)
+        {
+            m_holding.reset();
+            PassToken(write);
+        }
+        else if (MsSince(*m_holding) >= 100)
+        {
+            write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, kElsewhere, m_station, {0x01, 0x00}));
+            m_holding = Clock::now();
+        }
+    }
+
     std::vector<LineFrame> Received()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -132,6 +164,11 @@ class ScriptedMaster
             if (m_lastToken)
                 m_longestRound = std::max(m_longestRound, MsSince(*m_lastToken));
             m_lastToken = Clock::now();
+            if (m_holdToken)
+            {
+                m_holding = Clock::now();
+                break;
+            }
             if (m_script.empty())
             {
                 PassToken(write);
@@ -195,8 +232,12 @@ class ScriptedMaster
         m_tokenPassed = Clock::now();
     }
 
+    static constexpr uint8_t kElsewhere = 100; // a station no test puts on the line
+
     uint8_t m_station;
     uint8_t m_next;
+    bool m_holdToken = false;
+    std::optional<Clock::time_point> m_holding; // the token is held: the last frame written meanwhile
     FrameReader m_reader;
     std::mutex m_mutex;
     std::deque<ScriptItem> m_script;
@@ -223,6 +264,7 @@ inline void ServeOnPty(const PtyPair& pty, ScriptedMaster& master, const std::at
             const Bytes in = pty.ReadAvailable();
             master.OnOctets(in.data(), in.size(), write);
         }
+        master.Tick(write);
     }
 }
 
