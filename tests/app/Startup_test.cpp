@@ -162,7 +162,7 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     EXPECT_EQ(StoredStarted(), 0);
     // The log of the run that ended is kept, its last entry ended whole; the
     // new log names it on its first line.
-    const std::string previous = productFolder + "Debuglog.old.txt";
+    const std::string previous = productFolder + "Debuglog.1.txt";
     EXPECT_EQ(apptest::ReadFile(previous), crashed + "\r\n");
     const std::string first =
         "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";

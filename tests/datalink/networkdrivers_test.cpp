@@ -336,7 +336,7 @@ TEST_F(RecordedCapture, ADumpPastTheLimitIsKeptAsThePreviousFileAndANewOneStarts
             last.push_back(frame.back());
         return last;
     };
-    const std::string previous = productFolder + "packets.old.pkt";
+    const std::string previous = productFolder + "packets.1.pkt";
     EXPECT_EQ(lastOctets(DumpedFrames(previous)), (std::vector<int>{6, 7, 8}));
     EXPECT_EQ(lastOctets(DumpedFrames(productFolder + "packets.pkt")), (std::vector<int>{9}));
     // The limit bounds the debug log too: the line may be in its previous file.
@@ -351,7 +351,7 @@ TEST_F(RecordedCapture, EachConnectKeepsThePreviousCaptureAsThePreviousFile)
 {
     theSettings.trafficLogging = 1;
     const std::string path = productFolder + "packets.pkt";
-    const std::string previous = productFolder + "packets.old.pkt";
+    const std::string previous = productFolder + "packets.1.pkt";
     for (const size_t frames : {2u, 3u})
     {
         ASSERT_TRUE(Replay(std::vector<RecordedFrame>(frames, Udp(BVLC(kNpdu)))));
@@ -371,10 +371,14 @@ TEST_F(RecordedCapture, ADumpThatCannotBeMovedKeepsEveryFrameAndSaysSoOnce)
     // the debug log stays below it.
     SetGrowingFileLimit(1000);
     const std::string path = productFolder + "packets.pkt";
-    const std::string previous = productFolder + "packets.old.pkt";
-    ASSERT_TRUE(std::filesystem::create_directories(previous)); // a folder in the previous file's place
-    const std::string line =
-        "Networking: Packet dump \"" + path + "\" cannot be kept as \"" + previous + "\": Is a directory";
+    const std::string previous = productFolder + "packets.1.pkt";
+    // A folder in the oldest kept file's place, and a kept file to move there.
+    const std::string oldest = productFolder + "packets.4.pkt";
+    const std::string third = productFolder + "packets.3.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(oldest));
+    std::ofstream(third) << "third";
+    const std::string line = "Networking: Packet dump \"" + path + "\" cannot be kept as \"" + previous +
+                             "\": \"" + third + "\" cannot be moved to \"" + oldest + "\": Is a directory";
     auto told = [&]
     {
         const std::string log = DebugLog();
