@@ -487,6 +487,7 @@ TEST_F(RecordedCapture, AFullDiskIsToldOnceTheDumpEndsOnWholeFramesAndBothGoOnWi
     }
     ASSERT_TRUE(Replay(frames));
     driver.SetIdleCallback(&fulldisk::FillAndFree);
+    TakeFileFailures(); // those of earlier tests
     const std::string dump = productFolder + "packets.pkt";
     const std::string log = GetDebugLogPath();
     const smalldisk::Outcome outcome =
