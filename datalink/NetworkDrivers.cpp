@@ -476,6 +476,7 @@ bool CNetworkDrivers::OpenDump()
     m_dumpFailed = true;
     WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
                   m_dump.ErrorText().c_str());
+    TellFileFailure(path, m_dump.ErrorText());
     return false;
 }
 

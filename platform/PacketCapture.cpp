@@ -264,7 +264,7 @@ bool PacketDump::Start(const PacketCapture& capture, const std::string& path, bo
     m_snapLength = static_cast<uint32_t>(pcap_snapshot(capture.Handle()));
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0644);
     if (m_fd < 0)
-        return Fail(path + ": " + std::strerror(errno));
+        return Fail(std::strerror(errno));
     m_size = 0;
     struct stat info
     {
@@ -274,17 +274,17 @@ bool PacketDump::Start(const PacketCapture& capture, const std::string& path, bo
     if (!append || !m_regular)
         return true;
     if (info.st_size < static_cast<off_t>(kDumpHeaderSize))
-        return ftruncate(m_fd, 0) == 0 || Fail(path + ": " + std::strerror(errno));
+        return ftruncate(m_fd, 0) == 0 || Fail(std::strerror(errno));
     const std::uintmax_t length = static_cast<std::uintmax_t>(info.st_size);
     uint8_t header[kDumpHeaderSize];
     if (pread(m_fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
-        return Fail(path + ": " + std::strerror(errno));
+        return Fail("the file header cannot be read");
     if (GetU32(header) != kDumpMagic)
-        return Fail(path + ": not a capture file of this byte order and precision, cannot append");
+        return Fail("not a capture file of this byte order and precision, cannot append");
     if (GetU32(header + 20) != m_linkType)
-        return Fail(path + ": different linktype, cannot append to file");
+        return Fail("different linktype, cannot append to file");
     if (GetU32(header + 16) != m_snapLength)
-        return Fail(path + ": different snaplen, cannot append to file");
+        return Fail("different snaplen, cannot append to file");
     // Frames go after the last whole record.
     std::uintmax_t end = kDumpHeaderSize;
     uint8_t record[kRecordHeaderSize];
@@ -297,7 +297,7 @@ bool PacketDump::Start(const PacketCapture& capture, const std::string& path, bo
         end = next;
     }
     if (end < length && ftruncate(m_fd, static_cast<off_t>(end)) != 0)
-        return Fail(path + ": " + std::strerror(errno));
+        return Fail(std::strerror(errno));
     m_size = end;
     return true;
 }

@@ -198,11 +198,12 @@ const char kEarlierNote[] = "Debug log: the earlier entries are in ";
 
 // After the kept logs moved one number on: the first line of each names the
 // log kept before it, which moved on too, so its number is raised with it
-// (the names differ in that digit alone). Without that a kept log would name
+// (the names differ in that digit alone; the oldest then names a number past
+// the kept ones, a log no longer kept). Without that a kept log would name
 // itself, its own first line repeated where it stands.
 void RenumberKeptNotes(const std::string& path)
 {
-    for (int generation = 1; generation < kKeptFiles; ++generation)
+    for (int generation = 1; generation <= kKeptFiles; ++generation)
     {
         std::FILE* file = std::fopen(KeptFilePath(path, generation).c_str(), "rb+");
         if (file == nullptr)

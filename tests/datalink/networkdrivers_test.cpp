@@ -446,6 +446,34 @@ TEST_F(RecordedCapture, ADumpWriteThatFailsIsLoggedOnceWithItsReason)
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged more than once:\n" << log;
 }
 
+// A dump that a crashed run left cut in the middle of a frame and that cannot
+// be moved: the frames of this run go on after the last whole frame.
+TEST_F(RecordedCapture, FramesAddedToACutDumpFollowItsLastWholeFrame)
+{
+    theSettings.trafficLogging = 1;
+    const std::string path = productFolder + "packets.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(productFolder + "packets.4.pkt"));
+    std::ofstream(productFolder + "packets.3.pkt") << "third";
+    Octets first = kNpdu;
+    first.push_back(1);
+    ASSERT_TRUE(Replay({Udp(BVLC(first)), Udp(BVLC(first))}));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
+    driver.Disconnect();
+    const std::uintmax_t whole = std::filesystem::file_size(path);
+    std::ofstream(path, std::ios::app | std::ios::binary) << std::string(30, '\x01'); // half a record
+    Octets second = kNpdu;
+    second.push_back(2);
+    ASSERT_TRUE(Replay({Udp(BVLC(second))}));
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 1);
+    driver.Disconnect();
+    std::vector<int> last;
+    for (const Octets& frame : DumpedFrames(path))
+        last.push_back(frame.back());
+    EXPECT_EQ(last, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(std::filesystem::file_size(path), whole + (whole - 24) / 2);
+}
+
 // The documents folder on a small disk that runs full after the third frame
 // and has room again from the eighth: the idle callback between two frames
 // fills and frees it, and writes entries enough to fill the log's last page.
