@@ -425,11 +425,21 @@ void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
         return;
     if (!m_dump.Write(frame))
     {
+        // A full disk: the dump ends on the last whole frame, each frame tries
+        // again, and the failure is told once until one is written.
+        ++m_dumpLost;
         if (m_dumpFile.WriteFailed())
+        {
             WriteDebugLog("Networking: Packet dump \"%s\" cannot be written: %s", m_dumpFile.Path().c_str(),
                           m_dump.ErrorText().c_str());
+            TellFileFailure(m_dumpFile.Path(), m_dump.ErrorText());
+        }
         return;
     }
+    if (m_dumpLost > 0)
+        WriteDebugLog("Networking: Packet dump \"%s\" written again, %ju frame(s) lost since it could not be",
+                      m_dumpFile.Path().c_str(), m_dumpLost);
+    m_dumpLost = 0;
     m_dumpFile.WriteWorked();
     // Past the growing-file limit the dump is kept as its previous file and a
     // new one starts; one that cannot be moved takes the frames on.
@@ -473,6 +483,7 @@ bool CNetworkDrivers::OpenDump()
     m_dumpFailed = true;
     WriteDebugLog("Networking: Packet dump \"%s\" cannot be opened: %s", path.c_str(),
                   m_dump.ErrorText().c_str());
+    TellFileFailure(path, m_dump.ErrorText());
     return false;
 }
 

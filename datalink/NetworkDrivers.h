@@ -65,12 +65,15 @@ class CNetworkDrivers
     // Appends one captured frame to "packets.pkt" in the documents folder
     // while traffic logging is on: every BACnet frame received, unparsable
     // ones and IPv4 fragments included. At the first frame after each connect
-    // the previous capture is kept as "packets.old.pkt" (replacing an older
-    // one) and the file is made afresh. A file that cannot be made is logged
-    // once, with the reason, and not tried again until the next connect. A
-    // file past the growing-file limit is kept as "packets.old.pkt" and a new
-    // one starts. A file that cannot be moved takes the frames on, never
-    // emptied (GrowingFile.h); that and a failed write are logged once.
+    // the previous capture is kept as "packets.1.pkt" (the older ones moved
+    // one number on, Folders.h) and the file is made afresh. A file that
+    // cannot be made is logged once, with the reason, and not tried again
+    // until the next connect. A file past the growing-file limit is kept as
+    // "packets.1.pkt" and a new one starts. A file that cannot be moved takes
+    // the frames on, never emptied (GrowingFile.h); that is logged once. A
+    // failed write (a full disk) leaves the file on its last whole frame, is
+    // logged and told on screen once, and each frame tries again; the first
+    // frame written again logs how many were lost.
     void DumpPacket(const CapturedFrame& frame);
     // The destination filter: all-ones, or the adapter's own MAC.
     bool IsForThisStation(const uint8_t* destination, int count) const;
@@ -118,9 +121,10 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
-    GrowingFile m_dumpFile;     // the file m_dump is opened on
-    bool m_dumpStarted = false; // the previous capture was kept since the last connect
-    bool m_dumpAppend = false;  // it could not be moved: frames are added to it
+    GrowingFile m_dumpFile;        // the file m_dump is opened on
+    bool m_dumpStarted = false;    // the previous capture was kept since the last connect
+    bool m_dumpAppend = false;     // it could not be moved: frames are added to it
+    std::uintmax_t m_dumpLost = 0; // frames not written since the dump last took one
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;

@@ -20,7 +20,7 @@ class CMSTPFrameLog
     CMSTPFrameLog& operator=(const CMSTPFrameLog&) = delete;
 
     // Starts the log of a run: the previous run's file is kept as its
-    // previous file ("mstp_log.old.txt", replacing an older one) and the file
+    // newest kept file ("mstp_log.1.txt", the older ones moved one number on) and the file
     // is made afresh; one that cannot be moved is added to (a note says so).
     // False when it cannot be opened, with the system's reason in Error().
     bool Open(const char* path);

@@ -3,7 +3,10 @@
 
 #include <pcap/pcap.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -184,60 +187,134 @@ PacketDump::~PacketDump()
     Close();
 }
 
-bool PacketDump::Open(const PacketCapture& capture, const std::string& path)
+namespace
 {
-    Close();
-    if (!capture.IsOpen())
+
+// The savefile's file header: magic, version 2.4, time zone and accuracy
+// (both 0), snapshot length and link type, in this machine's byte order.
+constexpr uint32_t kDumpMagic = 0xA1B2C3D4;
+constexpr std::size_t kDumpHeaderSize = 24;
+constexpr std::size_t kRecordHeaderSize = 16;
+
+void PutU16(std::string& out, uint16_t value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutU32(std::string& out, uint32_t value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+uint32_t GetU32(const uint8_t* in)
+{
+    uint32_t value;
+    std::memcpy(&value, in, sizeof value);
+    return value;
+}
+
+// Writes the octets whole, at the offset of a regular file; false with errno set when not.
+bool WriteWhole(int fd, bool regular, const std::string& octets, std::uintmax_t offset)
+{
+    std::size_t done = 0;
+    while (done < octets.size())
     {
-        m_error = "capture not open";
-        return false;
-    }
-    m_dumper = pcap_dump_open(capture.Handle(), path.c_str());
-    if (m_dumper == nullptr)
-    {
-        m_error = pcap_geterr(capture.Handle());
-        return false;
+        const char* from = octets.data() + done;
+        const std::size_t count = octets.size() - done;
+        const ssize_t n =
+            regular ? pwrite(fd, from, count, static_cast<off_t>(offset + done)) : write(fd, from, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+} // namespace
+
+bool PacketDump::Fail(const std::string& error)
+{
+    m_error = error;
+    Close();
+    return false;
+}
+
+bool PacketDump::Open(const PacketCapture& capture, const std::string& path)
+{
+    return Start(capture, path, false);
 }
 
 bool PacketDump::OpenAppend(const PacketCapture& capture, const std::string& path)
 {
-    Close();
-    if (!capture.IsOpen())
-    {
-        m_error = "capture not open";
-        return false;
-    }
-    m_dumper = pcap_dump_open_append(capture.Handle(), path.c_str());
-    if (m_dumper == nullptr)
-    {
-        m_error = pcap_geterr(capture.Handle());
-        return false;
-    }
-    return true;
+    return Start(capture, path, true);
 }
 
-std::uintmax_t PacketDump::Size() const
+bool PacketDump::Start(const PacketCapture& capture, const std::string& path, bool append)
 {
-    if (m_dumper == nullptr)
-        return 0;
-    const int64_t position = pcap_dump_ftell64(m_dumper);
-    return position > 0 ? static_cast<std::uintmax_t>(position) : 0;
+    Close();
+    if (!capture.IsOpen())
+        return Fail("capture not open");
+    m_linkType = static_cast<uint32_t>(capture.LinkType());
+    m_snapLength = static_cast<uint32_t>(pcap_snapshot(capture.Handle()));
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0644);
+    if (m_fd < 0)
+        return Fail(std::strerror(errno));
+    m_size = 0;
+    struct stat info
+    {
+    };
+    // A pipe or a device in the file's place is written to as it is.
+    m_regular = fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!append || !m_regular)
+        return true;
+    if (info.st_size < static_cast<off_t>(kDumpHeaderSize))
+        return ftruncate(m_fd, 0) == 0 || Fail(std::strerror(errno));
+    const std::uintmax_t length = static_cast<std::uintmax_t>(info.st_size);
+    uint8_t header[kDumpHeaderSize];
+    if (pread(m_fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return Fail("the file header cannot be read");
+    if (GetU32(header) != kDumpMagic)
+        return Fail("not a capture file of this byte order and precision, cannot append");
+    if (GetU32(header + 20) != m_linkType)
+        return Fail("different linktype, cannot append to file");
+    if (GetU32(header + 16) != m_snapLength)
+        return Fail("different snaplen, cannot append to file");
+    // Frames go after the last whole record.
+    std::uintmax_t end = kDumpHeaderSize;
+    uint8_t record[kRecordHeaderSize];
+    while (end + kRecordHeaderSize <= length &&
+           pread(m_fd, record, sizeof record, static_cast<off_t>(end)) == static_cast<ssize_t>(sizeof record))
+    {
+        const std::uintmax_t next = end + kRecordHeaderSize + GetU32(record + 8);
+        if (next > length)
+            break;
+        end = next;
+    }
+    if (end < length && ftruncate(m_fd, static_cast<off_t>(end)) != 0)
+        return Fail(std::strerror(errno));
+    m_size = end;
+    return true;
 }
 
 void PacketDump::Close()
 {
-    if (m_dumper != nullptr)
+    if (m_fd >= 0)
     {
-        pcap_dump_close(m_dumper);
-        m_dumper = nullptr;
+        ::close(m_fd);
+        m_fd = -1;
     }
+    m_size = 0;
 }
 
 bool PacketDump::Write(const CapturedFrame& frame)
 {
-    if (m_dumper == nullptr)
+    if (m_fd < 0)
     {
         m_error = "dump not open";
         return false;
@@ -250,15 +327,35 @@ bool PacketDump::Write(const CapturedFrame& frame)
         m_error = "frame lengths out of range";
         return false;
     }
-    pcap_pkthdr header{};
-    header.ts = frame.timestamp;
-    header.caplen = frame.capturedLength;
-    header.len = frame.wireLength;
-    pcap_dump(reinterpret_cast<u_char*>(m_dumper), &header, frame.data);
-    if (pcap_dump_flush(m_dumper) != 0)
+    std::string octets;
+    octets.reserve(kDumpHeaderSize + kRecordHeaderSize + frame.capturedLength);
+    // The file header goes with the first record, so that a file that could
+    // not take it is left empty, not cut.
+    if (m_size == 0)
     {
-        m_error = std::string("could not flush the dump file: ") + std::strerror(errno);
+        PutU32(octets, kDumpMagic);
+        PutU16(octets, 2);
+        PutU16(octets, 4);
+        PutU32(octets, 0);
+        PutU32(octets, 0);
+        PutU32(octets, m_snapLength);
+        PutU32(octets, m_linkType);
+    }
+    PutU32(octets, static_cast<uint32_t>(frame.timestamp.tv_sec));
+    PutU32(octets, static_cast<uint32_t>(frame.timestamp.tv_usec));
+    PutU32(octets, frame.capturedLength);
+    PutU32(octets, frame.wireLength);
+    octets.append(reinterpret_cast<const char*>(frame.data), frame.capturedLength);
+    if (!WriteWhole(m_fd, m_regular, octets, m_size))
+    {
+        const int error = errno;
+        // What went of the record is cut off again: the file ends on a whole record.
+        while (m_regular && ftruncate(m_fd, static_cast<off_t>(m_size)) != 0 && errno == EINTR)
+        {
+        }
+        m_error = std::strerror(error);
         return false;
     }
+    m_size += octets.size();
     return true;
 }

@@ -10,7 +10,6 @@
 #include <sys/time.h>
 
 struct pcap;
-struct pcap_dumper;
 
 // One adapter as the capture library lists it, with its IPv4 addresses.
 struct CaptureAdapter
@@ -92,8 +91,11 @@ class PacketCapture
     std::string m_error;
 };
 
-// The capture dump file (the library's savefile format), flushed after every
-// frame so that a crash loses nothing already dumped.
+// The capture dump file (the library's savefile format). Each frame is handed
+// to the system as it is written, so that a crash loses nothing already
+// dumped, and the file always ends on a whole record: a record that could not
+// be written whole (a full disk) is cut off again, and the next frame tries
+// anew.
 class PacketDump
 {
   public:
@@ -105,22 +107,31 @@ class PacketDump
     // Creates the file afresh for frames of the open capture's link type.
     bool Open(const PacketCapture& capture, const std::string& path);
     // Opens the file to add frames after those it holds; a missing or empty
-    // file is made as Open makes it. Fails when the file holds frames of
-    // another link type or snapshot length.
+    // file is made as Open makes it, and a last record cut short (a run that
+    // ended while writing it) is cut off. Fails when the file holds frames of
+    // another link type or snapshot length, or is no dump of this machine's
+    // byte order.
     bool OpenAppend(const PacketCapture& capture, const std::string& path);
     void Close();
-    bool IsOpen() const { return m_dumper != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
 
-    // Appends one frame and flushes the file; false when nothing is open, the
-    // lengths are impossible or the flush failed (the system's reason in
-    // ErrorText()).
+    // Appends one frame (after the file header, when the file has none yet);
+    // false when nothing is open, the lengths are impossible or the record
+    // could not be written whole (the system's reason in ErrorText()).
     bool Write(const CapturedFrame& frame);
-    // The file's size as written so far; 0 when nothing is open.
-    std::uintmax_t Size() const;
+    // The file's size as written so far, whole records only; 0 when nothing is open.
+    std::uintmax_t Size() const { return m_fd >= 0 ? m_size : 0; }
 
     const std::string& ErrorText() const { return m_error; }
 
   private:
-    pcap_dumper* m_dumper = nullptr;
+    bool Start(const PacketCapture& capture, const std::string& path, bool append);
+    bool Fail(const std::string& error);
+
+    int m_fd = -1;
+    std::uintmax_t m_size = 0; // the header and the whole records in the file
+    bool m_regular = false;    // a regular file, not a pipe or a device
+    uint32_t m_linkType = 0;
+    uint32_t m_snapLength = 0;
     std::string m_error;
 };

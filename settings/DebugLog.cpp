@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -22,6 +25,12 @@ std::mutex g_logLock;
 std::string g_logPath;              // guarded by g_logLock
 bool g_openFailureReported = false; // guarded by g_logLock
 GrowingFile g_file;                 // guarded by g_logLock: the moves and writes of the log at g_logPath
+// The entries lost since the log last took one (a full disk), guarded by g_logLock:
+// how many, the times of the first and the last, and why.
+int g_lostEntries = 0;
+std::time_t g_lostFrom = 0;
+std::time_t g_lostTo = 0;
+std::string g_lostReason;
 std::atomic<DebugLogClock> g_clock{nullptr};
 
 const char kLogName[] = "Debuglog.txt";
@@ -54,16 +63,26 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
-// "\n[MM/DD/YY HH:MM:SS] " and the text.
-std::string Entry(const std::string& text)
+std::time_t Now()
 {
     const DebugLogClock clock = g_clock.load();
-    const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
+    return clock != nullptr ? clock() : std::time(nullptr);
+}
+
+// "MM/DD/YY HH:MM:SS" in local time.
+std::string Stamp(std::time_t time)
+{
     std::tm local{};
     char stamp[32] = "";
-    if (localtime_r(&now, &local) != nullptr)
+    if (localtime_r(&time, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
-    return "\n[" + std::string(stamp) + "] " + text;
+    return stamp;
+}
+
+// "\n[MM/DD/YY HH:MM:SS] " and the text.
+std::string Entry(const std::string& text, std::time_t now = Now())
+{
+    return "\n[" + Stamp(now) + "] " + text;
 }
 
 // The text with each line feed stored as CR LF, as the log always was.
@@ -99,7 +118,42 @@ bool Put(std::FILE* file, const std::string& stored)
 void WriteFailedLocked(const std::string& path, int error)
 {
     if (g_file.WriteFailed())
+    {
         std::fprintf(stderr, "Debug log: cannot write \"%s\": %s\n", path.c_str(), std::strerror(error));
+        TellFileFailure(path, std::strerror(error));
+    }
+}
+
+// An entry that the log could not take: counted for the note that marks the gap.
+void LostLocked(std::time_t now, int error)
+{
+    if (g_lostEntries++ == 0)
+    {
+        g_lostFrom = now;
+        g_lostReason = std::strerror(error);
+    }
+    g_lostTo = now;
+}
+
+// The note that marks the gap of lost entries, ahead of the first entry the
+// log takes again; empty when nothing was lost.
+std::string GapLocked(const std::string& path, std::time_t now)
+{
+    if (g_lostEntries == 0)
+        return {};
+    return WithCRLF(Entry("Debug log: " + std::to_string(g_lostEntries) + " entries lost from " +
+                              Stamp(g_lostFrom) + " to " + Stamp(g_lostTo) + ", \"" + path +
+                              "\" could not be written: " + g_lostReason,
+                          now));
+}
+
+// The size of the open log when it is a regular file, else -1.
+off_t RegularSize(std::FILE* file)
+{
+    struct stat info
+    {
+    };
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
 }
 
 // Closes the log and tells a write that failed, on the way or at the close.
@@ -139,6 +193,36 @@ void EndLastLine(const std::string& path)
     std::fclose(file);
 }
 
+const char kPreviousRunNote[] = "Debug log: the previous run's entries are in ";
+const char kEarlierNote[] = "Debug log: the earlier entries are in ";
+
+// After the kept logs moved one number on: the first line of each names the
+// log kept before it, which moved on too, so its number is raised with it
+// (the names differ in that digit alone; the oldest then names a number past
+// the kept ones, a log no longer kept). Without that a kept log would name
+// itself, its own first line repeated where it stands.
+void RenumberKeptNotes(const std::string& path)
+{
+    for (int generation = 1; generation <= kKeptFiles; ++generation)
+    {
+        std::FILE* file = std::fopen(KeptFilePath(path, generation).c_str(), "rb+");
+        if (file == nullptr)
+            continue;
+        const std::string named = "\"" + KeptFilePath(path, generation) + "\"";
+        std::string head(named.size() + 128, '\0');
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        const std::size_t lineEnd = std::min(head.find('\r'), head.size());
+        const std::size_t at = head.rfind(named, lineEnd);
+        const std::string renamed = "\"" + KeptFilePath(path, generation + 1) + "\"";
+        const bool note = at != std::string::npos && at + named.size() == lineEnd &&
+                          (head.compare(0, at, "[" + head.substr(1, 17) + "] " + kPreviousRunNote) == 0 ||
+                           head.compare(0, at, "[" + head.substr(1, 17) + "] " + kEarlierNote) == 0);
+        if (note && renamed.size() == named.size() && std::fseek(file, static_cast<long>(at), SEEK_SET) == 0)
+            std::fwrite(renamed.data(), 1, renamed.size(), file);
+        std::fclose(file);
+    }
+}
+
 // Starts a new log whose first line is the note.
 void StartWithNoteLocked(const std::string& path, const std::string& note)
 {
@@ -148,29 +232,47 @@ void StartWithNoteLocked(const std::string& path, const std::string& note)
     CloseLocked(file, path, Put(file, FirstLine(note)));
 }
 
-// Appends the text to the log in CR LF lines. A log past the growing-file
-// limit is kept as its previous file, its last entry ended with a line end,
-// and the new one starts with a note that says where the earlier entries are;
-// one that cannot be moved takes the entries on. A log that cannot be opened
-// loses the text; the first such loss is reported on standard error with the
-// system's reason, once until the log opens again.
-void AppendLocked(const std::string& text)
+// Appends the text, stamped at `now`, to the log in CR LF lines. A log past
+// the growing-file limit is kept as its newest kept file, its last entry
+// ended with a line end, and the new one starts with a note that says where
+// the earlier entries are; one that cannot be moved takes the entries on. A
+// log that cannot be opened or written loses the text, and the log ends on
+// the entry before it; the first such loss is reported on standard error and
+// on screen with the system's reason, once until the log takes an entry
+// again, and the first entry it takes then follows a note of the gap.
+void AppendLocked(const std::string& text, std::time_t now)
 {
     const std::string path = PathLocked();
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr)
     {
+        const int error = errno;
         if (!g_openFailureReported)
         {
-            std::fprintf(stderr, "Debug log: cannot open \"%s\": %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "Debug log: cannot open \"%s\": %s\n", path.c_str(), std::strerror(error));
+            TellFileFailure(path, std::strerror(error));
             g_openFailureReported = true;
         }
+        LostLocked(now, error);
         return;
     }
     g_openFailureReported = false;
     if (g_file.Path() != path)
         g_file.SetPath(path);
-    bool written = Put(file, WithCRLF(text));
+    const off_t before = RegularSize(file);
+    bool written = Put(file, GapLocked(path, now) + WithCRLF(text)) && std::fflush(file) == 0;
+    if (!written)
+    {
+        const int error = errno;
+        std::fclose(file);
+        // What went of the entry is cut off again.
+        if (before >= 0)
+            (void)!truncate(path.c_str(), before);
+        WriteFailedLocked(path, error);
+        LostLocked(now, error);
+        return;
+    }
+    g_lostEntries = 0;
     const long size = written ? std::ftell(file) : -1;
     bool moved = false;
     if (size > 0 && g_file.Due(static_cast<std::uintmax_t>(size)))
@@ -185,7 +287,10 @@ void AppendLocked(const std::string& text)
     }
     CloseLocked(file, path, written);
     if (moved)
-        StartWithNoteLocked(path, "Debug log: the earlier entries are in \"" + PreviousFilePath(path) + "\"");
+    {
+        RenumberKeptNotes(path);
+        StartWithNoteLocked(path, kEarlierNote + ("\"" + PreviousFilePath(path) + "\""));
+    }
 }
 
 // Writes one entry and what follows it (a dump) whole, stamped under the lock
@@ -193,7 +298,8 @@ void AppendLocked(const std::string& text)
 void AppendEntry(const std::string& text, const std::string& tail = {})
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
-    AppendLocked(Entry(text) + tail);
+    const std::time_t now = Now();
+    AppendLocked(Entry(text, now) + tail, now);
 }
 
 } // namespace
@@ -207,6 +313,7 @@ bool SetDebugLogFolder(const std::string& folder)
                      reason.c_str());
     const std::lock_guard<std::mutex> lock(g_logLock);
     g_logPath = (std::filesystem::path(folder) / kLogName).string();
+    g_lostEntries = 0;
     g_openFailureReported = !created; // the reason is given already
     return created;
 }
@@ -239,8 +346,8 @@ void StartNewDebugLog()
         break;
     case GrowingFile::Start::Kept:
         EndLastLine(g_file.PreviousPath());
-        StartWithNoteLocked(path,
-                            "Debug log: the previous run's entries are in \"" + g_file.PreviousPath() + "\"");
+        RenumberKeptNotes(path);
+        StartWithNoteLocked(path, kPreviousRunNote + ("\"" + g_file.PreviousPath() + "\""));
         break;
     case GrowingFile::Start::Append:
         if (!reason.empty())

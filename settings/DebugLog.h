@@ -16,16 +16,20 @@ std::string GetDebugLogPath();
 // Empties the log (nothing when it cannot be opened).
 void ClearDebugLog();
 // The start of a run: the log an earlier run left behind is kept as
-// "Debuglog.old.txt" (replacing an older one), its last entry ended with a
-// line end, and a new log starts whose first line names it. A log that cannot
+// "Debuglog.1.txt" (the older kept logs moved one number on, Folders.h), its
+// last entry ended with a line end, and a new log starts whose first line
+// names it. A log that cannot
 // be moved takes the new run's entries after an entry that says why.
 void StartNewDebugLog();
 
 // Appends one entry: a new line, "[MM/DD/YY HH:MM:SS] " and the text. A text
 // without arguments is written as it is, never read as a format. A log past
-// the growing-file limit (Folders.h) is kept as "Debuglog.old.txt", its last
+// the growing-file limit (Folders.h) is kept as "Debuglog.1.txt", its last
 // entry ended with a line end, and a new one starts whose first line names it
-// (GrowingFile.h: a log that cannot be moved takes the entries on).
+// (GrowingFile.h: a log that cannot be moved takes the entries on). An entry
+// the log cannot take (a full disk) is lost whole; the first loss is told on
+// standard error and on screen (TellFileFailure), and the next entry the log
+// takes follows a note of how many were lost, from when to when.
 void WriteDebugLog(const char* text);
 
 // printf-style form, chosen when arguments follow the format. The compiler

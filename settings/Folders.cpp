@@ -208,16 +208,38 @@ void SetGrowingFileLimit(std::uintmax_t octets)
     g_growingFileLimit.store(octets);
 }
 
+std::string KeptFilePath(const std::string& path, int generation)
+{
+    std::filesystem::path kept(path);
+    const std::string extension = kept.extension().string();
+    kept.replace_extension("." + std::to_string(generation) + extension);
+    return kept.string();
+}
+
 std::string PreviousFilePath(const std::string& path)
 {
-    std::filesystem::path previous(path);
-    const std::string extension = previous.extension().string();
-    previous.replace_extension(".old" + extension);
-    return previous.string();
+    return KeptFilePath(path, 1);
 }
 
 bool KeepAsPreviousFile(const std::string& path, std::string& reason)
 {
+    // Oldest first, so that no rename replaces a file that is still kept;
+    // the oldest kept file is replaced by the one before it.
+    for (int generation = kKeptFiles; generation > 1; --generation)
+    {
+        const std::string newer = KeptFilePath(path, generation - 1);
+        const std::string older = KeptFilePath(path, generation);
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(newer, error)))
+            std::filesystem::rename(newer, older, error);
+        else
+            error.clear(); // nothing kept at this number yet
+        if (error)
+        {
+            reason = "\"" + newer + "\" cannot be moved to \"" + older + "\": " + error.message();
+            return false;
+        }
+    }
     std::error_code error;
     std::filesystem::rename(path, PreviousFilePath(path), error);
     if (error)

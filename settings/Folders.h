@@ -35,19 +35,25 @@ bool CreateFolder(const std::string& path, std::string& reason);
 // again). True when that worked; false with the system's reason otherwise.
 bool CheckFolderWritable(const std::string& path, std::string& reason);
 
-// The files that grow while the program runs, the debug log and the packet
-// dump, are bounded: once a file passes the limit it is kept as its previous
-// file and a new one starts, so that the disk never fills and the latest
-// entries are always at hand.
+// The files that grow while the program runs, the debug log, the packet dump
+// and the MS/TP frame log, are bounded: once a file passes the limit it is
+// kept as its newest kept file and a new one starts, so that the disk never
+// fills and the latest entries are always at hand.
 constexpr std::uintmax_t kGrowingFileLimit = 20u * 1024u * 1024u;
 // The limit in force: kGrowingFileLimit unless a test lowered it.
 std::uintmax_t GrowingFileLimit();
 void SetGrowingFileLimit(std::uintmax_t octets);
-// The previous file of a growing file, beside it: "Debuglog.txt" gives
-// "Debuglog.old.txt", "packets.pkt" "packets.old.pkt".
+// How many earlier files of a growing file are kept beside it: the files of a
+// run that crashed survive this many later starts or roll-overs.
+constexpr int kKeptFiles = 4;
+// A kept file of a growing file, beside it, 1 the newest: "Debuglog.txt"
+// gives "Debuglog.1.txt" to "Debuglog.4.txt", "packets.pkt" "packets.1.pkt".
+std::string KeptFilePath(const std::string& path, int generation);
+// The newest kept file, where the file goes when it is kept.
 std::string PreviousFilePath(const std::string& path);
-// Moves the file to its previous file, replacing an older one. False with
-// the system's reason when it could not be moved.
+// Keeps the file as its newest kept file: each kept file moves one
+// generation older and the oldest is dropped. False with the system's reason
+// when a move failed; the file itself is then where it was.
 bool KeepAsPreviousFile(const std::string& path, std::string& reason);
 
 // Forgets the cached folders, so that the next call looks them up again (tests).

@@ -4,7 +4,30 @@
 #include "settings/Folders.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+
+namespace
+{
+std::mutex g_failuresLock;
+std::vector<FileFailure> g_failures; // guarded by g_failuresLock
+constexpr std::size_t kWaitingFailures = 16;
+} // namespace
+
+void TellFileFailure(const std::string& path, const std::string& reason)
+{
+    const std::lock_guard<std::mutex> lock(g_failuresLock);
+    if (g_failures.size() < kWaitingFailures)
+        g_failures.push_back({path, reason});
+}
+
+std::vector<FileFailure> TakeFileFailures()
+{
+    std::vector<FileFailure> taken;
+    const std::lock_guard<std::mutex> lock(g_failuresLock);
+    taken.swap(g_failures);
+    return taken;
+}
 
 void GrowingFile::SetPath(std::string path)
 {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Decides when such a file is kept as its previous file ("Debuglog.txt" as
-// "Debuglog.old.txt", see PreviousFilePath) and tells which failures to
-// report; its owner opens, writes and closes the file. The rules:
+// Decides when such a file is kept as its newest kept file ("Debuglog.txt" as
+// "Debuglog.1.txt", the older ones each moved one generation on, see
+// KeepAsPreviousFile) and tells which failures to report; its owner opens,
+// writes and closes the file. The rules:
 // - at the start of a run the previous run's file is kept and a new one starts;
 // - past the growing-file limit, after a whole record, the file is kept and a
 //   new one starts;
@@ -31,7 +33,7 @@ class GrowingFile
     enum class Start
     {
         Fresh,  // nothing to keep (absent, empty, or a pipe or device written to as it is)
-        Kept,   // the previous run's file is kept as the previous file
+        Kept,   // the previous run's file is kept as the newest kept file
         Append, // it could not be moved: the owner appends to it
     };
     // The start of a run. On Append `tell` is the system's reason when the
@@ -57,3 +59,15 @@ class GrowingFile
     bool m_moveFailureTold = false;
     bool m_writeFailureTold = false;
 };
+
+// Failures to write a growing file that the operator is to see on screen (the
+// error list), with the file and the system's reason. The owners tell each
+// failure once until the file is written again; any thread tells, the window
+// takes them. A few wait at most: more are dropped until the window takes them.
+struct FileFailure
+{
+    std::string path;
+    std::string reason;
+};
+void TellFileFailure(const std::string& path, const std::string& reason);
+std::vector<FileFailure> TakeFileFailures();

@@ -12,6 +12,7 @@
 #include "platform/ui/Context.h"
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
+#include "settings/GrowingFile.h"
 
 #include <string>
 
@@ -140,6 +141,10 @@ void CQuarrowDlg::UpdateStatusIcons()
     show(IDC_ICON_MSTP, mstp);
     // A link that failed at a connect of the poll is told here too.
     TellLinkErrors();
+    // A log or capture file that the disk no longer takes, once until it is written again.
+    for (const FileFailure& failure : TakeFileFailures())
+        ShowError("File cannot be written", "\"" + failure.path + "\" cannot be written: " + failure.reason +
+                                                ". Its entries are lost until it can be written again.");
     UpdateFYINotes();
     PumpMessages(true);
 }

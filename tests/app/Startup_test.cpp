@@ -8,6 +8,7 @@
 #include "platform/PacketCapture.h"
 #include "platform/SerialDevice.h"
 #include "platform/ui/ListControl.h"
+#include "settings/GrowingFile.h"
 #include "settings/InstanceLock.h"
 #include "xmlprofile/WideText.h"
 
@@ -162,11 +163,13 @@ TEST_F(StartupTest, AfterAnUncleanEndTheNoteComesUpAndTheFileIsLogged)
     EXPECT_EQ(StoredStarted(), 0);
     // The log of the run that ended is kept, its last entry ended whole; the
     // new log names it on its first line.
-    const std::string previous = productFolder + "Debuglog.old.txt";
+    const std::string previous = productFolder + "Debuglog.1.txt";
     EXPECT_EQ(apptest::ReadFile(previous), crashed + "\r\n");
     const std::string first =
         "[12/18/09 09:05:03] Debug log: the previous run's entries are in \"" + previous + "\"\r\n";
     EXPECT_EQ(log.substr(0, first.size()), first);
+    // Once: the kept log's own first line does not repeat it.
+    EXPECT_EQ(log.find("the previous run's entries are in", first.size()), std::string::npos) << log;
 }
 
 // A second start with the same home while the first runs: it tells the operator and
@@ -307,6 +310,32 @@ TEST_F(StartupTest, ACaptureThatCannotOpenShowsItsReasonAndTheRemedyOnce)
                                "capabilities CAP_NET_RAW and CAP_NET_ADMIN; grant them to the program once "
                                "with:\nsudo setcap cap_net_raw,cap_net_admin=eip " +
                                std::filesystem::read_symlink("/proc/self/exe").string());
+                       h.Command(d, ID_MENU_EXIT);
+                   });
+    app.InitInstance();
+}
+
+// A log or capture file that the disk no longer takes: told in the error list
+// with the file and the reason, by the status timer of the main window.
+TEST_F(StartupTest, AFileThatCannotBeWrittenIsToldInTheErrorList)
+{
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       auto& main = static_cast<CQuarrowDlg&>(d);
+                       h.RunFor(ui::Millis(1));
+                       TakeFileFailures(); // none but this test's
+                       TellFileFailure(productFolder + "packets.pkt", "No space left on device");
+                       h.RunFor(ui::Millis(1100));
+                       ui::ListControl& errors = main.ErrorList().List();
+                       ASSERT_EQ(errors.GetItemCount(), 1);
+                       EXPECT_EQ(errors.GetItemText(0, 2), "File cannot be written");
+                       EXPECT_EQ(errors.GetItemText(0, 3),
+                                 "\"" + productFolder +
+                                     "packets.pkt\" cannot be written: No space left on device. Its entries "
+                                     "are lost until it can be written again.");
+                       h.RunFor(ui::Millis(1100));
+                       EXPECT_EQ(errors.GetItemCount(), 1);
                        h.Command(d, ID_MENU_EXIT);
                    });
     app.InitInstance();

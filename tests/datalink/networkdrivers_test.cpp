@@ -3,6 +3,8 @@
 #include "DriverTestSupport.h"
 #include "datalink/FrameBuilder.h"
 #include "platform/SerialDevice.h"
+#include "settings/GrowingFile.h"
+#include "tests/SmallDisk.h"
 
 #include <pcap/pcap.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <regex>
 #include <thread>
 
 namespace
@@ -336,7 +339,7 @@ TEST_F(RecordedCapture, ADumpPastTheLimitIsKeptAsThePreviousFileAndANewOneStarts
             last.push_back(frame.back());
         return last;
     };
-    const std::string previous = productFolder + "packets.old.pkt";
+    const std::string previous = productFolder + "packets.1.pkt";
     EXPECT_EQ(lastOctets(DumpedFrames(previous)), (std::vector<int>{6, 7, 8}));
     EXPECT_EQ(lastOctets(DumpedFrames(productFolder + "packets.pkt")), (std::vector<int>{9}));
     // The limit bounds the debug log too: the line may be in its previous file.
@@ -351,7 +354,7 @@ TEST_F(RecordedCapture, EachConnectKeepsThePreviousCaptureAsThePreviousFile)
 {
     theSettings.trafficLogging = 1;
     const std::string path = productFolder + "packets.pkt";
-    const std::string previous = productFolder + "packets.old.pkt";
+    const std::string previous = productFolder + "packets.1.pkt";
     for (const size_t frames : {2u, 3u})
     {
         ASSERT_TRUE(Replay(std::vector<RecordedFrame>(frames, Udp(BVLC(kNpdu)))));
@@ -371,10 +374,14 @@ TEST_F(RecordedCapture, ADumpThatCannotBeMovedKeepsEveryFrameAndSaysSoOnce)
     // the debug log stays below it.
     SetGrowingFileLimit(1000);
     const std::string path = productFolder + "packets.pkt";
-    const std::string previous = productFolder + "packets.old.pkt";
-    ASSERT_TRUE(std::filesystem::create_directories(previous)); // a folder in the previous file's place
-    const std::string line =
-        "Networking: Packet dump \"" + path + "\" cannot be kept as \"" + previous + "\": Is a directory";
+    const std::string previous = productFolder + "packets.1.pkt";
+    // A folder in the oldest kept file's place, and a kept file to move there.
+    const std::string oldest = productFolder + "packets.4.pkt";
+    const std::string third = productFolder + "packets.3.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(oldest));
+    std::ofstream(third) << "third";
+    const std::string line = "Networking: Packet dump \"" + path + "\" cannot be kept as \"" + previous +
+                             "\": \"" + third + "\" cannot be moved to \"" + oldest + "\": Is a directory";
     auto told = [&]
     {
         const std::string log = DebugLog();
@@ -437,6 +444,131 @@ TEST_F(RecordedCapture, ADumpWriteThatFailsIsLoggedOnceWithItsReason)
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("No space left on device", at), std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged more than once:\n" << log;
+}
+
+// A dump that a crashed run left cut in the middle of a frame and that cannot
+// be moved: the frames of this run go on after the last whole frame.
+TEST_F(RecordedCapture, FramesAddedToACutDumpFollowItsLastWholeFrame)
+{
+    theSettings.trafficLogging = 1;
+    const std::string path = productFolder + "packets.pkt";
+    ASSERT_TRUE(std::filesystem::create_directories(productFolder + "packets.4.pkt"));
+    std::ofstream(productFolder + "packets.3.pkt") << "third";
+    Octets first = kNpdu;
+    first.push_back(1);
+    ASSERT_TRUE(Replay({Udp(BVLC(first)), Udp(BVLC(first))}));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 2);
+    driver.Disconnect();
+    const std::uintmax_t whole = std::filesystem::file_size(path);
+    std::ofstream(path, std::ios::app | std::ios::binary) << std::string(30, '\x01'); // half a record
+    Octets second = kNpdu;
+    second.push_back(2);
+    ASSERT_TRUE(Replay({Udp(BVLC(second))}));
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 1);
+    driver.Disconnect();
+    std::vector<int> last;
+    for (const Octets& frame : DumpedFrames(path))
+        last.push_back(frame.back());
+    EXPECT_EQ(last, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(std::filesystem::file_size(path), whole + (whole - 24) / 2);
+}
+
+// The documents folder on a small disk that runs full after the third frame
+// and has room again from the eighth: the idle callback between two frames
+// fills and frees it, and writes entries enough to fill the log's last page.
+namespace fulldisk
+{
+std::string g_filler;
+int g_idleCalls = 0;
+int FillAndFree()
+{
+    ++g_idleCalls; // the call after the capture read frame g_idleCalls - 1
+    if (g_idleCalls == 4 && !smalldisk::Fill(g_filler))
+        _exit(3);
+    if (g_idleCalls >= 4 && g_idleCalls < 8)
+        for (int i = 0; i < 40; ++i)
+            WriteDebugLog("lost entry %d %s", i, std::string(200, 'l').c_str());
+    if (g_idleCalls == 8)
+        std::filesystem::remove(g_filler);
+    return 0;
+}
+} // namespace fulldisk
+
+TEST_F(RecordedCapture, AFullDiskIsToldOnceTheDumpEndsOnWholeFramesAndBothGoOnWithTheGapMarked)
+{
+    theSettings.trafficLogging = 1;
+    const std::string out = home.Path() + "/out/"; // beside the small disk
+    std::filesystem::create_directories(out);
+    // Frames of about a kilobyte, told apart by their last octet: a frame does
+    // not fit into the slack of the dump's last page.
+    std::vector<RecordedFrame> frames;
+    for (uint8_t i = 0; i < 12; ++i)
+    {
+        Octets npdu = kNpdu;
+        npdu.resize(1000, 0x55);
+        npdu.push_back(i);
+        Octets datagram = {0x81, 0x0B, static_cast<uint8_t>((4 + npdu.size()) >> 8),
+                           static_cast<uint8_t>(4 + npdu.size())};
+        datagram.insert(datagram.end(), npdu.begin(), npdu.end());
+        frames.push_back(Udp(datagram));
+    }
+    ASSERT_TRUE(Replay(frames));
+    driver.SetIdleCallback(&fulldisk::FillAndFree);
+    TakeFileFailures(); // those of earlier tests
+    const std::string dump = productFolder + "packets.pkt";
+    const std::string log = GetDebugLogPath();
+    const smalldisk::Outcome outcome =
+        smalldisk::RunOnSmallDisk(productFolder, 64 * 1024,
+                                  [&]
+                                  {
+                                      fulldisk::g_filler = productFolder + "filler";
+                                      ReceivedList received;
+                                      if (driver.Poll(&received, &CollectNpdu) != 12)
+                                          return 4;
+                                      WriteDebugLog("after the gap");
+                                      std::ofstream told(out + "told.txt");
+                                      for (const FileFailure& failure : TakeFileFailures())
+                                          told << failure.path << ": " << failure.reason << "\n";
+                                      std::filesystem::copy_file(dump, out + "packets.pkt");
+                                      std::filesystem::copy_file(log, out + "Debuglog.txt");
+                                      return 0;
+                                  });
+    if (outcome.status == smalldisk::kCannotMount)
+        GTEST_SKIP() << "no small disk of the test's own: " << outcome.skipped;
+    ASSERT_EQ(outcome.status, 0) << outcome.skipped;
+
+    // Told once each, with the file and the reason.
+    EXPECT_EQ(ReadFile(out + "told.txt"),
+              log + ": No space left on device\n" + dump + ": No space left on device\n");
+    // The dump ends on a whole frame: the frames that found no room are
+    // missing whole, and the dump went on once there was room.
+    std::vector<int> last;
+    std::uintmax_t size = 24;
+    for (const Octets& frame : DumpedFrames(out + "packets.pkt"))
+    {
+        last.push_back(frame.back());
+        size += 16 + frame.size();
+    }
+    EXPECT_EQ(last, (std::vector<int>{0, 1, 2, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(std::filesystem::file_size(out + "packets.pkt"), size);
+    // The log holds whole entries only, and marks the gap before it goes on.
+    const std::string text = ReadFile(out + "Debuglog.txt");
+    const std::regex lostEntry("lost entry \\d+ (l*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), lostEntry); it != std::sregex_iterator();
+         ++it)
+        EXPECT_EQ((*it)[1].length(), 200) << "a cut entry: " << it->str();
+    const std::regex gap("\\] Debug log: \\d+ entries lost from \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d to "
+                         "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d, \"" +
+                         log + "\" could not be written: No space left on device\r\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, gap))
+        << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    const std::string after = text.substr(static_cast<size_t>(found.position(0)));
+    EXPECT_NE(after.find("Networking: Packet dump \"" + dump + "\" written again, 4 frame(s) lost"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("] after the gap"), std::string::npos);
 }
 
 TEST_F(RecordedCapture, APacketDumpThatCannotBeOpenedIsLoggedOnceWithItsReason)

@@ -441,7 +441,7 @@ class MSTPFrameLogTest : public MSTPNodeTest
 
     testfiles::TempDir dir;
     const std::string path = dir.File("mstp_log.txt");
-    const std::string previous = dir.File("mstp_log.old.txt");
+    const std::string previous = dir.File("mstp_log.1.txt");
     // A token between two other stations: eight octets, 24 characters in the log.
     const Bytes token = MakeFrame(FRAME_TYPE_TOKEN, 6, 5);
 

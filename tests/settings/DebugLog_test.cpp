@@ -145,14 +145,17 @@ TEST_F(DebugLog, ALogPastTheLimitIsKeptAsThePreviousFileAndStartsAnew)
     constexpr int kEntries = 40;
     for (int i = 0; i < kEntries; ++i)
         WriteDebugLog("entry %02d", i);
-    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    const std::string previousPath = dir.File("logs") + "/Debuglog.1.txt";
     ASSERT_TRUE(std::filesystem::exists(previousPath));
-    // The note is the new log's first line; the previous file's last entry is ended whole.
+    // The note is the new log's first line; the previous file's last entry is
+    // ended whole, and its own note names the file kept before it.
     const std::string note = kStamp + "Debug log: the earlier entries are in \"" + previousPath + "\"";
     const std::string previous = ReadAll(previousPath);
     const std::string current = Log();
     ASSERT_EQ(current.compare(0, note.size(), note), 0) << current;
-    ASSERT_EQ(previous.compare(0, note.size(), note), 0) << previous;
+    const std::string olderNote =
+        kStamp + "Debug log: the earlier entries are in \"" + dir.File("logs") + "/Debuglog.2.txt\"";
+    ASSERT_EQ(previous.compare(0, olderNote.size(), olderNote), 0) << previous;
     ASSERT_TRUE(previous.ends_with("\r\n")) << previous;
     // The two files hold the latest entries in order, each entry once, and
     // neither is much past the limit.
@@ -175,16 +178,21 @@ TEST_F(DebugLog, ALogThatCannotBeMovedIsToldOnceAndMovedOneLimitLater)
 {
     constexpr std::uintmax_t kLimit = 2000;
     SetGrowingFileLimit(kLimit);
-    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
-    std::filesystem::create_directory(previousPath); // a folder in the previous file's place
+    const std::string previousPath = dir.File("logs") + "/Debuglog.1.txt";
+    // A folder in the oldest kept file's place, and a kept file to move there.
+    const std::string oldest = dir.File("logs") + "/Debuglog.4.txt";
+    const std::string third = dir.File("logs") + "/Debuglog.3.txt";
+    std::filesystem::create_directory(oldest);
+    testfiles::WriteAll(third, "third");
     const std::string told = "] Debug log: \"" + GetDebugLogPath() + "\" cannot be kept as \"" +
-                             previousPath + "\": Is a directory; its entries go on here";
+                             previousPath + "\": \"" + third + "\" cannot be moved to \"" + oldest +
+                             "\": Is a directory; its entries go on here";
     testing::internal::CaptureStderr();
     int written = 0;
     while (Log().find(told) == std::string::npos && written < 1000)
         WriteDebugLog("entry %03d", written++);
     // The next entry finds the way clear but does not try again: that waits one limit.
-    std::filesystem::remove(previousPath);
+    std::filesystem::remove(oldest);
     WriteDebugLog("entry %03d", written++);
     EXPECT_FALSE(std::filesystem::exists(previousPath));
     while (!std::filesystem::exists(previousPath) && written < 1000)
@@ -212,13 +220,13 @@ TEST_F(DebugLog, ALogThatCannotBeMovedIsToldOnceAndMovedOneLimitLater)
 
 TEST_F(DebugLog, AStartKeepsThePreviousRunsLogAndNamesItOnTheFirstLine)
 {
-    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
+    const std::string previousPath = dir.File("logs") + "/Debuglog.1.txt";
     const std::string crashed = "\r\n[03/03/26 01:02:03] the last entry of a run that ended";
     struct Case
     {
         const char* name;
         std::string log;           // what the earlier run left
-        std::string previousAfter; // "Debuglog.old.txt" after the start
+        std::string previousAfter; // "Debuglog.1.txt" after the start
         bool noteFirst;            // the new log names the previous file on its first line
     };
     const Case cases[] = {
@@ -240,10 +248,60 @@ TEST_F(DebugLog, AStartKeepsThePreviousRunsLogAndNamesItOnTheFirstLine)
     }
 }
 
+// A run that crashed, then later starts and a roll-over, four moves in all:
+// its log is still kept, in the oldest kept file; each log's first line names
+// the file that holds the log before it, once, and a fifth move drops it.
+TEST_F(DebugLog, ACrashedRunsLogSurvivesFourLaterStartsOrRollOvers)
+{
+    const std::string folder = dir.File("logs") + "/";
+    const auto kept = [&](int generation)
+    { return folder + "Debuglog." + std::to_string(generation) + ".txt"; };
+    const auto firstLine = [](const std::string& log) { return log.substr(0, log.find("\r\n")); };
+    const auto count = [](const std::string& log, const std::string& text)
+    {
+        size_t found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string marker = "the crashed run's last entry";
+    testfiles::WriteAll(GetDebugLogPath(), "\r\n[03/03/26 01:02:03] " + marker);
+
+    StartNewDebugLog(); // the start after the crash
+    WriteDebugLog("Starting up...");
+    const std::string previousRun = kStamp + "Debug log: the previous run's entries are in \"";
+    EXPECT_EQ(firstLine(Log()), previousRun + kept(1) + "\"");
+    EXPECT_NE(ReadAll(kept(1)).find(marker), std::string::npos);
+    for (int start = 2; start <= 3; ++start)
+    {
+        StartNewDebugLog();
+        WriteDebugLog("Starting up...");
+        EXPECT_EQ(count(Log(), "the previous run's entries are in"), 1u) << Log();
+    }
+    SetGrowingFileLimit(Log().size() + 10);
+    for (int i = 0; !std::filesystem::exists(kept(4)) && i < 10; ++i)
+        WriteDebugLog("entry %d", i); // the roll-over
+    EXPECT_EQ(firstLine(Log()), kStamp + "Debug log: the earlier entries are in \"" + kept(1) + "\"");
+    EXPECT_NE(ReadAll(kept(4)).find(marker), std::string::npos) << ReadAll(kept(4));
+    // Every kept log names the one kept before it, never itself.
+    EXPECT_EQ(firstLine(ReadAll(kept(1))), previousRun + kept(2) + "\"");
+    EXPECT_EQ(firstLine(ReadAll(kept(2))), previousRun + kept(3) + "\"");
+    EXPECT_EQ(firstLine(ReadAll(kept(3))), previousRun + kept(4) + "\"");
+
+    StartNewDebugLog();
+    for (int generation = 1; generation <= 4; ++generation)
+        EXPECT_EQ(ReadAll(kept(generation)).find(marker), std::string::npos) << generation;
+    EXPECT_FALSE(std::filesystem::exists(kept(5)));
+}
+
 TEST_F(DebugLog, AStartThatCannotKeepThePreviousLogAddsToIt)
 {
-    const std::string previousPath = dir.File("logs") + "/Debuglog.old.txt";
-    std::filesystem::create_directory(previousPath);
+    const std::string previousPath = dir.File("logs") + "/Debuglog.1.txt";
+    // A folder in the oldest kept file's place, and a kept file to move there.
+    const std::string oldest = dir.File("logs") + "/Debuglog.4.txt";
+    const std::string third = dir.File("logs") + "/Debuglog.3.txt";
+    std::filesystem::create_directory(oldest);
+    testfiles::WriteAll(third, "third");
     const std::string crashed = "\r\n[03/03/26 01:02:03] the last entry of a run that ended";
     testfiles::WriteAll(GetDebugLogPath(), crashed);
     testing::internal::CaptureStderr();
@@ -252,7 +310,8 @@ TEST_F(DebugLog, AStartThatCannotKeepThePreviousLogAddsToIt)
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
     EXPECT_EQ(Log(), crashed + "\r\n" + kStamp + "Debug log: \"" + GetDebugLogPath() +
-                         "\" cannot be kept as \"" + previousPath +
+                         "\" cannot be kept as \"" + previousPath + "\": \"" + third +
+                         "\" cannot be moved to \"" + oldest +
                          "\": Is a directory; its entries go on here\r\n" + kStamp + "Starting up...");
 }
 
@@ -326,7 +385,10 @@ TEST_F(DebugLog, ALogThatCannotBeOpenedIsReportedOnceUntilItOpensAgain)
 
     std::filesystem::remove(GetDebugLogPath());
     WriteDebugLog("kept");
-    EXPECT_EQ(Log(), "\r\n" + kStamp + "kept");
+    // The gap is marked ahead of the first entry the log takes again.
+    EXPECT_EQ(Log(), "\r\n" + kStamp +
+                         "Debug log: 2 entries lost from 03/04/26 05:06:07 to 03/04/26 05:06:07, \"" +
+                         GetDebugLogPath() + "\" could not be written: Is a directory\r\n" + kStamp + "kept");
     std::filesystem::remove(GetDebugLogPath());
     std::filesystem::create_directory(GetDebugLogPath());
     testing::internal::CaptureStderr();
