@@ -38,7 +38,9 @@ class SimsTest : public roadtest::RoadTest
                                          std::to_string(port), "--lifetime", "120"};
         args.insert(args.end(), options.begin(), options.end());
         sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
-        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
+        // As long as the road test's own simulator may take to start.
+        const std::string ready = sims.back()->ReadLine(30000);
+        ASSERT_EQ(ready.rfind("bacnet-sim ready " + address, 0), 0u) << ready;
     }
 
     void StartRelay(std::vector<std::string> targets)
