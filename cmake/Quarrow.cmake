@@ -118,13 +118,16 @@ endfunction()
 # process of its own: starting a sanitizer build's test program costs more than
 # most of its tests, so one process per test would make that start most of the
 # suite's time. A suite fails when any of its tests fails, and is listed among
-# the tests that did not run when one of them skips (the output names it).
+# the tests that did not run when one of them skips (the output names it). The
+# suites named in QUARROW_SERIAL_SUITES run with no other test beside them.
 function(quarrow_test_suites name)
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  string(REPLACE ";" "," serial "${QUARROW_SERIAL_SUITES}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}>
             -D RUNNER=${CMAKE_SOURCE_DIR}/tests/run_gtest_suite.sh
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${suites} -D TIMEOUT=300
+            -D SERIAL=${serial}
             -P ${CMAKE_SOURCE_DIR}/cmake/QuarrowTestSuites.cmake
     BYPRODUCTS ${suites}
     VERBATIM)

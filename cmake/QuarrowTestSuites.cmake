@@ -1,7 +1,9 @@
 # Run after each link of a test program (cmake -P): lists the program's
 # GoogleTest suites and writes one CTest test per suite, which runs the suite
 # in a process of its own through tests/run_gtest_suite.sh.
-# Variables: PROGRAM, RUNNER, WORKING_DIRECTORY, OUTPUT, TIMEOUT.
+# Variables: PROGRAM, RUNNER, WORKING_DIRECTORY, OUTPUT, TIMEOUT, and SERIAL:
+# the suites (separated by commas) that run with no other test beside them.
+string(REPLACE "," ";" serial "${SERIAL}")
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT 60
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -17,10 +19,15 @@ foreach(line IN LISTS lines)
   # A suite's line is not indented and ends in a full stop (before any comment).
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.( +#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    set(alone "")
+    list(FIND serial "${suite}" at)
+    if(at GREATER -1)
+      set(alone " RUN_SERIAL TRUE")
+    endif()
     string(APPEND tests
       "add_test([==[${suite}]==] \"${RUNNER}\" \"${PROGRAM}\" [==[${suite}]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" "
-      "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77)\n")
+      "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77${alone})\n")
   endif()
 endforeach()
 if(tests STREQUAL "")

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -85,6 +86,25 @@ class BroadcastRelay
     bool Ready() const { return m_thread.joinable(); }
     int Forwarded() const { return m_forwarded; }
 
+    // Waits until every datagram broadcast so far has been carried to the devices,
+    // at most the time given (false then). A datagram waits on the relay's socket
+    // until the relay takes it, and the relay is busy from before it takes one
+    // until it has carried it: looked at in that order, neither hides one.
+    bool WaitUntilCarried(std::chrono::milliseconds most) const
+    {
+        const auto end = std::chrono::steady_clock::now() + most;
+        for (;;)
+        {
+            pollfd in = {m_in, POLLIN, 0};
+            const bool waiting = poll(&in, 1, 0) > 0;
+            if (!waiting && !m_busy)
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
   private:
     void Run()
     {
@@ -100,12 +120,15 @@ class BroadcastRelay
                 recv(m_out, datagram, sizeof datagram, MSG_DONTWAIT);
             if (!(fds[0].revents & POLLIN))
                 continue;
+            m_busy = true;
             const ssize_t n = recv(m_in, datagram, sizeof datagram, MSG_DONTWAIT);
-            if (n <= 0)
-                continue;
-            for (const std::string& target : m_targets)
-                SendTo(m_out, target.c_str(), m_port, datagram, static_cast<size_t>(n));
-            ++m_forwarded;
+            if (n > 0)
+            {
+                for (const std::string& target : m_targets)
+                    SendTo(m_out, target.c_str(), m_port, datagram, static_cast<size_t>(n));
+                ++m_forwarded;
+            }
+            m_busy = false;
         }
     }
 
@@ -115,6 +138,7 @@ class BroadcastRelay
     int m_out = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_forwarded{0};
+    std::atomic<bool> m_busy{false};
     std::thread m_thread;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/ListControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -805,6 +806,7 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
             ASSERT_GE(sender, 0);
             const auto start = std::chrono::steady_clock::now();
             std::chrono::steady_clock::duration sending{};
+            std::atomic<bool> firstSent{false};
             std::thread send(
                 [&]
                 {
@@ -815,9 +817,17 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
                         std::this_thread::sleep_until(start + std::chrono::microseconds(80) * (i - 1));
                         const std::vector<uint8_t> d = discoverytest::IAmDatagram(i);
                         discoverytest::SendTo(sender, "127.0.0.1", port, d.data(), d.size());
+                        if (i == 1)
+                        {
+                            firstSent = true;
+                            firstSent.notify_one();
+                        }
                     }
                     sending = std::chrono::steady_clock::now() - start;
                 });
+            // The window turns once the answers come: a sender thread that starts late
+            // does not leave the commands handled before the first answer.
+            firstSent.wait(false);
             const auto deadline = start + std::chrono::seconds(20);
             while (devices() < kDevices && std::chrono::steady_clock::now() < deadline)
             {
@@ -831,14 +841,16 @@ TEST_F(DiscoveryTest, AThousandIAmAnswersAtOnceAllReachTheTreeOnce)
             ASSERT_EQ(devices(), kDevices);
             for (uint32_t i = 1; i <= kDevices; ++i)
                 ASSERT_TRUE(FindChildByNumber(main.Tree(), net, "device", i)) << i;
-            EXPECT_TRUE(
-                std::any_of(seen.begin(), seen.end(), [&](uint32_t n) { return n > 0 && n < kDevices; }))
-                << "no command was handled while the answers came in: " << ::testing::PrintToString(seen);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count();
+            // Answers spread over more time are no burst: what the window did meanwhile
+            // tells nothing then.
             if (sending >= std::chrono::milliseconds(100))
                 GTEST_SKIP() << "the machine was too loaded to send the answers within 100 ms ("
                              << std::chrono::duration_cast<std::chrono::milliseconds>(sending).count()
                              << " ms)";
+            EXPECT_TRUE(
+                std::any_of(seen.begin(), seen.end(), [&](uint32_t n) { return n > 0 && n < kDevices; }))
+                << "no command was handled while the answers came in: " << ::testing::PrintToString(seen);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(done - start).count();
             RecordProperty("last_device_in_tree_ms", static_cast<int>(ms));
             std::printf("1000 I-Am answers in the tree after %lld ms\n", static_cast<long long>(ms));
         });

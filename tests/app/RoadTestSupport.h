@@ -55,7 +55,9 @@ class RoadTest : public apptest::AppTest
         args.insert(args.end(), options.begin(), options.end());
         device = std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args);
         ASSERT_TRUE(device->Started());
-        ASSERT_EQ(device->ReadLine().rfind("bacnet-sim ready 127.0.0.2:", 0), 0u);
+        // A sanitizer build of the simulator may take many seconds to start on a loaded machine.
+        const std::string ready = device->ReadLine(30000);
+        ASSERT_EQ(ready.rfind("bacnet-sim ready 127.0.0.2:", 0), 0u) << ready;
         deviceInstance = 1001;
     }
 

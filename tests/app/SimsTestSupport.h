@@ -38,7 +38,9 @@ class SimsTest : public roadtest::RoadTest
                                          std::to_string(port), "--lifetime", "120"};
         args.insert(args.end(), options.begin(), options.end());
         sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(BACNET_SIM_PATH, args));
-        ASSERT_EQ(sims.back()->ReadLine().rfind("bacnet-sim ready " + address, 0), 0u);
+        // As long as the road test's own simulator may take to start.
+        const std::string ready = sims.back()->ReadLine(30000);
+        ASSERT_EQ(ready.rfind("bacnet-sim ready " + address, 0), 0u) << ready;
     }
 
     void StartRelay(std::vector<std::string> targets)
@@ -47,13 +49,21 @@ class SimsTest : public roadtest::RoadTest
         ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
     }
 
-    // Waits that time out quickly: each turn moves the test clock 10 ms.
+    // Waits that time out quickly: each turn moves the test clock 10 ms, once the
+    // relay has carried every broadcast to the devices (a relay thread that runs
+    // late on a loaded machine would otherwise leave the program waiting out its
+    // time-out for answers that could not come yet).
     void FastTurns(CQuarrowDlg& main)
     {
         main.SetTurnWaiter(
             [this, &main](std::chrono::milliseconds most)
             {
                 main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+                if (relay)
+                {
+                    EXPECT_TRUE(relay->WaitUntilCarried(std::chrono::seconds(10)))
+                        << "the relay carried no broadcast in 10 s";
+                }
                 h.GetClock().Advance(ui::Millis(10));
             });
     }

@@ -46,12 +46,15 @@ class DriverOnLoopback : public DriverTest, public ::testing::WithParamInterface
     }
 
     // The first NPDU since the mark from the address whose APDU starts with
-    // the octets.
+    // the octets, as soon as it came. The capture on loopback takes every frame
+    // that passes there, the traffic of other tests included: on a loaded machine
+    // that traffic may hold up the one awaited for seconds, hence the long limit.
     std::optional<ReceivedNpdu> Await(const Octets& from, const Octets& apduStart)
     {
-        return PollUntil(driver, received, mark,
-                         [&](const ReceivedNpdu& r)
-                         { return r.sourceIP == from && StartsWith(ApduOf(r), apduStart); });
+        return PollUntil(
+            driver, received, mark,
+            [&](const ReceivedNpdu& r) { return r.sourceIP == from && StartsWith(ApduOf(r), apduStart); },
+            30000);
     }
 
     // Who-Is to the device and its I-Am back.
