@@ -13,6 +13,7 @@
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "tests/app/DialogTestSupport.h"
+#include "tests/app/WriteRequestOctets.h"
 
 #include <gtest/gtest.h>
 
@@ -213,17 +214,6 @@ BACnetAbstractSyntaxType SentString(std::vector<uint8_t> octets)
     auto* string = new BACnetPrimitiveCharSTRING();
     EXPECT_EQ(string->Decode(octets.data(), static_cast<uint16_t>(octets.size())), octets.size());
     return BACnetAbstractSyntaxType(string, 7);
-}
-
-// The WriteProperty request that carries the value, as the program builds it.
-std::vector<uint8_t> WriteRequestOctets(const BACnetAbstractSyntaxType& value)
-{
-    CBACnetAPI api;
-    const BACnetPrimitiveObjectIdentifier object(1, 1);
-    std::vector<uint8_t> octets(1497);
-    octets.resize(api.WriteProperty(octets.data(), static_cast<uint16_t>(octets.size()), 0, nullptr, 0,
-                                    &object, 85, &value, 8));
-    return octets;
 }
 
 TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
