@@ -73,8 +73,23 @@ ReceivedFrame Malformed(FrameFault fault)
     return Verdict(FrameKind::Malformed, fault);
 }
 
+constexpr uint8_t kNoIP[4] = {0, 0, 0, 0};
+constexpr uint8_t kAllOnesIP[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+
+// Whether a datagram to this IPv4 destination was sent to the program: to its own
+// address, or to a broadcast it listens on (all ones, or its subnet's).
+bool SentToProgram(const uint8_t* destination, const ReceiveFilter& filter)
+{
+    if (std::memcmp(filter.ownIP, kNoIP, 4) == 0)
+        return true;
+    if (std::memcmp(destination, filter.ownIP, 4) == 0 || std::memcmp(destination, kAllOnesIP, 4) == 0)
+        return true;
+    return std::memcmp(filter.directedBroadcast, kNoIP, 4) != 0 &&
+           std::memcmp(destination, filter.directedBroadcast, 4) == 0;
+}
+
 // Ethernet II frame of type IPv4: a UDP datagram to the BACnet/IP port.
-ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t bacnetPort)
+ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, const ReceiveFilter& filter)
 {
     const uint8_t* ip = frame + kEthernetHeader;
     const uint32_t available = capturedLength - kEthernetHeader;
@@ -87,7 +102,7 @@ ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t 
         return Malformed(FrameFault::IPHeaderLengthTooSmall);
     if (headerLength > available)
         return Malformed(FrameFault::IPHeaderCut);
-    if (ip[9] != kProtocolUDP)
+    if (ip[9] != kProtocolUDP || !SentToProgram(ip + 16, filter))
         return Verdict(FrameKind::Ignored);
     const uint32_t totalLength = Word(ip + 2);
     // Fragments go to the reassembler whole: only the first one holds the
@@ -108,7 +123,7 @@ ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, uint16_t 
     if (headerLength + kUDPHeader > available)
         return Malformed(FrameFault::UDPHeaderCut);
     const uint8_t* udp = ip + headerLength;
-    if (Word(udp + 2) != bacnetPort)
+    if (Word(udp + 2) != filter.bacnetPort)
         return Verdict(FrameKind::Ignored);
 
     if (totalLength < headerLength + kUDPHeader)
@@ -181,7 +196,7 @@ ReceivedFrame ParseReceivedFrame(const uint8_t* frame, uint32_t capturedLength, 
         return Verdict(FrameKind::Ignored);
     // Any IPv4 frame belongs to the BACnet/IP test alone while that link is on.
     if (filter.ipEnabled && frame[12] == 0x08 && frame[13] == 0x00)
-        return ParseIPv4(frame, capturedLength, filter.bacnetPort);
+        return ParseIPv4(frame, capturedLength, filter);
     if (filter.ethernetEnabled)
         return ParseLLC(frame, capturedLength, wireLength);
     return Verdict(FrameKind::Ignored);

@@ -46,6 +46,13 @@ struct ReceiveFilter
     uint16_t bacnetPort = 0xBAC0;
     bool ipEnabled = false;
     bool ethernetEnabled = false;
+    // BACnet/IP: the program's own IPv4 address and the directed broadcast of its
+    // subnet. A datagram to any other address (another program on this computer,
+    // another address of the adapter) was not sent to the program, even though the
+    // adapter saw it. All zeros: not known, so every destination is taken (a
+    // replayed capture without an address of its own).
+    uint8_t ownIP[4] = {};
+    uint8_t directedBroadcast[4] = {};
 };
 
 // The verdict on one frame. The pointers point into the frame and are valid

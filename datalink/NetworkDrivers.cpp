@@ -3,6 +3,7 @@
 // received through the capture, MS/TP through the node theMSTPStack.
 #include "datalink/NetworkDrivers.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,7 @@ bool CNetworkDrivers::ConnectCapture()
         return false;
     }
     m_captureError.clear();
+    ReadOwnIPAddress();
     if (m_connected != nullptr)
         m_connected();
     if (!GetAdapterMACAddress(adapter.c_str(), m_ownMAC))
@@ -159,6 +161,17 @@ bool CNetworkDrivers::ConnectMSTP()
     return true;
 }
 
+void CNetworkDrivers::ReadOwnIPAddress()
+{
+    std::memset(m_ownIP, 0, sizeof m_ownIP);
+    std::memset(m_directedBroadcast, 0, sizeof m_directedBroadcast);
+    uint8_t own[4];
+    if (inet_pton(AF_INET, AdapterAddress().c_str(), own) != 1)
+        return;
+    std::memcpy(m_ownIP, own, sizeof m_ownIP);
+    GetAdapterIPv4Broadcast(AdapterName().c_str(), own, m_directedBroadcast); // untouched when none
+}
+
 void CNetworkDrivers::ForgetLinkFailures()
 {
     m_captureError.clear();
@@ -184,6 +197,7 @@ bool CNetworkDrivers::ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6
     if (!m_capture.OpenFile(recording))
         return false;
     std::memcpy(m_ownMAC, ownMAC, sizeof m_ownMAC);
+    ReadOwnIPAddress();
     m_socketTried = true; // a replay sends nothing
     return true;
 }
@@ -221,6 +235,8 @@ bool CNetworkDrivers::ReceiveFrame(const CapturedFrame& frame, void* context, Ne
     filter.bacnetPort = theSettings.bacnet_port;
     filter.ipEnabled = theSettings.bEnabledBACnetIP != 0;
     filter.ethernetEnabled = theSettings.bEnabledBACnetEth != 0;
+    std::memcpy(filter.ownIP, m_ownIP, sizeof m_ownIP);
+    std::memcpy(filter.directedBroadcast, m_directedBroadcast, sizeof m_directedBroadcast);
     const ReceivedFrame received =
         ParseReceivedNpdu(frame.data, frame.capturedLength, frame.wireLength, filter);
     if (received.kind == FrameKind::IPFragment)

@@ -115,6 +115,10 @@ class CNetworkDrivers
     bool HandUp(const ReceivedFrame& received, uint32_t frameLength, void* context,
                 NetworkReceiveCallback callback);
     int DrainMSTPQueue(void* context, NetworkReceiveCallback callback);
+    // Reads the program's own IPv4 address (the settings' address of the adapter,
+    // the one the socket binds to) and its subnet's directed broadcast, for the
+    // receive filter; zeros where not known.
+    void ReadOwnIPAddress();
     // Opens the dump for the next frame; false when it cannot be opened.
     bool OpenDump();
     void Idle() const;
@@ -134,4 +138,6 @@ class CNetworkDrivers
     IdleCallback m_idle = nullptr;
     ConnectedCallback m_connected = nullptr;
     uint8_t m_ownMAC[6] = {};
+    uint8_t m_ownIP[4] = {};
+    uint8_t m_directedBroadcast[4] = {};
 };

@@ -382,29 +382,51 @@ std::string TwoDigits(int number)
     return text.size() < 2 ? "0" + text : text;
 }
 
-// The octets of one primitive value as it goes on the wire; none when it does not encode.
-std::vector<uint8_t> WireOctets(BACnetPrimitiveBase& primitive)
+// The octets of one primitive as it goes on the wire, encoded from a copy so that the
+// value the tree holds stays as it came; none when it does not encode. The buffer
+// holds the longest string or bit string a value carries.
+template <class Primitive> std::vector<uint8_t> CopyOctets(const Primitive* primitive)
 {
-    std::vector<uint8_t> octets(32);
-    octets.resize(primitive.Encode(octets.data(), static_cast<uint16_t>(octets.size())));
+    if (primitive == nullptr)
+        return {};
+    Primitive copy(*primitive);
+    std::vector<uint8_t> octets(2u * kBACnetStringCapacity + 16u);
+    octets.resize(copy.Encode(octets.data(), static_cast<uint16_t>(octets.size())));
     return octets;
 }
 
-// The proposal of `text` where the dialog reads it back as the very value the device
-// sent (the same octets on the wire); else an empty text, so that Send without an edit
-// is refused rather than writing another value (a date whose day of the week does not
-// follow from its fields, a time or date field out of the range the dialog takes).
-template <class Primitive>
-ValueProposal ReadingBack(uint16_t dataType, const Primitive& sent,
-                          Primitive* (BACnetAbstractSyntaxType::*element)(uint16_t) const, std::string text)
+// The octets of a value's first element, for the primitive data types 0 to 11.
+std::vector<uint8_t> ElementOctets(const BACnetAbstractSyntaxType& value)
 {
-    // A copy is encoded: the value the tree holds stays as it came.
-    Primitive original(sent);
-    BACnetAbstractSyntaxType written;
-    if (!text.empty() && ParseValueText(&written, text, dataType))
-        if (Primitive* read = (written.*element)(0); read && WireOctets(*read) == WireOctets(original))
-            return ValueProposal{dataType, std::move(text)};
-    return ValueProposal{dataType, ""};
+    switch (value.GetDataType(0))
+    {
+    case kNull:
+        return CopyOctets(value.GetPrimitiveNULL(0));
+    case kBoolean:
+        return CopyOctets(value.GetPrimitiveBOOL(0));
+    case kUnsigned:
+        return CopyOctets(value.GetPrimitiveUINT(0));
+    case kSigned:
+        return CopyOctets(value.GetPrimitiveINT(0));
+    case kReal:
+        return CopyOctets(value.GetPrimitiveREAL(0));
+    case kDouble:
+        return CopyOctets(value.GetPrimitiveDOUBLE(0));
+    case kOctetString:
+        return CopyOctets(value.GetPrimitiveOctSTRING(0));
+    case kCharacterString:
+        return CopyOctets(value.GetPrimitiveCharSTRING(0));
+    case kBitString:
+        return CopyOctets(value.GetPrimitiveBitSTRING(0));
+    case kEnumerated:
+        return CopyOctets(value.GetPrimitiveENUM(0));
+    case kDate:
+        return CopyOctets(value.GetPrimitiveDATE(0));
+    case kTime:
+        return CopyOctets(value.GetPrimitiveTIME(0));
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -481,7 +503,12 @@ bool ParseValueText(BACnetAbstractSyntaxType* value, std::string_view text, uint
     }
 }
 
-std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& value)
+namespace
+{
+
+// The text the dialog would show for a value a device sent, before it is checked
+// against what writing it sends; none unless it is one primitive of types 0 to 11.
+std::optional<ValueProposal> CandidateText(const BACnetAbstractSyntaxType& value)
 {
     if (value.GetCount() != 1)
         return std::nullopt;
@@ -514,13 +541,11 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
     // tree's three decimals, which would write 0.0025 as 0.002.
     case kReal:
         if (BACnetPrimitiveREAL* n = value.GetPrimitiveREAL(0))
-            return ReadingBack(dataType, *n, &BACnetAbstractSyntaxType::GetPrimitiveREAL,
-                               ShortestText(n->value));
+            return ValueProposal{dataType, ShortestText(n->value)};
         break;
     case kDouble:
         if (BACnetPrimitiveDOUBLE* n = value.GetPrimitiveDOUBLE(0))
-            return ReadingBack(dataType, *n, &BACnetAbstractSyntaxType::GetPrimitiveDOUBLE,
-                               ShortestText(n->value));
+            return ValueProposal{dataType, ShortestText(n->value)};
         break;
     case kOctetString:
         // The octets as typed, where they are all printable; the tree's hexadecimal
@@ -558,18 +583,36 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
             const std::string month = d->month == kUnspecified ? "*" : TwoDigits(d->month);
             const std::string day = d->day == kUnspecified ? "*" : TwoDigits(d->day);
             const std::string year = d->year == kUnspecified ? "*" : std::to_string(d->year + 1900);
-            return ReadingBack(dataType, *d, &BACnetAbstractSyntaxType::GetPrimitiveDATE,
-                               month + "/" + day + "/" + year);
+            return ValueProposal{dataType, month + "/" + day + "/" + year};
         }
         break;
     case kTime:
         if (BACnetPrimitiveTIME* t = value.GetPrimitiveTIME(0); t && t->ToString(text, sizeof text) > 0)
-            return ReadingBack(dataType, *t, &BACnetAbstractSyntaxType::GetPrimitiveTIME, text);
+            return ValueProposal{dataType, text};
         break;
     default:
         break;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& value)
+{
+    std::optional<ValueProposal> proposal = CandidateText(value);
+    if (!proposal)
+        return std::nullopt;
+    // The text stays only where the dialog reads it back as the very octets the device
+    // sent; else the field starts empty, so that Send without an edit is refused rather
+    // than writing another value (a string in another character set, a date whose day
+    // of the week does not follow from its fields, a field out of the dialog's range).
+    const std::vector<uint8_t> sent = ElementOctets(value);
+    BACnetAbstractSyntaxType written;
+    if (sent.empty() || !ParseValueText(&written, proposal->text, proposal->dataType) ||
+        ElementOctets(written) != sent)
+        proposal->text.clear();
+    return proposal;
 }
 
 void ValueProposals::Remember(const ui::TreeControl& tree, ui::TreeItem item,

@@ -36,10 +36,11 @@ struct ValueProposal
 // True and False, times with "*" for an unspecified field), else the dialog's own
 // form: a REAL or DOUBLE as the shortest text that reads back as the same number (the
 // tree shows three decimals), an enumeration's number, a date as MM/DD/YYYY with "*"
-// for an unspecified field, bits as 1 and 0. The text is empty for NULL, for an octet
-// string that is not printable, and for a number, date or time that no text of the
-// dialog reads back as the same octets (NaN, the infinities, a day of the week that
-// does not follow from the date).
+// for an unspecified field, bits as 1 and 0, a character string as its octets. The
+// text is empty for NULL and wherever writing it would not send the octets the device
+// sent: an octet string that is not printable, a character string in a character set
+// other than UTF-8 (the dialog writes UTF-8) or holding a zero character, NaN, the
+// infinities, a day of the week that does not follow from the date.
 std::optional<ValueProposal> ProposeValueText(const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
 
 // The proposals for the values last placed in the tree's property items, by item. A

@@ -7,6 +7,7 @@
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/CBACnetAPI.h"
+#include "tests/app/WriteRequestOctets.h"
 
 #include <gtest/gtest.h>
 
@@ -232,18 +233,6 @@ TEST(ValueTextTest, ADateCarriesItsDayOfWeekOr255WhereAFieldIsUnspecified)
     }
 }
 
-// The octets of the WriteProperty request that carries the value, as the program builds it.
-std::vector<uint8_t> Octets(const BACnetAbstractSyntaxType& value)
-{
-    CBACnetAPI api;
-    const BACnetPrimitiveObjectIdentifier object(1, 1);
-    std::vector<uint8_t> octets(1497);
-    octets.resize(api.WriteProperty(octets.data(), static_cast<uint16_t>(octets.size()), 0, nullptr, 0,
-                                    &object, 85, &value, 8));
-    EXPECT_FALSE(octets.empty());
-    return octets;
-}
-
 // A value as a device sends it, of one primitive.
 BACnetAbstractSyntaxType Sent(BACnetPrimitiveBase* primitive, uint8_t dataType)
 {
@@ -291,7 +280,9 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValu
         }
         BACnetAbstractSyntaxType written;
         ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
-        EXPECT_EQ(Octets(written), Octets(sent));
+        const std::vector<uint8_t> octets = WriteRequestOctets(written);
+        EXPECT_FALSE(octets.empty());
+        EXPECT_EQ(octets, WriteRequestOctets(sent));
     }
 
     // Octets that are no text are not proposed as their hexadecimal form.

@@ -8,10 +8,12 @@
 #include "bacnetapi/BACnetPrimitiveDateTime.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
 #include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "tests/app/DialogTestSupport.h"
+#include "tests/app/WriteRequestOctets.h"
 
 #include <gtest/gtest.h>
 
@@ -206,15 +208,12 @@ BACnetAbstractSyntaxType SentTime(uint8_t hour, uint8_t minute, uint8_t second, 
     return BACnetAbstractSyntaxType(time, 11);
 }
 
-// The WriteProperty request that carries the value, as the program builds it.
-std::vector<uint8_t> WriteRequestOctets(const BACnetAbstractSyntaxType& value)
+// A character string as a device sends it: its octets on the wire, tag first.
+BACnetAbstractSyntaxType SentString(std::vector<uint8_t> octets)
 {
-    CBACnetAPI api;
-    const BACnetPrimitiveObjectIdentifier object(1, 1);
-    std::vector<uint8_t> octets(1497);
-    octets.resize(api.WriteProperty(octets.data(), static_cast<uint16_t>(octets.size()), 0, nullptr, 0,
-                                    &object, 85, &value, 8));
-    return octets;
+    auto* string = new BACnetPrimitiveCharSTRING();
+    EXPECT_EQ(string->Decode(octets.data(), static_cast<uint16_t>(octets.size())), octets.size());
+    return BACnetAbstractSyntaxType(string, 7);
 }
 
 TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
@@ -263,6 +262,14 @@ TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
         {"DATE whole, any day of the week", SentDate(124, 2, 29, unspecified), ""},
         {"DATE every Monday", SentDate(unspecified, unspecified, unspecified, 1), ""},
         {"DATE odd months", SentDate(124, 13, 1, unspecified), ""},
+        // The dialog writes UTF-8: a string in another character set is not proposed.
+        {"CharacterString UTF-8", SentString({0x75, 0x07, 0x00, 'K', 0xC3, 0xBC, 'c', 'h', 'e'}),
+         "K\xC3\xBC"
+         "che"},
+        {"CharacterString ISO 8859-1", SentString({0x75, 0x06, 0x05, 'K', 0xFC, 'c', 'h', 'e'}), ""},
+        {"CharacterString UCS-2",
+         SentString({0x75, 0x0B, 0x04, 0x00, 'K', 0x00, 0xFC, 0x00, 'c', 0x00, 'h', 0x00, 'e'}), ""},
+        {"CharacterString with a zero character", SentString({0x75, 0x04, 0x00, 'A', 0x00, 'B'}), ""},
     };
     for (const ProposalCase& c : cases)
     {

@@ -109,6 +109,9 @@ class DriverTest : public ::testing::Test
         ASSERT_TRUE(SetDebugLogFolder(productFolder));
         ASSERT_TRUE(std::filesystem::is_directory(productFolder));
         saved = std::make_unique<SavedLinks>();
+        // No adapter either: a test names the one it uses, and its address (which
+        // the receive filter holds for the program's own) is not left to the next.
+        SetAdapter("", "");
         theSettings.bEnabledBACnetIP = 0;
         theSettings.bEnabledBACnetEth = 0;
         theSettings.bEnabledBACnetMSTP = 0;
@@ -145,8 +148,20 @@ class DriverTest : public ::testing::Test
     // The link settings as they were before the test.
     struct SavedLinks
     {
-        SavedLinks() : settings(Fields(theSettings)) {}
-        ~SavedLinks() { Fields(theSettings) = settings; }
+        SavedLinks()
+            : settings(Fields(theSettings)),
+              adapter(theSettings.csSelectedDeviceName,
+                      strnlen(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName)),
+              address(
+                  theSettings.csSelectedDeviceAddress,
+                  strnlen(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress))
+        {
+        }
+        ~SavedLinks()
+        {
+            Fields(theSettings) = settings;
+            SetAdapter(adapter.c_str(), address.c_str());
+        }
         using Tuple =
             std::tuple<uint16_t&, uint8_t&, uint8_t&, uint8_t&, uint8_t&, int32_t&, uint8_t&, uint8_t&>;
         static Tuple Fields(AppSettings& s)
@@ -155,6 +170,8 @@ class DriverTest : public ::testing::Test
                             s.bEnabledBACnetMSTP, s.iMSTPBaudRate, s.iMSTPCommPort, s.iMSTPMacAddress);
         }
         std::tuple<uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, int32_t, uint8_t, uint8_t> settings;
+        std::string adapter;
+        std::string address;
     };
 
     TempFolder home;

@@ -57,15 +57,18 @@ class DriverOnLoopback : public DriverTest, public ::testing::WithParamInterface
             30000);
     }
 
-    // Who-Is to the device and its I-Am back.
+    // Who-Is to the device and its I-Am back. Our own broadcast is taken as every
+    // broadcast is; our own Who-Is to the device was sent to another address.
     void WhoIsAndIAm(const Octets* destination)
     {
         ASSERT_TRUE(SendIP(WhoIsNpdu(), destination));
-        const std::optional<ReceivedNpdu> ourWhoIs = Await(kOwnIP, Hex("10 08"));
-        ASSERT_TRUE(ourWhoIs) << "our own Who-Is was not captured";
-        EXPECT_EQ(ourWhoIs->npdu, WhoIsNpdu());
         if (destination == nullptr)
+        {
+            const std::optional<ReceivedNpdu> ourWhoIs = Await(kOwnIP, Hex("10 08"));
+            ASSERT_TRUE(ourWhoIs) << "our own Who-Is was not captured";
+            EXPECT_EQ(ourWhoIs->npdu, WhoIsNpdu());
             return;
+        }
         const std::optional<ReceivedNpdu> iAm = Await(kDeviceIP, Hex("10 00"));
         ASSERT_TRUE(iAm) << "no I-Am";
         EXPECT_EQ(iAm->type, NETWORK_BACNET_IP);
@@ -155,17 +158,84 @@ TEST_P(DriverOnLoopback, BroadcastAndUnicastFramesAreDumpedForTshark)
                           "-e",     "bacapp.confirmed_service"},
                          &out),
               0);
+    // Our own requests to the device went to another address: they pass no
+    // receive filter, so they are not dumped.
     EXPECT_EQ(out, "127.0.0.1,255.255.255.255,0x0b,1,8,\n"
                    "127.0.0.1,255.255.255.255,0x0b,1,8,\n"
-                   "127.0.0.1,127.0.0.2,0x0a,1,8,\n"
                    "127.0.0.2,127.0.0.1,0x0a,1,0,\n"
-                   "127.0.0.1,127.0.0.2,0x0a,0,,12\n"
                    "127.0.0.2,127.0.0.1,0x0a,3,,12\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, DriverOnLoopback, ::testing::Values(kNpmDevice, kBacnetSim),
                          [](const ::testing::TestParamInfo<DevicePeer>& info)
                          { return std::string(info.param.name); });
+
+// A datagram is taken only when it was sent to the program: to its own address or
+// to a broadcast it listens on. Another program on this computer (another address
+// of loopback), and a relay that sends on from the program's own address and port,
+// reach the adapter too; what they send to another address is no answer and no
+// I-Am for the program.
+TEST_F(DriverTest, OnlyDatagramsSentToTheProgramsAddressOrABroadcastAreTaken)
+{
+    CNetworkDrivers driver;
+    const uint16_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    SetAdapter("lo", "127.0.0.1");
+    theSettings.bacnet_port = port;
+    theSettings.bEnabledBACnetIP = 1;
+    if (!driver.Connect())
+    {
+        if (!driver.IsCaptureOpen())
+            GTEST_SKIP() << "cannot capture on lo (needs CAP_NET_RAW)";
+        FAIL() << DebugLog();
+    }
+    UdpSocket otherProgram;
+    ASSERT_TRUE(otherProgram.Open("255.255.255.255", port, "127.0.0.3"));
+    UdpSocket relay; // shares the program's address and port, as a forwarding helper does
+    ASSERT_TRUE(relay.Open("255.255.255.255", port, "127.0.0.1"));
+
+    struct Row
+    {
+        UdpSocket* from;
+        const char* to;
+        uint32_t instance; // of the I-Am sent
+        bool taken;
+    };
+    const Row rows[] = {
+        {&otherProgram, "127.0.0.2", 901, false},      // to another program's address
+        {&relay, "127.0.0.2", 902, false},             // relayed on from our own address
+        {&otherProgram, "127.255.255.255", 903, true}, // loopback's directed broadcast
+        {&otherProgram, "255.255.255.255", 904, true}, // the all-ones broadcast
+        {&otherProgram, "127.0.0.1", 905, true},       // our own address, sent last
+    };
+    std::vector<uint32_t> expected;
+    for (const Row& row : rows)
+    {
+        Octets datagram = Hex("81 0a 00 00 01 00 10 00 c4");
+        for (uint8_t o : DeviceIdentifier(row.instance))
+            datagram.push_back(o);
+        for (uint8_t o : Hex("22 05 c4 91 00 21 0f"))
+            datagram.push_back(o);
+        datagram[3] = static_cast<uint8_t>(datagram.size());
+        ASSERT_GT(row.from->SendTo(row.to, port, datagram.data(), static_cast<int>(datagram.size())), 0)
+            << row.to;
+        if (row.taken)
+            expected.push_back(row.instance);
+    }
+    ReceivedList received;
+    ASSERT_TRUE(PollUntil(driver, received, 0,
+                          [](const ReceivedNpdu& r)
+                          { return StartsWith(ApduOf(r), Hex("10 00 c4 02 00 03 89")); }))
+        << "the I-Am to our own address did not arrive";
+    std::vector<uint32_t> taken;
+    for (const ReceivedNpdu& r : received)
+    {
+        const Octets apdu = ApduOf(r);
+        if (apdu.size() >= 7 && StartsWith(apdu, Hex("10 00 c4")))
+            taken.push_back(static_cast<uint32_t>(apdu[4] & 0x3F) << 16 | apdu[5] << 8 | apdu[6]);
+    }
+    EXPECT_EQ(taken, expected);
+}
 
 // BACnet Ethernet alone on an adapter without an IPv4 address (its address
 // text is empty): no UDP socket and no socket error; the socket opens with

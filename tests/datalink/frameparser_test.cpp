@@ -247,6 +247,47 @@ TEST(FrameParser, DestinationFilter)
     EXPECT_FALSE(IsForStation(broadcast.data(), 0, own));
 }
 
+// A BACnet/IP datagram is taken when its IPv4 destination is the program's own
+// address or a broadcast it listens on; one to another address of the same
+// adapter (another program, a second address) is not, whole or in fragments.
+TEST(FrameParser, DatagramsToAnotherIPAddressAreNotTaken)
+{
+    struct Row
+    {
+        const char* destination;
+        uint16_t fragment;
+        bool ownKnown;
+        FrameKind kind;
+    };
+    const Row rows[] = {
+        {"0a c9 00 05", 0, true, FrameKind::BACnetIP},        // the program's own address
+        {"0a c9 00 ff", 0, true, FrameKind::BACnetIP},        // its subnet's directed broadcast
+        {"ff ff ff ff", 0, true, FrameKind::BACnetIP},        // the all-ones broadcast
+        {"0a c9 00 06", 0, true, FrameKind::Ignored},         // another address
+        {"0a c9 01 ff", 0, true, FrameKind::Ignored},         // another subnet's broadcast
+        {"0a c9 00 06", 0x2000, true, FrameKind::Ignored},    // a fragment to another address
+        {"0a c9 00 05", 0x2000, true, FrameKind::IPFragment}, // a fragment to the program
+        {"0a c9 00 06", 0, false, FrameKind::BACnetIP},       // own address unknown: every one
+    };
+    for (const Row& row : rows)
+    {
+        UdpFrameSpec spec;
+        spec.destinationMAC = Hex("02 00 00 00 00 02"); // the adapter's own MAC
+        spec.destinationIP = Hex(row.destination);
+        spec.payload = Hex(BVLC_WHOIS);
+        spec.fragment = row.fragment;
+        const Octets frame = MakeUdpFrame(spec);
+        ReceiveFilter filter = FilterFor(IP);
+        if (row.ownKnown)
+        {
+            std::memcpy(filter.ownIP, Hex("0a c9 00 05").data(), 4);
+            std::memcpy(filter.directedBroadcast, Hex("0a c9 00 ff").data(), 4);
+        }
+        const Parsed parsed = ParseCopy(frame, frame.size(), static_cast<uint32_t>(frame.size()), filter);
+        EXPECT_EQ(parsed.result.kind, row.kind) << row.destination << " fragment " << row.fragment;
+    }
+}
+
 TEST(FrameParser, EveryFaultHasItsOwnText)
 {
     std::set<std::string> texts;

@@ -1,7 +1,11 @@
 // Fuzz target: the receive filters of captured frames, the BVLC bounds step
 // and the whole receive path with the stack's BVLC decoder (Ethernet/IPv4/UDP/
-// BVLC and 802.3/LLC). The first input octet chooses the enabled links and
-// the wire length.
+// BVLC and 802.3/LLC). The first input octet chooses the enabled links, the
+// wire length and whether the program's own IPv4 address is known (then only
+// datagrams to it or to a broadcast it listens on are taken). The B/IP address
+// a Forwarded-NPDU names lies inside the frame, behind the BVLC header's first
+// four octets and before the NPDU.
+#include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "datalink/FrameBuilder.h"
 #include "datalink/FrameParser.h"
 
@@ -45,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     filter.ipEnabled = (flags & 1) != 0;
     filter.ethernetEnabled = (flags & 2) != 0;
     const uint32_t wire = (flags & 4) ? length + (flags >> 3) * 64u : length;
+    if (flags & 0x80)
+    {
+        const uint8_t ownIP[4] = {10, 201, 0, 5};
+        const uint8_t directed[4] = {10, 201, 0, 255};
+        std::memcpy(filter.ownIP, ownIP, 4);
+        std::memcpy(filter.directedBroadcast, directed, 4);
+    }
 
     const ReceivedFrame r = ParseReceivedFrame(frame, length, wire, filter);
     volatile unsigned sink = 0;
@@ -82,6 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else if (npdu.payload != nullptr && npdu.kind == FrameKind::BACnetIP)
         __builtin_trap();
+    // The B/IP address handed up with the NPDU: a Forwarded-NPDU's names the
+    // originating device in six octets of the BVLC header; any other keeps the
+    // datagram's own source.
+    if (npdu.kind == FrameKind::BACnetIP && npdu.fault == FrameFault::None)
+    {
+        if (npdu.bvlcFunction == HCWBACnetAPI::kForwardedNPDU)
+        {
+            CheckInside(npdu.sourceIP, 6, frame, length);
+            if (npdu.sourceIP < r.payload + 4 || npdu.sourceIP + 6 > npdu.payload ||
+                npdu.sourcePort != (npdu.sourceIP[4] << 8 | npdu.sourceIP[5]))
+                __builtin_trap();
+        }
+        else if (npdu.sourceIP != r.sourceIP || npdu.sourcePort != r.sourcePort)
+            __builtin_trap();
+    }
 
     // Framing the input as an NPDU and parsing it back gives the same octets.
     uint8_t built[kMaxBuiltFrame];
