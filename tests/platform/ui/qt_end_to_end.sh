@@ -36,7 +36,8 @@
 #   ip-read-property  Read Property opened from the tree: the focus is in the IP address
 #               field filled from the item, and an address typed replaces it;
 #   box-focus   with openbox running, keys only answer the boxes and dialogs: the
-#               monitor list's "The file has been saved."/"...loaded." boxes, a box that
+#               monitor list's "The file has been saved."/"...loaded." boxes (each
+#               closed by Return, and the loaded one by Escape too), a box that
 #               follows another; each gives the keyboard back to its window when it
 #               closes, and the File menu then opens with one key;
 #   chooser-focus  with openbox running and keys alone, the monitor list opened, its
@@ -594,17 +595,20 @@ box_focus_step() {
   wait_no_box "Return"
   [ -s "$file" ] || fail "the monitor list was not saved to $file"
   expect_active "Monitor list" "after the saved box closed"
-  snap saved
-  click_in "Monitor list" 5 saved
-  wait_window "Open"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 50 "$file"
-  xdotool key Return
-  wait_box "the loaded list"
-  xdotool key Escape
-  wait_no_box "Escape"
-  expect_active "Monitor list" "after the loaded box closed"
+  # The loaded list's box, closed by Return, then by Escape.
+  for way in Return Escape; do
+    snap "saved-$way"
+    click_in "Monitor list" 5 "saved-$way"
+    wait_window "Open"
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 50 "$file"
+    xdotool key Return
+    wait_box "the loaded list"
+    xdotool key "$way"
+    wait_no_box "$way"
+    expect_active "Monitor list" "after the loaded box closed with $way"
+  done
   # Two boxes one after the other: a partly filled address sent twice from the Who-Is.
   xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowactivate "$(main_window)"
   expect_active Quarrow "when activated"
