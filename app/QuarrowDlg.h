@@ -299,6 +299,8 @@ class CQuarrowDlg : public CResizeDlg
     void LogMemoryFigures();
     void OnBnClickedCancel();
     void OnBnClickedOk() {}
+    // Escape asks before quitting while the tree holds more than the standing notes.
+    void OnEscape() override;
 
     // Receive handlers, each with the received octets, the decoded header and message.
     void OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Header* header, Message* message,

@@ -8,6 +8,7 @@
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
 #include "app/settingspages/SettingsResource.h"
+#include "app/tree/TreeText.h"
 #include "app/web/WebServiceClient.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/PacketCapture.h"
@@ -277,4 +278,19 @@ void CQuarrowDlg::OnMenuExit()
         SaveSettings();
     }
     OnOK();
+}
+
+void CQuarrowDlg::OnEscape()
+{
+    // One Escape too many, or one meant for a box that has already closed, must not
+    // throw away a discovered tree that has not been saved.
+    bool holdsWork = false;
+    for (ui::TreeItem item = m_tree->GetRootItem(); item && !holdsWork;
+         item = m_tree->GetNextSiblingItem(item))
+        holdsWork = !FyiNumber(m_tree->GetItemText(item));
+    if (holdsWork &&
+        GetContext().MessageBox(this, "Quit Quarrow?", kCaption,
+                                ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
+        return;
+    ui::Dialog::OnEscape();
 }

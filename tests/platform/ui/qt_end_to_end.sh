@@ -13,7 +13,8 @@
 #               leaves the window open, Escape ends the program cleanly;
 #   settings    File > Settings opens the settings sheet, Enter closes it with OK;
 #   discovery   Discover (button, then the dialog's OK) fills the tree with every
-#               simulated device and its objects;
+#               simulated device and its objects; Escape then asks before quitting,
+#               Return answers No and the tree stays, Escape and Yes end the program;
 #   read-write  Read Property and Write (priority 8) from the tree's context menu,
 #               the written value read back into the tree;
 #   monitor     an object added to the monitor list from the context menu, shown
@@ -798,7 +799,25 @@ case "$step" in
   discovery)
     discover
     log "discovery found every device and object"
-    quit_by_menu
+    # Escape with the tree full asks first; Return is the box's default, No: the program
+    # goes on with its tree. The next Escape, answered Yes by its access key, ends it.
+    main_id=$(main_window)
+    keys Escape
+    wait_box "Escape with a discovered tree"
+    xdotool windowfocus --sync "$(boxes | head -n1)"
+    xdotool key Return
+    wait_no_box Return
+    for _ in $(seq 1 20); do
+      kill -0 "$qpid" 2>/dev/null || fail "Return on the box after Escape ended the program"
+      sleep 0.1
+    done
+    snap kept
+    grep -qP '^item=.*device: 1001 ' "$out/state-kept.txt" || fail "the tree was lost after No"
+    keys Escape
+    wait_box "the second Escape"
+    xdotool windowfocus --sync "$(boxes | head -n1)"
+    xdotool key alt+y
+    clean_end "Escape answered Yes"
     ;;
   read-write)
     discover
