@@ -235,8 +235,9 @@ class CQuarrowDlg : public CResizeDlg
     bool SaveSettings();
     // Why a link the settings enabled could not be opened (the capture, and how
     // to allow it; the serial port, its device and the system's reason), in the
-    // error list; the same reason is told once only while it stands.
-    void TellLinkErrors();
+    // error list; the same reason is told once only while it stands, but for a
+    // serial port the operator has just asked for again (serialAgain).
+    void TellLinkErrors(bool serialAgain = false);
     // No link is enabled, and none is off because it failed to open (that
     // failure is in the error list): the operator has yet to choose a link.
     bool NoLinkChosen() const;

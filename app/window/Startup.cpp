@@ -218,7 +218,7 @@ void CQuarrowDlg::Startup()
     SaveSettings();
 }
 
-void CQuarrowDlg::TellLinkErrors()
+void CQuarrowDlg::TellLinkErrors(bool serialAgain)
 {
     const std::string& capture = m_drivers.CaptureError();
     if (!capture.empty() && capture != m_captureErrorTold)
@@ -232,7 +232,7 @@ void CQuarrowDlg::TellLinkErrors()
     // The serial line can fail again later (an adapter unplugged and back): a
     // reason that went away is told again when it comes back.
     const std::string& serial = m_drivers.SerialError();
-    if (!serial.empty() && serial != m_serialErrorTold)
+    if (!serial.empty() && (serialAgain || serial != m_serialErrorTold))
         ShowError("Serial port could not be opened",
                   serial +
                       "\nMS/TP is switched off. Check the COM port on the Network page of the settings; a "
