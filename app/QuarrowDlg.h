@@ -242,8 +242,9 @@ class CQuarrowDlg : public CResizeDlg
     bool SaveSettings();
     // Why a link the settings enabled could not be opened (the capture, and how
     // to allow it; the serial port, its device and the system's reason), in the
-    // error list; the same reason is told once only while it stands.
-    void TellLinkErrors();
+    // error list; the same reason is told once only while it stands, but for a
+    // serial port the operator has just asked for again (serialAgain).
+    void TellLinkErrors(bool serialAgain = false);
     // No link is enabled, and none is off because it failed to open (that
     // failure is in the error list): the operator has yet to choose a link.
     bool NoLinkChosen() const;
@@ -306,6 +307,8 @@ class CQuarrowDlg : public CResizeDlg
     void LogMemoryFigures();
     void OnBnClickedCancel();
     void OnBnClickedOk() {}
+    // Escape asks before quitting while the tree holds more than the standing notes.
+    void OnEscape() override;
 
     // Receive handlers, each with the received octets, the decoded header and message.
     void OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Header* header, Message* message,

@@ -79,7 +79,9 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
         // Connect also stops, starts or restarts the MS/TP node as its settings now ask.
         if (!links->Connect())
         {
-            dlg.TellLinkErrors();
+            // A serial port that still fails is told again, as the operator has just
+            // asked for it, even when its reason was shown before.
+            dlg.TellLinkErrors(true);
             SeamShowFYI(19, kFYIBoxWarning);
             links->Disconnect();
         }

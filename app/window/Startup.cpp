@@ -8,6 +8,7 @@
 #include "app/notes/FYIMessages.h"
 #include "app/road/Destination.h"
 #include "app/settingspages/SettingsResource.h"
+#include "app/tree/TreeText.h"
 #include "app/web/WebServiceClient.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/PacketCapture.h"
@@ -217,7 +218,7 @@ void CQuarrowDlg::Startup()
     SaveSettings();
 }
 
-void CQuarrowDlg::TellLinkErrors()
+void CQuarrowDlg::TellLinkErrors(bool serialAgain)
 {
     const std::string& capture = m_drivers.CaptureError();
     if (!capture.empty() && capture != m_captureErrorTold)
@@ -231,7 +232,7 @@ void CQuarrowDlg::TellLinkErrors()
     // The serial line can fail again later (an adapter unplugged and back): a
     // reason that went away is told again when it comes back.
     const std::string& serial = m_drivers.SerialError();
-    if (!serial.empty() && serial != m_serialErrorTold)
+    if (!serial.empty() && (serialAgain || serial != m_serialErrorTold))
         ShowError("Serial port could not be opened",
                   serial +
                       "\nMS/TP is switched off. Check the COM port on the Network page of the settings; a "
@@ -277,4 +278,19 @@ void CQuarrowDlg::OnMenuExit()
         SaveSettings();
     }
     OnOK();
+}
+
+void CQuarrowDlg::OnEscape()
+{
+    // One Escape too many, or one meant for a box that has already closed, must not
+    // throw away a discovered tree that has not been saved.
+    bool holdsWork = false;
+    for (ui::TreeItem item = m_tree->GetRootItem(); item && !holdsWork;
+         item = m_tree->GetNextSiblingItem(item))
+        holdsWork = !FyiNumber(m_tree->GetItemText(item));
+    if (holdsWork &&
+        GetContext().MessageBox(this, "Quit Quarrow?", kCaption,
+                                ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
+        return;
+    ui::Dialog::OnEscape();
 }

@@ -297,12 +297,29 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
         break;
     case ui::MB_YESNO:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
         break;
     default:
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    // Return and Escape answer every box, whichever of its buttons has the keyboard.
+    const auto standard = [](int id)
+    {
+        switch (id)
+        {
+        case ui::IDYES:
+            return QMessageBox::Yes;
+        case ui::IDNO:
+            return QMessageBox::No;
+        case ui::IDCANCEL:
+            return QMessageBox::Cancel;
+        default:
+            return QMessageBox::Ok;
+        }
+    };
+    const ui::MessageBoxKeys keys = ui::KeysOfMessageBox(type);
+    box.setDefaultButton(standard(keys.returnButton));
+    box.setEscapeButton(standard(keys.escapeButton));
     box.setWindowModality(Qt::ApplicationModal);
     bool done = false;
     QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });

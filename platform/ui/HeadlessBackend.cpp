@@ -284,13 +284,8 @@ int HeadlessBackend::MessageBox(Window* owner, const std::string& text, const st
                                 unsigned type)
 {
     const auto entry = Next(Prompt::MessageBox, text);
-    const unsigned buttons = type & MB_TYPEMASK;
-    int fallback = IDCANCEL;
-    if (buttons == MB_YESNO)
-        fallback = IDNO;
-    if (buttons == MB_OK)
-        fallback = IDOK;
-    const int answer = entry ? entry->answer : fallback;
+    // An unexpected box is answered as Escape would answer it.
+    const int answer = entry ? entry->answer : KeysOfMessageBox(type).escapeButton;
     Record("message box \"" + caption + "\" " + Hex(type) + ": " + text + " -> " + std::to_string(answer) +
            Over(owner));
     return answer;

@@ -1,4 +1,4 @@
-// UTF-8 conversion helpers of the widget layer and the steady clock.
+// UTF-8 conversion helpers of the widget layer, the message boxes' keys and the steady clock.
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Clock.h"
 
@@ -8,6 +8,22 @@ namespace ui
 Millis SteadyClock::Now() const
 {
     return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+MessageBoxKeys KeysOfMessageBox(unsigned type)
+{
+    const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OKCANCEL:
+        return {second ? IDCANCEL : IDOK, IDCANCEL};
+    case MB_YESNOCANCEL:
+        return {second ? IDNO : IDYES, IDCANCEL};
+    case MB_YESNO:
+        return {second ? IDNO : IDYES, IDNO};
+    default:
+        return {IDOK, IDOK};
+    }
 }
 
 std::u32string Utf8ToU32(const std::string& text)

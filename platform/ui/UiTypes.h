@@ -37,9 +37,11 @@ enum MessageBoxType : unsigned
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100, // the second button, not the first, is the default
 };
 inline constexpr unsigned MB_TYPEMASK = 0x0F;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
+inline constexpr unsigned MB_DEFMASK = 0xF00;
 
 enum DialogResult : int
 {
@@ -48,6 +50,16 @@ enum DialogResult : int
     IDYES = 6,
     IDNO = 7,
 };
+
+// The buttons a message box's keys press: Return the default button (the first, or
+// the second with MB_DEFBUTTON2), Escape the one that cancels (Cancel, else No,
+// else the only button).
+struct MessageBoxKeys
+{
+    int returnButton;
+    int escapeButton;
+};
+MessageBoxKeys KeysOfMessageBox(unsigned type);
 
 // Virtual key codes of the keys the program reacts to.
 enum VirtualKey : unsigned

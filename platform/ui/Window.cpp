@@ -199,7 +199,7 @@ void Window::HandleEvent(const Event& event)
         if (target != nullptr)
             target->HandleKey(event);
         else if (event.id == 0 && event.kind == EventKind::KeyDown && event.key == VK_ESCAPE)
-            OnCommand(IDCANCEL);
+            OnEscape();
         else if (event.id == 0 && event.kind == EventKind::KeyDown && event.key == VK_RETURN)
             OnCommand(IDOK);
         break;

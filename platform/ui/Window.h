@@ -104,6 +104,8 @@ class Window
     virtual void OnTimer(unsigned /*id*/) {}
     virtual void OnCommand(int id);
     virtual void OnClose() { OnCommand(IDCANCEL); }
+    // Escape with the keyboard in no control that takes it: cancels, as the close box does.
+    virtual void OnEscape() { OnCommand(IDCANCEL); }
     virtual void OnSize(int /*width*/, int /*height*/) {}
     virtual void OnNotify(const Event& /*event*/) {}
 

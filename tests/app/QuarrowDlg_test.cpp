@@ -113,13 +113,52 @@ TEST_P(QuitTest, EveryWayOutShutsDownAndEmptiesTheTree)
     EXPECT_FALSE(app.InitInstance());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, QuitTest,
-    ::testing::Values(
-        QuitWay{"FileQuit", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Command(d, ID_MENU_EXIT); }},
-        QuitWay{"CloseBox", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Close(d); }},
-        QuitWay{"Escape", [](ui::HeadlessBackend& h, ui::Dialog& d) { h.KeyDown(d, 0, ui::VK_ESCAPE); }}),
-    [](const ::testing::TestParamInfo<QuitWay>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitTest,
+                         ::testing::Values(QuitWay{"FileQuit", [](ui::HeadlessBackend& h, ui::Dialog& d)
+                                                   { h.Command(d, ID_MENU_EXIT); }},
+                                           QuitWay{"CloseBox",
+                                                   [](ui::HeadlessBackend& h, ui::Dialog& d) { h.Close(d); }},
+                                           QuitWay{"EscapeAndYes",
+                                                   [](ui::HeadlessBackend& h, ui::Dialog& d)
+                                                   {
+                                                       h.ExpectMessageBox("Quit Quarrow?", ui::IDYES);
+                                                       h.KeyDown(d, 0, ui::VK_ESCAPE);
+                                                   }}),
+                         [](const ::testing::TestParamInfo<QuitWay>& info)
+                         { return std::string(info.param.name); });
+
+// A discovered tree is work an Escape too many must not lose: Escape asks first, with No
+// the default; Quit, the Close button and the close box do not ask (EveryWayOut... above).
+TEST_F(QuarrowDlgTest, EscapeAsksBeforeQuittingOnlyWhileTheTreeHoldsMoreThanNotes)
+{
+    h.ExpectDialog("Quarrow",
+                   [&](ui::Dialog& d)
+                   {
+                       CQuarrowDlg& main = Main(d);
+                       h.RunFor(ui::Millis(3000)); // the standing notes are in the tree
+                       ASSERT_GT(main.Tree().GetCount(), 0);
+                       const auto ip = main.Tree().InsertItem("BACnet IP");
+                       main.Tree().InsertItem("Network: 0 - Local area network", ip);
+                       for (int button : {ui::IDNO, ui::IDCANCEL})
+                       {
+                           h.ExpectMessageBox("Quit Quarrow?", button);
+                           h.KeyDown(d, 0, ui::VK_ESCAPE);
+                           h.RunFor(ui::Millis(1000));
+                           EXPECT_FALSE(main.EndRequested());
+                           EXPECT_EQ(main.Tree().GetItemText(ip), "BACnet IP");
+                           EXPECT_TRUE(main.Tree().GetChildItem(ip));
+                           EXPECT_EQ(Status(d), "Ready...");
+                       }
+                       EXPECT_TRUE(h.TranscriptHas("message box \"Quarrow\" 0x124: Quit Quarrow? -> 7"));
+                       // With nothing but the notes, Escape quits at once (no box is expected).
+                       main.Tree().DeleteItem(ip);
+                       h.KeyDown(d, 0, ui::VK_ESCAPE);
+                       h.RunPending();
+                       EXPECT_TRUE(main.EndRequested());
+                   });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(h.TranscriptHas("dialog \"Quarrow\" closed -> 1"));
+}
 
 TEST_F(QuarrowDlgTest, EnterDoesNotCloseTheWindow)
 {

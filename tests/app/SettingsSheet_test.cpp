@@ -4,14 +4,19 @@
 // adapter list, the port check, and the sheet's open flag and poll timer.
 #include "SettingsTestSupport.h"
 
+#include "app/notes/ERRMessageDlg.h"
 #include "app/settingspages/Settings_Preferences.h"
 #include "datalink/NetworkDrivers.h"
 #include "mstp/MSTPStack.h"
 #include "platform/SerialDevice.h"
+#include "platform/ui/ListControl.h"
 #include "tests/datalink/TestNet.h"
 
 #include <fcntl.h>
 #include <poll.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -611,6 +616,45 @@ TEST_F(SheetTest, ANewMstpBaudRateRestartsTheNode)
     theMSTPStack.Stop();
     SetSerialDeviceOverride(4, "");
     close(master);
+}
+
+// A serial port whose failure was shown at start-up is told again, with its COM number,
+// device file and reason, after each OK that switches MS/TP on and finds it still failing.
+TEST_F(SheetTest, ASerialPortThatStillFailsIsToldAgainAfterEachOkThatEnablesIt)
+{
+    constexpr int kCom = 5;
+    const std::string device = dir.File("ttyGone");
+    SetSerialDeviceOverride(kCom, device);
+    start.ip = 0;
+    start.mstp = 1;
+    start.com = kCom;
+    start.ApplyTo(theSettings);
+    theMainWindowSeams.networkDrivers = &main->Drivers();
+    ASSERT_FALSE(main->Drivers().Connect());
+    main->TellLinkErrors(); // as at start-up
+    ui::ListControl& errors = main->ErrorList().List();
+    ASSERT_EQ(errors.GetItemCount(), 1);
+    const std::string reason =
+        "COM" + std::to_string(kCom) + ": \"" + device + "\": " + std::strerror(ENOENT);
+    for (int ok = 1; ok <= 2; ++ok)
+    {
+        RunSheet(0,
+                 [&](ui::Dialog& d)
+                 {
+                     EXPECT_EQ(NetworkPage(d).m_bEnabledBACnetMSTP, 0); // switched off by the failure
+                     Click(NetworkPage(d), IDC_CHECK_MSTP);
+                     Close(d, ui::IDOK);
+                 });
+        ASSERT_EQ(errors.GetItemCount(), 1 + ok);
+        EXPECT_EQ(errors.GetItemText(0, 2), "Serial port could not be opened");
+        EXPECT_EQ(errors.GetItemText(0, 3).rfind(reason + "\nMS/TP is switched off.", 0), 0u)
+            << errors.GetItemText(0, 3);
+    }
+    EXPECT_EQ(fyis, (std::vector<unsigned>{19, 19}));
+    // An OK that leaves MS/TP off tells nothing.
+    RunSheet(0, [&](ui::Dialog& d) { Close(d, ui::IDOK); });
+    EXPECT_EQ(errors.GetItemCount(), 3);
+    SetSerialDeviceOverride(kCom, "");
 }
 
 } // namespace

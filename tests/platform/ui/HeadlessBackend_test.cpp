@@ -155,6 +155,30 @@ TEST(HeadlessBackendTest, UnexpectedPromptsFailTheTestAndGetACautiousAnswer)
     EXPECT_NE(h.Failures().front().find("unexpected message box: Are you sure?"), std::string::npos);
 }
 
+// Return presses the default button and Escape the cancelling one, in every kind of box
+// (the Qt back end gives each box these two buttons).
+TEST(HeadlessBackendTest, EveryMessageBoxHasAButtonForReturnAndForEscape)
+{
+    struct Case
+    {
+        unsigned type;
+        int returnButton;
+        int escapeButton;
+    };
+    for (const Case c : {Case{ui::MB_OK | ui::MB_ICONINFORMATION, ui::IDOK, ui::IDOK},
+                         Case{ui::MB_OKCANCEL, ui::IDOK, ui::IDCANCEL},
+                         Case{ui::MB_OKCANCEL | ui::MB_DEFBUTTON2, ui::IDCANCEL, ui::IDCANCEL},
+                         Case{ui::MB_YESNO | ui::MB_ICONQUESTION, ui::IDYES, ui::IDNO},
+                         Case{ui::MB_YESNO | ui::MB_DEFBUTTON2, ui::IDNO, ui::IDNO},
+                         Case{ui::MB_YESNOCANCEL, ui::IDYES, ui::IDCANCEL},
+                         Case{ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON2, ui::IDNO, ui::IDCANCEL}})
+    {
+        const ui::MessageBoxKeys keys = ui::KeysOfMessageBox(c.type);
+        EXPECT_EQ(keys.returnButton, c.returnButton) << std::hex << c.type;
+        EXPECT_EQ(keys.escapeButton, c.escapeButton) << std::hex << c.type;
+    }
+}
+
 TEST(HeadlessBackendTest, ScriptOrderAndKindAreChecked)
 {
     ui::HeadlessBackend h;

@@ -13,7 +13,8 @@
 #               leaves the window open, Escape ends the program cleanly;
 #   settings    File > Settings opens the settings sheet, Enter closes it with OK;
 #   discovery   Discover (button, then the dialog's OK) fills the tree with every
-#               simulated device and its objects;
+#               simulated device and its objects; Escape then asks before quitting,
+#               Return answers No and the tree stays, Escape and Yes end the program;
 #   read-write  Read Property and Write (priority 8) from the tree's context menu,
 #               the written value read back into the tree;
 #   monitor     an object added to the monitor list from the context menu, shown
@@ -36,7 +37,8 @@
 #   ip-read-property  Read Property opened from the tree: the focus is in the IP address
 #               field filled from the item, and an address typed replaces it;
 #   box-focus   with openbox running, keys only answer the boxes and dialogs: the
-#               monitor list's "The file has been saved."/"...loaded." boxes, a box that
+#               monitor list's "The file has been saved."/"...loaded." boxes (each
+#               closed by Return, and the loaded one by Escape too), a box that
 #               follows another; each gives the keyboard back to its window when it
 #               closes, and the File menu then opens with one key;
 #   chooser-focus  with openbox running and keys alone, the monitor list opened, its
@@ -594,17 +596,20 @@ box_focus_step() {
   wait_no_box "Return"
   [ -s "$file" ] || fail "the monitor list was not saved to $file"
   expect_active "Monitor list" "after the saved box closed"
-  snap saved
-  click_in "Monitor list" 5 saved
-  wait_window "Open"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 50 "$file"
-  xdotool key Return
-  wait_box "the loaded list"
-  xdotool key Escape
-  wait_no_box "Escape"
-  expect_active "Monitor list" "after the loaded box closed"
+  # The loaded list's box, closed by Return, then by Escape.
+  for way in Return Escape; do
+    snap "saved-$way"
+    click_in "Monitor list" 5 "saved-$way"
+    wait_window "Open"
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 50 "$file"
+    xdotool key Return
+    wait_box "the loaded list"
+    xdotool key "$way"
+    wait_no_box "$way"
+    expect_active "Monitor list" "after the loaded box closed with $way"
+  done
   # Two boxes one after the other: a partly filled address sent twice from the Who-Is.
   xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowactivate "$(main_window)"
   expect_active Quarrow "when activated"
@@ -794,7 +799,25 @@ case "$step" in
   discovery)
     discover
     log "discovery found every device and object"
-    quit_by_menu
+    # Escape with the tree full asks first; Return is the box's default, No: the program
+    # goes on with its tree. The next Escape, answered Yes by its access key, ends it.
+    main_id=$(main_window)
+    keys Escape
+    wait_box "Escape with a discovered tree"
+    xdotool windowfocus --sync "$(boxes | head -n1)"
+    xdotool key Return
+    wait_no_box Return
+    for _ in $(seq 1 20); do
+      kill -0 "$qpid" 2>/dev/null || fail "Return on the box after Escape ended the program"
+      sleep 0.1
+    done
+    snap kept
+    grep -qP '^item=.*device: 1001 ' "$out/state-kept.txt" || fail "the tree was lost after No"
+    keys Escape
+    wait_box "the second Escape"
+    xdotool windowfocus --sync "$(boxes | head -n1)"
+    xdotool key alt+y
+    clean_end "Escape answered Yes"
     ;;
   read-write)
     discover
