@@ -203,6 +203,12 @@ void QtBackend::WindowShown(ui::Window& window, bool shown)
     }
 }
 
+void QtBackend::WindowShownWithoutActivating(ui::Window& window)
+{
+    if (QtWindow* w = Find(window))
+        w->ShowWithoutActivating();
+}
+
 void QtBackend::WindowRaised(ui::Window& window)
 {
     if (QtWindow* w = Find(window))
