@@ -138,8 +138,12 @@ void CQuarrowDlg::UpdateStatusIcons()
         mstp =
             theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
     show(IDC_ICON_MSTP, mstp);
-    // A link that failed at a connect of the poll is told here too.
-    TellLinkErrors();
+    // A link that failed at a connect of the poll is told here too, in the
+    // background: the operator may be typing in another window.
+    {
+        const QuietErrors quiet(*this);
+        TellLinkErrors();
+    }
     UpdateFYINotes();
     PumpMessages(true);
 }

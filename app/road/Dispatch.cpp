@@ -377,9 +377,8 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         LogWithOctets("Err #013. Invalid Error Message", npdu, length);
         return;
     }
-    std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
-        request = m_pending.Object().ToString();
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const std::string request = pending ? m_pending.Object().ToString() : std::string();
     if (pdu->error == nullptr)
     {
         LogWithOctets("Err #014. Can not decode Error.error", npdu, length);
@@ -397,7 +396,7 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         WriteDebugLog("FYI #008. Unknown ErrorCode=[%d]", static_cast<int>(code));
         return;
     }
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }
 
 void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -419,11 +418,10 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         LogWithOctets("Err #015. Invalid Reject Message", npdu, length);
         return;
     }
-    std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
-        request = m_pending.Object().ToString();
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const std::string request = pending ? m_pending.Object().ToString() : std::string();
     const std::string text = RejectReasonText(pdu->reject_reason);
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }
 
 void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -445,9 +443,8 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         LogWithOctets("Err #017. Invalid Abort Message", npdu, length);
         return;
     }
-    std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
-        request = m_pending.Object().ToString();
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const std::string request = pending ? m_pending.Object().ToString() : std::string();
     const std::string text = AbortReasonText(pdu->abort_reason);
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }
