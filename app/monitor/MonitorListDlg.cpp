@@ -173,7 +173,7 @@ CMonitorListDlg::CMonitorListDlg(ui::Context& context) : CResizeDlg(context, kCa
           "This table is used to monitor specific properties of certain objects. You can add new objects to "
           "this "
           "list by right clicking on them in the main window and selecting \xE2\x80\x9C"
-          "add this object to monitor list?context menu.");
+          "add this object to monitor list\xE2\x80\x9D context menu.");
     AddControl<ui::Button>(IDC_DEBUG, Units(400, 7, 1, 1), "Debug").ShowWindow(false);
     m_list = &AddControl<ui::ListControl>(IDC_LIST, Units(7, 40, 445, 233));
     // The fixed columns exist with the list, so rows added before the window is
