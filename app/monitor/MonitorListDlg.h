@@ -17,7 +17,6 @@
 #include <tuple>
 #include <utility>
 
-
 class CMonitorListDlg : public CResizeDlg
 {
   public:

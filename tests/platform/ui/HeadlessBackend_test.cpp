@@ -228,7 +228,7 @@ TEST(HeadlessBackendTest, AWindowShownWithoutActivatingIsNeverRaised)
     EXPECT_TRUE(errors.IsWindowVisible());
     errors.ShowWithoutActivating();
     EXPECT_EQ(h.Transcript(), (std::vector<std::string>{"window \"Error\" created",
-                                                         "window \"Error\" shown without activating"}));
+                                                        "window \"Error\" shown without activating"}));
     // The operator's own showing activates it as before.
     errors.ShowWindow(true);
     EXPECT_EQ(h.Transcript().back(), "window \"Error\" raised");
