@@ -7,6 +7,7 @@
 #include "app/ResizeDlg.h"
 #include "app/monitor/MonitorListFile.h"
 #include "app/road/SilentDevices.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/ListControl.h"
 
 #include <cstdint>

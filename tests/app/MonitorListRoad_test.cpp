@@ -43,6 +43,17 @@ class MonitorRoadTest : public RoadTest
         return device;
     }
 
+    // The device's analog input 1 alone in the list, and the window shown.
+    ui::TreeItem ShowFirstInput(CQuarrowDlg& main)
+    {
+        const ui::TreeItem device = DiscoverObjects(main);
+        main.Tree().SelectItem(FindChildByNumber(main.Tree(), device, "analog_input", 1));
+        main.AddToMonitorList(false);
+        EXPECT_EQ(List(main).GetItemCount(), 1);
+        main.OnBnClickedMonitorList();
+        return device;
+    }
+
     // The analog inputs read since the last call, in order, one entry per request.
     std::vector<std::string> ReadsSince()
     {
@@ -479,12 +490,8 @@ TEST_F(MonitorRoadTest, AGivenUpDeviceIsTriedOnceAMinuteAndResumesWithoutAnnounc
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem deviceItem = DiscoverObjects(main);
-            main.Tree().SelectItem(FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1));
-            main.AddToMonitorList(false);
+            ShowFirstInput(main);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 1);
-            main.OnBnClickedMonitorList();
             // The device hears every request and answers none.
             device->Stop();
             std::vector<std::string> silent = sim;
@@ -534,12 +541,8 @@ TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheLists
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem deviceItem = DiscoverObjects(main);
-            main.Tree().SelectItem(FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1));
-            main.AddToMonitorList(false);
+            const ui::TreeItem deviceItem = ShowFirstInput(main);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 1);
-            main.OnBnClickedMonitorList();
             device->Stop();
             theSettings.requestTimeout = 1;
             h.RunFor(ui::Millis(6000));

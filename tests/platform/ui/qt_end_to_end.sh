@@ -583,6 +583,18 @@ ip_read_property_step() {
   quit_by_menu
 }
 
+# The monitor list's Load (its button as the state named $2 shows it) with the file $1,
+# typed into the file dialog; returns once the "loaded" box is up.
+load_list() {
+  click_in "Monitor list" 5 "$2"
+  wait_window "Open"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+  wait_box "the loaded list"
+}
+
 box_focus_step() {
   # Every box and dialog here is answered with keys alone: the window manager must
   # have given it the keyboard, and its window must have the keyboard back after it.
@@ -606,13 +618,7 @@ box_focus_step() {
   [ -s "$file" ] || fail "the monitor list was not saved to $file"
   expect_active "Monitor list" "after the saved box closed"
   snap saved
-  click_in "Monitor list" 5 saved
-  wait_window "Open"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 50 "$file"
-  xdotool key Return
-  wait_box "the loaded list"
+  load_list "$file" saved
   xdotool key Escape
   wait_no_box "Escape"
   expect_active "Monitor list" "after the loaded box closed"
@@ -788,13 +794,7 @@ monitor_keyboard_step() {
   wait_window "Monitor list"
   expect_focus "Monitor list" "when it opened"
   snap list
-  click_in "Monitor list" 5 list
-  wait_window "Open"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 50 "$file"
-  xdotool key Return
-  wait_box "the loaded list"
+  load_list "$file" list
   xdotool key Return
   wait_no_box "Return"
   expect_focus "Monitor list" "after the loaded box closed"
