@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -84,8 +85,31 @@ class CQuarrowDlg : public CResizeDlg
     // A level-3 status that is also shown in a box with OK.
     void StatusMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void CopyItemToClipboard(ui::TreeItem item);
-    // A request's error into the error list (nothing while shutting down).
+    // A request's error into the error list (nothing while shutting down). Raised
+    // by background work (a QuietErrors is held), the list shows without taking the
+    // keyboard from the window the operator works in.
     void ShowError(const std::string& description, const std::string& fullDescription);
+    // Held by background work (the monitor list's reads, runs of automatic reads,
+    // the main window's timers): the error list it raises leaves the keyboard alone.
+    class QuietErrors
+    {
+      public:
+        explicit QuietErrors(CQuarrowDlg& main) : m_main(main) { ++m_main.m_quietErrors; }
+        ~QuietErrors() { --m_main.m_quietErrors; }
+        QuietErrors(const QuietErrors&) = delete;
+        QuietErrors& operator=(const QuietErrors&) = delete;
+
+      private:
+        CQuarrowDlg& m_main;
+    };
+    // How the request the window waits for failed, as the error list would tell it.
+    struct RequestFailure
+    {
+        std::string description;
+        std::string fullDescription;
+        // No answer came; otherwise the device answered with an error, a reject or an abort.
+        bool timedOut = false;
+    };
 
     // ---- the device tree (app/tree/DeviceTree.cpp, app/tree/TreeTextFile.cpp) ----
     static int GetNetworkTypeName(char* buffer, int size, int networkType);
@@ -147,6 +171,10 @@ class CQuarrowDlg : public CResizeDlg
     bool SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object, bool wasBusy);
     // Tells the operator that the answer to the record's request does not decode.
     void ShowUndecodableReply(const BACnetTreeObject& object);
+    // A failure of a request into the error list; the pending request's (`pending`)
+    // is kept instead while a background read keeps it.
+    void ShowRequestError(bool pending, bool timedOut, const std::string& description,
+                          const std::string& fullDescription);
     void WaitSeconds(uint16_t seconds);
     // Data exchange, repaint, then at most one waiting message dispatched.
     void PumpMessages(bool save);
@@ -173,17 +201,20 @@ class CQuarrowDlg : public CResizeDlg
 
       private:
         CQuarrowDlg& m_main;
+        QuietErrors m_quiet;
         SilentDevices& m_record;
         SilentDevices* m_before;
     };
     // A read the monitor list makes in the background, held while it lasts: its
     // time-outs count against the list's record, the tree stays enabled, and the
     // operator's input to this window waits in the queue until the read is over,
-    // so a command meeting it is neither refused nor lost.
+    // so a command meeting it is neither refused nor lost. The failure of its
+    // request is kept in `failure` instead of told in the error list: the caller
+    // tells it as it sees fit.
     class BackgroundRead
     {
       public:
-        BackgroundRead(CQuarrowDlg& main, SilentDevices& record);
+        BackgroundRead(CQuarrowDlg& main, SilentDevices& record, std::optional<RequestFailure>& failure);
         ~BackgroundRead();
         BackgroundRead(const BackgroundRead&) = delete;
         BackgroundRead& operator=(const BackgroundRead&) = delete;
@@ -193,6 +224,7 @@ class CQuarrowDlg : public CResizeDlg
         ReadRun m_run;
         ui::WindowId m_heldBefore;
         bool m_wasBackground;
+        std::optional<RequestFailure>* m_keptBefore;
     };
     // The error-list entry of a device the give-up rule cut off; `after` tells what
     // becomes of its further reads.
@@ -398,6 +430,10 @@ class CQuarrowDlg : public CResizeDlg
     SilentDevices* m_silentNow = &m_silent;
     // A background read runs: busy does not disable the tree.
     bool m_backgroundRead = false;
+    // Where the failure of the pending request goes instead of the error list.
+    std::optional<RequestFailure>* m_keptFailure = nullptr;
+    // QuietErrors held now.
+    int m_quietErrors = 0;
     bool m_busy = false;
     // True while the optional properties of a device are read after its "all" read
     // was aborted for size.

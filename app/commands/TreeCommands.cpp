@@ -139,12 +139,16 @@ void CQuarrowDlg::UpdateStatusIcons()
         mstp =
             theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
     show(IDC_ICON_MSTP, mstp);
-    // A link that failed at a connect of the poll is told here too.
-    TellLinkErrors();
-    // A log or capture file that the disk no longer takes, once until it is written again.
-    for (const FileFailure& failure : TakeFileFailures())
-        ShowError("File cannot be written", "\"" + failure.path + "\" cannot be written: " + failure.reason +
-                                                ". Its entries are lost until it can be written again.");
+    // A link that failed at a connect of the poll, and a log or capture file that
+    // the disk no longer takes (once until it is written again), are told here
+    // in the background: the operator may be typing in another window.
+    {
+        const QuietErrors quiet(*this);
+        TellLinkErrors();
+        for (const FileFailure& failure : TakeFileFailures())
+            ShowError("File cannot be written", "\"" + failure.path + "\" cannot be written: " + failure.reason +
+                                                    ". Its entries are lost until it can be written again.");
+    }
     UpdateFYINotes();
     PumpMessages(true);
 }

@@ -36,6 +36,8 @@ namespace
 
 const char* const kTimeoutText = "Timeout/Error";
 const char* const kErrorText = "Error";
+// The cells of a device given up after its time-outs, until it answers again.
+const char* const kGivenUpText = "Device not answering";
 const char* const kListFileName = "monitor_list.xml";
 
 struct FixedColumn
@@ -172,7 +174,7 @@ CMonitorListDlg::CMonitorListDlg(ui::Context& context) : CResizeDlg(context, kCa
           "This table is used to monitor specific properties of certain objects. You can add new objects to "
           "this "
           "list by right clicking on them in the main window and selecting \xE2\x80\x9C"
-          "add this object to monitor list?context menu.");
+          "add this object to monitor list\xE2\x80\x9D context menu.");
     AddControl<ui::Button>(IDC_DEBUG, Units(400, 7, 1, 1), "Debug").ShowWindow(false);
     m_list = &AddControl<ui::ListControl>(IDC_LIST, Units(7, 40, 445, 233));
     // The fixed columns exist with the list, so rows added before the window is
@@ -261,13 +263,39 @@ bool CMonitorListDlg::ReadRowAt(int row)
             Message("Error could not get object from monitor table");
         return false;
     }
-    if (m_silent.IsCutOff({object.networkType, object.network, object.deviceInstance}))
+    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
+    const bool retry = m_silent.IsCutOff(device);
+    if (retry)
     {
-        SetPropertyCells(identity, kTimeoutText);
-        return false;
+        if (!RetryDue(device))
+        {
+            SetPropertyCells(identity, kGivenUpText);
+            return false;
+        }
+        // One read goes to it: an answer takes the device up again, another
+        // time-out gives it up until its next try.
+        m_silent.Retry(device);
     }
-    ReadRow(identity, object);
+    ReadRow(identity, object, retry);
     return true;
+}
+
+bool CMonitorListDlg::RetryDue(const SilentDevices::Device& device)
+{
+    const ui::Millis now = GetContext().GetClock().Now();
+    const auto [at, first] = m_retryAt.try_emplace(device, now + kGivenUpRetry);
+    if (first || now < at->second)
+        return false;
+    at->second = now + kGivenUpRetry;
+    return true;
+}
+
+void CMonitorListDlg::StartReadsAfresh()
+{
+    m_whoIsSent.clear();
+    m_silent.TakeCutOff();
+    m_retryAt.clear();
+    m_toldErrors.clear();
 }
 
 void CMonitorListDlg::SetPropertyCells(const MonitorRowTexts& identity, const std::string& text)
@@ -299,8 +327,10 @@ void CMonitorListDlg::RefreshMonitorRow()
     m_refreshing = false;
 }
 
-void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object)
+void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object, bool retry)
 {
+    // The error list this raises leaves the keyboard where the operator is typing.
+    const CQuarrowDlg::QuietErrors quiet(*m_owner);
     // The device object's properties stand directly under its device item.
     const bool deviceObject =
         object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
@@ -321,18 +351,33 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
     const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
     for (const Column& column : columns)
     {
-        if (g_bShuttingDown || m_owner == nullptr || GetContext().InputWaitingFor(m_owner->Id()))
+        if (g_bShuttingDown || m_owner == nullptr || GetContext().InputWaitingFor(m_owner->Id()) ||
+            m_silent.IsCutOff(device))
             break;
         object.property = column.property;
-        const bool wasCutOff = m_silent.IsCutOff(device);
         std::string value;
-        if (!OwnerReadProperty(object, value))
+        std::optional<CQuarrowDlg::RequestFailure> failure;
+        if (!OwnerReadProperty(object, value, failure))
+        {
+            // An error answer is shown as the device gave it, as the tree shows one.
             value = kTimeoutText;
+            if (failure && !failure->timedOut &&
+                !ErrorReplyText(m_owner->Pending().Reply(), m_owner->Pending().ReplyLength(), value))
+                value = failure->description.substr(0, failure->description.find('\n'));
+        }
+        TellFailure(identity, column.title, failure, value, retry);
         // One entry when the device stops answering; its reads rest until it is
-        // heard again or the list is loaded or refreshed again.
-        if (!wasCutOff && m_silent.IsCutOff(device))
-            m_owner->ShowDeviceNotAnswering(device, "its rows of the monitor list are skipped until it is "
-                                                    "heard again or the next Refresh or load.");
+        // heard again, its next try, or the list is loaded or refreshed again.
+        if (m_silent.IsCutOff(device))
+        {
+            m_retryAt[device] = GetContext().GetClock().Now() + kGivenUpRetry;
+            if (!retry)
+                m_owner->ShowDeviceNotAnswering(device, "its rows of the monitor list are tried again once a "
+                                                        "minute until it is heard again or the next Refresh "
+                                                        "or load.");
+            SetPropertyCells(identity, kGivenUpText);
+            break;
+        }
         const int row = FindMonitorRow(identity);
         if (row < 0)
             break; // removed while its request waited
@@ -342,10 +387,35 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
     }
 }
 
-bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& value)
+void CMonitorListDlg::TellFailure(const MonitorRowTexts& identity, const std::string& column,
+                                  const std::optional<CQuarrowDlg::RequestFailure>& failure,
+                                  const std::string& value, bool retry)
+{
+    const auto key = std::make_pair(RowKey(identity), column);
+    if (!failure || failure->timedOut)
+        m_toldErrors.erase(key);
+    if (!failure)
+        return;
+    if (failure->timedOut)
+    {
+        // A given-up device was told once; its tries again add nothing.
+        if (!retry)
+            m_owner->ShowError(failure->description, failure->fullDescription);
+        return;
+    }
+    const std::string answer = failure->description + "\n" + value;
+    const auto [told, first] = m_toldErrors.try_emplace(key, answer);
+    if (!first && told->second == answer)
+        return;
+    told->second = answer;
+    m_owner->ShowError(failure->description, failure->fullDescription);
+}
+
+bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& value,
+                                        std::optional<CQuarrowDlg::RequestFailure>& failure)
 {
     CQuarrowDlg& owner = *m_owner;
-    const CQuarrowDlg::BackgroundRead background(owner, m_silent);
+    const CQuarrowDlg::BackgroundRead background(owner, m_silent, failure);
     const bool wasBusy = owner.IsBusy();
     owner.SetBusy(true);
     if (g_bShuttingDown)
@@ -418,8 +488,7 @@ void CMonitorListDlg::OnBnClickedLoad()
         return;
     if (LoadMonitorListXml(*path, m_list))
     {
-        m_whoIsSent.clear();
-        m_silent.TakeCutOff();
+        StartReadsAfresh();
         Message("The file has been loaded.");
     }
     else
@@ -457,8 +526,7 @@ void CMonitorListDlg::OnBnClickedRefresh()
     std::vector<MonitorRowTexts> identities;
     for (int row = 0; row < rows; ++row)
         identities.push_back(MonitorRowTextsOf(m_list, row));
-    m_whoIsSent.clear();
-    m_silent.TakeCutOff();
+    StartReadsAfresh();
     m_refreshing = true;
     m_list->EnableWindow(false);
     for (const MonitorRowTexts& identity : identities)

@@ -3,18 +3,20 @@
 // request road.
 #pragma once
 
+#include "app/QuarrowDlg.h"
 #include "app/ResizeDlg.h"
 #include "app/monitor/MonitorListFile.h"
 #include "app/road/SilentDevices.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/ListControl.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
-
-class CQuarrowDlg;
-class BACnetTreeObject;
+#include <utility>
 
 class CMonitorListDlg : public CResizeDlg
 {
@@ -33,6 +35,8 @@ class CMonitorListDlg : public CResizeDlg
     // 7 fixed and 18 property columns.
     static constexpr int kMaxColumns = 25;
     static constexpr int kMaxPropertyColumns = kMaxColumns - kFixedColumns;
+    // A device the list gave up on is tried again with one read this often.
+    static constexpr ui::Millis kGivenUpRetry{60000};
 
     explicit CMonitorListDlg(ui::Context& context);
     ~CMonitorListDlg() override;
@@ -70,17 +74,29 @@ class CMonitorListDlg : public CResizeDlg
     // window's request road free.
     bool CanRead() const;
     // Reads the row; false when it cannot be turned into an object (reported once)
-    // or its device stopped answering (its cells show the time-out).
+    // or its device was given up and its next try is not due (its cells say so).
     bool ReadRowAt(int row);
     // Reads the row's properties one after another and writes each value into the
     // row and the column found again after its wait. Input for the main window
     // that came meanwhile ends the row early: the operator's command goes first.
-    void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object);
+    // `retry`: the device was given up, and this is its try again.
+    void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object, bool retry);
     // Every property cell of the row set to the text.
     void SetPropertyCells(const MonitorRowTexts& identity, const std::string& text);
     // One read of the row's object through the main window; the value text of the
-    // answer, or none.
-    bool OwnerReadProperty(BACnetTreeObject& object, std::string& value);
+    // answer, or none, and how the request failed (none: it did not fail, or it was
+    // not sent).
+    bool OwnerReadProperty(BACnetTreeObject& object, std::string& value,
+                           std::optional<CQuarrowDlg::RequestFailure>& failure);
+    // A failed read of a cell in the error list: an error answer once until the
+    // cell's answer changes, a time-out each time but on a try of a given-up device.
+    void TellFailure(const MonitorRowTexts& identity, const std::string& column,
+                     const std::optional<CQuarrowDlg::RequestFailure>& failure, const std::string& value,
+                     bool retry);
+    // Whether the given-up device's next try is due now (and then the one after is set).
+    bool RetryDue(const SilentDevices::Device& device);
+    // Load and Refresh start the list's reads afresh.
+    void StartReadsAfresh();
     int FindPropertyColumn(const std::string& title) const;
     void Message(const std::string& text);
 
@@ -97,6 +113,11 @@ class CMonitorListDlg : public CResizeDlg
     // one run that lasts until then, their rows skipped meanwhile, or until the
     // device is heard again.
     SilentDevices m_silent;
+    // When each given-up device is tried again.
+    std::map<SilentDevices::Device, ui::Millis> m_retryAt;
+    // The error answers told in the error list, by row and column title: told
+    // again only when the cell's answer changed in between.
+    std::map<std::pair<std::string, std::string>, std::string> m_toldErrors;
 };
 
 // The program's one monitor list: the main window's, while it exists.

@@ -74,6 +74,9 @@ void CQuarrowDlg::ShowError(const std::string& description, const std::string& f
     if (g_bShuttingDown)
         return;
     m_errorList->AddError(description, fullDescription);
-    m_errorList->ShowWindow(true);
+    if (m_quietErrors > 0)
+        m_errorList->ShowWithoutActivating();
+    else
+        m_errorList->ShowWindow(true);
     WriteDebugLog(fullDescription.empty() ? description.c_str() : fullDescription.c_str());
 }

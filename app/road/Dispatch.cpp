@@ -402,7 +402,8 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         return;
     }
     std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (pending)
     {
         // The identity check tells its own outcome.
         if (m_pending.ChecksIdentity())
@@ -426,7 +427,7 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         WriteDebugLog("FYI #008. Unknown ErrorCode=[%d]", static_cast<int>(code));
         return;
     }
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }
 
 void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -449,7 +450,8 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         return;
     }
     std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (pending)
     {
         // The identity check tells its own outcome.
         if (m_pending.ChecksIdentity())
@@ -457,7 +459,7 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         request = m_pending.Object().ToString();
     }
     const std::string text = RejectReasonText(pdu->reject_reason);
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }
 
 void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -480,7 +482,8 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         return;
     }
     std::string request;
-    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (pending)
     {
         // The identity check tells its own outcome.
         if (m_pending.ChecksIdentity())
@@ -488,5 +491,5 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         request = m_pending.Object().ToString();
     }
     const std::string text = AbortReasonText(pdu->abort_reason);
-    ShowError(text, request + "\n" + text);
+    ShowRequestError(pending, false, text, request + "\n" + text);
 }

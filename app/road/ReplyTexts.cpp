@@ -2,6 +2,7 @@
 // words of the standard's clause on error codes and reasons.
 #include "app/road/ReplyTexts.h"
 
+#include "app/tree/DeviceTree.h"
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetReadProperty.h"
@@ -156,4 +157,19 @@ bool ReadPropertyReplyText(const uint8_t* npdu, uint16_t length, std::string& te
     if (ack == nullptr || !ack->IsValid())
         return false;
     return PropertyValueText(&ack->propertyValue, ack->propertyIdentifier.value, text);
+}
+
+bool ErrorReplyText(const uint8_t* npdu, uint16_t length, std::string& text)
+{
+    using namespace HCWBACnetAPI;
+    if (npdu == nullptr || length == 0)
+        return false;
+    CBACnetAPIResponce reply;
+    if (reply.Decode(npdu, length) != length || !reply.IsValid() || reply.GetPDUType() != kPDUError)
+        return false;
+    CBACnetErrorPDU* pdu = reply.GetPDUError();
+    if (pdu == nullptr || !pdu->IsValid() || pdu->error == nullptr || !pdu->error->IsValid())
+        return false;
+    text = AccessErrorText(pdu->error->error_class.value, pdu->error->error_code.value);
+    return true;
 }

@@ -25,3 +25,6 @@ bool PropertyValueText(HCWBACnetAPI::BACnetAbstractSyntaxType* value, uint32_t p
 // string gives an empty text); false when the octets are no ReadProperty
 // acknowledgement with a value that gives a text.
 bool ReadPropertyReplyText(const uint8_t* npdu, uint16_t length, std::string& text);
+// "Error (class, code)" of a stored Error answer (an NPDU), as the tree shows a
+// property's access error; false when the octets are no Error answer.
+bool ErrorReplyText(const uint8_t* npdu, uint16_t length, std::string& text);

@@ -405,8 +405,9 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     {
         // Given up: a frame still waiting on a link (for the MS/TP token) never goes out.
         m_drivers.Withdraw(request, length, object.mac, static_cast<NetworkType>(object.networkType));
-        ShowError("Request timed out",
-                  object.ToString() + "The request for the above property has timed out, Please try again.");
+        ShowRequestError(true, true, "Request timed out",
+                         object.ToString() +
+                             "The request for the above property has timed out, Please try again.");
         SetBusy(wasBusy);
         return false;
     }
@@ -437,7 +438,7 @@ void CQuarrowDlg::ShowDeviceNotAnswering(const SilentDevices::Device& device, co
 }
 
 CQuarrowDlg::ReadRun::ReadRun(CQuarrowDlg& main, SilentDevices& record)
-    : m_main(main), m_record(record), m_before(main.m_silentNow)
+    : m_main(main), m_quiet(main), m_record(record), m_before(main.m_silentNow)
 {
     m_record.Begin();
     m_main.m_silentNow = &m_record;
@@ -453,17 +454,30 @@ CQuarrowDlg::ReadRun::~ReadRun()
                                                       " further reads of it were skipped.");
 }
 
-CQuarrowDlg::BackgroundRead::BackgroundRead(CQuarrowDlg& main, SilentDevices& record)
+CQuarrowDlg::BackgroundRead::BackgroundRead(CQuarrowDlg& main, SilentDevices& record,
+                                            std::optional<RequestFailure>& failure)
     : m_main(main), m_run(main, record), m_heldBefore(main.GetContext().HoldInput(main.Id())),
-      m_wasBackground(main.m_backgroundRead)
+      m_wasBackground(main.m_backgroundRead), m_keptBefore(main.m_keptFailure)
 {
     m_main.m_backgroundRead = true;
+    failure.reset();
+    m_main.m_keptFailure = &failure;
 }
 
 CQuarrowDlg::BackgroundRead::~BackgroundRead()
 {
+    m_main.m_keptFailure = m_keptBefore;
     m_main.m_backgroundRead = m_wasBackground;
     m_main.GetContext().HoldInput(m_heldBefore);
+}
+
+void CQuarrowDlg::ShowRequestError(bool pending, bool timedOut, const std::string& description,
+                                   const std::string& fullDescription)
+{
+    if (pending && m_keptFailure != nullptr)
+        *m_keptFailure = RequestFailure{description, fullDescription, timedOut};
+    else
+        ShowError(description, fullDescription);
 }
 
 void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)

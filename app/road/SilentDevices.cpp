@@ -27,6 +27,14 @@ bool SilentDevices::IsCutOff(const Device& device) const
     return std::any_of(m_cutOff.begin(), m_cutOff.end(), [&](const CutOff& c) { return c.device == device; });
 }
 
+void SilentDevices::Retry(const Device& device)
+{
+    if (!IsCutOff(device))
+        return;
+    std::erase_if(m_cutOff, [&](const CutOff& c) { return c.device == device; });
+    m_timeouts[device] = kTimeoutsInARow - 1;
+}
+
 void SilentDevices::Skip(const Device& device, uint64_t reads)
 {
     for (CutOff& c : m_cutOff)

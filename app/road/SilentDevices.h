@@ -44,6 +44,9 @@ class SilentDevices
     // its time-outs start afresh.
     void Heard(const Device& device);
     bool IsCutOff(const Device& device) const;
+    // A cut-off device is tried again: its next read goes out, and a time-out of it
+    // cuts the device off again.
+    void Retry(const Device& device);
     // Reads of a cut-off device that were not sent.
     void Skip(const Device& device, uint64_t reads);
     // The devices cut off in the run, in the order they stopped answering; the run's

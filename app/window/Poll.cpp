@@ -10,8 +10,12 @@ void CQuarrowDlg::OnTimer(unsigned id)
     switch (id)
     {
     case kTimerPoll:
+    {
+        // What the poll hands to the dispatch came unasked: no one waits for it.
+        const QuietErrors quiet(*this);
         Poll();
         break;
+    }
     case kTimerStatusIcons:
         UpdateStatusIcons();
         break;

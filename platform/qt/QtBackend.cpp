@@ -203,6 +203,12 @@ void QtBackend::WindowShown(ui::Window& window, bool shown)
     }
 }
 
+void QtBackend::WindowShownWithoutActivating(ui::Window& window)
+{
+    if (QtWindow* w = Find(window))
+        w->ShowWithoutActivating();
+}
+
 void QtBackend::WindowRaised(ui::Window& window)
 {
     if (QtWindow* w = Find(window))
@@ -330,6 +336,11 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
         if (!m_context->PumpMessages())
             m_context->Idle();
     }
+    // The keyboard goes back to the box's window, also where the window manager
+    // would hand it to a window that came up meanwhile without it (the error list
+    // raised by a background read).
+    if (QWidget* back = box.parentWidget(); back != nullptr && back->isVisible())
+        back->activateWindow();
     switch (box.standardButton(box.clickedButton()))
     {
     case QMessageBox::Ok:

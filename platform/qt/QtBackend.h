@@ -60,6 +60,7 @@ class QtBackend final : public ui::Backend
     void WindowCreated(ui::Window& window) override;
     void WindowDestroyed(ui::Window& window) override;
     void WindowShown(ui::Window& window, bool shown) override;
+    void WindowShownWithoutActivating(ui::Window& window) override;
     void WindowRaised(ui::Window& window) override;
     void WindowChanged(ui::Window& window, ui::WindowChange change) override;
     void ControlAdded(ui::Window& window, ui::Control& control) override;

@@ -33,6 +33,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -690,6 +691,20 @@ void QtWindow::Show(bool shown)
     {
         m_top->hide();
     }
+}
+
+void QtWindow::ShowWithoutActivating()
+{
+    const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
+    m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
+    // Qt marks the native window for the window manager (a user time of 0 on X11),
+    // which then leaves the focus where it is; the mark is taken off again so that
+    // a later show of this window takes the keyboard as usual.
+    m_top->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_top->show();
+    m_top->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow* native = m_top->windowHandle())
+        native->setProperty("_q_showWithoutActivating", false);
 }
 
 void QtWindow::Raise()

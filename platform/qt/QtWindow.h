@@ -36,6 +36,8 @@ class QtWindow final : public ui::ControlObserver
 
     void AddControl(ui::Control& control);
     void Show(bool shown);
+    // Shown where the window manager puts it, the keyboard left where it is.
+    void ShowWithoutActivating();
     // To the front of the other windows, with the input focus.
     void Raise();
     void UpdateCaption();

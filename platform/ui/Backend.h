@@ -42,6 +42,8 @@ class Backend
     virtual void WindowCreated(Window& window) = 0;
     virtual void WindowDestroyed(Window& window) = 0;
     virtual void WindowShown(Window& window, bool shown) = 0;
+    // A hidden window is shown; the keyboard stays where it is.
+    virtual void WindowShownWithoutActivating(Window& window) = 0;
     // A visible window is brought to the front and activated.
     virtual void WindowRaised(Window& window) = 0;
     virtual void WindowChanged(Window& window, WindowChange change) = 0;

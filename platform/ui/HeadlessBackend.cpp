@@ -218,6 +218,11 @@ void HeadlessBackend::WindowShown(Window& window, bool shown)
     Record("window \"" + window.GetWindowText() + (shown ? "\" shown" : "\" hidden"));
 }
 
+void HeadlessBackend::WindowShownWithoutActivating(Window& window)
+{
+    Record("window \"" + window.GetWindowText() + "\" shown without activating");
+}
+
 void HeadlessBackend::WindowRaised(Window& window)
 {
     Record("window \"" + window.GetWindowText() + "\" raised");

@@ -67,6 +67,7 @@ class HeadlessBackend final : public Backend
     void WindowCreated(Window& window) override;
     void WindowDestroyed(Window& window) override;
     void WindowShown(Window& window, bool shown) override;
+    void WindowShownWithoutActivating(Window& window) override;
     void WindowRaised(Window& window) override;
     void WindowChanged(Window& window, WindowChange change) override;
     void ControlAdded(Window&, Control&) override {}

@@ -87,6 +87,16 @@ void Window::ShowWindow(bool show)
     m_context.GetBackend().WindowShown(*this, show);
 }
 
+void Window::ShowWithoutActivating()
+{
+    if (!m_created && !Create())
+        return;
+    if (m_visible)
+        return;
+    m_visible = true;
+    m_context.GetBackend().WindowShownWithoutActivating(*this);
+}
+
 void Window::SetWindowText(const std::string& caption)
 {
     m_caption = caption;

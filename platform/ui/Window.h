@@ -56,6 +56,9 @@ class Window
     bool IsCreated() const { return m_created; }
     void DestroyWindow();
     void ShowWindow(bool show);
+    // Shows the window without taking the keyboard from the window the operator
+    // works in (for windows raised by background work); an open window stays as it is.
+    void ShowWithoutActivating();
     bool IsWindowVisible() const { return m_visible; }
     void SetWindowText(const std::string& caption);
     const std::string& GetWindowText() const { return m_caption; }

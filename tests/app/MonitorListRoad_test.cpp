@@ -43,6 +43,17 @@ class MonitorRoadTest : public RoadTest
         return device;
     }
 
+    // The device's analog input 1 alone in the list, and the window shown.
+    ui::TreeItem ShowFirstInput(CQuarrowDlg& main)
+    {
+        const ui::TreeItem device = DiscoverObjects(main);
+        main.Tree().SelectItem(FindChildByNumber(main.Tree(), device, "analog_input", 1));
+        main.AddToMonitorList(false);
+        EXPECT_EQ(List(main).GetItemCount(), 1);
+        main.OnBnClickedMonitorList();
+        return device;
+    }
+
     // The analog inputs read since the last call, in order, one entry per request.
     std::vector<std::string> ReadsSince()
     {
@@ -232,7 +243,7 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             EXPECT_EQ(list.GetItemText(1, 7), "AI-1");
             EXPECT_NE(list.GetItemText(1, 8), "");
             // A device has no present value: its answer is an error, listed as such.
-            EXPECT_EQ(list.GetItemText(0, 8), "Timeout/Error");
+            EXPECT_EQ(list.GetItemText(0, 8), "Error (property, unknown_property)");
             ASSERT_EQ(main.ErrorList().List().GetItemCount(), 1);
             EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("UNKNOWN_PROPERTY"), std::string::npos);
 
@@ -242,7 +253,7 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             h.RunFor(ui::Millis(6000));
             for (int row = 0; row < 2; ++row)
                 for (int column = 7; column < 9; ++column)
-                    EXPECT_EQ(list.GetItemText(row, column), "Timeout/Error") << row << "," << column;
+                    EXPECT_EQ(list.GetItemText(row, column), "Device not answering") << row << "," << column;
             // Three time-outs in a row, then one entry naming the device; its rows
             // rest, costing the error list nothing more, until the next Refresh.
             EXPECT_EQ(Errors(main, "Request timed out"), 3);
@@ -423,6 +434,94 @@ TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrR
         });
 }
 
+// A column for a property the object does not have: the device answers at once
+// with an error, which its cell shows as the device gave it. The error list tells
+// it once, however often the row is read, and comes up without the keyboard.
+TEST_F(MonitorRoadTest, AnErrorAnswerShowsInItsCellAndIsListedOncePerCell)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    WriteColumnFile("77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem deviceItem = DiscoverObjects(main);
+            // The device object: it has a name but no present value.
+            main.Tree().SelectItem(deviceItem);
+            main.AddToMonitorList(false);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 1);
+            main.OnBnClickedMonitorList();
+            const size_t shownBefore = h.Transcript().size();
+            ReadsSince();
+            h.RunFor(ui::Millis(5500));
+            const std::vector<std::string> reads = ReadsSince();
+            EXPECT_GE(std::count(reads.begin(), reads.end(), "object=8,1001 property=85"), 4);
+            EXPECT_EQ(list.GetItemText(0, 7), "Simulated Device");
+            EXPECT_EQ(list.GetItemText(0, 8), "Error (property, unknown_property)");
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_NE(errors.GetItemText(0, 3).find("UNKNOWN_PROPERTY"), std::string::npos);
+            // Shown once, and without taking the keyboard from the window in use.
+            const std::vector<std::string> shown(h.Transcript().begin() + static_cast<long>(shownBefore),
+                                                 h.Transcript().end());
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), "window \"Error\" shown without activating"), 1);
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), "window \"Error\" shown"), 0);
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), "window \"Error\" raised"), 0);
+
+            // Closed by the operator, the error list stays closed while the reads go on.
+            h.Click(main.ErrorList(), ui::IDCANCEL);
+            h.RunFor(ui::Millis(4000));
+            EXPECT_FALSE(main.ErrorList().IsWindowVisible());
+            EXPECT_EQ(errors.GetItemCount(), 0);
+            // The list's Refresh starts its reads afresh: the error is told again, once.
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
+            h.RunFor(ui::Millis(4000));
+            EXPECT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(list.GetItemText(0, 8), "Error (property, unknown_property)");
+        });
+}
+
+// A device given up after its time-outs is tried again with one read about once a
+// minute, adding nothing to the error list; once it answers again (restarted, and
+// announcing nothing) its rows are read as before.
+TEST_F(MonitorRoadTest, AGivenUpDeviceIsTriedOnceAMinuteAndResumesWithoutAnnouncingItself)
+{
+    const std::vector<std::string> sim = {"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"};
+    StartSim(sim);
+    WriteColumnFile("77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ShowFirstInput(main);
+            ui::ListControl& list = List(main);
+            // The device hears every request and answers none.
+            device->Stop();
+            std::vector<std::string> silent = sim;
+            silent.push_back("--silent");
+            StartSim(silent);
+            theSettings.requestTimeout = 1;
+            h.RunFor(ui::Millis(6000));
+            ASSERT_EQ(Errors(main, "Device not answering"), 1);
+            EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
+            EXPECT_EQ(list.GetItemText(0, 8), "Device not answering");
+            const int errors = main.ErrorList().List().GetItemCount();
+
+            ReadsSince();
+            h.RunFor(3 * CMonitorListDlg::kGivenUpRetry + ui::Millis(8000));
+            EXPECT_EQ(ReadsSince(), std::vector<std::string>(3, "object=0,1 property=77"));
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), errors);
+            EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
+
+            device->Stop();
+            StartSim(sim);
+            h.RunFor(CMonitorListDlg::kGivenUpRetry + ui::Millis(3000));
+            EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
+            EXPECT_NE(list.GetItemText(0, 8), "Device not answering");
+            EXPECT_EQ(Errors(main, "Device not answering"), 1);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), errors);
+        });
+}
+
 // A device the list gave up (three time-outs) and that is heard again (an I-Am,
 // an answer to a read of the main window) has its rows read again from the
 // list's next turn, without the list's Refresh.
@@ -444,23 +543,20 @@ TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheLists
     Run(
         [&](CQuarrowDlg& main)
         {
-            const ui::TreeItem deviceItem = DiscoverObjects(main);
-            main.Tree().SelectItem(FindChildByNumber(main.Tree(), deviceItem, "analog_input", 1));
-            main.AddToMonitorList(false);
+            const ui::TreeItem deviceItem = ShowFirstInput(main);
             ui::ListControl& list = List(main);
-            ASSERT_EQ(list.GetItemCount(), 1);
-            main.OnBnClickedMonitorList();
             device->Stop();
             theSettings.requestTimeout = 1;
             h.RunFor(ui::Millis(6000));
             ASSERT_EQ(Errors(main, "Device not answering"), 1);
-            ASSERT_EQ(list.GetItemText(0, 7), "Timeout/Error");
+            ASSERT_EQ(list.GetItemText(0, 7), "Device not answering");
 
-            // Back on the line, but not heard yet: the list leaves it alone.
+            // Back on the line, but not heard yet: the list leaves it alone until
+            // its next try.
             StartSim(sim);
             h.RunFor(ui::Millis(3000));
             EXPECT_TRUE(ReadsSince().empty());
-            EXPECT_EQ(list.GetItemText(0, 7), "Timeout/Error");
+            EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
 
             if (GetParam().byIAm)
             {

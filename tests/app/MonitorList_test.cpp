@@ -156,6 +156,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, MonitorRowTextTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<RowCase>& info)
                          { return std::string(info.param.name); });
 
+TEST_F(MonitorListTest, TheBannerQuotesTheContextMenuCommand)
+{
+    std::string banner;
+    for (const auto& control : Monitor().Controls())
+        if (control->GetWindowText().starts_with("This table"))
+            banner = control->GetWindowText();
+    EXPECT_TRUE(banner.ends_with("selecting \xE2\x80\x9C"
+                                 "add this object to monitor list\xE2\x80\x9D context menu."))
+        << banner;
+}
+
 TEST_F(MonitorListTest, AnObjectIsListedOnceAndNewOnesGoOnTop)
 {
     const uint8_t ip[4] = {10, 0, 0, 1};

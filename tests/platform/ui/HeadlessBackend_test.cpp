@@ -241,4 +241,21 @@ TEST(HeadlessBackendTest, ModelessWindowsShowAndHide)
     EXPECT_TRUE(h.TranscriptHas("window \"Error\" hidden"));
 }
 
+// Shown by background work, a window leaves the keyboard where it is: a hidden one
+// appears without activating, an open one is not raised.
+TEST(HeadlessBackendTest, AWindowShownWithoutActivatingIsNeverRaised)
+{
+    ui::HeadlessBackend h;
+    ui::Dialog errors(h.GetContext(), "Error", {300, 200});
+    errors.ShowWithoutActivating();
+    EXPECT_TRUE(errors.IsCreated());
+    EXPECT_TRUE(errors.IsWindowVisible());
+    errors.ShowWithoutActivating();
+    EXPECT_EQ(h.Transcript(), (std::vector<std::string>{"window \"Error\" created",
+                                                        "window \"Error\" shown without activating"}));
+    // The operator's own showing activates it as before.
+    errors.ShowWindow(true);
+    EXPECT_EQ(h.Transcript().back(), "window \"Error\" raised");
+}
+
 } // namespace

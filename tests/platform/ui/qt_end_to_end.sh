@@ -46,6 +46,10 @@
 #               keyboard goes back to the monitor list, and the next Escape closes
 #               the list, not the program, which goes on with the keyboard in the
 #               main window;
+#   monitor-keyboard  with openbox running, the monitor list loaded with a row whose
+#               column names a property its object does not have: the cell shows the
+#               device's error, the error list comes up once without taking the
+#               keyboard from the monitor list, and, closed, stays closed;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
 #               the write dialog's own proposal for a value is accepted and written;
@@ -73,7 +77,7 @@ fail() {
 
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
-  ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused) ;;
+  ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused | monitor-keyboard) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -82,7 +86,10 @@ require_program xdotool "the program cannot be driven with real input events"
 if [ "$step" = locale ]; then
   require_program localedef "the German locale, with its decimal comma, is made for the test"
 fi
-with_wm() { [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ]; }
+with_wm() {
+  [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ] ||
+    [ "$step" = monitor-keyboard ]
+}
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
   require_program xprop "the X server's stacking order cannot be read"
@@ -190,6 +197,10 @@ key() { printf '\t\t<key name="%s" value="%s"/>\r\n' "$1" "$2"; }
   key started 0
   printf '\t</section>\r\n</profile>\r\n'
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$docs/Settings.xml"
+# The monitor list's one property column (step monitor-keyboard): present_value.
+if [ "$step" = monitor-keyboard ]; then
+  printf "# List of properties that appear on Quarrow's monitor list\r\n85,\r\n" >"$docs/monitorListSettings.txt"
+fi
 setting() { iconv -f UTF-16 -t UTF-8 "$docs/Settings.xml" | sed -n "s/.*name=\"$1\" value=\"\([^\"]*\)\".*/\1/p"; }
 
 # ---- the desktop's opener: a stand-in that records what it was asked to open ----
@@ -574,6 +585,18 @@ ip_read_property_step() {
   quit_by_menu
 }
 
+# The monitor list's Load (its button as the state named $2 shows it) with the file $1,
+# typed into the file dialog; returns once the "loaded" box is up.
+load_list() {
+  click_in "Monitor list" 5 "$2"
+  wait_window "Open"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+  wait_box "the loaded list"
+}
+
 box_focus_step() {
   # Every box and dialog here is answered with keys alone: the window manager must
   # have given it the keyboard, and its window must have the keyboard back after it.
@@ -599,13 +622,7 @@ box_focus_step() {
   # The loaded list's box, closed by Return, then by Escape.
   for way in Return Escape; do
     snap "saved-$way"
-    click_in "Monitor list" 5 "saved-$way"
-    wait_window "Open"
-    sleep 0.5
-    xdotool key ctrl+a
-    xdotool type --delay 50 "$file"
-    xdotool key Return
-    wait_box "the loaded list"
+    load_list "$file" "saved-$way"
     xdotool key "$way"
     wait_no_box "$way"
     expect_active "Monitor list" "after the loaded box closed with $way"
@@ -753,6 +770,54 @@ chooser_focus_step() {
     expect_focus Quarrow "after the monitor list closed"
     log "the chooser closed with $way gave the keyboard back to the monitor list"
   done
+  quit_by_menu
+}
+
+# The window named $1 keeps the keyboard for $2 seconds on end ($3: when).
+keeps_focus() {
+  local active focused
+  for _ in $(seq 1 $(($2 * 5))); do
+    active=$(xdotool getactivewindow 2>/dev/null)
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    [ "$(xdotool getwindowname "$active" 2>/dev/null)" = "$1" ] &&
+      [ "$(xdotool getwindowname "$focused" 2>/dev/null)" = "$1" ] ||
+      fail "the keyboard went to '$(xdotool getwindowname "$active" 2>/dev/null)' $3, not '$1'"
+    sleep 0.2
+  done
+}
+
+monitor_keyboard_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  # The device object of 1001 has no present_value: the device answers each read with an error.
+  local file="$out/device.xml"
+  printf '<list>\r\n\t<row>\r\n' >"$file"
+  local texts=("BACnet IP" NULL 127.0.0.2 "local area" 1001 device 1001) id
+  for id in "${!texts[@]}"; do printf "\t\t<col id='%s'>%s</col>\r\n" "$id" "${texts[$id]}" >>"$file"; done
+  printf '\t</row>\r\n</list>\r\n' >>"$file"
+  click_control 1077 started
+  wait_window "Monitor list"
+  expect_focus "Monitor list" "when it opened"
+  snap list
+  load_list "$file" list
+  xdotool key Return
+  wait_no_box "Return"
+  expect_focus "Monitor list" "after the loaded box closed"
+  wait_window Error
+  wait_for monitor-error 30 '\|Error \(property, unknown_property\)(\||$)'
+  keeps_focus "Monitor list" 4 "while the error list came up and the row was read again"
+  # Closed, the error list stays closed while the row is read again and again.
+  # (The window manager put it beneath the window that kept the keyboard.)
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  expect_focus Error "when activated"
+  snap error-list
+  click_in Error 2 error-list
+  wait_gone Error "its Exit"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Monitor list$' | head -n1)" 2>/dev/null
+  expect_focus "Monitor list" "when activated again"
+  keeps_focus "Monitor list" 4 "after the error list was closed"
+  xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "the error list came back after it was closed"
+  log "the error list came up without the keyboard, once"
   quit_by_menu
 }
 
@@ -947,6 +1012,7 @@ case "$step" in
   box-focus) box_focus_step ;;
   write-refused) write_refused_step ;;
   chooser-focus) chooser_focus_step ;;
+  monitor-keyboard) monitor_keyboard_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
