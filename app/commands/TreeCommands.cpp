@@ -146,7 +146,8 @@ void CQuarrowDlg::UpdateStatusIcons()
         const QuietErrors quiet(*this);
         TellLinkErrors();
         for (const FileFailure& failure : TakeFileFailures())
-            ShowError("File cannot be written", "\"" + failure.path + "\" cannot be written: " + failure.reason +
+            ShowError("File cannot be written", "\"" + failure.path +
+                                                    "\" cannot be written: " + failure.reason +
                                                     ". Its entries are lost until it can be written again.");
     }
     UpdateFYINotes();

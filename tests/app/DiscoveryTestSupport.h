@@ -216,7 +216,23 @@ class ScriptedListDevice
             HCWBACnetAPI::CBACnetConfirmedRequestPDU* pdu = message.GetPDUConfirmedRequest();
             auto* request =
                 pdu ? dynamic_cast<HCWBACnetAPI::BACnetReadPropertyRequest*>(pdu->service_request) : nullptr;
-            if (request == nullptr || request->propertyIdentifier.value != 76)
+            if (request == nullptr)
+                continue;
+            char address[INET_ADDRSTRLEN];
+            inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+            if (request->propertyIdentifier.value == 75)
+            {
+                // Its object_identifier, as a device names itself to a read of it.
+                std::vector<uint8_t> apdu = {0x81, 0x0A, 0, 0, 0x01, 0x00, 0x30, pdu->invoke_id, 0x0C};
+                PutObjectId(apdu, 0x0C, 8, m_instance);
+                apdu.insert(apdu.end(), {0x19, 75, 0x3E});
+                PutObjectId(apdu, 0xC4, 8, m_instance);
+                apdu.push_back(0x3F);
+                apdu[3] = static_cast<uint8_t>(apdu.size());
+                SendTo(m_socket, address, m_port, apdu.data(), apdu.size());
+                continue;
+            }
+            if (request->propertyIdentifier.value != 76)
                 continue;
             const bool indexed = request->propertyArrayIndex.IsValid();
             const uint32_t index = request->propertyArrayIndex.value;
@@ -226,8 +242,6 @@ class ScriptedListDevice
             }
             if (!indexed || index > m_answerUpTo)
                 continue;
-            char address[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
             if (index > m_listEnd)
             {
                 // Error class property (2), code invalid-array-index (42).

@@ -383,9 +383,9 @@ TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWho
                           std::to_string(c.skipped) + " further reads of it were skipped.");
             // Nothing more went to it after the third time-out.
             EXPECT_EQ(CountLines(*sims.back()), static_cast<size_t>(c.answered) + 3);
-            // The other device was read whole: its device, list and eight objects, and
-            // as much again by the refresh.
-            EXPECT_EQ(CountLines(*device), c.refresh ? 19u : 10u);
+            // The other device was read whole: its identifier once, its device, list and
+            // eight objects, and as much again but the identifier by the refresh.
+            EXPECT_EQ(CountLines(*device), c.refresh ? 20u : 11u);
             const ui::TreeItem other = FindChildByNumber(main.Tree(), net, "device", 1001);
             EXPECT_TRUE(FindChildByName(main.Tree(), FindChildByNumber(main.Tree(), other, "binary_value", 2),
                                         "present_value"));
@@ -394,14 +394,16 @@ TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWho
 
 INSTANTIATE_TEST_SUITE_P(Runs, StopsAnsweringTest,
                          ::testing::Values(
+                             // Each device was added at an address from outside the run: the read
+                             // of its identifier that confirms it there comes first, once.
                              // The device, its list and its first object answered; objects 2 to 4 time out.
-                             StopsAnswering{"DiscoveryWalk", {}, 3, false, 2},
+                             StopsAnswering{"DiscoveryWalk", {}, 4, false, 2},
                              // Its properties one by one, as a device without ReadPropertyMultiple is read.
                              // The rejected ReadPropertyMultiple and four of the eighteen required properties
                              // answered; the other eleven and the object list are skipped.
-                             StopsAnswering{"PropertiesOneByOne", {"--no-rpm"}, 5, false, 12},
+                             StopsAnswering{"PropertiesOneByOne", {"--no-rpm"}, 6, false, 12},
                              // The first walk's eight answers, then the device and its first object.
-                             StopsAnswering{"Refresh", {}, 10, true, 2}),
+                             StopsAnswering{"Refresh", {}, 11, true, 2}),
                          [](const ::testing::TestParamInfo<StopsAnswering>& info)
                          { return std::string(info.param.name); });
 

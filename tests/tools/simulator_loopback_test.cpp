@@ -207,11 +207,28 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
     for (std::string line = sim.ReadLine(); !line.empty(); line = sim.ReadLine())
         lines.push_back(line);
     EXPECT_EQ(sim.Wait(), 0);
-    const char* const options[] = {
-        "--address",      "--port",     "--reply-port", "--instance",    "--name",   "--vendor",
-        "--ai",           "--ao",       "--bi",         "--bv",          "--av",     "--bo",
-        "--more-types",   "--no-rpm",   "--odd-values", "--abort-above", "--silent", "--delay",
-        "--silent-after", "--lifetime", "--help"};
+    const char* const options[] = {"--address",
+                                   "--port",
+                                   "--reply-port",
+                                   "--instance",
+                                   "--name",
+                                   "--vendor",
+                                   "--ai",
+                                   "--ao",
+                                   "--bi",
+                                   "--bv",
+                                   "--av",
+                                   "--bo",
+                                   "--more-types",
+                                   "--no-rpm",
+                                   "--odd-values",
+                                   "--abort-above",
+                                   "--iam-broadcast",
+                                   "--silent",
+                                   "--delay",
+                                   "--silent-after",
+                                   "--lifetime",
+                                   "--help"};
     ASSERT_EQ(lines.size(), 1 + std::size(options)) << ::testing::PrintToString(lines);
     for (size_t i = 0; i < std::size(options); ++i)
     {
