@@ -76,8 +76,8 @@ TEST(PacketCapture, ReportsTheLibrarysErrorsAndRefusesWorkWhenClosed)
     EXPECT_FALSE(capture.SetFilter("udp"));
     EXPECT_EQ(capture.LinkType(), -1);
     PacketDump dump;
-    const std::string never =
-        std::string(QUARROW_BINARY_DIR) + "/never-written-" + std::to_string(getpid()) + ".pkt";
+    std::string never = QUARROW_BINARY_DIR;
+    never += "/never-written-" + std::to_string(getpid()) + ".pkt";
     EXPECT_FALSE(dump.Open(capture, never));
     EXPECT_FALSE(std::filesystem::exists(never));
     EXPECT_FALSE(dump.Write(frame));

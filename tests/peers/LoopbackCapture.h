@@ -28,8 +28,8 @@ class LoopbackCapture
     // Captures UDP datagrams to or from any of the ports on "lo"; Active() is false (with the
     // reason in Why()) when capturing is not possible here, e.g. without the capture privilege.
     explicit LoopbackCapture(const std::vector<uint16_t>& ports)
-        : ports(ports), path(std::string(QUARROW_BINARY_DIR) + "/peers-" + std::to_string(getpid()) + "-" +
-                             std::to_string(++serial) + ".pcap")
+        : ports(ports), path(QUARROW_BINARY_DIR + ("/peers-" + std::to_string(getpid()) + "-" +
+                                                   std::to_string(++serial) + ".pcap"))
     {
         std::string filter;
         for (uint16_t port : ports)
@@ -76,7 +76,8 @@ class LoopbackCapture
         dump.Close();
         capture.Close();
         EXPECT_EQ(frames, expected) << "datagrams captured against datagrams exchanged";
-        std::string command = PeersDir() + "/tshark_check.sh " + path;
+        std::string command = PeersDir();
+        command += "/tshark_check.sh " + path;
         for (uint16_t port : ports)
             command += " " + std::to_string(port);
         const int raw = std::system(command.c_str());

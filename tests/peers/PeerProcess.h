@@ -21,7 +21,9 @@ namespace QuarrowTest
 // Where the peers live in the source tree.
 inline std::string PeersDir()
 {
-    return std::string(QUARROW_SOURCE_DIR) + "/tests/peers";
+    std::string dir = QUARROW_SOURCE_DIR;
+    dir += "/tests/peers";
+    return dir;
 }
 
 // The npm peers' install, run once per test program: 0 ready, 77 Node.js, npm or the registry is
@@ -30,7 +32,9 @@ inline int PeersInstallStatus()
 {
     static const int status = []
     {
-        const int raw = std::system((PeersDir() + "/install.sh >&2").c_str());
+        std::string command = PeersDir();
+        command += "/install.sh >&2";
+        const int raw = std::system(command.c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }();
     return status;

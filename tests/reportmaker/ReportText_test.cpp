@@ -148,8 +148,14 @@ TEST(ReportText, SafeFileStemsAndLinks)
 
     // Long names are cut at a character boundary and keep a hash of the whole
     // name, so two long names that share their start stay two files.
-    const std::string longA = std::string(5000, 'A') + "1";
-    const std::string longB = std::string(5000, 'A') + "2";
+    const auto longName = [](char last)
+    {
+        std::string name(5000, 'A');
+        name += last;
+        return name;
+    };
+    const std::string longA = longName('1');
+    const std::string longB = longName('2');
     EXPECT_EQ(SafeFileStem(longA).size(), kMaxFileStem);
     EXPECT_NE(SafeFileStem(longA), SafeFileStem(longB));
     std::string wide;
