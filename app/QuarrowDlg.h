@@ -20,6 +20,7 @@
 
 #include "app/ResizeDlg.h"
 #include "app/commands/ValueText.h"
+#include "app/road/DeviceAddressBook.h"
 #include "app/road/NetworkStats.h"
 #include "app/road/PendingRequest.h"
 #include "app/road/SilentDevices.h"
@@ -38,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CQuarrowDlg;
 class CERRMessageDlg;
@@ -152,15 +154,18 @@ class CQuarrowDlg : public CResizeDlg
     // operator told, when the device is not found (app/road/FindDevice.cpp).
     bool FindDeviceAddress(BACnetTreeObject& object);
     // The one identity check of every request to an address: true at once when the
-    // record's device was heard at the record's address in this run; otherwise only
-    // once a ReadProperty of its device object's object_identifier sent there names
-    // it (the typed instance, then the wildcard instance when that is refused), or,
-    // where that read brought no answer, an I-Am for its instance came from there in
-    // answer to a Who-Is sent there alone. False when nothing confirmed it: "Device
+    // address book holds the record's device at the record's address (for a write:
+    // when it named itself there within the current command); otherwise only once
+    // ReadProperty requests of its device object's object_identifier sent there, for
+    // its own instance and the wildcard instance, name it and no other device, or,
+    // where no read brought a device's name, an I-Am for its instance came from there
+    // in answer to a Who-Is sent there alone. False when nothing confirmed it: "Device
     // not found" tells what was tried and what came back, each time for the
     // operator's request, once per device and address for an automatic one (whose
-    // run counts it as a time-out).
-    bool ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic = false);
+    // run counts it as a time-out where nothing answered), kept for a background read.
+    bool ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic = false, bool write = false);
+    // Which device is at which address, as far as the program can vouch for it.
+    DeviceAddressBook& AddressBook() { return m_book; }
     // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
     // status line; numbers stand where the names are unknown.
     static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
@@ -237,8 +242,11 @@ class CQuarrowDlg : public CResizeDlg
     // One Who-Is on every enabled link, or on the one link given; silent: no readiness
     // check, no dialog, broadcast. With a record `to` (silent only), the Who-Is goes to
     // that one device instead: its link, address, network and remote station.
+    // `sentOctets`, where given, receives the Who-Is built, so a caller that gives up
+    // waiting for its I-Am can withdraw it.
     bool WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
-               int networkType = NETWORK_ALL, const BACnetTreeObject* to = nullptr);
+               int networkType = NETWORK_ALL, const BACnetTreeObject* to = nullptr,
+               std::vector<uint8_t>* sentOctets = nullptr);
     // The discovery command and its walk of the tree from `item` (none: the whole tree).
     bool OnDiscover(bool silent, ui::TreeItem item, bool all);
     // Re-reads what the tree shows from `item` (an operator call: the selection) on,
@@ -383,23 +391,29 @@ class CQuarrowDlg : public CResizeDlg
     // it: it confirms the awaited device, and an address other than the one the tree
     // holds for the device is told in the error list (app/road/FindDevice.cpp).
     void NoteIAm(const BACnetTreeObject& heard);
-    // What a read of a device object's identifier at the record's address brought.
-    struct IdentityAnswer
-    {
-        enum Kind
-        {
-            NoAnswer,
-            Refused, // an Error, Reject or Abort, or no device identifier in the answer
-            Device,
-        } kind = NoAnswer;
-        uint32_t instance = 0; // the device that named itself
-    };
+    // Tells once for the pair of addresses that device `held`, at the address the tree
+    // holds, was heard at another (`heard`): by its I-Am (the tree then moves it) or
+    // by its answer to a read sent there (which is not placed).
+    void TellSecondAddress(const BACnetTreeObject& held, const BACnetTreeObject& heard, bool iAm);
+    // An answer (Error, Reject, Abort: `what` its text) that answers no pending
+    // request but one the program had given up on is told as late; false otherwise.
+    bool TakeLateAnswer(uint8_t invokeId, uint8_t pduType, const std::string& what, Header* header,
+                        int networkType, const uint8_t* ip, const uint8_t* mac);
+    // A read of the device object's identifier for `instance` at the record's address.
     IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
-    // The link and address of a record, as the devices heard are kept by.
-    static std::string AddressKey(const BACnetTreeObject& record);
-    // Whether the record's device was heard at the record's address in this run, and
-    // no other device there since.
+    // Whether the address book holds the record's device at the record's address.
     bool HeardAt(const BACnetTreeObject& object) const;
+    // Arms the pending request for the record with the next invoke id that no
+    // given-up request holds.
+    void ArmRequest(const BACnetTreeObject& object, PendingRequest::Kind kind, std::string written = {});
+    // Gives up the pending request (`octets` sent to the record's address): it is
+    // withdrawn from the link's queue and disarmed, and the address book no longer
+    // vouches for the device there.
+    void GiveUpRequest(const uint8_t* octets, uint16_t length, const BACnetTreeObject& object);
+    // An answer to a request the program had given up on: logged, never placed, and
+    // told where it says more than that the device was slow (a write carried out, an
+    // error, a reject or an abort).
+    void TellLateAnswer(const PendingRequest::GivenUp& request, uint8_t pduType, const std::string& what);
     // True the first time `what` is told since the error list was last cleared.
     bool TellOnce(const std::string& what);
 
@@ -412,18 +426,7 @@ class CQuarrowDlg : public CResizeDlg
     CNetworkDrivers m_drivers;
     PendingRequest m_pending;
     SilentDevices m_silent;
-    // The device whose I-Am ConfirmDeviceAddress waits for, at the address it asked.
-    struct AwaitedIAm
-    {
-        bool armed = false;
-        bool heard = false;
-        BACnetTreeObject from;
-    } m_awaitedIAm;
-    // The device last heard at each address in this run (I-Am or identity check).
-    std::map<std::string, uint32_t> m_heardAt;
-    // What the error list has told once, since it was last cleared (ClearCount then).
-    std::set<std::string> m_toldOnce;
-    unsigned m_toldClearCount = 0;
+    DeviceAddressBook m_book;
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
     // The record the time-outs of automatic reads count against now.

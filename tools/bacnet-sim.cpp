@@ -73,6 +73,7 @@ constexpr OptionHelp kOptions[] = {
      "answer a Who-Is only with an I-Am sent to TO, an ADDRESS:PORT (a broadcast on its own subnet)"},
     {"--silent", "log requests but answer none"},
     {"--delay MS", "wait MS milliseconds before each answer"},
+    {"--delay-writes MS", "wait MS milliseconds before answering a WriteProperty"},
     {"--silent-after N", "answer the first N requests received, then none"},
     {"--lifetime S", "exit after S seconds (default: run until SIGTERM or SIGINT)"},
     {"--help", "print these lines and exit"},
@@ -93,6 +94,7 @@ struct CommandLine
     long port = 47809;
     long replyPort = -1;
     long delayMs = 0;
+    long delayWritesMs = 0;
     long silentAfter = -1;
     long lifetimeSeconds = 0;
     bool help = false;
@@ -167,6 +169,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.device.abortAbove = static_cast<int>(number);
         else if (option == "--delay" && numeric(0, 600000))
             line.delayMs = number;
+        else if (option == "--delay-writes" && numeric(0, 600000))
+            line.delayWritesMs = number;
         else if (option == "--silent-after" && numeric(0, 1000000))
             line.silentAfter = number;
         else if (option == "--lifetime" && numeric(1, 86400))
@@ -232,6 +236,8 @@ int main(int argc, char** argv)
             continue;
         if (line.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
+        if (line.delayWritesMs > 0 && description.rfind("write-property", 0) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(line.delayWritesMs));
         // Many devices answer a Who-Is with an I-Am broadcast on their own subnet, which
         // an asker on another subnet behind a router without a BBMD never receives.
         if (!line.iAmBroadcast.empty() && description.rfind("who-is", 0) == 0)

@@ -46,9 +46,14 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         StatusMessage("%s", kAddressUnknownText);
         return false;
     }
+    // The Write is one command: the device is asked which it is before the write,
+    // whatever was heard before.
+    m_book.BeginCommand();
     if (!silent)
     {
         CWriteSimpleDlg dlg(GetContext());
+        dlg.request.deviceText =
+            "device " + std::to_string(object->deviceInstance) + " at " + DeviceAddressText(*object);
         dlg.request.objectType = object->objectType;
         dlg.request.objectInstance = object->objectInstance;
         dlg.request.propertyId = object->property;
@@ -110,10 +115,10 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         return false;
     }
 
-    if (!ConfirmDeviceAddress(*object, silent))
+    if (!ConfirmDeviceAddress(*object, silent, true))
         return false;
 
-    m_pending.Set(m_api.GetInvokeID(), object);
+    ArmRequest(*object, PendingRequest::Kind::Write, valueText);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[PendingRequest::kMaxReply];
     const uint16_t length = m_api.WriteProperty(request, sizeof request, object->network, object->sadr,

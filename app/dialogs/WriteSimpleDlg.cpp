@@ -58,8 +58,10 @@ void CWriteSimpleDlg::BuildControls()
 {
     using namespace DialogLayout;
     const ui::Edit::Style readOnly{.readOnly = true};
-    AddControl<ui::Edit>(IDC_HELP_TEXT, Units(7, 7, 312, 120),
+    AddControl<ui::Edit>(IDC_HELP_TEXT, Units(7, 7, 312, 104),
                          ui::Edit::Style{.readOnly = true, .multiLine = true, .vScroll = true});
+    Label(*this, 14, 121, 92, 8, "Device:");
+    AddControl<ui::Edit>(IDC_DEVICE_TEXT, Units(110, 119, 200, 12), readOnly);
     Label(*this, 14, 137, 92, 8, "Object Identifier:");
     AddControl<ui::Edit>(IDC_OBJECT_TEXT, Units(110, 135, 200, 12), readOnly);
     Label(*this, 14, 153, 92, 8, "Property Identifier:");
@@ -81,6 +83,7 @@ bool CWriteSimpleDlg::OnInitDialog()
 
 void CWriteSimpleDlg::DoDataExchange(bool save)
 {
+    ui::DDX_Text(*this, save, IDC_DEVICE_TEXT, m_deviceText);
     ui::DDX_Text(*this, save, IDC_OBJECT_TEXT, m_objectText);
     ui::DDX_Text(*this, save, IDC_PROPERTY_TEXT, m_propertyText);
     ui::DDX_Text(*this, save, IDC_VALUE, m_valueText);
@@ -96,6 +99,7 @@ void CWriteSimpleDlg::OnTimer(unsigned id)
 
     char name[1024] = "";
     HCWBACnetAPI::BACnetObjectTypeToString(request.objectType, name, sizeof name);
+    m_deviceText = request.deviceText;
     m_objectText = std::string(name) + ": " + std::to_string(request.objectInstance);
     name[0] = '\0';
     // A property without a name is shown by its number alone.

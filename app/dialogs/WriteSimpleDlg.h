@@ -22,6 +22,7 @@ struct WriteSimpleRequest
     uint16_t dataType = kNoDataType;
     uint16_t priority = kNoPriority; // 1 to 16
     std::string valueText;
+    std::string deviceText; // shown only: the device and the address the write goes to
 
     bool HasDataType() const { return dataType < kDataTypeRows; }
     bool HasPriority() const { return priority >= 1 && priority <= 16; }
@@ -35,6 +36,7 @@ class CWriteSimpleDlg : public ui::Dialog
   public:
     static constexpr const char* kCaption = "Write property";
     static constexpr int IDC_HELP_TEXT = 1121;
+    static constexpr int IDC_DEVICE_TEXT = 1001;
     static constexpr int IDC_OBJECT_TEXT = 1002;
     static constexpr int IDC_PROPERTY_TEXT = 1005;
     static constexpr int IDC_DATA_TYPE = 1073;
@@ -61,6 +63,7 @@ class CWriteSimpleDlg : public ui::Dialog
     void ApplyChoices();
     void OnBnClickedOk();
 
+    std::string m_deviceText;
     std::string m_objectText;
     std::string m_propertyText;
     std::string m_valueText;

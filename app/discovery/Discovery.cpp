@@ -59,7 +59,7 @@ void SetFlagsForItem(int32_t type)
 } // namespace
 
 bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highInstance, bool silent,
-                        int networkType, const BACnetTreeObject* to)
+                        int networkType, const BACnetTreeObject* to, std::vector<uint8_t>* sentOctets)
 {
     // Nothing more goes out once the exit command has begun.
     if (g_bShuttingDown)
@@ -108,6 +108,8 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
                       "Err #31 - Could not create the WhoIs messsage from the parameters provided");
         return false;
     }
+    if (sentOctets != nullptr)
+        sentOctets->assign(request, request + length);
     const bool wasBusy = m_busy;
     SetBusy(true);
     char status[200];

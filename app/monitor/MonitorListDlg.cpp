@@ -327,7 +327,20 @@ void CMonitorListDlg::RefreshMonitorRow()
     m_refreshing = false;
 }
 
-void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object, bool retry)
+void CMonitorListDlg::ShowRowAddress(MonitorRowTexts& identity, const BACnetTreeObject& object)
+{
+    const MonitorRowTexts now = MonitorRowTextsFor(
+        object.network, object.deviceInstance, object.objectInstance, object.objectType, object.mac,
+        object.ip, object.networkType, object.ip != nullptr ? object.IPPort() : 0);
+    const int row = FindMonitorRow(identity);
+    if (row < 0 || now == identity)
+        return;
+    for (int column = 0; column < kFixedColumns; ++column)
+        m_list->SetItemText(row, column, now[static_cast<size_t>(column)]);
+    identity = now;
+}
+
+void CMonitorListDlg::ReadRow(MonitorRowTexts identity, BACnetTreeObject& object, bool retry)
 {
     // The error list this raises leaves the keyboard where the operator is typing.
     const CQuarrowDlg::QuietErrors quiet(*m_owner);
@@ -357,7 +370,10 @@ void CMonitorListDlg::ReadRow(const MonitorRowTexts& identity, BACnetTreeObject&
         object.property = column.property;
         std::string value;
         std::optional<CQuarrowDlg::RequestFailure> failure;
-        if (!OwnerReadProperty(object, value, failure))
+        const bool read = OwnerReadProperty(object, value, failure);
+        if (read)
+            ShowRowAddress(identity, object);
+        else
         {
             // An error answer is shown as the device gave it, as the tree shows one.
             value = kTimeoutText;

@@ -80,7 +80,10 @@ class CMonitorListDlg : public CResizeDlg
     // row and the column found again after its wait. Input for the main window
     // that came meanwhile ends the row early: the operator's command goes first.
     // `retry`: the device was given up, and this is its try again.
-    void ReadRow(const MonitorRowTexts& identity, BACnetTreeObject& object, bool retry);
+    void ReadRow(MonitorRowTexts identity, BACnetTreeObject& object, bool retry);
+    // The row shows the address its device answered at: its fixed texts, found by
+    // `identity`, become the record's (and `identity` with them).
+    void ShowRowAddress(MonitorRowTexts& identity, const BACnetTreeObject& object);
     // Every property cell of the row set to the text.
     void SetPropertyCells(const MonitorRowTexts& identity, const std::string& text);
     // One read of the row's object through the main window; the value text of the

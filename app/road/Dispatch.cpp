@@ -3,6 +3,7 @@
 // to the pending request into PendingRequest and the tree, errors into the list.
 #include "app/QuarrowDlg.h"
 #include "app/road/DeviceAddress.h"
+#include "app/road/DeviceAddressBook.h"
 #include "app/road/ReplyTexts.h"
 #include "app/tree/DeviceTree.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
@@ -30,6 +31,7 @@ enum : uint8_t
 };
 constexpr uint32_t kPropertyVendorIdentifier = 120;
 constexpr uint8_t kDataTypeUnsigned = 2;
+constexpr uint32_t kErrorUnknownObject = 31;
 
 void LogWithOctets(const char* text, const uint8_t* npdu, uint16_t length)
 {
@@ -74,7 +76,77 @@ BACnetTreeObject SenderRecord(uint32_t instance, int networkType, const CBACnetA
     return sender;
 }
 
+// Who sent an answer, as the link and the answer's network header say.
+PendingRequest::Source SourceOf(const CBACnetAPINPDU& header, int networkType, const uint8_t* ip,
+                                const uint8_t* mac)
+{
+    PendingRequest::Source source;
+    source.networkType = networkType;
+    source.network = header.source_network;
+    source.sadr = header.source_address;
+    source.sadrLength = header.source_address_length;
+    source.ip = ip;
+    source.mac = mac;
+    return source;
+}
+
+const char* PDUTypeName(uint8_t type)
+{
+    switch (type)
+    {
+    case kPDUSimpleAck:
+        return "SimpleACK";
+    case kPDUComplexAck:
+        return "ComplexACK";
+    case kPDUError:
+        return "Error";
+    case kPDUReject:
+        return "Reject";
+    case kPDUAbort:
+        return "Abort";
+    default:
+        return "answer";
+    }
+}
+
 } // namespace
+
+bool CQuarrowDlg::TakeLateAnswer(uint8_t invokeId, uint8_t pduType, const std::string& what, Header* header,
+                                 int networkType, const uint8_t* ip, const uint8_t* mac)
+{
+    const std::optional<PendingRequest::GivenUp> late =
+        m_pending.TakeGivenUp(invokeId, SourceOf(*header, networkType, ip, mac));
+    if (!late)
+        return false;
+    TellLateAnswer(*late, pduType, what);
+    return true;
+}
+
+void CQuarrowDlg::TellLateAnswer(const PendingRequest::GivenUp& request, uint8_t pduType,
+                                 const std::string& what)
+{
+    const BACnetTreeObject& object = request.object;
+    const char* call = request.kind == PendingRequest::Kind::Write ? "WriteProperty" : "ReadProperty";
+    WriteDebugLog("FYI. Late answer not placed: %s invoke_id=[%d] from %s to %s, a request the program had "
+                  "given up on",
+                  PDUTypeName(pduType), static_cast<int>(request.invokeId), DeviceAddressText(object).c_str(),
+                  RequestStatusText(call, object).c_str());
+    // A slow answer to a read or to the identity check says nothing the operator must act on.
+    if (request.kind == PendingRequest::Kind::Identity || pduType == kPDUComplexAck ||
+        (pduType == kPDUSimpleAck && request.kind != PendingRequest::Kind::Write))
+        return;
+    const std::string device = "device " + std::to_string(object.deviceInstance);
+    const std::string property = PropertyItemName(object.property);
+    const std::string asked = request.kind == PendingRequest::Kind::Write
+                                  ? "the write of " + request.written + " to " + property
+                                  : "the read of " + property;
+    const std::string told = pduType == kPDUSimpleAck
+                                 ? device + " acknowledged " + asked +
+                                       " after the program had given up: read it back before writing again"
+                                 : device + " answered " + asked + " with " + PDUTypeName(pduType) + " (" +
+                                       what + ") after the program had given up";
+    ShowError("Late answer", object.ToString() + told + ".");
+}
 
 void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
                             const uint8_t* sourceIP, const uint8_t* sourceMAC)
@@ -146,13 +218,7 @@ void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t 
 bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
                              int networkType, const uint8_t* ip, const uint8_t* mac)
 {
-    PendingRequest::Source source;
-    source.networkType = networkType;
-    source.network = header->source_network;
-    source.sadr = header->source_address;
-    source.sadrLength = header->source_address_length;
-    source.ip = ip;
-    source.mac = mac;
+    const PendingRequest::Source source = SourceOf(*header, networkType, ip, mac);
     if (!m_pending.StoreReply(invokeId, npdu, length, source))
         return false;
     // An identity check's answer may come from another device than the one asked for.
@@ -277,7 +343,8 @@ void CQuarrowDlg::OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* head
         LogWithOctets("Err #007. Invalid SimpleAck Message", npdu, length);
         return;
     }
-    StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    if (!StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
+        TakeLateAnswer(pdu->original_invoke_id, kPDUSimpleAck, {}, header, networkType, ip, mac);
 }
 
 void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -301,6 +368,9 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     }
     const bool stored = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
     if (stored && m_pending.ChecksIdentity())
+        return;
+    // An answer to a request the program gave up on is never placed.
+    if (!stored && TakeLateAnswer(pdu->original_invoke_id, kPDUComplexAck, {}, header, networkType, ip, mac))
         return;
     if (pdu->service_ack == nullptr)
     {
@@ -326,16 +396,24 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
     // The values go under the device the tree holds at the address they came from:
     // a device whose address changed while its request waited is not given the
-    // answer of the one now at its old address.
+    // answer of the one now at its old address, and the answer to a read typed for
+    // another address does not move the device there.
     BACnetTreeObject held;
-    if (parent && KnownDeviceAddress(m_pending.Object(), held) &&
-        !IsAtAddressOf(SenderRecord(held.deviceInstance, networkType, *header, ip, mac), held))
+    bool elsewhere = false;
+    if (stored && KnownDeviceAddress(m_pending.Object(), held))
     {
-        WriteDebugLog("FYI. Answer not placed: device %u is no longer at the address it came from",
-                      static_cast<unsigned>(held.deviceInstance));
-        parent = {};
+        const BACnetTreeObject sender = SenderRecord(held.deviceInstance, networkType, *header, ip, mac);
+        elsewhere = !IsAtAddressOf(sender, held);
+        if (elsewhere)
+        {
+            WriteDebugLog("FYI. Answer not placed: device %u is not at the address it came from",
+                          static_cast<unsigned>(held.deviceInstance));
+            if (m_pending.MakesItems())
+                TellSecondAddress(held, sender, false);
+            parent = {};
+        }
     }
-    if (stored && !parent &&
+    if (stored && !parent && !elsewhere &&
         (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
         parent = MakePendingOwnerItems(header, networkType, ip, mac);
     switch (pdu->service_ack_choice)
@@ -409,6 +487,21 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         if (m_pending.ChecksIdentity())
             return;
         request = m_pending.Object().ToString();
+        // A device that has no device object of its own instance is not that device.
+        const BACnetTreeObject& asked = m_pending.Object();
+        if (pdu->error != nullptr && pdu->error->IsValid() &&
+            pdu->error->error_code.value == kErrorUnknownObject && asked.objectType == kDeviceObjectType &&
+            asked.objectInstance == asked.deviceInstance)
+            if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(asked))
+                m_book.Forget(*at, asked.deviceInstance);
+    }
+    else if (pdu->error != nullptr && pdu->error->IsValid())
+    {
+        const char* late = ErrorCodeText(pdu->error->error_code.value);
+        if (TakeLateAnswer(pdu->original_invoke_id, kPDUError,
+                           late != nullptr ? late : "error " + std::to_string(pdu->error->error_code.value),
+                           header, networkType, ip, mac))
+            return;
     }
     if (pdu->error == nullptr)
     {
@@ -459,6 +552,8 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         request = m_pending.Object().ToString();
     }
     const std::string text = RejectReasonText(pdu->reject_reason);
+    if (!pending && TakeLateAnswer(pdu->original_invoke_id, kPDUReject, text, header, networkType, ip, mac))
+        return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }
 
@@ -491,5 +586,7 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         request = m_pending.Object().ToString();
     }
     const std::string text = AbortReasonText(pdu->abort_reason);
+    if (!pending && TakeLateAnswer(pdu->original_invoke_id, kPDUAbort, text, header, networkType, ip, mac))
+        return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace HCWBACnetAPI;
 
@@ -25,8 +26,6 @@ namespace
 
 constexpr uint16_t kGlobalNetwork = 65535;
 constexpr uint32_t kPropertyObjectIdentifier = 75;
-// The device instance every device answers to as its own.
-constexpr uint32_t kAnyDeviceInstance = 4194303;
 
 } // namespace
 
@@ -91,38 +90,41 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
 
     // A silent Who-Is for the one instance, broadcast on every enabled link; a send
     // that failed shows as the device not found.
-    WhoIs(object.network, object.deviceInstance, object.deviceInstance, true);
+    std::vector<uint8_t> whoIs;
+    WhoIs(object.network, object.deviceInstance, object.deviceInstance, true, NETWORK_ALL, nullptr, &whoIs);
     const bool wasBusy = m_busy;
     SetBusy(true);
     const bool answered = WaitUntil(theSettings.requestTimeout, found);
     SetBusy(wasBusy);
     if (!answered)
+    {
+        // Given up: the Who-Is never goes out afterwards.
+        m_drivers.Withdraw(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, NETWORK_ALL);
         ShowError(kDeviceNotFoundText,
                   object.ToString() +
                       "The device did not answer a Who-Is for its instance, so its address is "
                       "not known: nothing was sent to it.");
+    }
     return answered;
-}
-
-std::string CQuarrowDlg::AddressKey(const BACnetTreeObject& record)
-{
-    return std::to_string(record.networkType) + "/" + DeviceAddressText(record);
 }
 
 bool CQuarrowDlg::HeardAt(const BACnetTreeObject& object) const
 {
-    const auto heard = m_heardAt.find(AddressKey(object));
-    return heard != m_heardAt.end() && heard->second == object.deviceInstance;
+    const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(object);
+    return at && m_book.IsAt(*at, object.deviceInstance);
 }
 
-CQuarrowDlg::IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
+IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
 {
     // The wildcard instance is outside what an identifier can be set to: it is
     // written into one made valid.
     BACnetPrimitiveObjectIdentifier identifier(kDeviceObjectType, 0);
     identifier.instance = instance;
-    m_pending.Set(m_api.GetInvokeID(), &at);
-    m_pending.SetChecksIdentity(true);
+    BACnetTreeObject asked = at;
+    asked.objectType = kDeviceObjectType;
+    asked.objectInstance = instance;
+    asked.property = kPropertyObjectIdentifier;
+    ArmRequest(asked, PendingRequest::Kind::Identity);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(at.networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[64];
     const uint16_t length =
@@ -131,21 +133,26 @@ CQuarrowDlg::IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at,
     IdentityAnswer answer;
     if (length == 0)
         return answer;
-    SetStatus(RequestStatusText("ReadProperty", at) + " to " + DeviceAddressText(at), 3);
+    SetStatus(RequestStatusText("ReadProperty", asked) + " to " + DeviceAddressText(at), 3);
     m_drivers.Send(request, length, at.mac, at.ip, static_cast<NetworkType>(at.networkType),
                    at.ip != nullptr ? RequestPort(at) : 0);
-    const bool answered = WaitForResponse(theSettings.requestTimeout);
-    m_pending.SetChecksIdentity(false);
-    if (!answered)
+    if (!WaitForResponse(theSettings.requestTimeout))
+    {
+        // Given up: the read never goes out afterwards, and an answer after all is late.
+        GiveUpRequest(request, length, asked);
         return answer;
+    }
     answer.kind = IdentityAnswer::Refused;
     CBACnetAPIResponce reply;
     reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
     CBACnetComplexAckPDU* ack = reply.IsValid() ? reply.GetPDUComplexAck() : nullptr;
-    auto* read = ack != nullptr ? dynamic_cast<BACnetReadPropertyAck*>(ack->service_ack) : nullptr;
+    if (ack == nullptr)
+        return answer;
+    answer.kind = IdentityAnswer::NotAnIdentifier;
+    auto* read = dynamic_cast<BACnetReadPropertyAck*>(ack->service_ack);
     BACnetPrimitiveObjectIdentifier* named =
         read != nullptr ? read->propertyValue.GetPrimitiveObjectIdentifier(0) : nullptr;
-    if (named != nullptr && named->objectType == kDeviceObjectType && named->instance < kAnyDeviceInstance)
+    if (named != nullptr && named->objectType == kDeviceObjectType && named->instance <= kAnyDeviceInstance)
     {
         answer.kind = IdentityAnswer::Device;
         answer.instance = named->instance;
@@ -153,52 +160,84 @@ CQuarrowDlg::IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at,
     return answer;
 }
 
-bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic)
+namespace
 {
-    // A device heard at this address in this run is asked at once.
-    if (HeardAt(object))
+
+// What one identity read brought, as the error tells it.
+std::string IdentityAnswerText(IdentityAnswer answer, uint32_t asked)
+{
+    switch (answer.kind)
+    {
+    case IdentityAnswer::NoAnswer:
+        return "got no answer";
+    case IdentityAnswer::Refused:
+        return "was refused";
+    case IdentityAnswer::NotAnIdentifier:
+        return "was answered with a value that is not a device identifier";
+    case IdentityAnswer::Device:
+        break;
+    }
+    if (answer.instance == kAnyDeviceInstance && asked == kAnyDeviceInstance)
+        return "was answered with the instance it asked for, which names no device: the device there "
+               "echoes the instance it is asked for";
+    return "was answered by device " + std::to_string(answer.instance);
+}
+
+} // namespace
+
+bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic, bool write)
+{
+    const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(object);
+    if (!at)
+        return false;
+    const uint32_t instance = object.deviceInstance;
+    if (!m_book.NeedsCheck(*at, instance, write))
         return true;
 
-    // The device object's identifier, read at that address, names the device there;
-    // a device that refuses the read of its own instance is asked by the wildcard
-    // instance. A read that brings no answer leaves the Who-Is for its one
-    // instance, sent to that address alone: an I-Am for it from there confirms it.
+    // The device object's identifier, read at that address for the device's own
+    // instance and for the wildcard instance, names the device there (a silent
+    // address is not asked twice). Where no read brought a device's name, the Who-Is
+    // for its one instance, sent to that address alone, is the last try: an I-Am for
+    // it from there confirms it.
     const bool wasBusy = m_busy;
     SetBusy(true);
-    std::string tried = "A ReadProperty of its object_identifier sent there ";
-    IdentityAnswer answer = AskIdentity(object, object.deviceInstance);
-    if (answer.kind == IdentityAnswer::Refused)
+    const IdentityAnswer own = AskIdentity(object, instance);
+    std::string tried =
+        "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance);
+    IdentityAnswer any;
+    if (own.kind != IdentityAnswer::NoAnswer && !g_bShuttingDown)
     {
-        tried += "was refused; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
-                 " (any device) ";
-        answer = AskIdentity(object, kAnyDeviceInstance);
+        any = AskIdentity(object, kAnyDeviceInstance);
+        tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
+                 " (any device) " + IdentityAnswerText(any, kAnyDeviceInstance);
     }
-    bool confirmed = answer.kind == IdentityAnswer::Device && answer.instance == object.deviceInstance;
+    tried += ".";
+    DeviceAddressBook::Verdict verdict = m_book.Weigh(*at, instance, own, any);
     bool byIAm = false;
-    if (answer.kind == IdentityAnswer::Device && !confirmed)
-        tried += "was answered by device " + std::to_string(answer.instance) + ".";
-    else if (answer.kind == IdentityAnswer::Refused)
-        tried += "was refused too.";
-    else if (!confirmed)
-        tried += "got no answer.";
-    if (answer.kind != IdentityAnswer::Device)
+    if (!verdict.named && !g_bShuttingDown)
     {
-        m_awaitedIAm.from = object;
-        m_awaitedIAm.armed = true;
-        m_awaitedIAm.heard = false;
-        WhoIs(object.network, object.deviceInstance, object.deviceInstance, true, object.networkType,
-              &object);
-        byIAm = confirmed = WaitUntil(theSettings.requestTimeout, [this] { return m_awaitedIAm.heard; });
-        m_awaitedIAm.armed = false;
-        if (!confirmed)
+        m_book.AwaitIAm(*at, instance);
+        std::vector<uint8_t> whoIs;
+        WhoIs(object.network, instance, instance, true, object.networkType, &object, &whoIs);
+        byIAm = WaitUntil(theSettings.requestTimeout, [this] { return m_book.AwaitedIAmHeard(); });
+        m_book.StopAwaiting();
+        if (byIAm)
+        {
+            m_book.Confirmed(*at, instance);
+            verdict.confirmed = true;
+            verdict.silent = false;
+        }
+        else
+        {
+            // Given up: the Who-Is never goes out afterwards.
+            m_drivers.Withdraw(whoIs.data(), static_cast<uint16_t>(whoIs.size()), object.mac,
+                               static_cast<NetworkType>(object.networkType));
             tried += " No I-Am came from there after a Who-Is for its instance sent there.";
+        }
     }
     SetBusy(wasBusy);
-    if (answer.kind == IdentityAnswer::Device)
-        m_heardAt[AddressKey(object)] = answer.instance;
-    if (confirmed)
+    if (verdict.confirmed)
     {
-        m_heardAt[AddressKey(object)] = object.deviceInstance;
         // The I-Am made or moved the device item: the record's items are found again.
         if (byIAm)
         {
@@ -207,45 +246,48 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic)
         }
         return true;
     }
-    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-    if (automatic && m_silentNow->InRun())
+    // Only an address where nothing answered counts as a time-out of the device.
+    const SilentDevices::Device device{object.networkType, object.network, instance};
+    if (automatic && verdict.silent && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
-    // An automatic read tells it once for each device and address, until the error
-    // list is cleared; the operator's own request each time.
-    if (automatic &&
-        !TellOnce("not found/" + std::to_string(object.deviceInstance) + "/" + AddressKey(object)))
+    const std::string told = object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
+                             DeviceAddressText(object) + ". " + tried + " Nothing was sent to device " +
+                             std::to_string(instance) + ", and nothing was placed in the tree.";
+    // A background read keeps the failure for its caller; another automatic read
+    // tells it once for each device and address until the error list is cleared; the
+    // operator's own request each time.
+    if (automatic && m_keptFailure != nullptr)
+    {
+        *m_keptFailure = RequestFailure{kDeviceNotFoundText, told, verdict.silent};
         return false;
-    ShowError(kDeviceNotFoundText,
-              object.ToString() + "Device " + std::to_string(object.deviceInstance) + " was not found at " +
-                  DeviceAddressText(object) + ". " + tried + " Nothing was sent to device " +
-                  std::to_string(object.deviceInstance) + ", and nothing was placed in the tree.");
+    }
+    if (automatic && !TellOnce("not found/" + std::to_string(instance) + "/" +
+                               std::to_string(object.networkType) + "/" + DeviceAddressText(object)))
+        return false;
+    ShowError(kDeviceNotFoundText, told);
     return false;
 }
 
 bool CQuarrowDlg::TellOnce(const std::string& what)
 {
-    if (m_errorList->ClearCount() != m_toldClearCount)
-    {
-        m_toldClearCount = m_errorList->ClearCount();
-        m_toldOnce.clear();
-    }
-    return m_toldOnce.insert(what).second;
+    return m_book.TellOnce(what, m_errorList->ClearCount());
 }
 
 void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)
 {
-    if (m_awaitedIAm.armed && heard.deviceInstance == m_awaitedIAm.from.deviceInstance &&
-        IsAtAddressOf(heard, m_awaitedIAm.from))
-        m_awaitedIAm.heard = true;
-    m_heardAt[AddressKey(heard)] = heard.deviceInstance;
+    if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(heard))
+        m_book.Heard(*at, heard.deviceInstance);
 
-    // The tree keeps the address of the device's last I-Am; when that moves to
-    // another address, the operator is told once for each pair of addresses, so a
-    // device that keeps announcing itself, or two devices with one instance that
-    // take turns, leave one entry.
+    // The tree keeps the address of the device's last I-Am.
     BACnetTreeObject held;
-    if (!KnownDeviceAddress(heard, held) || IsAtAddressOf(heard, held))
-        return;
+    if (KnownDeviceAddress(heard, held) && !IsAtAddressOf(heard, held))
+        TellSecondAddress(held, heard, true);
+}
+
+void CQuarrowDlg::TellSecondAddress(const BACnetTreeObject& held, const BACnetTreeObject& heard, bool iAm)
+{
+    // Told once for each pair of addresses, so a device that keeps announcing itself,
+    // or two devices with one instance that take turns, leave one entry.
     const std::string before = DeviceAddressText(held);
     const std::string now = DeviceAddressText(heard);
     const std::string pair = std::to_string(held.networkType) + "/" + std::to_string(held.network) + "/" +
@@ -254,10 +296,14 @@ void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)
     if (!TellOnce("second address/" + pair))
         return;
     const std::string instance = std::to_string(heard.deviceInstance);
-    ShowError(kDeviceSecondAddressText,
-              held.ToString() + "An I-Am for device " + instance + " came from " + now +
-                  ", while the tree held device " + instance + " at " + before +
-                  ": the device was given another address, or two devices have one instance. The tree "
-                  "keeps the address of the last I-Am, " +
-                  now + ", and the requests to device " + instance + " go there.");
+    const std::string cause = ": the device was given another address, or two devices have one instance. ";
+    ShowError(
+        kDeviceSecondAddressText,
+        held.ToString() +
+            (iAm ? "An I-Am for device " + instance + " came from " + now + ", while the tree held device " +
+                       instance + " at " + before + cause + "The tree keeps the address of the last I-Am, " +
+                       now + ", and the requests to device " + instance + " go there."
+                 : "Device " + instance + " answered a read sent to " + now +
+                       ", while the tree holds device " + instance + " at " + before + cause +
+                       "The answer was not placed in the tree, which keeps the device at " + before + "."));
 }

@@ -4,13 +4,17 @@
 #include "app/road/Destination.h"
 #include "datalink/NetworkTypes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 {
     m_invokeId = invokeId;
+    m_armed = true;
+    m_kind = Kind::Read;
+    m_written.clear();
     m_makesItems = false;
-    m_checksIdentity = false;
     m_object.Reset();
     if (object != nullptr)
         m_object.CopyFrom(object);
@@ -18,9 +22,8 @@ void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
     std::memset(m_reply, 0, sizeof m_reply);
 }
 
-bool PendingRequest::IsFrom(const Source& source) const
+bool PendingRequest::IsFrom(const BACnetTreeObject& to, const Source& source)
 {
-    const BACnetTreeObject& to = m_object;
     // An answer does not name its device: one to a request that went to every
     // device (of a link or a network) could come from any of them, and is placed
     // under none.
@@ -54,4 +57,33 @@ bool PendingRequest::StoreReply(uint8_t invokeId, const uint8_t* octets, uint16_
     std::memcpy(m_reply, octets, length);
     m_replyLength = length;
     return true;
+}
+
+void PendingRequest::GiveUp()
+{
+    if (!m_armed)
+        return;
+    m_armed = false;
+    if (m_givenUp.size() == kGivenUpKept)
+        m_givenUp.pop_front();
+    m_givenUp.push_back(GivenUp{m_invokeId, m_kind, m_object, m_written});
+}
+
+std::optional<PendingRequest::GivenUp> PendingRequest::TakeGivenUp(uint8_t invokeId, const Source& source)
+{
+    // The newest first: an invoke id is taken again only once no given-up request holds it.
+    for (auto request = m_givenUp.rbegin(); request != m_givenUp.rend(); ++request)
+        if (request->invokeId == invokeId && IsFrom(request->object, source))
+        {
+            GivenUp late = *request;
+            m_givenUp.erase(std::next(request).base());
+            return late;
+        }
+    return std::nullopt;
+}
+
+bool PendingRequest::IsGivenUpInvokeId(uint8_t invokeId) const
+{
+    return std::any_of(m_givenUp.begin(), m_givenUp.end(),
+                       [invokeId](const GivenUp& request) { return request.invokeId == invokeId; });
 }

@@ -5,6 +5,9 @@
 #include "app/tree/TreeObject.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
 
 class PendingRequest
 {
@@ -23,17 +26,58 @@ class PendingRequest
         const uint8_t* mac = nullptr; // six octets, or the MS/TP station
     };
 
-    PendingRequest() { Set(0, nullptr); }
+    // What the request asks, as its late answer is told.
+    enum class Kind
+    {
+        Read,
+        Write,
+        Identity, // the check of which device is at an address
+    };
+    // A request the program gave up on: kept so that an answer that comes after all
+    // is known as late, and neither stored nor taken for another request's answer.
+    struct GivenUp
+    {
+        uint8_t invokeId = 0;
+        Kind kind = Kind::Read;
+        BACnetTreeObject object;
+        std::string written; // the value text of a write
+    };
+    // The given-up requests kept: more than can wait out an answer's way back.
+    static constexpr size_t kGivenUpKept = 32;
 
-    // Arms the slot for a new request: its invoke id and a copy of its record.
+    PendingRequest()
+    {
+        Set(0, nullptr);
+        m_armed = false;
+    }
+
+    // Arms the slot for a new request: its invoke id and a copy of its record, a read
+    // unless SetKind says otherwise.
     void Set(uint8_t invokeId, const BACnetTreeObject* object);
-    bool IsInvokeID(uint8_t invokeId) const { return invokeId == m_invokeId; }
+    bool IsInvokeID(uint8_t invokeId) const { return m_armed && invokeId == m_invokeId; }
+    void SetKind(Kind kind, std::string written = {})
+    {
+        m_kind = kind;
+        m_written = std::move(written);
+    }
+    Kind GetKind() const { return m_kind; }
+    const std::string& Written() const { return m_written; }
+    // The program stopped waiting for the armed request: the slot is disarmed (no
+    // answer is stored any more) and the request kept among the given-up ones.
+    void GiveUp();
+    // The given-up request that an answer with that invoke id from that source
+    // answers, taken out of those kept; none when it answers none of them.
+    std::optional<GivenUp> TakeGivenUp(uint8_t invokeId, const Source& source);
+    // Whether a given-up request with that invoke id is kept: a new request takes
+    // another, so that the late answer cannot pass for its answer.
+    bool IsGivenUpInvokeId(uint8_t invokeId) const;
     // Whether an answer from that source can answer the request: a request sent to
     // one device is answered by that device alone (link, address, network and
     // remote station address; on BACnet/IP the IPv4 address and the UDP port); one
     // sent to a broadcast address by no one, as an answer does not say which
     // device sent it.
-    bool IsFrom(const Source& source) const;
+    bool IsFrom(const Source& source) const { return IsFrom(m_object, source); }
+    static bool IsFrom(const BACnetTreeObject& to, const Source& source);
     // Keeps the whole reply when the invoke id and the source match and it holds
     // 1 to 1497 octets; otherwise changes nothing and returns false.
     bool StoreReply(uint8_t invokeId, const uint8_t* octets, uint16_t length, const Source& source);
@@ -43,9 +87,8 @@ class PendingRequest
     void SetMakesItems(bool makesItems) { m_makesItems = makesItems; }
     bool MakesItems() const { return m_makesItems; }
     // A check of which device is at an address: its answer is kept here alone, put
-    // in neither the tree nor the error list. Set clears it.
-    void SetChecksIdentity(bool checks) { m_checksIdentity = checks; }
-    bool ChecksIdentity() const { return m_checksIdentity; }
+    // in neither the tree nor the error list.
+    bool ChecksIdentity() const { return m_kind == Kind::Identity; }
 
     uint8_t InvokeId() const { return m_invokeId; }
     BACnetTreeObject& Object() { return m_object; }
@@ -54,8 +97,11 @@ class PendingRequest
 
   private:
     uint8_t m_invokeId = 0;
+    bool m_armed = false;
+    Kind m_kind = Kind::Read;
+    std::string m_written;
+    std::deque<GivenUp> m_givenUp;
     bool m_makesItems = false;
-    bool m_checksIdentity = false;
     BACnetTreeObject m_object;
     uint16_t m_replyLength = 0;
     uint8_t m_reply[kMaxReply] = {};

@@ -239,7 +239,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
                   ", PropertyArrayIndex=" + std::to_string(arrayIndex),
               3);
 
-    m_pending.Set(m_api.GetInvokeID(), object);
+    ArmRequest(*object, PendingRequest::Kind::Read);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
     m_pending.SetMakesItems(!automatic);
     uint8_t request[PendingRequest::kMaxReply];
@@ -403,16 +403,44 @@ bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BAC
     }
     if (!answered)
     {
-        // Given up: a frame still waiting on a link (for the MS/TP token) never goes out.
-        m_drivers.Withdraw(request, length, object.mac, static_cast<NetworkType>(object.networkType));
+        const bool write = m_pending.GetKind() == PendingRequest::Kind::Write;
+        const std::string written = m_pending.Written();
+        GiveUpRequest(request, length, object);
         ShowRequestError(true, true, "Request timed out",
                          object.ToString() +
-                             "The request for the above property has timed out, Please try again.");
+                             (write
+                                  ? "The write of " + written +
+                                        " to the above property has timed out: the device may still carry it "
+                                        "out. Read the property back before writing again."
+                                  : std::string("The request for the above property has timed out, Please "
+                                                "try again.")));
         SetBusy(wasBusy);
         return false;
     }
     SetBusy(wasBusy);
     return true;
+}
+
+void CQuarrowDlg::ArmRequest(const BACnetTreeObject& object, PendingRequest::Kind kind, std::string written)
+{
+    // An invoke id a given-up request still holds is passed over, so that request's
+    // late answer cannot pass for this one's.
+    uint8_t invokeId = m_api.GetInvokeID();
+    for (int tried = 0; tried < 256 && m_pending.IsGivenUpInvokeId(invokeId); ++tried)
+        ++invokeId;
+    m_api.SetInvokeID(invokeId);
+    m_pending.Set(invokeId, &object);
+    m_pending.SetKind(kind, std::move(written));
+}
+
+void CQuarrowDlg::GiveUpRequest(const uint8_t* octets, uint16_t length, const BACnetTreeObject& object)
+{
+    // A frame still waiting on a link (for the MS/TP token) never goes out, and an
+    // answer that comes after all is known as late.
+    m_drivers.Withdraw(octets, length, object.mac, static_cast<NetworkType>(object.networkType));
+    m_pending.GiveUp();
+    if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(object))
+        m_book.Forget(*at, object.deviceInstance);
 }
 
 bool CQuarrowDlg::SkipSilentDevice(const BACnetTreeObject& object, uint64_t reads)

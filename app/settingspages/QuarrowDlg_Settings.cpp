@@ -59,6 +59,16 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
          network.m_iMSTPCommPort != s.iMSTPCommPort))
         reconnect = true;
 
+    // What was heard on a link that now reaches another network (another adapter, a
+    // port, a serial port) says nothing of who is at which address there.
+    const bool otherAdapter = TextDiffers(network.m_csSelectedDeviceName, s.csSelectedDeviceName);
+    if (otherAdapter || network.m_bacnet_port != s.bacnet_port)
+        dlg.AddressBook().ForgetLink(NETWORK_BACNET_IP);
+    if (otherAdapter)
+        dlg.AddressBook().ForgetLink(NETWORK_BACNET_ETHERNET);
+    if (network.m_iMSTPCommPort != s.iMSTPCommPort)
+        dlg.AddressBook().ForgetLink(NETWORK_BACNET_MSTP);
+
     s.bEnabledBACnetIP = network.m_bEnabledBACnetIP;
     s.bEnabledBACnetEth = network.m_bEnabledBACnetEth;
     s.bEnabledBACnetMSTP = network.m_bEnabledBACnetMSTP;

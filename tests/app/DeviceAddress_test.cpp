@@ -15,6 +15,7 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
+#include "app/settingspages/SettingsResource.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/ListControl.h"
 
@@ -93,6 +94,33 @@ class DeviceAddressTest : public simstest::SimsTest
     {
         const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), device, "analog_output", 1);
         return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
+    }
+
+    // Write property on the selected item, with the value typed and Send.
+    void WriteByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::string& value)
+    {
+        h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                       [&, value](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
+                           h.Click(d, ui::IDOK);
+                       });
+        main.Tree().SelectItem(selected);
+        h.Command(main, ID_ADVANCED_WRITE);
+        h.RunPending();
+    }
+
+    // Every line of a device's log asks only which device it is (or is a Who-Is).
+    static void ExpectOnlyAskedWhichDevice(const std::string& lines)
+    {
+        for (size_t line = 0; line < lines.size();)
+        {
+            const size_t end = lines.find('\n', line);
+            const std::string text = lines.substr(line, end - line);
+            EXPECT_TRUE(text.find(" property=75") != npos || text.find(" who-is ") != npos) << text;
+            line = end + 1;
+        }
     }
 
     // Discover > "Manually add Device/Object" for the device alone, on BACnet/IP, with
@@ -421,6 +449,8 @@ TEST_F(DeviceAddressTest, NoDoorSendsARequestToTheDeviceTheOperatorDidNotChoose)
                  {
                      const std::string at2 = Lines(*device);
                      EXPECT_NE(at2.find("object=1,1 property=85"), npos) << at2;
+                     // The row shows, and a saved list keeps, the address it was read at.
+                     EXPECT_EQ(main.MonitorList().List().GetItemText(0, 2), "127.0.0.2");
                  }},
                 {"the Write dialog while an I-Am from a second address arrives",
                  [&]
@@ -430,6 +460,10 @@ TEST_F(DeviceAddressTest, NoDoorSendsARequestToTheDeviceTheOperatorDidNotChoose)
                                     [&](ui::Dialog& d)
                                     {
                                         h.RunFor(ui::Millis(1));
+                                        // The dialog names the device and the address it writes to.
+                                        EXPECT_EQ(
+                                            d.GetDlgItem(CWriteSimpleDlg::IDC_DEVICE_TEXT)->GetWindowText(),
+                                            "device 1001 at IP 127.0.0.2");
                                         d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("77");
                                         EXPECT_TRUE(heardAt(kAt4));
                                         h.Click(d, ui::IDOK);
@@ -487,6 +521,155 @@ TEST_F(DeviceAddressTest, AReadNamingTheGlobalNetworkTakesTheDeviceOnTheNetworkI
             EXPECT_TRUE(PresentValueOf(main, DeviceOf(main, 1001)));
             const std::string lines = Lines(*device);
             EXPECT_NE(lines.find("read-property service=12"), std::string::npos) << lines;
+        });
+}
+
+// Device 2011 answered at 127.0.0.2, then went silent; device 2012 took the address
+// without a word. A request to 2011 that went unanswered made the book forget it
+// there: a typed read, a Refresh and a Write for 2011 ask which device is there, and
+// device 2012 is asked nothing else.
+TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyRequestForTheDeviceThatLeft)
+{
+    StartSim(Options({"--instance", "2011"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            WhoIsTo(main, kAt2);
+            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2011)); }));
+            ReadByDialog(main, DeviceOf(main, 2011), [](ui::Dialog&) {});
+            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2011));
+            ASSERT_TRUE(presentValue);
+            const std::string before = main.Tree().GetItemText(presentValue);
+
+            // Switched off: its Refresh goes unanswered.
+            device->Stop();
+            main.Refresh(true, presentValue, 85);
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_GT(errors.GetItemCount(), 0);
+            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
+
+            // Another device at the same address and port, announcing nothing.
+            StartMoreSim("127.0.0.2", Options({"--instance", "2012"}));
+            sims[0]->ReadLine(200);
+            ReadByDialog(main, DeviceOf(main, 2011), [](ui::Dialog&) {});
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("was answered by device 2012"), npos)
+                << errors.GetItemText(0, 3);
+            main.Refresh(true, presentValue, 85);
+            WriteByDialog(main, presentValue, "33");
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            ExpectOnlyAskedWhichDevice(Lines(*sims[0]));
+        });
+}
+
+// Device 1001 was heard on the program's port; the port is changed in Settings, and
+// device 1002 answers at that port of the same host: a Write on device 1001 asks
+// which device is there and is refused, naming device 1002.
+TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndIsRefused)
+{
+    StartSim(Options({"--instance", "1001"}));
+    const uint16_t otherPort = QuarrowTest::FreeUdpPort("127.0.0.2");
+    ASSERT_NE(otherPort, 0);
+    sims.push_back(std::make_unique<QuarrowTest::PeerProcess>(
+        BACNET_SIM_PATH, Options({"--address", "127.0.0.2", "--port", std::to_string(otherPort), "--lifetime",
+                                  "120", "--instance", "1002"})));
+    const std::string ready = sims.back()->ReadLine(30000);
+    ASSERT_EQ(ready.rfind("bacnet-sim ready 127.0.0.2", 0), 0u) << ready;
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            WhoIsTo(main, kAt2);
+            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 1001)); }));
+            ReadByDialog(main, DeviceOf(main, 1001), [](ui::Dialog&) {});
+            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 1001));
+            ASSERT_TRUE(presentValue);
+
+            h.ExpectDialog("Settings",
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               auto& page = *static_cast<ui::PropertySheet&>(d).GetPage(0);
+                               page.GetItem<ui::Edit>(IDC_EDIT_BACNETIP_PORT)->SetSel(0, -1);
+                               h.TypeText(page, IDC_EDIT_BACNETIP_PORT, std::to_string(otherPort));
+                               h.Notify(page, IDC_EDIT_BACNETIP_PORT, ui::Notify::TextChanged);
+                               h.Click(d, ui::IDOK);
+                           });
+            main.ShowSettings(0);
+            h.RunPending();
+            ASSERT_EQ(theSettings.bacnet_port, otherPort);
+
+            WriteByDialog(main, presentValue, "77");
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_GT(errors.GetItemCount(), 0);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("was answered by device 1002"), npos)
+                << errors.GetItemText(0, 3);
+            const std::string at1002 = Lines(*sims[0]);
+            EXPECT_NE(at1002.find("property=75"), npos) << at1002;
+            ExpectOnlyAskedWhichDevice(at1002);
+        });
+}
+
+// Answers that come after the program gave up are logged as late and never placed: an
+// identity read answered after its time-out leaves the operator's object as it was,
+// and a write acknowledged after its time-out is told, naming the device, the value
+// and the property.
+TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWriteIsTold)
+{
+    StartSim(Options({"--instance", "4001", "--delay", "1500"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--delay-writes", "1500"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            ui::ListControl& errors = main.ErrorList().List();
+            // Device 4001 with analog output 1 in the tree, its address not known.
+            AddByHand(main, "analog_output (1)", 4001, 1);
+            const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceOf(main, 4001), "analog_output", 1);
+            ASSERT_TRUE(ao1);
+            const std::string ownIdentifier = ChildText(main, ao1, "object_identifier");
+            ReadByDialog(
+                main, ao1,
+                [](ui::Dialog& d)
+                { d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt2); });
+            ASSERT_GT(errors.GetItemCount(), 0);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("object_identifier sent there got no answer"), npos)
+                << errors.GetItemText(0, 3);
+            ASSERT_TRUE(PollUntil(
+                main, [&] { return DebugLog().find("Late answer not placed: ComplexACK") != npos; }, 10000))
+                << DebugLog();
+            const ui::TreeItem ao1Now =
+                FindChildByNumber(main.Tree(), DeviceOf(main, 4001), "analog_output", 1);
+            ASSERT_TRUE(ao1Now);
+            EXPECT_EQ(ChildText(main, ao1Now, "object_identifier"), ownIdentifier);
+
+            // Device 2019 carries a write out after the program gave up on it.
+            WhoIsTo(main, kAt3);
+            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2019)); }));
+            ReadByDialog(main, DeviceOf(main, 2019), [](ui::Dialog&) {});
+            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2019));
+            ASSERT_TRUE(presentValue);
+            const std::string before = main.Tree().GetItemText(presentValue);
+            const int rows = errors.GetItemCount();
+            WriteByDialog(main, presentValue, "77");
+            ASSERT_EQ(errors.GetItemCount(), rows + 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
+            EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
+                << errors.GetItemText(0, 3);
+            ASSERT_TRUE(PollUntil(
+                main, [&] { return errors.GetItemCount() == rows + 2; }, 10000));
+            EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
+            EXPECT_NE(errors.GetItemText(0, 3).find(
+                          "device 2019 acknowledged the write of 77 to present_value after "
+                          "the program had given up: read it back before writing again"),
+                      npos)
+                << errors.GetItemText(0, 3);
+            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            EXPECT_NE(DebugLog().find("Late answer not placed: SimpleACK"), npos);
         });
 }
 

@@ -368,24 +368,29 @@ TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWho
             for (int i = 0; i < errors.GetItemCount(); ++i)
                 descriptions.push_back(errors.GetItemText(i, 2));
             // The newest entries: the device named once after its three time-outs (its own
-            // answers before may have added others).
-            descriptions.resize(std::min<size_t>(descriptions.size(), 4));
+            // answers before may have added others). After the first, the program no
+            // longer vouches for the device at its address: the next reads ask which
+            // device is there, and the silence is told once as the device not found.
+            descriptions.resize(std::min<size_t>(descriptions.size(), 3));
             EXPECT_EQ(descriptions,
-                      (std::vector<std::string>{kNotAnswering, kTimedOut, kTimedOut, kTimedOut}));
+                      (std::vector<std::string>{kNotAnswering, kDeviceNotFoundText, kTimedOut}));
             int timeOuts = 0;
             for (int i = 0; i < errors.GetItemCount(); ++i)
-                timeOuts +=
-                    errors.GetItemText(i, 2) == kTimedOut || errors.GetItemText(i, 2) == kNotAnswering;
-            EXPECT_EQ(timeOuts, 4);
+                timeOuts += errors.GetItemText(i, 2) == kTimedOut ||
+                            errors.GetItemText(i, 2) == kNotAnswering ||
+                            errors.GetItemText(i, 2) == kDeviceNotFoundText;
+            EXPECT_EQ(timeOuts, 3);
             EXPECT_EQ(errors.GetItemText(0, 3),
                       "Network Type:\tIP\nNetwork:\t\t0\nDevice Address:\t2002\nThe "
                       "device did not answer 3 requests in a row: the " +
                           std::to_string(c.skipped) + " further reads of it were skipped.");
-            // Nothing more went to it after the third time-out.
-            EXPECT_EQ(CountLines(*sims.back()), static_cast<size_t>(c.answered) + 3);
-            // The other device was read whole: its identifier once, its device, list and
-            // eight objects, and as much again but the identifier by the refresh.
-            EXPECT_EQ(CountLines(*device), c.refresh ? 20u : 11u);
+            // Nothing more went to it after the third time-out: the read that went
+            // unanswered, then twice the identity read and the Who-Is of a check.
+            EXPECT_EQ(CountLines(*sims.back()), static_cast<size_t>(c.answered) + 5);
+            // The other device was read whole: its identifier twice (its own instance and
+            // the wildcard), its device, list and eight objects, and as much again but the
+            // identifier by the refresh.
+            EXPECT_EQ(CountLines(*device), c.refresh ? 21u : 12u);
             const ui::TreeItem other = FindChildByNumber(main.Tree(), net, "device", 1001);
             EXPECT_TRUE(FindChildByName(main.Tree(), FindChildByNumber(main.Tree(), other, "binary_value", 2),
                                         "present_value"));
@@ -394,16 +399,19 @@ TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWho
 
 INSTANTIATE_TEST_SUITE_P(Runs, StopsAnsweringTest,
                          ::testing::Values(
-                             // Each device was added at an address from outside the run: the read
-                             // of its identifier that confirms it there comes first, once.
-                             // The device, its list and its first object answered; objects 2 to 4 time out.
-                             StopsAnswering{"DiscoveryWalk", {}, 4, false, 2},
+                             // Each device was added at an address from outside the run: the reads
+                             // of its identifier that confirm it there (its own instance, then the
+                             // wildcard) come first, once. After the first time-out each read asks
+                             // which device is there first, and finds none.
+                             // The device and its list answered; object 1 times out, objects 2 and
+                             // 3 are not found.
+                             StopsAnswering{"DiscoveryWalk", {}, 4, false, 3},
                              // Its properties one by one, as a device without ReadPropertyMultiple is read.
-                             // The rejected ReadPropertyMultiple and four of the eighteen required properties
-                             // answered; the other eleven and the object list are skipped.
-                             StopsAnswering{"PropertiesOneByOne", {"--no-rpm"}, 6, false, 12},
-                             // The first walk's eight answers, then the device and its first object.
-                             StopsAnswering{"Refresh", {}, 11, true, 2}),
+                             // The rejected ReadPropertyMultiple and three of the eighteen required
+                             // properties answered; the other twelve and the object list are skipped.
+                             StopsAnswering{"PropertiesOneByOne", {"--no-rpm"}, 6, false, 13},
+                             // The first walk's eight answers, then the device.
+                             StopsAnswering{"Refresh", {}, 11, true, 3}),
                          [](const ::testing::TestParamInfo<StopsAnswering>& info)
                          { return std::string(info.param.name); });
 

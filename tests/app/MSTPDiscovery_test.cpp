@@ -8,12 +8,16 @@
 
 #include "app/dialogs/ComandDiscoveryDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/Destination.h"
 #include "bacnetapi/BACnetPropertyIds.h"
 #include "mstp/MSTPStack.h"
 #include "platform/SerialDevice.h"
 #include "tools/DeviceSimulator.h"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 using roadtest::RoadTest;
 
@@ -203,17 +207,43 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
         });
 }
 
-// Whether a frame carries a confirmed WriteProperty request.
-bool IsWriteRequest(const mstptest::LineFrame& frame)
+// Whether a frame carries a confirmed request with that service choice.
+bool IsConfirmedRequest(const mstptest::LineFrame& frame, uint8_t service)
 {
     const size_t at = ApduOffset(frame.data);
-    return at != 0 && (frame.data[at] >> 4) == 0 && frame.data.size() > at + 3 && frame.data[at + 3] == 15;
+    return at != 0 && (frame.data[at] >> 4) == 0 && frame.data.size() > at + 3 &&
+           frame.data[at + 3] == service;
 }
 
-// A write that timed out while the other master held the token is taken off the
-// node's queue before the operator is told: the token comes afterwards, and the
-// write never reaches the line.
-TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTheLine)
+bool IsWriteRequest(const mstptest::LineFrame& frame)
+{
+    return IsConfirmedRequest(frame, 15);
+}
+
+// A read of a device object's identifier for the wildcard instance: the last of an
+// identity check's reads.
+bool IsWildcardIdentityRead(const mstptest::LineFrame& frame)
+{
+    static constexpr uint8_t kWildcard[] = {0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x4B};
+    return IsConfirmedRequest(frame, 12) &&
+           std::search(frame.data.begin(), frame.data.end(), std::begin(kWildcard), std::end(kWildcard)) !=
+               frame.data.end();
+}
+
+bool IsIdentityReadOrWhoIs(const mstptest::LineFrame& frame)
+{
+    const size_t at = ApduOffset(frame.data);
+    const bool whoIs =
+        at != 0 && frame.data.size() > at + 1 && (frame.data[at] >> 4) == 1 && frame.data[at + 1] == 8;
+    return whoIs || IsConfirmedRequest(frame, 12);
+}
+
+// A request given up while the other master held the token is taken off the node's
+// queue before the operator is told: the token comes afterwards, and the request
+// never reaches the line. First a write (the device named itself, then the other
+// master kept the token), then the identity check of a device the book no longer
+// holds there.
+TEST_F(MSTPDiscoveryTest, ARequestGivenUpWhileTheNodeHadNoTokenNeverReachesTheLine)
 {
     theSettings.requestTimeout = 2;
     Run(
@@ -238,23 +268,51 @@ TEST_F(MSTPDiscoveryTest, AWriteThatTimedOutWhileTheNodeHadNoTokenNeverReachesTh
             record.objectType = 1; // analog_output
             record.objectInstance = 1;
             record.property = 85;
-
-            peer.HoldToken(true);
-            ASSERT_TRUE(PollUntil(
-                main, [&] { return peer.HoldsToken(); }, 30000));
-            const int tokensBefore = peer.Tokens();
-            EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
             ui::ListControl& errors = main.ErrorList().List();
-            ASSERT_EQ(errors.GetItemCount(), 1);
-            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
-            EXPECT_EQ(theMSTPStack.QueuedFrames(), 0);
 
-            // The token goes round again: the node has it twice before the check.
-            peer.HoldToken(false);
-            EXPECT_TRUE(PollUntil(
-                main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 30000));
-            for (const mstptest::LineFrame& frame : peer.Received())
-                EXPECT_FALSE(IsWriteRequest(frame)) << "a write reached the line after it was given up";
+            struct Step
+            {
+                const char* what;
+                std::function<void()> holdToken;
+                const char* told;
+                std::function<bool(const mstptest::LineFrame&)> given;
+            };
+            const std::vector<Step> steps = {
+                {"a write", [&] { peer.HoldTokenAfterAnswering(IsWildcardIdentityRead); },
+                 "Request timed out", IsWriteRequest},
+                {"an identity check",
+                 [&]
+                 {
+                     main.AddressBook().ForgetLink(NETWORK_BACNET_MSTP);
+                     peer.HoldToken(true);
+                     ASSERT_TRUE(PollUntil(
+                         main, [&] { return peer.HoldsToken(); }, 30000));
+                 },
+                 kDeviceNotFoundText, IsIdentityReadOrWhoIs},
+            };
+            for (const Step& step : steps)
+            {
+                SCOPED_TRACE(step.what);
+                step.holdToken();
+                const int rowsBefore = errors.GetItemCount();
+                EXPECT_FALSE(main.WriteProperts(&record, 8, 0, true)); // NULL at priority 8
+                ASSERT_EQ(errors.GetItemCount(), rowsBefore + 1);
+                EXPECT_EQ(errors.GetItemText(0, 2), step.told) << errors.GetItemText(0, 3);
+                EXPECT_EQ(theMSTPStack.QueuedFrames(), 0);
+                EXPECT_TRUE(peer.HoldsToken());
+                const size_t seenBefore = peer.Received().size();
+
+                // The token goes round again: the node has it twice before the check.
+                const int tokensBefore = peer.Tokens();
+                peer.HoldToken(false);
+                EXPECT_TRUE(PollUntil(
+                    main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 30000));
+                const std::vector<mstptest::LineFrame> seen = peer.Received();
+                for (size_t i = seenBefore; i < seen.size(); ++i)
+                    EXPECT_FALSE(step.given(seen[i])) << "a request reached the line after it was given up";
+            }
+            EXPECT_NE(errors.GetItemText(1, 3).find("the device may still carry it out"), std::string::npos)
+                << errors.GetItemText(1, 3);
         });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/commands/MainCommands.h"
 #include "app/monitor/MonitorListDlg.h"
+#include "app/road/Destination.h"
 
 using roadtest::RoadTest;
 
@@ -250,13 +251,19 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             device->Stop();
             theSettings.requestTimeout = 1;
             const int before = main.ErrorList().List().GetItemCount();
-            h.RunFor(ui::Millis(6000));
+            // One read that times out, then two identity checks (a read and a Who-Is each).
+            h.RunFor(ui::Millis(10000));
             for (int row = 0; row < 2; ++row)
                 for (int column = 7; column < 9; ++column)
                     EXPECT_EQ(list.GetItemText(row, column), "Device not answering") << row << "," << column;
             // Three time-outs in a row, then one entry naming the device; its rows
-            // rest, costing the error list nothing more, until the next Refresh.
-            EXPECT_EQ(Errors(main, "Request timed out"), 3);
+            // rest, costing the error list nothing more, until the next Refresh. After
+            // the first, the program no longer vouches for the device at its address:
+            // each next read first asks which device is there, and finds none.
+            const auto timeOuts = [&]
+            { return Errors(main, "Request timed out") + Errors(main, kDeviceNotFoundText); };
+            EXPECT_EQ(Errors(main, "Request timed out"), 1);
+            EXPECT_EQ(timeOuts(), 3);
             EXPECT_EQ(Errors(main, "Device not answering"), 1);
             EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Device not answering");
             EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("Device Address:\t1001\n"),
@@ -265,7 +272,7 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 4);
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
             h.RunPending();
-            EXPECT_EQ(Errors(main, "Request timed out"), 6);
+            EXPECT_EQ(timeOuts(), 6);
             EXPECT_EQ(Errors(main, "Device not answering"), 2);
             h.RunFor(ui::Millis(5000));
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 8);
@@ -408,10 +415,11 @@ TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrR
             // from a file, names itself there once before its first read.
             h.RunFor(ui::Millis(4500));
             const Traffic ticks = TrafficSince();
-            ASSERT_GE(ticks.reads.size(), 5u);
-            EXPECT_EQ(ticks.reads.front(), "object=8,1001 property=75");
+            ASSERT_GE(ticks.reads.size(), 6u);
+            EXPECT_EQ(ticks.reads[0], "object=8,1001 property=75");
+            EXPECT_EQ(ticks.reads[1], "object=8,4194303 property=75");
             const std::vector<std::string> rotation = RowReads(list, 2);
-            EXPECT_EQ(std::vector<std::string>(ticks.reads.begin() + 1, ticks.reads.begin() + 5),
+            EXPECT_EQ(std::vector<std::string>(ticks.reads.begin() + 2, ticks.reads.begin() + 6),
                       std::vector<std::string>(rotation.begin(), rotation.begin() + 4));
             EXPECT_EQ(ticks.whoIs, 1);
             for (int row = 0; row < 3; ++row)
@@ -500,15 +508,17 @@ TEST_F(MonitorRoadTest, AGivenUpDeviceIsTriedOnceAMinuteAndResumesWithoutAnnounc
             silent.push_back("--silent");
             StartSim(silent);
             theSettings.requestTimeout = 1;
-            h.RunFor(ui::Millis(6000));
+            h.RunFor(ui::Millis(10000));
             ASSERT_EQ(Errors(main, "Device not answering"), 1);
             EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
             EXPECT_EQ(list.GetItemText(0, 8), "Device not answering");
             const int errors = main.ErrorList().List().GetItemCount();
 
+            // Each try asks which device is at its address first: the program no longer
+            // vouches for a device that left requests unanswered there.
             ReadsSince();
             h.RunFor(3 * CMonitorListDlg::kGivenUpRetry + ui::Millis(8000));
-            EXPECT_EQ(ReadsSince(), std::vector<std::string>(3, "object=0,1 property=77"));
+            EXPECT_EQ(ReadsSince(), std::vector<std::string>(3, "object=8,1001 property=75"));
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), errors);
             EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
 
@@ -547,7 +557,7 @@ TEST_P(MonitorHeardAgainTest, AGivenUpDeviceHeardAgainIsReadAgainWithoutTheLists
             ui::ListControl& list = List(main);
             device->Stop();
             theSettings.requestTimeout = 1;
-            h.RunFor(ui::Millis(6000));
+            h.RunFor(ui::Millis(10000));
             ASSERT_EQ(Errors(main, "Device not answering"), 1);
             ASSERT_EQ(list.GetItemText(0, 7), "Device not answering");
 

@@ -34,12 +34,13 @@ using WriteDlgTest = dialogtest::DialogTest;
 TEST_F(WriteDlgTest, SimpleDialogShowsThePropertyAndReturnsTheChoicesUnchanged)
 {
     CWriteSimpleDlg dlg(h.GetContext());
-    dlg.request = {1, 1, 85, 4, 8, "72.5"};
+    dlg.request = {1, 1, 85, 4, 8, "72.5", "device 2011 at IP 10.0.0.12"};
     const int result =
         Run(dlg,
             [&](ui::Dialog& d)
             {
                 using D = CWriteSimpleDlg;
+                EXPECT_EQ(Text(d, D::IDC_DEVICE_TEXT), "device 2011 at IP 10.0.0.12");
                 EXPECT_EQ(Text(d, D::IDC_OBJECT_TEXT), "analog_output: 1");
                 EXPECT_EQ(Text(d, D::IDC_PROPERTY_TEXT), "present_value (85)");
                 EXPECT_EQ(Text(d, D::IDC_VALUE), "72.5");
@@ -88,7 +89,7 @@ TEST_F(WriteDlgTest, SimpleDialogWithoutADataTypeOrPriorityReturnsAnIncompleteWr
     {
         SCOPED_TRACE(c.name);
         CWriteSimpleDlg dlg(h.GetContext());
-        dlg.request = {3, 0, 85, c.dataType, c.priority, "1"};
+        dlg.request = {3, 0, 85, c.dataType, c.priority, "1", {}};
         const int result = Run(dlg,
                                [&](ui::Dialog& d)
                                {
@@ -127,7 +128,7 @@ TEST_F(WriteDlgTest, SimpleDialogTellsARefusedTextAndStaysOpenWithWhatWasEntered
     {
         SCOPED_TRACE(c.type);
         CWriteSimpleDlg dlg(h.GetContext());
-        dlg.request = {1, 1, 85, 4, 8, "72.5"};
+        dlg.request = {1, 1, 85, 4, 8, "72.5", {}};
         const int result =
             Run(dlg,
                 [&](ui::Dialog& d)
@@ -166,7 +167,7 @@ TEST_F(WriteDlgTest, SimpleDialogTellsARefusedTextAndStaysOpenWithWhatWasEntered
 TEST_F(WriteDlgTest, AfterARefusalSentWithTheMouseTheKeyboardIsInTheValueWithAllOfItSelected)
 {
     CWriteSimpleDlg dlg(h.GetContext());
-    dlg.request = {1, 1, 85, 4, 8, "72,5"};
+    dlg.request = {1, 1, 85, 4, 8, "72,5", {}};
     const int result = Run(dlg,
                            [&](ui::Dialog& d)
                            {
@@ -281,7 +282,7 @@ TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
         EXPECT_EQ(proposal->dataType, c.sent.GetDataType(0));
         EXPECT_EQ(proposal->text, c.proposed);
         CWriteSimpleDlg dlg(h.GetContext());
-        dlg.request = {1, 1, 85, proposal->dataType, 8, proposal->text};
+        dlg.request = {1, 1, 85, proposal->dataType, 8, proposal->text, {}};
         const bool refused = std::string(c.proposed).empty();
         const int result = Run(dlg,
                                [&](ui::Dialog& d)
@@ -307,7 +308,7 @@ TEST_F(WriteDlgTest, SendWithoutAnEditWritesTheOctetsTheDeviceSent)
 TEST_F(WriteDlgTest, SimpleDialogNamesUndefinedTypesAndPropertiesAndCancelKeepsTheRequest)
 {
     CWriteSimpleDlg dlg(h.GetContext());
-    dlg.request = {3, 150, 300, 4, 8, "old"};
+    dlg.request = {3, 150, 300, 4, 8, "old", {}};
     const int result =
         Run(dlg,
             [&](ui::Dialog& d)

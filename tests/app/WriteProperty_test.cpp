@@ -30,6 +30,25 @@ void PrintTo(Peer peer, std::ostream* os)
     *os << (peer == Peer::Sim ? "bacnet-sim" : "npm device");
 }
 
+// A device's request lines without the reads of its device object's identifier that
+// ask which device it is (every Write asks first: its own instance, then the
+// wildcard); `checks` counts them.
+std::vector<std::string> WithoutIdentityReads(const std::vector<std::string>& lines, size_t* checks = nullptr)
+{
+    std::vector<std::string> rest;
+    size_t found = 0;
+    for (const std::string& line : lines)
+    {
+        if (line.find(" object=8,") != std::string::npos && line.find(" property=75") != std::string::npos)
+            ++found;
+        else
+            rest.push_back(line);
+    }
+    if (checks != nullptr)
+        *checks = found;
+    return rest;
+}
+
 class WritePropertyTest : public RoadTest, public ::testing::WithParamInterface<Peer>
 {
   protected:
@@ -169,7 +188,9 @@ TEST_P(WritePropertyTest, WriteAtPriorityEightReadsBackAndNullRelinquishes)
             }
             if (GetParam() == Peer::Sim)
             {
-                const std::vector<std::string> lines = DeviceLines();
+                size_t checks = 0;
+                const std::vector<std::string> lines = WithoutIdentityReads(DeviceLines(), &checks);
+                EXPECT_EQ(checks, 2u);
                 ASSERT_EQ(lines.size(), 3u);
                 EXPECT_NE(lines[0].find("property=85 priority=8"), std::string::npos) << lines[0];
                 EXPECT_NE(lines[1].find("read-property"), std::string::npos);
@@ -210,7 +231,9 @@ TEST_P(WritePropertyTest, TheDialogProposesTheTypeAndTextTheDeviceSentAndTheDevi
             EXPECT_EQ(Value(main, ai1, "out_of_service"), "True");
             if (GetParam() == Peer::Sim)
             {
-                const std::vector<std::string> lines = DeviceLines();
+                size_t checks = 0;
+                const std::vector<std::string> lines = WithoutIdentityReads(DeviceLines(), &checks);
+                EXPECT_EQ(checks, 4u);
                 ASSERT_EQ(lines.size(), 4u);
                 EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
                 EXPECT_NE(lines[0].find("property=81 priority=8"), std::string::npos) << lines[0];
@@ -268,7 +291,7 @@ TEST_P(WritePropertyTest, AWriteAnsweredWithAnErrorIsListedReturnsFalseAndReadsN
             EXPECT_FALSE(FindChildByName(main.Tree(), ai1, "present_value"));
             if (GetParam() == Peer::Sim)
             {
-                EXPECT_EQ(DeviceLines().size(), 1u);
+                EXPECT_EQ(WithoutIdentityReads(DeviceLines()).size(), 1u);
             }
             EXPECT_FALSE(main.IsBusy());
         });
@@ -345,7 +368,7 @@ TEST_F(WholePropertyTest, APropertyItemIsWrittenWithItsWholeIdentifierAndOneThat
                                });
                 h.Command(main, ID_ADVANCED_WRITE);
                 h.RunPending();
-                const std::vector<std::string> lines = DeviceLines();
+                const std::vector<std::string> lines = WithoutIdentityReads(DeviceLines());
                 ASSERT_FALSE(lines.empty());
                 EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
                 EXPECT_NE(lines[0].find(" property=" + std::to_string(property) + " "), std::string::npos)
@@ -429,7 +452,7 @@ TEST_F(WholePropertyTest, WriteGoesOnlyToAnItemThatIsAPropertyAndAckedTransition
             h.Notify(main, IDC_TREE, ui::Notify::RightClick, main.Tree().GetSelectedItem());
             h.RunPending();
             EXPECT_TRUE(h.ScriptDone());
-            const std::vector<std::string> lines = DeviceLines();
+            const std::vector<std::string> lines = WithoutIdentityReads(DeviceLines());
             ASSERT_FALSE(lines.empty());
             EXPECT_NE(lines[0].find("write-property"), std::string::npos) << lines[0];
             EXPECT_NE(lines[0].find("object=1,1 property=0 "), std::string::npos) << lines[0];

@@ -79,6 +79,14 @@ class ScriptedMaster
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdToken = hold;
     }
+    // Holds the token (as HoldToken(true)) from the moment this master answered a
+    // frame for which `when` is true, so that whatever the other master sends next
+    // waits for a token that does not come.
+    void HoldTokenAfterAnswering(std::function<bool(const LineFrame&)> when)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdAfter = std::move(when);
+    }
     bool HoldsToken()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -198,6 +206,11 @@ class ScriptedMaster
                     reply.push_back(0xEE);
                 if (!reply.empty())
                     write(MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, f.source, m_station, reply));
+                if (m_holdAfter && m_holdAfter(f))
+                {
+                    m_holdToken = true;
+                    m_holdAfter = nullptr;
+                }
             }
             break;
         case FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY:
@@ -237,6 +250,7 @@ class ScriptedMaster
     uint8_t m_station;
     uint8_t m_next;
     bool m_holdToken = false;
+    std::function<bool(const LineFrame&)> m_holdAfter;
     std::optional<Clock::time_point> m_holding; // the token is held: the last frame written meanwhile
     FrameReader m_reader;
     std::mutex m_mutex;

@@ -1,0 +1,139 @@
+// DeviceAddressBook: the devices heard or confirmed at each address, and what the
+// book forgets.
+#include "app/road/DeviceAddressBook.h"
+
+#include "app/road/Destination.h"
+#include "datalink/NetworkTypes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+std::optional<DeviceAddressBook::Address> DeviceAddressBook::Of(const BACnetTreeObject& record)
+{
+    if (IsBroadcastDestination(record))
+        return std::nullopt;
+    Address at;
+    at.link = record.networkType;
+    at.network = record.network;
+    switch (record.networkType)
+    {
+    case NETWORK_BACNET_IP:
+    {
+        std::memcpy(at.linkAddress.data(), record.ip, 4);
+        const uint16_t port = RequestPort(record);
+        at.linkAddress[4] = static_cast<uint8_t>(port >> 8);
+        at.linkAddress[5] = static_cast<uint8_t>(port);
+        at.linkAddressLength = 6;
+        break;
+    }
+    case NETWORK_BACNET_ETHERNET:
+        std::memcpy(at.linkAddress.data(), record.mac, 6);
+        at.linkAddressLength = 6;
+        break;
+    default:
+        at.linkAddress[0] = record.mac[0];
+        at.linkAddressLength = 1;
+        break;
+    }
+    at.stationLength = static_cast<uint8_t>(std::min<int>(record.sadrLength, BACnetTreeObject::kAddressSize));
+    std::copy_n(std::begin(record.sadr), at.stationLength, at.station.begin());
+    return at;
+}
+
+void DeviceAddressBook::Heard(const Address& at, uint32_t instance)
+{
+    for (auto entry = m_at.begin(); entry != m_at.end();)
+    {
+        const bool elsewhere = entry->second.instance == instance && entry->first.link == at.link &&
+                               entry->first.network == at.network && entry->first != at;
+        entry = elsewhere ? m_at.erase(entry) : std::next(entry);
+    }
+    Entry& here = m_at[at];
+    if (here.instance != instance)
+        here = Entry{instance, 0};
+    if (m_awaited && m_awaited->at == at && m_awaited->instance == instance)
+        m_awaitedHeard = true;
+}
+
+void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
+{
+    Heard(at, instance);
+    m_at[at].confirmedIn = m_command;
+}
+
+bool DeviceAddressBook::IsAt(const Address& at, uint32_t instance) const
+{
+    const std::optional<uint32_t> held = DeviceAt(at);
+    return held && *held == instance;
+}
+
+std::optional<uint32_t> DeviceAddressBook::DeviceAt(const Address& at) const
+{
+    const auto entry = m_at.find(at);
+    if (entry == m_at.end())
+        return std::nullopt;
+    return entry->second.instance;
+}
+
+DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t instance, IdentityAnswer own,
+                                                    IdentityAnswer any)
+{
+    Verdict verdict;
+    bool namesIt = false;
+    for (const IdentityAnswer& answer : {own, any})
+    {
+        if (answer.kind != IdentityAnswer::Device)
+            continue;
+        verdict.named = true;
+        if (answer.instance == instance)
+            namesIt = true;
+        else if (answer.instance != kAnyDeviceInstance)
+            verdict.other = answer.instance;
+    }
+    const bool echoes = any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance;
+    verdict.confirmed = namesIt && !verdict.other && !echoes;
+    verdict.silent = own.kind == IdentityAnswer::NoAnswer && any.kind == IdentityAnswer::NoAnswer;
+    if (verdict.confirmed)
+        Confirmed(at, instance);
+    else if (verdict.other)
+        Heard(at, *verdict.other);
+    else
+        Forget(at, instance);
+    return verdict;
+}
+
+void DeviceAddressBook::Forget(const Address& at, uint32_t instance)
+{
+    const auto entry = m_at.find(at);
+    if (entry != m_at.end() && entry->second.instance == instance)
+        m_at.erase(entry);
+}
+
+void DeviceAddressBook::ForgetLink(int link)
+{
+    std::erase_if(m_at, [link](const auto& entry) { return entry.first.link == link; });
+}
+
+bool DeviceAddressBook::ConfirmedInCommand(const Address& at, uint32_t instance) const
+{
+    const auto entry = m_at.find(at);
+    return entry != m_at.end() && entry->second.instance == instance &&
+           entry->second.confirmedIn == m_command;
+}
+
+void DeviceAddressBook::AwaitIAm(const Address& at, uint32_t instance)
+{
+    m_awaited = Awaited{at, instance};
+    m_awaitedHeard = false;
+}
+
+bool DeviceAddressBook::TellOnce(const std::string& what, unsigned clearCount)
+{
+    if (clearCount != m_toldClearCount)
+    {
+        m_toldClearCount = clearCount;
+        m_told.clear();
+    }
+    return m_told.insert(what).second;
+}

@@ -1,0 +1,232 @@
+// The address book on its own: one table of address histories against "may a request
+// for the device go to the address without asking, and does a Write ask first", and
+// how the answers of an identity check are weighed.
+#include "app/road/DeviceAddressBook.h"
+
+#include "datalink/NetworkTypes.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using Address = DeviceAddressBook::Address;
+
+// A BACnet/IP device at 10.0.0.<host>, at that UDP port (0: the settings' port).
+Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0)
+{
+    BACnetTreeObject record;
+    record.networkType = NETWORK_BACNET_IP;
+    record.network = network;
+    const uint8_t ip[4] = {10, 0, 0, host};
+    record.ip = static_cast<uint8_t*>(std::memcpy(record.ipAddress, ip, 4));
+    record.SetIPPort(port);
+    return *DeviceAddressBook::Of(record);
+}
+
+Address MAC(int link, uint8_t last)
+{
+    BACnetTreeObject record;
+    record.networkType = static_cast<uint8_t>(link);
+    const uint8_t mac[6] = {0, 0x1B, 0x2C, 0x3D, 0x4E, last};
+    record.mac = static_cast<uint8_t*>(std::memcpy(record.macAddress, mac, 6));
+    return *DeviceAddressBook::Of(record);
+}
+
+IdentityAnswer Named(uint32_t instance)
+{
+    return {IdentityAnswer::Device, instance};
+}
+constexpr IdentityAnswer kSilence{IdentityAnswer::NoAnswer, 0};
+constexpr IdentityAnswer kRefused{IdentityAnswer::Refused, 0};
+
+TEST(DeviceAddressBookTest, AnAddressIsUsedWithoutAskingOnlyWhileTheBookCanVouchForTheDevice)
+{
+    theSettings.bacnet_port = 47808;
+    struct Row
+    {
+        const char* history;
+        std::function<void(DeviceAddressBook&)> steps;
+        Address at;
+        uint32_t device;
+        bool readAsks;  // a read must ask which device is there first
+        bool writeAsks; // a Write must send an identity read first
+    };
+    const std::vector<Row> rows = {
+        {"never heard", [](DeviceAddressBook&) {}, IP(12), 2011, true, true},
+        {"heard", [](DeviceAddressBook& b) { b.Heard(IP(12), 2011); }, IP(12), 2011, false, true},
+        {"heard, asked for another device there", [](DeviceAddressBook& b) { b.Heard(IP(12), 2011); }, IP(12),
+         2012, true, true},
+        {"moved: the new address",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(23), 2030);
+             b.Heard(IP(24), 2030);
+         },
+         IP(24), 2030, false, true},
+        {"moved: the address it left",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(23), 2030);
+             b.Heard(IP(24), 2030);
+         },
+         IP(23), 2030, true, true},
+        {"moved, and a silent successor named itself at the old address",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(23), 2030);
+             b.Heard(IP(24), 2030);
+             b.Weigh(IP(23), 2030, kRefused, Named(2031));
+         },
+         IP(23), 2030, true, true},
+        {"the successor itself, once it named itself",
+         [](DeviceAddressBook& b) { b.Weigh(IP(23), 2030, kRefused, Named(2031)); }, IP(23), 2031, false,
+         true},
+        {"replaced silently: a request there went unanswered",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(12), 2011);
+             b.Forget(IP(12), 2011);
+         },
+         IP(12), 2011, true, true},
+        {"another device heard at the address",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(12), 2011);
+             b.Heard(IP(12), 2012);
+         },
+         IP(12), 2011, true, true},
+        {"unknown object for its own device object",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(12), 2011);
+             b.Forget(IP(12), 2011);
+         },
+         IP(12), 2011, true, true},
+        {"heard at another port of the host", [](DeviceAddressBook& b) { b.Heard(IP(2, 47874), 1001); },
+         IP(2, 47974), 1001, true, true},
+        {"the port of the settings is the port used",
+         [](DeviceAddressBook& b) { b.Heard(IP(2, 47808), 1001); }, IP(2), 1001, false, true},
+        {"B/IP port changed",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(2, 47874), 1001);
+             b.ForgetLink(NETWORK_BACNET_IP);
+         },
+         IP(2, 47874), 1001, true, true},
+        {"adapter changed: Ethernet forgotten",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(MAC(NETWORK_BACNET_ETHERNET, 5), 3001);
+             b.ForgetLink(NETWORK_BACNET_ETHERNET);
+         },
+         MAC(NETWORK_BACNET_ETHERNET, 5), 3001, true, true},
+        {"COM port changed: MS/TP forgotten",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(MAC(NETWORK_BACNET_MSTP, 5), 4001);
+             b.ForgetLink(NETWORK_BACNET_MSTP);
+         },
+         MAC(NETWORK_BACNET_MSTP, 5), 4001, true, true},
+        {"COM port changed: BACnet/IP kept",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(12), 2011);
+             b.ForgetLink(NETWORK_BACNET_MSTP);
+         },
+         IP(12), 2011, false, true},
+        {"one instance on two networks is two devices",
+         [](DeviceAddressBook& b)
+         {
+             b.Heard(IP(7, 0, 5), 2011);
+             b.Heard(IP(12), 2011);
+         },
+         IP(7, 0, 5), 2011, false, true},
+        {"echoing device", [](DeviceAddressBook& b) { b.Weigh(IP(12), 2011, Named(2011), Named(4194303)); },
+         IP(12), 2011, true, true},
+        {"confirmed within the current command",
+         [](DeviceAddressBook& b)
+         {
+             b.BeginCommand();
+             b.Weigh(IP(12), 2011, Named(2011), Named(2011));
+         },
+         IP(12), 2011, false, false},
+        {"confirmed within an earlier command",
+         [](DeviceAddressBook& b)
+         {
+             b.Weigh(IP(12), 2011, Named(2011), Named(2011));
+             b.BeginCommand();
+         },
+         IP(12), 2011, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.history);
+        DeviceAddressBook book;
+        row.steps(book);
+        EXPECT_EQ(book.NeedsCheck(row.at, row.device, false), row.readAsks);
+        EXPECT_EQ(book.NeedsCheck(row.at, row.device, true), row.writeAsks);
+    }
+}
+
+TEST(DeviceAddressBookTest, TheIdentityAnswersConfirmOnlyTheDeviceTheyName)
+{
+    theSettings.bacnet_port = 47808;
+    struct Row
+    {
+        const char* answers;
+        IdentityAnswer own;
+        IdentityAnswer any;
+        bool confirmed;
+        bool named;
+        std::optional<uint32_t> other;
+        bool silent;
+    };
+    const IdentityAnswer notAnIdentifier{IdentityAnswer::NotAnIdentifier, 0};
+    const std::vector<Row> rows = {
+        {"both name it", Named(2011), Named(2011), true, true, std::nullopt, false},
+        {"own refused, the wildcard names it", kRefused, Named(2011), true, true, std::nullopt, false},
+        {"own names it, the wildcard refused", Named(2011), kRefused, true, true, std::nullopt, false},
+        {"own refused, the wildcard names another", kRefused, Named(2012), false, true, 2012u, false},
+        {"own echoed, the wildcard names another", Named(2011), Named(2012), false, true, 2012u, false},
+        {"echoes both", Named(2011), Named(4194303), false, true, std::nullopt, false},
+        {"no identifier in the answers", notAnIdentifier, notAnIdentifier, false, false, std::nullopt, false},
+        {"both refused", kRefused, kRefused, false, false, std::nullopt, false},
+        {"silence", kSilence, kSilence, false, false, std::nullopt, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.answers);
+        DeviceAddressBook book;
+        book.Heard(IP(12), 2011);
+        const DeviceAddressBook::Verdict verdict = book.Weigh(IP(12), 2011, row.own, row.any);
+        EXPECT_EQ(verdict.confirmed, row.confirmed);
+        EXPECT_EQ(verdict.named, row.named);
+        EXPECT_EQ(verdict.other, row.other);
+        EXPECT_EQ(verdict.silent, row.silent);
+        // The book holds what the answers showed: the device, the other one, or neither.
+        EXPECT_EQ(book.DeviceAt(IP(12)), row.confirmed ? std::optional<uint32_t>(2011) : row.other);
+    }
+}
+
+TEST(DeviceAddressBookTest, TheAwaitedIAmIsTheDevicesFromTheAddressAsked)
+{
+    theSettings.bacnet_port = 47808;
+    DeviceAddressBook book;
+    book.AwaitIAm(IP(12), 2011);
+    book.Heard(IP(13), 2011);
+    book.Heard(IP(12), 2012);
+    EXPECT_FALSE(book.AwaitedIAmHeard());
+    book.Heard(IP(12), 2011);
+    EXPECT_TRUE(book.AwaitedIAmHeard());
+    book.StopAwaiting();
+    book.AwaitIAm(IP(12), 2011);
+    EXPECT_FALSE(book.AwaitedIAmHeard());
+}
+
+} // namespace
