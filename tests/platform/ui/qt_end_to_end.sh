@@ -52,7 +52,8 @@
 #               keyboard from the monitor list, and, closed, stays closed; the row
 #               refreshed, it comes up a second time without the keyboard; closed
 #               and the list loaded again, it comes up a third time under the open
-#               "loaded" box, which keeps the keyboard, stays above it and answers Return;
+#               "loaded" box, which keeps the keyboard and stays above it; the error
+#               list activated, the keyboard goes on to the box, which answers Return;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
 #               the write dialog's own proposal for a value is accepted and written;
@@ -881,6 +882,11 @@ monitor_keyboard_step() {
   [ "$(stack_place "$box" "$out/stacking-box.txt")" -gt \
     "$(stack_place "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" "$out/stacking-box.txt")" ] ||
     fail "the error list covers the loaded box: $(stacking_order | paste -sd,)"
+  # The error list, which the box blocks, activated (as a click on it does): the
+  # keyboard goes on to the box, which answers Return.
+  xdotool windowactivate "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  sleep 1
+  keeps_focus_id "$box" 2 "when the error list under the box was activated"
   xdotool key Return
   wait_no_box "Return with the error list up"
   expect_focus "Monitor list" "after the loaded box closed under the error list"
