@@ -45,6 +45,25 @@ QString QtFilter(const std::string& filter)
     return out.join(";;");
 }
 
+// Whether the box or modal dialog `modal` takes the input of the window `window`,
+// as Qt decides it: a window opened from the box is not blocked; an application
+// modal box blocks every other window; a window modal one blocks the windows of
+// its owner's line, each with the windows opened beside it.
+bool Blocks(const QWidget& modal, const QWidget& window)
+{
+    for (const QWidget* w = &window; w; w = w->parentWidget())
+        if (w == &modal)
+            return false;
+    const QWidget* owner = modal.parentWidget();
+    if (modal.windowModality() == Qt::ApplicationModal || !owner)
+        return true;
+    for (const QWidget* w = &window; w; w = w->parentWidget())
+        for (const QWidget* o = owner; o; o = o->parentWidget())
+            if (w == o)
+                return true;
+    return false;
+}
+
 } // namespace
 
 QtBackend::QtBackend()
@@ -142,8 +161,23 @@ void QtBackend::FocusWindowChanged(QWindow* focus)
     if (!focus)
         return;
     for (const auto& [id, w] : m_windows)
-        if (QMainWindow* top = w->MainWindow(); top && top->windowHandle() == focus)
-            m_lastActive = top;
+    {
+        QMainWindow* top = w->MainWindow();
+        if (!top || top->windowHandle() != focus)
+            continue;
+        // The keyboard handed to a window that an open box or modal dialog blocks
+        // (the window manager's choice when another window came or went, or the
+        // operator's click) would be lost there: it goes on to the box, which
+        // comes to the front.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal->isVisible() && Blocks(*modal, *top))
+        {
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
+        m_lastActive = top;
+    }
 }
 
 void QtBackend::WindowCreated(ui::Window& window)

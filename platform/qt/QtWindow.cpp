@@ -697,14 +697,24 @@ void QtWindow::ShowWithoutActivating()
 {
     const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
     m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
-    // Qt marks the native window for the window manager (a user time of 0 on X11),
-    // which then leaves the focus where it is; the mark is taken off again so that
-    // a later show of this window takes the keyboard as usual.
+    // The native window carries a mark for the window manager (a user time of 0 on
+    // X11), which then leaves the focus where it is. Qt sets the mark from the
+    // widget's attribute only when it makes the native window, at the first show:
+    // a window hidden and shown again is marked here each time. The mark is taken
+    // off again so that a later show of this window takes the keyboard as usual.
     m_top->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_top->winId();
+    QWindow* native = m_top->windowHandle();
+    if (native)
+        native->setProperty("_q_showWithoutActivating", true);
     m_top->show();
     m_top->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (QWindow* native = m_top->windowHandle())
+    if (native)
         native->setProperty("_q_showWithoutActivating", false);
+    // The window manager puts the new window on top; an open box (or modal dialog)
+    // goes back above it, where the operator answers it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_top && modal->isVisible())
+        modal->raise();
 }
 
 void QtWindow::Raise()

@@ -49,7 +49,11 @@
 #   monitor-keyboard  with openbox running, the monitor list loaded with a row whose
 #               column names a property its object does not have: the cell shows the
 #               device's error, the error list comes up once without taking the
-#               keyboard from the monitor list, and, closed, stays closed;
+#               keyboard from the monitor list, and, closed, stays closed; the row
+#               refreshed, it comes up a second time without the keyboard; closed
+#               and the list loaded again, it comes up a third time under the open
+#               "loaded" box, which keeps the keyboard and stays above it; the error
+#               list activated, the keyboard goes on to the box, which answers Return;
 #   locale      the desktop in German (LANG=de_DE.UTF-8, whose decimal mark is a
 #               comma): the tree shows a REAL read from a device with a point, and
 #               the write dialog's own proposal for a value is accepted and written;
@@ -786,6 +790,34 @@ keeps_focus() {
   done
 }
 
+# The window $1 (an id) has the keyboard for $2 seconds on end ($3: when).
+keeps_focus_id() {
+  local active focused
+  for _ in $(seq 1 $(($2 * 5))); do
+    active=$(xdotool getactivewindow 2>/dev/null)
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    [ "$active" = "$1" ] && [ "$focused" = "$1" ] ||
+      fail "the keyboard went to '$(xdotool getwindowname "$active" 2>/dev/null)' $3"
+    sleep 0.2
+  done
+}
+# The top-level windows' ids (as xdotool gives them) from the bottom of the stack to the top.
+stacking_ids() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //; s/,//g'); do echo $((id)); done
+}
+# The error list activated and closed by its Exit ($1: which showing), then the
+# keyboard handed back to the monitor list.
+close_error_list() {
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  expect_focus Error "when activated after its $1 showing"
+  snap "error-list-$1"
+  click_in Error 2 "error-list-$1"
+  wait_gone Error "its Exit after its $1 showing"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Monitor list$' | head -n1)" 2>/dev/null
+  expect_focus "Monitor list" "when activated after the error list's $1 showing"
+}
+
 monitor_keyboard_step() {
   main_id=$(main_window)
   expect_active Quarrow "when the program has started"
@@ -808,16 +840,57 @@ monitor_keyboard_step() {
   keeps_focus "Monitor list" 4 "while the error list came up and the row was read again"
   # Closed, the error list stays closed while the row is read again and again.
   # (The window manager put it beneath the window that kept the keyboard.)
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
-  expect_focus Error "when activated"
-  snap error-list
-  click_in Error 2 error-list
-  wait_gone Error "its Exit"
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Monitor list$' | head -n1)" 2>/dev/null
-  expect_focus "Monitor list" "when activated again"
+  close_error_list first
   keeps_focus "Monitor list" 4 "after the error list was closed"
   xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "the error list came back after it was closed"
   log "the error list came up without the keyboard, once"
+  # Refresh reads the row afresh: the error list comes up a second time, and again
+  # leaves the keyboard with the monitor list.
+  # (A click while the timer's read waits for its answer finds the list busy and is
+  # passed over: it is clicked again.)
+  snap refresh
+  for _ in 1 2 3 4 5; do
+    click_in "Monitor list" 1047 refresh
+    timeout 5 xdotool search --sync --onlyvisible --name '^Error$' >/dev/null && break
+  done
+  wait_window Error
+  keeps_focus "Monitor list" 4 "while the error list came up a second time"
+  close_error_list second
+  # Loaded again, the list is read afresh while its "loaded" box is open: the error
+  # list comes up under the box, which keeps the keyboard, stays on top and answers Return.
+  # (The row is removed first: with no row, no read waits for its answer when the
+  # list is loaded, which would hold the list's reads until the box is closed.)
+  tab_to "Monitor list" 1077
+  xdotool key --delay 150 ctrl+Home space
+  sleep 0.3
+  snap row-selected
+  click_in "Monitor list" 4 row-selected
+  for _ in $(seq 1 50); do
+    snap emptied
+    grep -q '^row=1077|' "$out/state-emptied.txt" || break
+    sleep 0.2
+  done
+  grep -q '^row=1077|' "$out/state-emptied.txt" && fail "Remove left the selected row in the monitor list"
+  load_list "$file" emptied
+  local box
+  box=$(boxes | head -n1)
+  snap loaded-box
+  wait_window Error
+  [ -n "$(boxes)" ] || fail "the loaded box closed by itself"
+  keeps_focus_id "$box" 3 "while the error list came up under the loaded box"
+  stacking_ids >"$out/stacking-box.txt"
+  [ "$(stack_place "$box" "$out/stacking-box.txt")" -gt \
+    "$(stack_place "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" "$out/stacking-box.txt")" ] ||
+    fail "the error list covers the loaded box: $(stacking_order | paste -sd,)"
+  # The error list, which the box blocks, activated (as a click on it does): the
+  # keyboard goes on to the box, which answers Return.
+  xdotool windowactivate "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  sleep 1
+  keeps_focus_id "$box" 2 "when the error list under the box was activated"
+  xdotool key Return
+  wait_no_box "Return with the error list up"
+  expect_focus "Monitor list" "after the loaded box closed under the error list"
+  log "the error list came up again and again without the keyboard, beneath the box"
   quit_by_menu
 }
 
