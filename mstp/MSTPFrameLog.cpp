@@ -8,6 +8,9 @@
 #include <cstdarg>
 #include <cstring>
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 bool CMSTPFrameLog::Open(const char* path)
 {
     Close();
@@ -32,7 +35,9 @@ bool CMSTPFrameLog::Open(const char* path)
     m_size = 0;
     if (append && std::fseek(m_file, 0, SEEK_END) == 0)
         m_size = static_cast<std::uintmax_t>(std::max(0L, std::ftell(m_file)));
+    m_written = m_size;
     m_writeError = 0;
+    m_pending = false;
     return true;
 }
 
@@ -43,12 +48,19 @@ void CMSTPFrameLog::Close()
     const bool closed = std::fclose(m_file) == 0;
     const int error = closed ? m_writeError : errno;
     m_file = nullptr;
-    if (error != 0 && m_growing.WriteFailed())
+    if (error != 0)
+        WriteFailed(error);
+}
+
+void CMSTPFrameLog::WriteFailed(int error)
+{
+    if (m_growing.WriteFailed(std::strerror(error)))
         Note("MSTP: Frame log \"%s\" cannot be written: %s", m_growing.Path().c_str(), std::strerror(error));
 }
 
 void CMSTPFrameLog::Count(int written)
 {
+    m_pending = true;
     if (written >= 0)
         m_size += static_cast<std::uintmax_t>(written);
     else if (m_writeError == 0)
@@ -75,15 +87,8 @@ void CMSTPFrameLog::FrameBoundary()
 {
     if (m_file == nullptr)
         return;
-    if (m_writeError != 0)
-    {
-        // A full disk fails every write: told once a run.
-        if (m_growing.WriteFailed())
-            Note("MSTP: Frame log \"%s\" cannot be written: %s", m_growing.Path().c_str(),
-                 std::strerror(m_writeError));
-        m_writeError = 0;
-        std::clearerr(m_file);
-    }
+    if (m_pending)
+        EndRecord();
     if (!m_growing.Due(m_size))
         return;
     std::string reason;
@@ -99,9 +104,33 @@ void CMSTPFrameLog::FrameBoundary()
     Note("MSTP: Frame log \"%s\" passed %ju octets, kept as \"%s\"", m_growing.Path().c_str(),
          GrowingFileLimit(), m_growing.PreviousPath().c_str());
     m_file = std::fopen(m_growing.Path().c_str(), "w");
-    m_size = 0;
+    m_size = m_written = 0;
     if (m_file == nullptr)
         Note("MSTP: Frame log \"%s\" cannot be opened: %s", m_growing.Path().c_str(), std::strerror(errno));
+}
+
+void CMSTPFrameLog::EndRecord()
+{
+    m_pending = false;
+    if (m_writeError == 0 && std::fflush(m_file) != 0)
+        m_writeError = errno != 0 ? errno : EIO;
+    if (m_writeError == 0)
+    {
+        m_written = m_size;
+        if (const std::uintmax_t lost = m_growing.WriteWorked(); lost > 0)
+            Note("MSTP: Frame log \"%s\" written again, %ju frame(s) lost since it could not be",
+                 m_growing.Path().c_str(), lost);
+        return;
+    }
+    // A full disk: the frame is lost whole, the log ends on the frame before
+    // it, and the failure is told once until a frame is written again.
+    WriteFailed(m_writeError);
+    m_writeError = 0;
+    __fpurge(m_file);
+    std::clearerr(m_file);
+    (void)!ftruncate(fileno(m_file), static_cast<off_t>(m_written));
+    std::fseek(m_file, static_cast<long>(m_written), SEEK_SET);
+    m_size = m_written;
 }
 
 std::vector<std::string> CMSTPFrameLog::TakeNotes()

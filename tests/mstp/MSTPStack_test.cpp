@@ -9,6 +9,8 @@
 #include "MSTPNodeFixture.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "settings/GrowingFile.h"
+#include "tests/SmallDisk.h"
 #include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
@@ -518,4 +520,70 @@ TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)
     node.Stop();
     EXPECT_EQ(Logged("MSTP: Frame log \"" + path + "\" cannot be written: No space left on device"), 1u)
         << testfiles::ReadAll(GetDebugLogPath());
+}
+
+TEST_F(MSTPFrameLogTest, AFullDiskIsToldOncePerSpellTheLogKeepsWholeFramesAndTheGapIsCounted)
+{
+    // Frames of about 1.5 kilobytes of text: none fits into the slack the log's
+    // last page has when the disk runs full.
+    const Bytes big = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 6, 5, Bytes(501, 0xA5));
+    const std::string frame = ToHex(big) + " ";
+    const std::string disk = dir.File("disk");
+    const std::string out = dir.File("out") + "/";
+    std::filesystem::create_directories(disk);
+    std::filesystem::create_directories(out);
+    const std::string log = disk + "/mstp_log.txt";
+    const std::string filler = disk + "/filler";
+    TakeFileFailures(); // those of earlier tests
+    const smalldisk::Outcome outcome =
+        smalldisk::RunOnSmallDisk(disk, 64 * 1024,
+                                  [&]
+                                  {
+                                      StartAt(3, 3, 1, log.c_str());
+                                      // Frames written, then a spell of a full disk, each time as many lost
+                                      // as fed.
+                                      const int spells[][2] = {{2, 3}, {3, 2}};
+                                      for (const auto& spell : spells)
+                                      {
+                                          for (int i = 0; i < spell[0]; ++i)
+                                              line.Feed(big);
+                                          RunFor(spell[0] + 2);
+                                          if (!smalldisk::Fill(filler))
+                                              return 3;
+                                          for (int i = 0; i < spell[1]; ++i)
+                                              line.Feed(big);
+                                          RunFor(spell[1] + 2);
+                                          std::filesystem::remove(filler);
+                                      }
+                                      line.Feed(big);
+                                      RunFor(3);
+                                      node.ReportFrameLog();
+                                      node.Stop();
+                                      std::ofstream told(out + "told.txt");
+                                      for (const FileFailure& failure : TakeFileFailures())
+                                          told << failure.path << ": " << failure.reason << "\n";
+                                      std::filesystem::copy_file(log, out + "mstp_log.txt");
+                                      return 0;
+                                  });
+    if (outcome.status == smalldisk::kCannotMount)
+        GTEST_SKIP() << "no small disk of the test's own: " << outcome.skipped;
+    ASSERT_EQ(outcome.status, 0) << outcome.skipped;
+
+    // Told on screen once per spell, with the file and the reason.
+    EXPECT_EQ(testfiles::ReadAll(out + "told.txt"),
+              log + ": No space left on device\n" + log + ": No space left on device\n");
+    // The log holds the frames written, whole, one after the other.
+    std::string written;
+    for (int i = 0; i < 2 + 3 + 1; ++i)
+        written += frame;
+    const std::string kept = testfiles::ReadAll(out + "mstp_log.txt");
+    EXPECT_EQ(kept.size(), written.size());
+    EXPECT_TRUE(kept == written) << "the frames are not whole";
+    // Each spell is noted once when it begins, and the count of its lost frames when it ends.
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" cannot be written: No space left on device"), 2u);
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 3 frame(s) lost since it could not be"),
+              1u)
+        << testfiles::ReadAll(GetDebugLogPath());
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 2 frame(s) lost since it could not be"),
+              1u);
 }
