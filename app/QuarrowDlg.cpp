@@ -10,6 +10,7 @@
 #include "app/settingspages/MainWindowSeams.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/ui/Context.h"
+#include "settings/DebugLog.h"
 
 CQuarrowDlg* theMainDialog = nullptr;
 bool g_bShuttingDown = false;
@@ -31,6 +32,8 @@ CQuarrowDlg::CQuarrowDlg(ui::Context& context)
 
 CQuarrowDlg::~CQuarrowDlg()
 {
+    // The counts of unreadable frames still waiting for their minute end the run's log.
+    FlushDebugLogRepeats(true);
     theMainWindowSeams = {};
     m_errorList->DestroyWindow();
     if (theErrorListDlg == m_errorList.get())

@@ -16,6 +16,7 @@
 #include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "settings/RepeatLimit.h"
 
 namespace
 {
@@ -291,8 +292,11 @@ bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength
         char function[8] = "";
         if (received.fault == FrameFault::BVLCFunctionWithoutNpdu)
             std::snprintf(function, sizeof function, " 0x%02X", static_cast<unsigned>(received.bvlcFunction));
-        WriteDebugLog("Networking: Frame of %u octets dropped, %s%s", static_cast<unsigned>(frameLength),
-                      FrameFaultText(received.fault), function);
+        // The first few of each fault and sender are logged, the rest counted (a flood).
+        const std::string kind = std::string("Networking: Frame dropped, ") + FrameFaultText(received.fault);
+        if (DebugLogTakesRepeat(kind, FrameSenderText(received.sourceIP, received.sourceMAC, 6)))
+            WriteDebugLog("Networking: Frame of %u octets dropped, %s%s", static_cast<unsigned>(frameLength),
+                          FrameFaultText(received.fault), function);
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;
@@ -443,20 +447,14 @@ void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)
     {
         // A full disk: the dump ends on the last whole frame, each frame tries
         // again, and the failure is told once until one is written.
-        ++m_dumpLost;
-        if (m_dumpFile.WriteFailed())
-        {
+        if (m_dumpFile.WriteFailed(m_dump.ErrorText()))
             WriteDebugLog("Networking: Packet dump \"%s\" cannot be written: %s", m_dumpFile.Path().c_str(),
                           m_dump.ErrorText().c_str());
-            TellFileFailure(m_dumpFile.Path(), m_dump.ErrorText());
-        }
         return;
     }
-    if (m_dumpLost > 0)
+    if (const std::uintmax_t lost = m_dumpFile.WriteWorked(); lost > 0)
         WriteDebugLog("Networking: Packet dump \"%s\" written again, %ju frame(s) lost since it could not be",
-                      m_dumpFile.Path().c_str(), m_dumpLost);
-    m_dumpLost = 0;
-    m_dumpFile.WriteWorked();
+                      m_dumpFile.Path().c_str(), lost);
     // Past the growing-file limit the dump is kept as its previous file and a
     // new one starts; one that cannot be moved takes the frames on.
     const std::uintmax_t size = m_dump.Size();

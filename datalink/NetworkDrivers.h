@@ -125,10 +125,9 @@ class CNetworkDrivers
 
     PacketCapture m_capture;
     PacketDump m_dump;
-    GrowingFile m_dumpFile;        // the file m_dump is opened on
-    bool m_dumpStarted = false;    // the previous capture was kept since the last connect
-    bool m_dumpAppend = false;     // it could not be moved: frames are added to it
-    std::uintmax_t m_dumpLost = 0; // frames not written since the dump last took one
+    GrowingFile m_dumpFile;     // the file m_dump is opened on
+    bool m_dumpStarted = false; // the previous capture was kept since the last connect
+    bool m_dumpAppend = false;  // it could not be moved: frames are added to it
     IPv4Reassembler m_reassembler;
     bool m_dumpFailed = false; // the dump could not be opened since the last connect
     std::string m_captureError;

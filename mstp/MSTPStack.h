@@ -139,12 +139,12 @@ class CMSTPStack : public MSTPCounters
     void DeliverFrame();
     void ConsumeFrame() { Receiver.ReceivedValidFrame = 0; }
     // Whether the node may owe the line an answer at once: the frame log is
-    // rolled over only when it owes none.
+    // written only when it owes none.
     bool AnswerOwed() const;
     // Writes the octets read since the last call to the frame log.
     void LogReceived();
     // Between frames, when no answer is owed: the octets read go to the frame
-    // log, which may roll over.
+    // log, which may hand its roll-over to its own thread.
     void LogBetweenFrames();
 
     CSerialPort m_ownPort;

@@ -3,6 +3,7 @@
 
 #include "settings/Folders.h"
 #include "settings/GrowingFile.h"
+#include "settings/RepeatLimit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,7 @@ std::time_t g_lostFrom = 0;
 std::time_t g_lostTo = 0;
 std::string g_lostReason;
 std::atomic<DebugLogClock> g_clock{nullptr};
+RepeatLimit g_repeats; // guarded by g_logLock: the entries of unreadable frames counted, not written
 
 const char kLogName[] = "Debuglog.txt";
 
@@ -117,11 +119,8 @@ bool Put(std::FILE* file, const std::string& stored)
 // again (the log itself may be what cannot take it).
 void WriteFailedLocked(const std::string& path, int error)
 {
-    if (g_file.WriteFailed())
-    {
+    if (g_file.WriteFailed(std::strerror(error)))
         std::fprintf(stderr, "Debug log: cannot write \"%s\": %s\n", path.c_str(), std::strerror(error));
-        TellFileFailure(path, std::strerror(error));
-    }
 }
 
 // An entry that the log could not take: counted for the note that marks the gap.
@@ -293,12 +292,20 @@ void AppendLocked(const std::string& text, std::time_t now)
     }
 }
 
+// Writes the counts of repeated entries that are due (RepeatLimit).
+void RepeatsDueLocked(std::time_t now, bool all = false)
+{
+    for (const std::string& line : g_repeats.Due(now, all))
+        AppendLocked(Entry(line, now), now);
+}
+
 // Writes one entry and what follows it (a dump) whole, stamped under the lock
-// so that the entries of all threads stand in time order.
+// so that the entries of all threads stand in time order; the counts due go first.
 void AppendEntry(const std::string& text, const std::string& tail = {})
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
     const std::time_t now = Now();
+    RepeatsDueLocked(now);
     AppendLocked(Entry(text, now) + tail, now);
 }
 
@@ -314,6 +321,7 @@ bool SetDebugLogFolder(const std::string& folder)
     const std::lock_guard<std::mutex> lock(g_logLock);
     g_logPath = (std::filesystem::path(folder) / kLogName).string();
     g_lostEntries = 0;
+    g_repeats.Clear();
     g_openFailureReported = !created; // the reason is given already
     return created;
 }
@@ -328,6 +336,7 @@ void ClearDebugLog()
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
     g_file.SetPath(PathLocked());
+    g_repeats.Clear();
     if (std::FILE* file = std::fopen(PathLocked().c_str(), "wb"))
         std::fclose(file);
 }
@@ -407,6 +416,20 @@ void DumpFileToLog(const std::string& path)
     if (cut)
         text += Format("\n(only the first %zu octets are copied)\n", kDumpFileLimit);
     AppendEntry("Dumpping file \"" + path + "\" \n", text);
+}
+
+bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender)
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    const std::time_t now = Now();
+    RepeatsDueLocked(now);
+    return g_repeats.Take(kind, sender, now);
+}
+
+void FlushDebugLogRepeats(bool all)
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    RepeatsDueLocked(Now(), all);
 }
 
 void SetDebugLogClock(DebugLogClock clock)

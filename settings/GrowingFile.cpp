@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -35,6 +36,7 @@ void GrowingFile::SetPath(std::string path)
     m_retryFrom = 0;
     m_moveFailureTold = false;
     m_writeFailureTold = false;
+    m_lost = 0;
 }
 
 std::string GrowingFile::PreviousPath() const
@@ -86,9 +88,18 @@ bool GrowingFile::Move(std::string& tell)
     return false;
 }
 
-bool GrowingFile::WriteFailed()
+bool GrowingFile::WriteFailed(const std::string& reason)
 {
+    ++m_lost;
     const bool tell = !m_writeFailureTold;
     m_writeFailureTold = true;
+    if (tell)
+        TellFileFailure(m_path, reason);
     return tell;
+}
+
+std::uintmax_t GrowingFile::WriteWorked()
+{
+    m_writeFailureTold = false;
+    return std::exchange(m_lost, 0);
 }

@@ -15,7 +15,8 @@
 // - a file that cannot be moved is appended to, never emptied: the failure is
 //   told once until a move works again, and the move is tried again once the
 //   file has grown by another limit, not at every record;
-// - a failed write is told once until a write works again.
+// - a failed write is told once until a write works again, and the records
+//   lost meanwhile are counted.
 // The move is one rename and the file may be open meanwhile: whatever the
 // owner still writes through its open handle lands in the previous file.
 // Not thread-safe: one owner, one thread at a time.
@@ -47,9 +48,13 @@ class GrowingFile
     // the failure is to be told, else it is left empty.
     bool Roll(std::uintmax_t size, std::string& tell);
 
-    // A write's outcome. True when the failure is to be told.
-    bool WriteFailed();
-    void WriteWorked() { m_writeFailureTold = false; }
+    // A record that could not be written, and why: it is counted lost, and the
+    // first failure of a spell is told on screen (TellFileFailure). True then,
+    // for the owner to log it as well.
+    bool WriteFailed(const std::string& reason);
+    // A record written: it ends a spell of failures, whose next failure is told
+    // again. Returns how many records the spell lost (0 when there was none).
+    std::uintmax_t WriteWorked();
 
   private:
     bool Move(std::string& tell);
@@ -58,6 +63,7 @@ class GrowingFile
     std::uintmax_t m_retryFrom = 0; // after a failed move: the size of the next try
     bool m_moveFailureTold = false;
     bool m_writeFailureTold = false;
+    std::uintmax_t m_lost = 0; // records lost since the last one written
 };
 
 // Failures to write a growing file that the operator is to see on screen (the

@@ -11,10 +11,12 @@
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/DebugLog.h"
+#include "settings/RepeatLimit.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -33,8 +35,13 @@ constexpr uint32_t kPropertyVendorIdentifier = 120;
 constexpr uint8_t kDataTypeUnsigned = 2;
 constexpr uint32_t kErrorUnknownObject = 31;
 
-void LogWithOctets(const char* text, const uint8_t* npdu, uint16_t length)
+// A message that cannot be read, logged with its octets: the first few of each
+// kind and sender, the rest counted, so that a flood cannot outrun the kept logs.
+void LogWithOctets(const char* text, const uint8_t* npdu, uint16_t length, int networkType, const uint8_t* ip,
+                   const uint8_t* mac)
 {
+    if (!DebugLogTakesRepeat(text, FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6)))
+        return;
     WriteDebugLog(text);
     DumpMemoryToDebugLog(npdu, length);
 }
@@ -162,18 +169,19 @@ void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t 
     const uint16_t consumed = npdu != nullptr ? message.Decode(npdu, length) : 0;
     if (consumed != length || !message.IsValid())
     {
-        LogWithOctets("Err #001. Message can not be decoded.", npdu, npdu != nullptr ? length : 0);
+        LogWithOctets("Err #001. Message can not be decoded.", npdu, npdu != nullptr ? length : 0,
+                      networkType, ip, mac);
         return;
     }
     CBACnetAPINPDU* header = message.GetNPDU();
     if (header == nullptr)
     {
-        LogWithOctets("Err #002. Message NPDU can not be decoded.", npdu, length);
+        LogWithOctets("Err #002. Message NPDU can not be decoded.", npdu, length, networkType, ip, mac);
         return;
     }
     if (!header->IsValid())
     {
-        LogWithOctets("Err #003. Message NPDU can not be decoded.", npdu, length);
+        LogWithOctets("Err #003. Message NPDU can not be decoded.", npdu, length, networkType, ip, mac);
         return;
     }
     const uint8_t type = message.GetPDUType();
@@ -281,12 +289,13 @@ void CQuarrowDlg::OnUnconfirmedRequest(const uint8_t* npdu, uint16_t length, Hea
     CBACnetUnconfirmedRequestPDU* pdu = message->GetPDUUnconfirmedRequest();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #004. Can not decode UnconfirmedRequest Message", npdu, length);
+        LogWithOctets("Err #004. Can not decode UnconfirmedRequest Message", npdu, length, networkType, ip,
+                      mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #005. Invalid UnconfirmedRequest Message", npdu, length);
+        LogWithOctets("Err #005. Invalid UnconfirmedRequest Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (pdu->service_choice == kServiceWhoIsChoice)
@@ -335,12 +344,12 @@ void CQuarrowDlg::OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* head
     CBACnetSimpleAckPDU* pdu = message->GetPDUSimpleAck();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #006. Can not decode SimpleAck Message", npdu, length);
+        LogWithOctets("Err #006. Can not decode SimpleAck Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #007. Invalid SimpleAck Message", npdu, length);
+        LogWithOctets("Err #007. Invalid SimpleAck Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
@@ -358,12 +367,12 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     CBACnetComplexAckPDU* pdu = message->GetPDUComplexAck();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #006. Can not decode ComplexACK Message", npdu, length);
+        LogWithOctets("Err #006. Can not decode ComplexACK Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #007. Invalid ComplexACK Message", npdu, length);
+        LogWithOctets("Err #007. Invalid ComplexACK Message", npdu, length, networkType, ip, mac);
         return;
     }
     const bool stored = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
@@ -374,12 +383,12 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         return;
     if (pdu->service_ack == nullptr)
     {
-        LogWithOctets("Err #008. Can not decode ComplexACK.service_ACK ", npdu, length);
+        LogWithOctets("Err #008. Can not decode ComplexACK.service_ACK ", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->service_ack->IsValid())
     {
-        LogWithOctets("Err #009. Invalid ComplexACK.service_ACK", npdu, length);
+        LogWithOctets("Err #009. Invalid ComplexACK.service_ACK", npdu, length, networkType, ip, mac);
         return;
     }
     const uint16_t network = header->source_network;
@@ -431,7 +440,8 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         auto* ack = dynamic_cast<BACnetReadPropertyConditionalAck*>(pdu->service_ack);
         if (ack == nullptr)
         {
-            LogWithOctets("Err #010. Can not decode ComplexACK.service_ACK ", npdu, length);
+            LogWithOctets("Err #010. Can not decode ComplexACK.service_ACK ", npdu, length, networkType, ip,
+                          mac);
             break;
         }
         // Every value goes under the one item of the request, whatever object the
@@ -471,12 +481,12 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
     CBACnetErrorPDU* pdu = message->GetPDUError();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #012. Can not decode Error Message", npdu, length);
+        LogWithOctets("Err #012. Can not decode Error Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #013. Invalid Error Message", npdu, length);
+        LogWithOctets("Err #013. Invalid Error Message", npdu, length, networkType, ip, mac);
         return;
     }
     std::string request;
@@ -505,12 +515,12 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
     }
     if (pdu->error == nullptr)
     {
-        LogWithOctets("Err #014. Can not decode Error.error", npdu, length);
+        LogWithOctets("Err #014. Can not decode Error.error", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->error->IsValid())
     {
-        LogWithOctets("Err #015. Invalid Error.error", npdu, length);
+        LogWithOctets("Err #015. Invalid Error.error", npdu, length, networkType, ip, mac);
         return;
     }
     const uint32_t code = pdu->error->error_code.value;
@@ -534,12 +544,12 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
     CBACnetRejectPDU* pdu = message->GetPDUReject();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #014. Can not decode Reject Message", npdu, length);
+        LogWithOctets("Err #014. Can not decode Reject Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #015. Invalid Reject Message", npdu, length);
+        LogWithOctets("Err #015. Invalid Reject Message", npdu, length, networkType, ip, mac);
         return;
     }
     std::string request;
@@ -568,12 +578,12 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
     CBACnetAbortPDU* pdu = message->GetPDUAbort();
     if (pdu == nullptr)
     {
-        LogWithOctets("Err #016. Can not decode Abort Message", npdu, length);
+        LogWithOctets("Err #016. Can not decode Abort Message", npdu, length, networkType, ip, mac);
         return;
     }
     if (!pdu->IsValid())
     {
-        LogWithOctets("Err #017. Invalid Abort Message", npdu, length);
+        LogWithOctets("Err #017. Invalid Abort Message", npdu, length, networkType, ip, mac);
         return;
     }
     std::string request;

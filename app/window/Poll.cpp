@@ -2,6 +2,8 @@
 // data links received and hands it to the receive dispatch.
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "mstp/MSTPStack.h"
+#include "settings/DebugLog.h"
 
 void CQuarrowDlg::OnTimer(unsigned id)
 {
@@ -18,6 +20,10 @@ void CQuarrowDlg::OnTimer(unsigned id)
     }
     case kTimerStatusIcons:
         UpdateStatusIcons();
+        // Counts of unreadable frames whose minute has passed while none came since,
+        // and what happened to the MS/TP frame log (a full disk, written again).
+        FlushDebugLogRepeats();
+        theMSTPStack.ReportFrameLog();
         break;
     case kTimerUpdateCheck:
         CheckForUpdates(true);

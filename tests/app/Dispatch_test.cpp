@@ -2,13 +2,16 @@
 // counters, with the exact texts; answers that match no request change nothing.
 #include "AppTestSupport.h"
 
+#include "app/Resource.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/NetworkStats.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/NetworkTypes.h"
+#include "settings/Folders.h"
 
+#include <fstream>
 #include <functional>
 
 using namespace HCWBACnetAPI;
@@ -466,6 +469,62 @@ TEST_F(DispatchTest, WhatCannotBeDecodedIsLoggedWithItsOctetsAndNotCounted)
         << log.substr(logSize);
     EXPECT_GT(main->Pending().ReplyLength(), 0);
     EXPECT_EQ(Count(CNetworkStats::UnknownPDU), 0u);
+}
+
+// A clock the flood test moves: seconds after the fixed time.
+std::time_t g_floodSeconds = 0;
+std::time_t FloodClock()
+{
+    return apptest::FixedTime() + g_floodSeconds;
+}
+
+TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheKeptLogsSurvive)
+{
+    // A crashed run's log, kept, and a limit a flood of whole dumps would pass a hundred times.
+    const std::string crashed = productFolder + "Debuglog.1.txt";
+    std::ofstream(crashed, std::ios::binary) << "the crashed run's last entries";
+    SetGrowingFileLimit(64 * 1024);
+    struct Limit
+    {
+        ~Limit() { SetGrowingFileLimit(kGrowingFileLimit); }
+    } restore;
+    g_floodSeconds = 0;
+    SetDebugLogClock(&FloodClock);
+
+    // Full-size answers that run on past their end: 1476 octets that cannot be decoded.
+    Octets unreadable = Take(buf, api.SimpleAckPDU(buf, sizeof buf, 5, 15));
+    unreadable.resize(1476, 0);
+    const uint8_t flooder[6] = {127, 0, 73, 9, 0xBA, 0xC1};
+    for (int i = 0; i < 1243; ++i)
+        Receive(unreadable, flooder);
+    Receive(unreadable, kOtherIP); // another sender's are dumped whole
+    g_floodSeconds = 59;
+    Receive(unreadable, flooder); // within the minute: counted
+    g_floodSeconds = 60;
+    Receive(unreadable, flooder); // the minute passed: the count is written, this one counted
+    const std::string text = "] Err #001. Message can not be decoded. ";
+    EXPECT_NE(DebugLog().find(text + "1,241 more frames of this kind from 127.0.73.9"), std::string::npos);
+    // The flood stops: the count left is written at the tick a minute after it began.
+    g_floodSeconds = 119;
+    main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+    EXPECT_EQ(DebugLog().find(text + "1 more frame of"), std::string::npos);
+    g_floodSeconds = 120;
+    main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+
+    const std::string log = DebugLog();
+    auto occurrences = [&log](const std::string& what)
+    {
+        size_t count = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences("Dumping memory, Size=[1476]"), 4u); // three of the flooder, one of the other
+    EXPECT_EQ(occurrences(text + "1,241 more frames of this kind from 127.0.73.9"), 1u);
+    EXPECT_EQ(occurrences(text + "1 more frame of this kind from 127.0.73.9"), 1u);
+    EXPECT_EQ(occurrences("more frame"), 2u) << log;
+    EXPECT_EQ(apptest::ReadFile(crashed), "the crashed run's last entries");
+    EXPECT_LT(log.size(), 64u * 1024u);
 }
 
 } // namespace

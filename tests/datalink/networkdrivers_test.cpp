@@ -315,6 +315,25 @@ TEST_F(RecordedCapture, PollHandsTheBACnetFramesUpwardsAndDumpsThem)
                                    14 + 20 + 4, 14 + 20 + 8, 14 + 20 + 8, 14 + 20 + 8}));
 }
 
+TEST_F(RecordedCapture, AFloodOfFramesTheDriverCannotReadIsLoggedAFewTimesThenCounted)
+{
+    // Datagrams whose BVLC length runs past their end, all from one sender.
+    const std::vector<RecordedFrame> flood(40, Udp(Hex("81 0b 00 40 01 00 10 08")));
+    ASSERT_TRUE(Replay(flood));
+    ReceivedList received;
+    EXPECT_EQ(driver.Poll(&received, &CollectNpdu), 0);
+    FlushDebugLogRepeats(true); // the end of the run: the count left is written
+    const std::string log = DebugLog();
+    size_t whole = 0;
+    for (size_t at = log.find("] Networking: Frame of "); at != std::string::npos;
+         at = log.find("] Networking: Frame of ", at + 1))
+        ++whole;
+    EXPECT_EQ(whole, 3u) << log;
+    const std::regex counted("\\] Networking: Frame dropped, [^\r]*\\. 37 more frames of this kind from "
+                             "10\\.201\\.0\\.1\r\n");
+    EXPECT_TRUE(std::regex_search(log + "\r\n", counted)) << log;
+}
+
 TEST_F(RecordedCapture, ADumpPastTheLimitIsKeptAsThePreviousFileAndANewOneStarts)
 {
     theSettings.trafficLogging = 1;

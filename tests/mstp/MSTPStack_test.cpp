@@ -2,13 +2,19 @@
 // data frames both ways, bad frames, the send queue and the frame log.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "MSTPNodeFixture.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
+#include "settings/GrowingFile.h"
+#include "tests/SmallDisk.h"
 #include "tests/xmlprofile/TestFiles.h"
 
 using namespace mstptest;
@@ -461,18 +467,30 @@ TEST_F(MSTPFrameLogTest, AStartKeepsThePreviousRunsLogAndPastTheLimitItMovesBetw
         line.Feed(token);
     RunFor(20);
     node.Stop();
-    // Frames 6 to 10 in the kept file, 11 and 12 in the new one: each file
-    // starts and ends between two frames.
+    // The log's own thread moves the file, and the node takes the new one over
+    // at the first boundary after: where the files part depends on when that
+    // thread is done. Whatever it is, the previous run's log is kept further
+    // back, each file starts and ends between two frames, the first move came
+    // after the fifth frame, and the files hold every frame once, in order.
     const std::string frame = ToHex(token) + " ";
-    auto frames = [&](int count)
+    std::vector<std::string> files; // the oldest first, the current one last
+    for (int generation = kKeptFiles; generation >= 1; --generation)
+        if (std::filesystem::exists(KeptFilePath(path, generation)))
+            files.push_back(testfiles::ReadAll(KeptFilePath(path, generation)));
+    files.push_back(testfiles::ReadAll(path));
+    ASSERT_GE(files.size(), 3u);
+    EXPECT_EQ(files[0], "the previous run");
+    std::string all;
+    for (size_t i = 1; i < files.size(); ++i)
     {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += frame;
-        return text;
-    };
-    EXPECT_EQ(testfiles::ReadAll(previous), frames(5));
-    EXPECT_EQ(testfiles::ReadAll(path), frames(2));
+        EXPECT_EQ(files[i].size() % frame.size(), 0u) << "file " << i << ": " << files[i];
+        all += files[i];
+    }
+    EXPECT_GE(files[1].size(), 5 * frame.size()) << files[1];
+    std::string twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve += frame;
+    EXPECT_EQ(all, twelve);
     // The debug log is bounded by the same small limit: the latest of the two lines is there.
     EXPECT_GE(Logged("MSTP: Frame log \"" + path + "\" passed 100 octets, kept as \"" + previous + "\""), 1u)
         << testfiles::ReadAll(GetDebugLogPath());
@@ -518,4 +536,128 @@ TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)
     node.Stop();
     EXPECT_EQ(Logged("MSTP: Frame log \"" + path + "\" cannot be written: No space left on device"), 1u)
         << testfiles::ReadAll(GetDebugLogPath());
+}
+
+TEST_F(MSTPFrameLogTest, AFullDiskIsToldOncePerSpellTheLogKeepsWholeFramesAndTheGapIsCounted)
+{
+    // Frames of about 1.5 kilobytes of text: none fits into the slack the log's
+    // last page has when the disk runs full.
+    const Bytes big = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 6, 5, Bytes(501, 0xA5));
+    const std::string frame = ToHex(big) + " ";
+    const std::string disk = dir.File("disk");
+    const std::string out = dir.File("out") + "/";
+    std::filesystem::create_directories(disk);
+    std::filesystem::create_directories(out);
+    const std::string log = disk + "/mstp_log.txt";
+    const std::string filler = disk + "/filler";
+    TakeFileFailures(); // those of earlier tests
+    const smalldisk::Outcome outcome =
+        smalldisk::RunOnSmallDisk(disk, 64 * 1024,
+                                  [&]
+                                  {
+                                      StartAt(3, 3, 1, log.c_str());
+                                      // Frames written, then a spell of a full disk, each time as many lost
+                                      // as fed.
+                                      const int spells[][2] = {{2, 3}, {3, 2}};
+                                      for (const auto& spell : spells)
+                                      {
+                                          for (int i = 0; i < spell[0]; ++i)
+                                              line.Feed(big);
+                                          RunFor(spell[0] + 2);
+                                          if (!smalldisk::Fill(filler))
+                                              return 3;
+                                          for (int i = 0; i < spell[1]; ++i)
+                                              line.Feed(big);
+                                          RunFor(spell[1] + 2);
+                                          std::filesystem::remove(filler);
+                                      }
+                                      line.Feed(big);
+                                      RunFor(3);
+                                      node.ReportFrameLog();
+                                      node.Stop();
+                                      std::ofstream told(out + "told.txt");
+                                      for (const FileFailure& failure : TakeFileFailures())
+                                          told << failure.path << ": " << failure.reason << "\n";
+                                      std::filesystem::copy_file(log, out + "mstp_log.txt");
+                                      return 0;
+                                  });
+    if (outcome.status == smalldisk::kCannotMount)
+        GTEST_SKIP() << "no small disk of the test's own: " << outcome.skipped;
+    ASSERT_EQ(outcome.status, 0) << outcome.skipped;
+
+    // Told on screen once per spell, with the file and the reason.
+    EXPECT_EQ(testfiles::ReadAll(out + "told.txt"),
+              log + ": No space left on device\n" + log + ": No space left on device\n");
+    // The log holds the frames written, whole, one after the other.
+    std::string written;
+    for (int i = 0; i < 2 + 3 + 1; ++i)
+        written += frame;
+    const std::string kept = testfiles::ReadAll(out + "mstp_log.txt");
+    EXPECT_EQ(kept.size(), written.size());
+    EXPECT_TRUE(kept == written) << "the frames are not whole";
+    // Each spell is noted once when it begins, and the count of its lost frames when it ends.
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" cannot be written: No space left on device"), 2u);
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 3 frame(s) lost since it could not be"),
+              1u)
+        << testfiles::ReadAll(GetDebugLogPath());
+    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 2 frame(s) lost since it could not be"),
+              1u);
+}
+
+TEST_F(MSTPFrameLogTest, TheLogRollsOverOnItsOwnThreadWhileTheNodeAnswersAPoll)
+{
+    const Bytes poll = MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1);
+    const Bytes answer = MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3);
+    SetGrowingFileLimit(20); // passed by the first poll and its answer
+    // The test's thread drives the node's steps: it is the node's thread.
+    const std::thread::id nodeThread = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable wake;
+    bool reached = false;
+    bool onTheNodesThread = false;
+    bool release = false;
+    CMSTPFrameLog::SetRollHook(
+        [&]
+        {
+            std::unique_lock<std::mutex> held(lock);
+            reached = true;
+            onTheNodesThread = std::this_thread::get_id() == nodeThread;
+            wake.notify_all();
+            // The roll is held until the node has answered the next poll (a
+            // roll on the node's own thread cannot wait for that).
+            if (!onTheNodesThread)
+                wake.wait(held, [&] { return release; });
+        });
+    // Whatever fails, the roll is let go and the node stopped before the test's state goes.
+    struct Release
+    {
+        std::function<void()> done;
+        ~Release() { done(); }
+    } letGo{[&]
+            {
+                {
+                    const std::lock_guard<std::mutex> held(lock);
+                    release = true;
+                }
+                wake.notify_all();
+                node.Stop();
+                CMSTPFrameLog::SetRollHook(nullptr);
+            }};
+
+    StartAt(3, 3, 1, path.c_str());
+    line.Feed(poll);
+    ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+    {
+        std::unique_lock<std::mutex> held(lock);
+        // A guard against a hang, not a measure of speed.
+        ASSERT_TRUE(wake.wait_for(held, std::chrono::minutes(1), [&] { return reached; })) << "no roll";
+    }
+    EXPECT_FALSE(onTheNodesThread) << "the node's thread moved the file";
+    // Mid-roll, the next poll is answered; it goes into the file being moved.
+    line.Feed(poll);
+    EXPECT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+    letGo.done();
+    const std::string exchange = ToHex(poll) + " \nTX: " + ToHex(answer) + " \nRX: ";
+    EXPECT_EQ(testfiles::ReadAll(previous), exchange + exchange);
+    EXPECT_EQ(testfiles::ReadAll(path), "");
 }
