@@ -393,6 +393,7 @@ class CQuarrowDlg : public CResizeDlg
             Device,
         } kind = NoAnswer;
         uint32_t instance = 0; // the device that named itself
+        std::string notSent;   // why the read could not be sent; empty when it was
     };
     IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
     // The link and address of a record, as the devices heard are kept by.

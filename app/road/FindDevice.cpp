@@ -132,8 +132,14 @@ CQuarrowDlg::IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at,
     if (length == 0)
         return answer;
     SetStatus(RequestStatusText("ReadProperty", at) + " to " + DeviceAddressText(at), 3);
-    m_drivers.Send(request, length, at.mac, at.ip, static_cast<NetworkType>(at.networkType),
-                   at.ip != nullptr ? RequestPort(at) : 0);
+    if (!m_drivers.Send(request, length, at.mac, at.ip, static_cast<NetworkType>(at.networkType),
+                        at.ip != nullptr ? RequestPort(at) : 0))
+    {
+        // Not sent: nothing is waited for.
+        m_pending.SetChecksIdentity(false);
+        answer.notSent = m_drivers.LastSendError();
+        return answer;
+    }
     const bool answered = WaitForResponse(theSettings.requestTimeout);
     m_pending.SetChecksIdentity(false);
     if (!answered)
@@ -179,9 +185,12 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic)
         tried += "was answered by device " + std::to_string(answer.instance) + ".";
     else if (answer.kind == IdentityAnswer::Refused)
         tried += "was refused too.";
+    else if (!answer.notSent.empty())
+        tried += "could not be sent: " + answer.notSent + ".";
     else if (!confirmed)
         tried += "got no answer.";
-    if (answer.kind != IdentityAnswer::Device)
+    // A read that could not be sent leaves no Who-Is to send there either.
+    if (answer.kind != IdentityAnswer::Device && answer.notSent.empty())
     {
         m_awaitedIAm.from = object;
         m_awaitedIAm.armed = true;
