@@ -5,6 +5,8 @@
 #include "tests/app/RoadTestSupport.h"
 
 #include "app/commands/MainCommands.h"
+#include "app/dialogs/WhoIsDlg.h"
+#include "app/road/Destination.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,38 +42,76 @@ class LinkRoadTest : public RoadTest
 
 // A request to an address a loopback-bound socket cannot send to fails at once,
 // told with the system's reason and the address, without waiting out the
-// time-out; the socket stays open and the next request is answered.
+// time-out, on each road that sends to an address: the request road, the identity
+// read before a request to a typed address, and the operator's Who-Is to one
+// address. The socket stays open and the next request is answered.
 TEST_F(LinkRoadTest, ARefusedSendFailsAloneAndTheNextRequestIsAnswered)
 {
+    struct Road
+    {
+        const char* name;
+        const char* description;
+        const char* told;
+        std::function<bool(CQuarrowDlg&, BACnetTreeObject&)> send;
+    };
+    const Road roads[] = {
+        {"request", "Request not sent", "was not sent: Invalid argument: 255.0.73.2.",
+         [&](CQuarrowDlg& main, BACnetTreeObject& refused)
+         {
+             uint8_t request[64];
+             HCWBACnetAPI::BACnetPrimitiveObjectIdentifier identifier(8, deviceInstance);
+             const uint16_t length = main.Api().ReadProperty(request, sizeof request, 0, nullptr, 0,
+                                                             &identifier, kObjectName, false, 0);
+             main.SetBusy(true);
+             return length > 0 && main.SendAndWait(request, length, refused, false);
+         }},
+        {"identity", kDeviceNotFoundText, "could not be sent: Invalid argument: 255.0.73.2.",
+         [](CQuarrowDlg& main, BACnetTreeObject& refused)
+         { return main.ReadProperty(false, &refused, true, false, 0); }},
+        {"who-is", "Request not sent", "The Who-Is was not sent: Invalid argument: 255.0.73.2.",
+         [&](CQuarrowDlg& main, BACnetTreeObject&)
+         {
+             h.ExpectDialog(
+                 CWhoIsDlg::kCaption,
+                 [&](ui::Dialog& d)
+                 {
+                     h.RunFor(ui::Millis(1));
+                     h.Click(d, CWhoIsDlg::IDC_IP_BROADCAST);
+                     h.RunPending();
+                     d.GetItem<ui::IpAddressField>(CWhoIsDlg::IDC_IP_ADDRESS)->SetFromText("255.0.73.2");
+                     h.Click(d, ui::IDOK);
+                 });
+             return main.WhoIs(0, 0, 4194303, false);
+         }},
+    };
     StartSim();
     Run(
         [&](CQuarrowDlg& main)
         {
             const ui::TreeItem device = Discover(main);
             ASSERT_TRUE(device);
-            BACnetTreeObject refused = Describe(main, device);
-            const uint8_t unreachable[4] = {255, 0, 73, 2};
-            std::memcpy(refused.ipAddress, unreachable, 4);
-            refused.ip = refused.ipAddress;
-            refused.property = kObjectName;
-            uint8_t request[64];
-            HCWBACnetAPI::BACnetPrimitiveObjectIdentifier identifier(8, deviceInstance);
-            const uint16_t length = main.Api().ReadProperty(request, sizeof request, 0, nullptr, 0,
-                                                            &identifier, kObjectName, false, 0);
-            ASSERT_GT(length, 0);
-            const auto before = h.GetClock().Now();
-            main.SetBusy(true);
-            EXPECT_FALSE(main.SendAndWait(request, length, refused, false));
-            EXPECT_LT(h.GetClock().Now() - before, std::chrono::seconds(1)) << "the time-out was waited out";
-            const auto rows = ErrorRows(main);
-            ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].first, "Request not sent");
-            EXPECT_NE(rows[0].second.find("was not sent: Invalid argument: 255.0.73.2."), std::string::npos)
-                << rows[0].second;
-            EXPECT_TRUE(main.Drivers().IsSocketOpen());
+            for (const Road& road : roads)
+            {
+                SCOPED_TRACE(road.name);
+                main.ErrorList().List().DeleteAllItems();
+                BACnetTreeObject refused = Describe(main, device);
+                const uint8_t unreachable[4] = {255, 0, 73, 2};
+                std::memcpy(refused.ipAddress, unreachable, 4);
+                refused.ip = refused.ipAddress;
+                refused.property = kObjectName;
+                const auto before = h.GetClock().Now();
+                EXPECT_FALSE(road.send(main, refused));
+                EXPECT_LT(h.GetClock().Now() - before, std::chrono::seconds(1))
+                    << "the time-out was waited out";
+                const auto rows = ErrorRows(main);
+                ASSERT_EQ(rows.size(), 1u);
+                EXPECT_EQ(rows[0].first, road.description);
+                EXPECT_NE(rows[0].second.find(road.told), std::string::npos) << rows[0].second;
+                EXPECT_TRUE(main.Drivers().IsSocketOpen());
 
-            EXPECT_TRUE(ReadName(main, device)) << DebugLog();
-            EXPECT_EQ(ErrorRows(main).size(), 1u);
+                EXPECT_TRUE(ReadName(main, device)) << DebugLog();
+                EXPECT_EQ(ErrorRows(main).size(), 1u);
+            }
         });
 }
 
