@@ -76,11 +76,18 @@ ReceivedFrame Malformed(FrameFault fault)
 constexpr uint8_t kNoIP[4] = {0, 0, 0, 0};
 constexpr uint8_t kAllOnesIP[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
-// Whether a datagram to this IPv4 destination was sent to the program: to its own
-// address, or to a broadcast it listens on (all ones, or its subnet's).
-bool SentToProgram(const uint8_t* destination, const ReceiveFilter& filter)
+constexpr uint8_t kBroadcastMAC[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Whether a datagram to this IPv4 destination, in a frame to this MAC, was sent
+// to the program. A frame to the broadcast MAC is taken whatever its IPv4
+// destination: a device whose netmask is wrong broadcasts to another mask's
+// broadcast address, and finding it is part of commissioning. A frame to the
+// adapter's own MAC was sent to the program when its destination is the
+// program's own address or a broadcast it listens on (all ones, or its
+// subnet's); one to another address of the adapter was not.
+bool SentToProgram(const uint8_t* destinationMAC, const uint8_t* destination, const ReceiveFilter& filter)
 {
-    if (std::memcmp(filter.ownIP, kNoIP, 4) == 0)
+    if (std::memcmp(destinationMAC, kBroadcastMAC, 6) == 0 || std::memcmp(filter.ownIP, kNoIP, 4) == 0)
         return true;
     if (std::memcmp(destination, filter.ownIP, 4) == 0 || std::memcmp(destination, kAllOnesIP, 4) == 0)
         return true;
@@ -102,7 +109,7 @@ ReceivedFrame ParseIPv4(const uint8_t* frame, uint32_t capturedLength, const Rec
         return Malformed(FrameFault::IPHeaderLengthTooSmall);
     if (headerLength > available)
         return Malformed(FrameFault::IPHeaderCut);
-    if (ip[9] != kProtocolUDP || !SentToProgram(ip + 16, filter))
+    if (ip[9] != kProtocolUDP || !SentToProgram(frame, ip + 16, filter))
         return Verdict(FrameKind::Ignored);
     const uint32_t totalLength = Word(ip + 2);
     // Fragments go to the reassembler whole: only the first one holds the

@@ -47,10 +47,13 @@ struct ReceiveFilter
     bool ipEnabled = false;
     bool ethernetEnabled = false;
     // BACnet/IP: the program's own IPv4 address and the directed broadcast of its
-    // subnet. A datagram to any other address (another program on this computer,
-    // another address of the adapter) was not sent to the program, even though the
-    // adapter saw it. All zeros: not known, so every destination is taken (a
-    // replayed capture without an address of its own).
+    // subnet. A datagram in a frame to the adapter's own MAC with any other
+    // destination (another program on this computer, another address of the
+    // adapter) was not sent to the program, even though the adapter saw it; a
+    // frame to the broadcast MAC is taken whatever its destination (a device
+    // whose netmask is wrong broadcasts to another mask's broadcast address). All
+    // zeros: not known, so every destination is taken (a replayed capture without
+    // an address of its own).
     uint8_t ownIP[4] = {};
     uint8_t directedBroadcast[4] = {};
 };

@@ -4,6 +4,7 @@
 #include "datalink/NetworkDrivers.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,9 +60,12 @@ CNetworkDrivers::~CNetworkDrivers()
 
 bool CNetworkDrivers::Connect()
 {
+    bool reopened = true;
     const bool captureWanted = theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth;
-    if (!captureWanted && m_capture.IsOpen())
+    if (!captureWanted && (m_capture.IsOpen() || m_lostCapture.lost))
         Disconnect();
+    else if (captureWanted && m_lostCapture.lost)
+        reopened = !ReopenDue(m_lostCapture) || ReopenCapture();
     else if (captureWanted && !m_capture.IsOpen() && !ConnectCapture())
         return false;
     // The UDP socket serves BACnet/IP alone: BACnet Ethernet works on an adapter
@@ -70,10 +74,21 @@ bool CNetworkDrivers::Connect()
     {
         m_socket.Close();
         m_socketTried = false;
+        m_lostSocket = {};
+    }
+    else if (m_lostSocket.lost)
+    {
+        if (ReopenDue(m_lostSocket))
+        {
+            if (m_socket.Open("255.255.255.255", theSettings.bacnet_port, AdapterAddress().c_str()))
+                LinkBack(m_lostSocket);
+            else
+                reopened = false;
+        }
     }
     else if (m_capture.IsOpen() && !m_socket.IsOpen() && !m_socketTried && !OpenSocket())
         return false;
-    return ConnectMSTP();
+    return ConnectMSTP() && reopened;
 }
 
 // Opens the capture, reads the adapter's MAC and, for BACnet/IP, opens the
@@ -128,28 +143,41 @@ bool CNetworkDrivers::OpenSocket()
     return true;
 }
 
-// Stops, starts or restarts the MS/TP node as its settings ask.
+// Stops, starts or restarts the MS/TP node as its settings ask. A node whose
+// line failed is a lost link: started again at most every kReopenSeconds, its
+// flag kept.
 bool CNetworkDrivers::ConnectMSTP()
 {
     if (!theSettings.bEnabledBACnetMSTP)
     {
         theMSTPStack.Stop();
         ClearMSTPReceiveQueue();
+        m_lostSerial = {};
         return true;
     }
     const int port = theSettings.iMSTPCommPort;
+    if (theMSTPStack.LineFailed())
+    {
+        // Read before the stop, which forgets it; the node's thread has left its loop.
+        const std::string reason = theMSTPStack.LineFailure();
+        theMSTPStack.Stop();
+        LinkLost(m_lostSerial, "MS/TP on COM" + std::to_string(port), reason);
+    }
+    if (m_lostSerial.lost)
+    {
+        if (!ReopenDue(m_lostSerial))
+            return true;
+        if (!StartMSTP())
+            return false;
+        LinkBack(m_lostSerial);
+        return true;
+    }
     const int baud = theSettings.iMSTPBaudRate;
     const uint8_t station = theSettings.iMSTPMacAddress;
     if (theMSTPStack.IsPortOpen() && theMSTPStack.IsRunning() && theMSTPStack.PortNumber() == port &&
         theMSTPStack.BaudRate() == baud && theMSTPStack.TS == station)
         return true;
-
-    theMSTPStack.Stop();
-    ClearMSTPReceiveQueue();
-    std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
-    const std::string log = DocumentsFile("mstp_log.txt");
-    if (!theMSTPStack.Start(&MSTPStackCallBack, port, baud, station, theSettings.trafficLogging, 0,
-                            log.c_str()))
+    if (!StartMSTP())
     {
         theSettings.bEnabledBACnetMSTP = 0;
         WriteDebugLog("ERR. #006 - Can not open serial port, port=[%d] baud=[%d] mac=[0x%02X]", port, baud,
@@ -160,6 +188,101 @@ bool CNetworkDrivers::ConnectMSTP()
     }
     m_serialError.clear();
     return true;
+}
+
+bool CNetworkDrivers::StartMSTP()
+{
+    theMSTPStack.Stop();
+    ClearMSTPReceiveQueue();
+    std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
+    const std::string log = DocumentsFile("mstp_log.txt");
+    return theMSTPStack.Start(&MSTPStackCallBack, theSettings.iMSTPCommPort, theSettings.iMSTPBaudRate,
+                              theSettings.iMSTPMacAddress, theSettings.trafficLogging, 0, log.c_str());
+}
+
+bool CNetworkDrivers::ReopenCapture()
+{
+    const std::string adapter = AdapterName();
+    if (!m_capture.Open(adapter))
+        return false;
+    ReadOwnIPAddress();
+    if (m_connected != nullptr)
+        m_connected();
+    uint8_t mac[6];
+    if (GetAdapterMACAddress(adapter.c_str(), mac))
+        std::memcpy(m_ownMAC, mac, sizeof m_ownMAC);
+    LinkBack(m_lostCapture);
+    return true;
+}
+
+void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const std::string& reason)
+{
+    if (link.lost)
+        return;
+    link.lost = true;
+    link.name = name;
+    link.tries = 0;
+    link.nextTry = std::chrono::steady_clock::now();
+    WriteDebugLog("Networking: %s lost: %s; it is opened again every %d seconds", name.c_str(),
+                  reason.c_str(), kReopenSeconds);
+    m_losses.push_back(LinkLoss{name, reason});
+}
+
+void CNetworkDrivers::LinkBack(LostLink& link)
+{
+    WriteDebugLog("Networking: %s opened again, at try %u", link.name.c_str(), link.tries);
+    link = {};
+}
+
+bool CNetworkDrivers::ReopenDue(LostLink& link)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < link.nextTry)
+        return false;
+    link.nextTry = now + std::chrono::seconds(kReopenSeconds);
+    ++link.tries;
+    return true;
+}
+
+std::vector<CNetworkDrivers::LinkLoss> CNetworkDrivers::TakeLinkLosses()
+{
+    std::vector<LinkLoss> taken;
+    taken.swap(m_losses);
+    return taken;
+}
+
+bool CNetworkDrivers::IsLinkLost(int networkType) const
+{
+    switch (networkType)
+    {
+    case NETWORK_BACNET_IP:
+        return m_lostCapture.lost || m_lostSocket.lost;
+    case NETWORK_BACNET_ETHERNET:
+        return m_lostCapture.lost;
+    case NETWORK_BACNET_MSTP:
+        return m_lostSerial.lost;
+    default:
+        return false;
+    }
+}
+
+void CNetworkDrivers::CaptureLost()
+{
+    const std::string reason = m_capture.ErrorText();
+    m_capture.Close();
+    m_reassembler.Clear();
+    LinkLost(m_lostCapture, "Capture on " + AdapterName(), reason);
+}
+
+void CNetworkDrivers::CheckSocket()
+{
+    if (!m_socket.IsOpen() || m_socket.DiscardPending())
+        return;
+    const std::string reason = std::strerror(m_socket.Failure());
+    m_socket.Close();
+    LinkLost(m_lostSocket,
+             "BACnet/IP socket on " + AdapterAddress() + ":" + std::to_string(theSettings.bacnet_port),
+             reason);
 }
 
 void CNetworkDrivers::ReadOwnIPAddress()
@@ -177,6 +300,13 @@ void CNetworkDrivers::ForgetLinkFailures()
 {
     m_captureError.clear();
     m_serialError.clear();
+    // A lost link is opened at the next connect as a link the operator asked
+    // for: a failure then is told as a link that cannot be opened.
+    m_lostCapture = {};
+    if (m_lostSocket.lost)
+        m_socketTried = false;
+    m_lostSocket = {};
+    m_lostSerial = {};
 }
 
 bool CNetworkDrivers::Disconnect()
@@ -186,6 +316,9 @@ bool CNetworkDrivers::Disconnect()
     m_dumpFailed = false;
     m_dumpStarted = false;
     m_capture.Close();
+    m_replaying = false;
+    m_lostCapture = {};
+    m_lostSocket = {};
     m_socketTried = false;
     const bool wasOpen = m_socket.IsOpen();
     const bool closed = m_socket.Close();
@@ -200,23 +333,30 @@ bool CNetworkDrivers::ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6
     std::memcpy(m_ownMAC, ownMAC, sizeof m_ownMAC);
     ReadOwnIPAddress();
     m_socketTried = true; // a replay sends nothing
+    m_replaying = true;
     return true;
 }
 
 int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
 {
-    if (!Connect())
-        return 0;
+    // A link that cannot be connected leaves the others to be read.
+    Connect();
     int handed = 0;
-    if (theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth)
+    if ((theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth) && m_capture.IsOpen())
     {
         for (;;)
         {
             CapturedFrame frame;
             const int read = m_capture.Next(frame);
-            // A failed read ends the poll, MS/TP included.
-            if (read < 0)
+            // A failed read of a recording ends the poll, MS/TP included; a live
+            // capture that fails is lost, and opened again by a later connect.
+            if (read < 0 && m_replaying)
                 return handed;
+            if (read < 0)
+            {
+                CaptureLost();
+                break;
+            }
             Idle();
             if (read == 0)
                 break;
@@ -224,6 +364,7 @@ int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
                 ++handed;
         }
     }
+    CheckSocket();
     if (theSettings.bEnabledBACnetMSTP && theMSTPStack.IsRunning())
         handed += DrainMSTPQueue(context, callback);
     return handed;
@@ -363,30 +504,42 @@ void CNetworkDrivers::Idle() const
 bool CNetworkDrivers::Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
                            const uint8_t* destinationIP, NetworkType type, uint16_t destinationPort)
 {
+    m_sendError.clear();
     if (npdu == nullptr || length == 0)
+    {
+        m_sendError = "nothing to send";
         return false;
+    }
     const bool all = type == NETWORK_ALL;
-    bool sent = false;
+    bool tried = false;
+    bool failed = false;
+    // Each link tries its frame whatever became of the others'.
     if ((type == NETWORK_BACNET_ETHERNET || all) && theSettings.bEnabledBACnetEth)
     {
-        if (!SendEthernet(destinationMAC, npdu, length))
-            return false;
-        sent = true;
+        failed |= !SendEthernet(destinationMAC, npdu, length);
+        tried = true;
     }
     if ((type == NETWORK_BACNET_IP || all) && theSettings.bEnabledBACnetIP)
     {
-        if (!SendIP(destinationIP, npdu, length, destinationPort))
-            return false;
-        sent = true;
+        failed |= !SendIP(destinationIP, npdu, length, destinationPort);
+        tried = true;
     }
     if ((type == NETWORK_BACNET_MSTP || all) && theSettings.bEnabledBACnetMSTP)
     {
-        if (!SendMSTP(destinationMAC, npdu, length))
-            return false;
-        sent = true;
+        failed |= !SendMSTP(destinationMAC, npdu, length);
+        tried = true;
     }
     // A disabled or unknown link sent nothing, which is no success.
-    return sent;
+    if (!tried)
+        m_sendError = all ? "no link is enabled" : "the link is not enabled";
+    return tried && !failed;
+}
+
+void CNetworkDrivers::SendFailed(const std::string& reason, const std::string& destination)
+{
+    if (!m_sendError.empty())
+        m_sendError += "; ";
+    m_sendError += reason + ": " + destination;
 }
 
 void CNetworkDrivers::Withdraw(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
@@ -400,41 +553,85 @@ bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, 
                              uint16_t destinationPort)
 {
     uint8_t datagram[kMaxBuiltFrame];
-    const size_t size = BuildBVLCDatagram(destinationIP == nullptr, npdu, length, datagram, sizeof datagram);
-    if (size == 0)
-        return false;
     char destination[16] = "255.255.255.255";
     if (destinationIP != nullptr)
         std::snprintf(destination, sizeof destination, "%u.%u.%u.%u", destinationIP[0], destinationIP[1],
                       destinationIP[2], destinationIP[3]);
+    const size_t size = BuildBVLCDatagram(destinationIP == nullptr, npdu, length, datagram, sizeof datagram);
+    if (size == 0)
+    {
+        SendFailed("the NPDU does not fit in a BACnet/IP datagram", destination);
+        return false;
+    }
+    if (!m_socket.IsOpen())
+    {
+        SendFailed(m_lostSocket.lost ? "the BACnet/IP socket is lost and not yet open again"
+                                     : "the BACnet/IP socket is not open",
+                   destination);
+        return false;
+    }
     // A broadcast goes to the link's own port; a device to the port of its B/IP address.
     const uint16_t port =
         destinationIP != nullptr && destinationPort != 0 ? destinationPort : theSettings.bacnet_port;
-    return m_socket.SendTo(destination, port, datagram, static_cast<int>(size)) > 0;
+    if (m_socket.SendTo(destination, port, datagram, static_cast<int>(size)) > 0)
+        return true;
+    // The datagram alone failed: the socket stays open for the next one.
+    const char* reason = std::strerror(m_socket.LastSendError());
+    SendFailed(reason, destination);
+    WriteDebugLog("Networking: Datagram to %s:%u not sent: %s", destination, static_cast<unsigned>(port),
+                  reason);
+    return false;
 }
 
 bool CNetworkDrivers::SendEthernet(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length)
 {
     uint8_t frame[kMaxBuiltFrame];
     const size_t size = BuildEthernetFrame(destinationMAC, m_ownMAC, npdu, length, frame, sizeof frame);
+    char destination[18] = "FF:FF:FF:FF:FF:FF";
+    if (destinationMAC != nullptr)
+        std::snprintf(destination, sizeof destination, "%02X:%02X:%02X:%02X:%02X:%02X", destinationMAC[0],
+                      destinationMAC[1], destinationMAC[2], destinationMAC[3], destinationMAC[4],
+                      destinationMAC[5]);
     if (size == 0)
+    {
+        SendFailed("the NPDU does not fit in an Ethernet frame", destination);
         return false;
+    }
+    // A frame the adapter refuses fails alone: the capture stays open.
     const bool connected = Connect();
     if (connected && m_capture.Send(frame, size))
         return true;
-    const std::string error =
-        connected ? m_capture.ErrorText() : std::string("the links could not be connected");
+    std::string error = connected ? m_capture.ErrorText() : std::string("the links could not be connected");
+    if (m_lostCapture.lost)
+        error = "the capture is lost and not yet open again";
     WriteDebugLog("ERR. #040 - Can not send Eth packet. PacketSize=[%d] Error=[%s]", static_cast<int>(size),
                   error.c_str());
+    SendFailed(error, destination);
     return false;
 }
 
 bool CNetworkDrivers::SendMSTP(const uint8_t* destinationMAC, const uint8_t* npdu, uint16_t length)
 {
-    if (!theSettings.bEnabledBACnetMSTP)
-        return false;
     const uint8_t station = destinationMAC != nullptr ? destinationMAC[0] : kMSTPBroadcast;
-    return theMSTPStack.Send(station, npdu, length);
+    const std::string destination = "MS/TP station " + std::to_string(station);
+    if (!theSettings.bEnabledBACnetMSTP)
+    {
+        SendFailed("MS/TP is not enabled", destination);
+        return false;
+    }
+    // The node queues the frame for its token; a line write that fails leaves it
+    // running, and a line that hangs up is found by its reads (a lost link).
+    if (theMSTPStack.Send(station, npdu, length))
+        return true;
+    if (m_lostSerial.lost || theMSTPStack.LineFailed())
+        SendFailed("the serial line is lost and not yet open again", destination);
+    else if (!theMSTPStack.IsRunning())
+        SendFailed("the MS/TP node is not running", destination);
+    else if (length > kMSTPMaxSendData)
+        SendFailed("the NPDU does not fit in an MS/TP frame", destination);
+    else
+        SendFailed("the MS/TP send queue is full", destination);
+    return false;
 }
 
 void CNetworkDrivers::DumpPacket(const CapturedFrame& frame)

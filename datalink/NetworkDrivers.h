@@ -3,9 +3,11 @@
 // received through the capture, MS/TP through the node theMSTPStack.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datalink/FrameParser.h"
 #include "datalink/IPReassembler.h"
@@ -29,15 +31,18 @@ class CNetworkDrivers
     void SetConnectedCallback(ConnectedCallback callback) { m_connected = callback; }
 
     // Brings the links in line with theSettings; idempotent. Clears the
-    // enable flag of a link that cannot be opened. True when every step that
-    // ran succeeded.
+    // enable flag of a link that cannot be opened. A link that was open and
+    // failed (LinkLoss) keeps its flag and is opened again here, at most once
+    // every kReopenSeconds. True when every step that ran succeeded.
     bool Connect();
     // Closes the capture, the dump and the socket (MS/TP is left alone): the
     // socket close's result when it was open, else false.
     bool Disconnect();
     // Connects, then hands every received NPDU to the callback: the capture
-    // until it is empty, then the MS/TP receive queue. The number of NPDUs
-    // handed upwards.
+    // until it is empty, then the MS/TP receive queue; a link that could not be
+    // connected leaves the others to be read. A capture whose read fails, a
+    // socket whose receive fails, and an MS/TP node whose line failed are lost
+    // links (TakeLinkLosses). The number of NPDUs handed upwards.
     int Poll(void* context, NetworkReceiveCallback callback);
     // Sleeps until a frame may be waiting on an open link (the capture, the
     // socket or the MS/TP receive queue) or maxMs have passed, whichever is first.
@@ -49,7 +54,9 @@ class CNetworkDrivers
     // destinationPort: the UDP port of a BACnet/IP destination, 0 for the
     // BACnet/IP port of the settings (always so for a broadcast). False when
     // a link failed, or when the chosen link is disabled or unknown (so
-    // nothing was sent).
+    // nothing was sent); LastSendError tells why. A send that fails leaves its
+    // link open: the next one goes out as usual. With NETWORK_ALL a link that
+    // fails does not keep the NPDU from the others.
     bool Send(const uint8_t* npdu, uint16_t length, const uint8_t* destinationMAC,
               const uint8_t* destinationIP, NetworkType type, uint16_t destinationPort = 0);
     // Takes an NPDU sent by Send off every link's send queue that still holds
@@ -100,6 +107,28 @@ class CNetworkDrivers
     // are no longer the reason a link is off.
     void ForgetLinkFailures();
     bool IsSocketOpen() const { return m_socket.IsOpen(); }
+    // Tests: the BACnet/IP socket's descriptor, -1 when it is closed.
+    int SocketDescriptor() const { return m_socket.Descriptor(); }
+
+    // Why the last Send failed, for the operator: the system's or the link's
+    // reason and the destination ("Network is unreachable: 10.0.0.5"), those of
+    // several links joined by "; ". Empty after a send that worked.
+    const std::string& LastSendError() const { return m_sendError; }
+
+    // A link lost while the program ran: its name and the reason it failed.
+    struct LinkLoss
+    {
+        std::string link;
+        std::string reason;
+    };
+    // How often a lost link is tried again.
+    static constexpr int kReopenSeconds = 3;
+    // The links lost since the last call, each loss once: a link that is opened
+    // again and lost again is a new loss.
+    std::vector<LinkLoss> TakeLinkLosses();
+    // Whether the link of this type is lost now and not yet opened again
+    // (BACnet/IP: its capture or its socket; BACnet Ethernet: the capture).
+    bool IsLinkLost(int networkType) const;
 
   private:
     bool ConnectCapture();
@@ -122,6 +151,30 @@ class CNetworkDrivers
     // Opens the dump for the next frame; false when it cannot be opened.
     bool OpenDump();
     void Idle() const;
+    // A link that was open and failed, until it is opened again.
+    struct LostLink
+    {
+        bool lost = false;
+        std::string name;
+        std::chrono::steady_clock::time_point nextTry{};
+        unsigned tries = 0;
+    };
+    // Marks a link lost: logged, and handed to TakeLinkLosses once.
+    void LinkLost(LostLink& link, const std::string& name, const std::string& reason);
+    // A lost link was opened again: logged, and a later failure is a new loss.
+    void LinkBack(LostLink& link);
+    // Whether a lost link is due to be tried again now (then counted as tried).
+    static bool ReopenDue(LostLink& link);
+    // Opens a lost capture again, the dump going on as it was.
+    bool ReopenCapture();
+    // Starts the MS/TP node on the line of the settings.
+    bool StartMSTP();
+    // Marks the capture lost after a failed read (a recording just ends the poll).
+    void CaptureLost();
+    // Marks the socket lost when its receive failed.
+    void CheckSocket();
+    // Adds one link's reason to LastSendError.
+    void SendFailed(const std::string& reason, const std::string& destination);
 
     PacketCapture m_capture;
     PacketDump m_dump;
@@ -139,4 +192,10 @@ class CNetworkDrivers
     uint8_t m_ownMAC[6] = {};
     uint8_t m_ownIP[4] = {};
     uint8_t m_directedBroadcast[4] = {};
+    bool m_replaying = false; // the capture reads a recording (ReplayCapture)
+    std::string m_sendError;
+    LostLink m_lostCapture;
+    LostLink m_lostSocket;
+    LostLink m_lostSerial;
+    std::vector<LinkLoss> m_losses; // not yet taken
 };

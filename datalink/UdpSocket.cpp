@@ -74,41 +74,56 @@ bool UdpSocket::Close()
     // process has handed out again.
     m_socket = -1;
     m_open = false;
+    m_failure = 0;
     return true;
 }
 
 int UdpSocket::SendTo(const char* destIP, uint16_t port, const uint8_t* data, int length)
 {
     if (!MakeAddress(m_destination, destIP, port, false))
+    {
+        m_sendError = EINVAL;
         return 0;
+    }
     return Send(data, length);
 }
 
 int UdpSocket::Send(const uint8_t* data, int length)
 {
     if (m_socket < 0)
+    {
+        m_sendError = EBADF;
         return 0;
+    }
     if (length < 0 || (data == nullptr && length != 0))
+    {
+        m_sendError = EINVAL;
         return 0;
+    }
     ssize_t sent;
     do
         sent = sendto(m_socket, data, static_cast<size_t>(length), 0,
                       reinterpret_cast<const sockaddr*>(&m_destination), sizeof m_destination);
     while (sent < 0 && errno == EINTR);
-    if (sent < 0)
-    {
-        Close();
-        return 0;
-    }
-    return static_cast<int>(sent);
+    // A refused datagram is this send's failure alone: the socket stays open.
+    m_sendError = sent < 0 ? errno : 0;
+    return sent < 0 ? 0 : static_cast<int>(sent);
 }
 
-void UdpSocket::DiscardPending()
+bool UdpSocket::DiscardPending()
 {
     uint8_t scratch[1];
-    while (m_socket >= 0 && recv(m_socket, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+    while (m_socket >= 0)
     {
+        if (recv(m_socket, scratch, sizeof scratch, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            m_failure = errno;
+        break;
     }
+    return m_failure == 0;
 }
 
 int UdpSocket::Receive(uint8_t* buffer, int size, char* sourceText)

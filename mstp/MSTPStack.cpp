@@ -95,6 +95,8 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
     m_callback = callback;
     if (!OpenLine(comPort, baudRate))
         return false;
+    m_lineFailed = false;
+    m_lineFailure.clear();
     if (m_logFlag && !m_log.IsOpen())
     {
         const char* path = logName != nullptr ? logName : "mstp_log.txt";
@@ -127,6 +129,7 @@ void CMSTPStack::Stop()
     m_port->Close();
     m_log.Close();
     ReportFrameLog();
+    m_lineFailed = false;
 }
 
 void CMSTPStack::ReportFrameLog()
@@ -178,7 +181,10 @@ void CMSTPStack::Poll()
         PollStep();
         if (m_port->HasFailed())
         {
-            // The device is gone or hung up: stop instead of spinning on it.
+            // The device is gone or hung up: stop instead of spinning on it, and
+            // say why, for the driver that opens the line again.
+            m_lineFailure = m_port->FailureText();
+            m_lineFailed = true;
             running = false;
             return;
         }

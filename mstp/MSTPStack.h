@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "mstp/MSTPCounters.h"
@@ -93,6 +94,11 @@ class CMSTPStack : public MSTPCounters
     int ReadByte();
 
     bool IsRunning() const { return running.load(); }
+    // True once the node's thread stopped because its line failed (a read error,
+    // an end of file, a hang-up), until the next Stop or start.
+    bool LineFailed() const { return m_lineFailed.load(); }
+    // Why the line failed, read once LineFailed is true.
+    std::string LineFailure() const { return m_lineFailure; }
     bool IsPortOpen() const { return m_port->IsOpen(); }
     // Why the line could not be opened at the last start (read after a failed
     // Start, on the thread that called it).
@@ -162,6 +168,9 @@ class CMSTPStack : public MSTPCounters
     int m_logFlag = 0;
     int m_passive = 0;
     uint8_t m_replyTo = 0; // source of the request being answered
+    // Written by the node's thread before it sets m_lineFailed and stops.
+    std::string m_lineFailure;
+    std::atomic<bool> m_lineFailed{false};
 };
 
 extern CMSTPStack theMSTPStack;

@@ -63,8 +63,17 @@ bool CSerialPort::Open(int portNumber, int baudRate)
     }
     m_open = true;
     m_failed = false;
+    m_failure.clear();
+    m_path = path;
     m_openError.clear();
     return true;
+}
+
+void CSerialPort::Fail(const std::string& why)
+{
+    if (!m_failed)
+        m_failure = "\"" + m_path + "\": " + why;
+    m_failed = true;
 }
 
 void CSerialPort::OpenFailed(const std::string& path, int error)
@@ -116,13 +125,13 @@ int CSerialPort::BytesWaiting()
     pollfd pfd{m_fd, POLLIN, 0};
     if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
     {
-        m_failed = true;
+        Fail((pfd.revents & POLLHUP) != 0 ? "the line hung up" : "the line reports an error");
         return 0;
     }
     int waiting = 0;
     if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
     {
-        m_failed = true;
+        Fail(std::strerror(errno));
         return 0;
     }
     return waiting > 0 ? waiting : 0;
@@ -147,8 +156,11 @@ int CSerialPort::Read(uint8_t* buffer, int largest)
     ssize_t got = ::read(m_fd, buffer, static_cast<size_t>(waiting < largest ? waiting : largest));
     if (got > 0)
         return static_cast<int>(got);
-    if (got == 0 || (errno != EAGAIN && errno != EINTR))
-        m_failed = true; // end of file or a line error: the device is gone
+    // End of file or a line error: the device is gone.
+    if (got == 0)
+        Fail("end of file");
+    else if (errno != EAGAIN && errno != EINTR)
+        Fail(std::strerror(errno));
     return 0;
 }
 

@@ -23,6 +23,9 @@ class ISerialPort
     virtual void FlushInput() = 0;
     // True once a read failed or the line hung up since it was opened.
     virtual bool HasFailed() const = 0;
+    // Why the line failed (see HasFailed), for the operator; empty when the line
+    // does not say.
+    virtual std::string FailureText() const { return {}; }
     // Why the last Open failed: the device and the system's reason; empty when
     // the line does not say.
     virtual std::string OpenError() const { return {}; }
@@ -50,6 +53,7 @@ class CSerialPort : public ISerialPort
     int Write(const uint8_t* data, int count) override;
     void FlushInput() override;
     bool HasFailed() const override { return m_failed; }
+    std::string FailureText() const override { return m_failure; }
     std::string OpenError() const override { return m_openError; }
     void WaitForInput(int microseconds) override;
     // Writes one octet; 1 when written.
@@ -60,9 +64,13 @@ class CSerialPort : public ISerialPort
     void ReleaseLine();
     // Records why the open of the device failed (the system's reason for errno).
     void OpenFailed(const std::string& path, int error);
+    // Marks the line failed, with the device and why.
+    void Fail(const std::string& why);
 
     int m_fd = -1;
     bool m_open = false;
     bool m_failed = false;
+    std::string m_path;    // the device opened
+    std::string m_failure; // why the line failed
     std::string m_openError;
 };

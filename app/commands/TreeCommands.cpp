@@ -132,10 +132,13 @@ void CQuarrowDlg::UpdateStatusIcons()
         if (auto* icon = GetItem<ui::Image>(id); icon != nullptr && icon->GetImage() != image)
             icon->SetImage(image);
     };
-    show(IDC_ICON_IP, theSettings.bEnabledBACnetIP ? kIconLinkOn : kIconLinkOff);
-    show(IDC_ICON_ETH, theSettings.bEnabledBACnetEth ? kIconLinkOn : kIconLinkOff);
+    // A lost link shows as off until it is opened again.
+    const auto on = [this](uint8_t enabled, int type) { return enabled != 0 && !m_drivers.IsLinkLost(type); };
+    show(IDC_ICON_IP, on(theSettings.bEnabledBACnetIP, NETWORK_BACNET_IP) ? kIconLinkOn : kIconLinkOff);
+    show(IDC_ICON_ETH,
+         on(theSettings.bEnabledBACnetEth, NETWORK_BACNET_ETHERNET) ? kIconLinkOn : kIconLinkOff);
     int mstp = kIconLinkOff;
-    if (theSettings.bEnabledBACnetMSTP)
+    if (on(theSettings.bEnabledBACnetMSTP, NETWORK_BACNET_MSTP))
         mstp =
             theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
     show(IDC_ICON_MSTP, mstp);

@@ -121,6 +121,9 @@ bool CQuarrowDlg::WhoIs(uint16_t network, uint32_t lowInstance, uint32_t highIns
     const bool sent = m_drivers.Send(request, length, mac, ip == kBroadcastIP ? nullptr : ip.data(),
                                      static_cast<NetworkType>(networkType), port);
     SetBusy(wasBusy);
+    // The operator's Who-Is that could not be sent is told with the reason.
+    if (!sent && !silent)
+        ShowError("Request not sent", "The Who-Is was not sent: " + m_drivers.LastSendError() + ".");
     return sent;
 }
 

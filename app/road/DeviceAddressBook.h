@@ -34,6 +34,7 @@ struct IdentityAnswer
         Device,
     } kind = NoAnswer;
     uint32_t instance = 0; // the device that named itself
+    std::string notSent;   // why the read could not be sent; empty when it was
 };
 
 class DeviceAddressBook

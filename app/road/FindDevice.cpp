@@ -134,8 +134,14 @@ IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at, uint32_t ins
     if (length == 0)
         return answer;
     SetStatus(RequestStatusText("ReadProperty", asked) + " to " + DeviceAddressText(at), 3);
-    m_drivers.Send(request, length, at.mac, at.ip, static_cast<NetworkType>(at.networkType),
-                   at.ip != nullptr ? RequestPort(at) : 0);
+    if (!m_drivers.Send(request, length, at.mac, at.ip, static_cast<NetworkType>(at.networkType),
+                        at.ip != nullptr ? RequestPort(at) : 0))
+    {
+        // Not sent: nothing is waited for.
+        m_pending.GiveUp();
+        answer.notSent = m_drivers.LastSendError();
+        return answer;
+    }
     if (!WaitForResponse(theSettings.requestTimeout))
     {
         // Given up: the read never goes out afterwards, and an answer after all is late.
@@ -169,7 +175,7 @@ std::string IdentityAnswerText(IdentityAnswer answer, uint32_t asked)
     switch (answer.kind)
     {
     case IdentityAnswer::NoAnswer:
-        return "got no answer";
+        return answer.notSent.empty() ? "got no answer" : "could not be sent: " + answer.notSent;
     case IdentityAnswer::Refused:
         return "was refused";
     case IdentityAnswer::NotAnIdentifier:
@@ -214,7 +220,8 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic,
     tried += ".";
     DeviceAddressBook::Verdict verdict = m_book.Weigh(*at, instance, own, any);
     bool byIAm = false;
-    if (!verdict.named && !g_bShuttingDown)
+    // A read that could not be sent leaves no Who-Is to send there either.
+    if (!verdict.named && own.notSent.empty() && !g_bShuttingDown)
     {
         m_book.AwaitIAm(*at, instance);
         std::vector<uint8_t> whoIs;
@@ -246,9 +253,11 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic,
         }
         return true;
     }
-    // Only an address where nothing answered counts as a time-out of the device.
+    // Only an address where nothing answered counts as a time-out of the device; a
+    // read that could not be sent is no silence of the device.
+    const bool silent = verdict.silent && own.notSent.empty();
     const SilentDevices::Device device{object.networkType, object.network, instance};
-    if (automatic && verdict.silent && m_silentNow->InRun())
+    if (automatic && silent && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
     const std::string told = object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
                              DeviceAddressText(object) + ". " + tried + " Nothing was sent to device " +
@@ -258,7 +267,7 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic,
     // operator's own request each time.
     if (automatic && m_keptFailure != nullptr)
     {
-        *m_keptFailure = RequestFailure{kDeviceNotFoundText, told, verdict.silent};
+        *m_keptFailure = RequestFailure{kDeviceNotFoundText, told, silent};
         return false;
     }
     if (automatic && !TellOnce("not found/" + std::to_string(instance) + "/" +

@@ -389,9 +389,18 @@ std::string CQuarrowDlg::RequestStatusText(const char* call, const BACnetTreeObj
 bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object,
                               bool wasBusy)
 {
-    // A failed send shows as the time-out below.
-    m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType),
-                   object.ip != nullptr ? RequestPort(object) : 0);
+    if (!m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType),
+                        object.ip != nullptr ? RequestPort(object) : 0))
+    {
+        // Not sent: told at once with the system's reason, nothing waited for; the
+        // link stays open for the next request.
+        m_drivers.Withdraw(request, length, object.mac, static_cast<NetworkType>(object.networkType));
+        ShowRequestError(true, false, "Request not sent",
+                         object.ToString() + "The request for the above property was not sent: " +
+                             m_drivers.LastSendError() + ".");
+        SetBusy(wasBusy);
+        return false;
+    }
     const bool answered = WaitForResponse(theSettings.requestTimeout);
     if (m_silentNow->InRun())
     {

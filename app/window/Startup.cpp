@@ -239,6 +239,13 @@ void CQuarrowDlg::TellLinkErrors(bool serialAgain)
                       "serial device opens only for members of the dialout group. Switch MS/TP on again "
                       "there once the port can be opened.");
     m_serialErrorTold = serial;
+    // A link lost while the program ran is told once per loss; it stays switched
+    // on and is opened again by the poll.
+    for (const CNetworkDrivers::LinkLoss& loss : m_drivers.TakeLinkLosses())
+        ShowError("Link lost", loss.link + " failed: " + loss.reason +
+                                   "\nThe link stays switched on; it is opened again by itself every " +
+                                   std::to_string(CNetworkDrivers::kReopenSeconds) +
+                                   " seconds until it opens.");
 }
 
 bool CQuarrowDlg::NoLinkChosen() const

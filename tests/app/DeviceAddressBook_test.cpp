@@ -40,10 +40,10 @@ Address MAC(int link, uint8_t last)
 
 IdentityAnswer Named(uint32_t instance)
 {
-    return {IdentityAnswer::Device, instance};
+    return {IdentityAnswer::Device, instance, {}};
 }
-constexpr IdentityAnswer kSilence{IdentityAnswer::NoAnswer, 0};
-constexpr IdentityAnswer kRefused{IdentityAnswer::Refused, 0};
+const IdentityAnswer kSilence{IdentityAnswer::NoAnswer, 0, {}};
+const IdentityAnswer kRefused{IdentityAnswer::Refused, 0, {}};
 
 TEST(DeviceAddressBookTest, AnAddressIsUsedWithoutAskingOnlyWhileTheBookCanVouchForTheDevice)
 {
@@ -187,7 +187,7 @@ TEST(DeviceAddressBookTest, TheIdentityAnswersConfirmOnlyTheDeviceTheyName)
         std::optional<uint32_t> other;
         bool silent;
     };
-    const IdentityAnswer notAnIdentifier{IdentityAnswer::NotAnIdentifier, 0};
+    const IdentityAnswer notAnIdentifier{IdentityAnswer::NotAnIdentifier, 0, {}};
     const std::vector<Row> rows = {
         {"both name it", Named(2011), Named(2011), true, true, std::nullopt, false},
         {"own refused, the wildcard names it", kRefused, Named(2011), true, true, std::nullopt, false},

@@ -173,22 +173,32 @@ class VethNamespaces
         const std::vector<std::vector<std::string>> steps = {
             {"ip", "netns", "add", nsA},
             {"ip", "netns", "add", nsB},
+        };
+        m_made = true;
+        for (const auto& step : steps)
+        {
+            if (RunProgram(step) != 0)
+                return Failed(step);
+        }
+        return Join();
+    }
+
+    // Makes the veth pair between the namespaces again (after a test deleted it, as
+    // an adapter unplugged), with the same names and addresses and new MACs; an
+    // empty text when done, else why not.
+    std::string Join()
+    {
+        const std::vector<std::vector<std::string>> steps = {
             {"ip", "link", "add", vethA, "netns", nsA, "type", "veth", "peer", "name", vethB, "netns", nsB},
             {"ip", "-n", nsA, "addr", "add", "10.201.0.1/24", "dev", vethA},
             {"ip", "-n", nsB, "addr", "add", "10.201.0.2/24", "dev", vethB},
             {"ip", "-n", nsA, "link", "set", vethA, "up"},
             {"ip", "-n", nsB, "link", "set", vethB, "up"},
         };
-        m_made = true;
         for (const auto& step : steps)
         {
             if (RunProgram(step) != 0)
-            {
-                std::string command;
-                for (const std::string& word : step)
-                    command += word + " ";
-                return "cannot make the test's network namespaces: '" + command + "' failed";
-            }
+                return Failed(step);
         }
         // The kernel brings a link up in the background (its link watch runs up
         // to a second later, more on a loaded machine), and until then a frame
@@ -211,6 +221,14 @@ class VethNamespaces
     std::string nsA, nsB, vethA, vethB;
 
   private:
+    static std::string Failed(const std::vector<std::string>& step)
+    {
+        std::string command;
+        for (const std::string& word : step)
+            command += word + " ";
+        return "cannot make the test's network namespaces: '" + command + "' failed";
+    }
+
     bool m_made = false;
 };
 

@@ -125,6 +125,75 @@ TEST_F(DriverOnMSTP, NpdusTravelBothWaysThroughTheDriver)
     EXPECT_FALSE(Send(plain, station));
 }
 
+// The serial line hangs up (the adapter unplugged): the loss is told once, MS/TP
+// stays switched on, and while the line cannot be opened the polls try it again
+// without telling more; once a line is there again (plugged back, another device
+// behind the same COM port) the node runs on it and frames go out again.
+TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
+{
+    stopPeer = true;
+    peerThread.join();
+    pty.CloseMaster();
+    const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + most;
+        while (!done() && std::chrono::steady_clock::now() < end)
+        {
+            driver.Poll(&received, &CollectNpdu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pollFor(std::chrono::seconds(10), [&] { return driver.IsLinkLost(NETWORK_BACNET_MSTP); }));
+    const std::vector<CNetworkDrivers::LinkLoss> losses = driver.TakeLinkLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].link, "MS/TP on COM" + std::to_string(kCom));
+    EXPECT_EQ(losses[0].reason, "\"" + pty.slavePath + "\": the line hung up");
+    EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
+    EXPECT_EQ(driver.SerialError(), "");
+    const uint8_t station[1] = {kPeerStation};
+    const Octets npdu = Hex("01 00 01 02 00 07");
+    EXPECT_FALSE(Send(npdu, station));
+    EXPECT_EQ(driver.LastSendError(), "the serial line is lost and not yet open again: MS/TP station 2");
+
+    // The line's device is gone: the tries of a few seconds fail without a word more.
+    SetSerialDeviceOverride(kCom, home.Path() + "/no-such-line");
+    pollFor(std::chrono::seconds(CNetworkDrivers::kReopenSeconds + 1), [] { return false; });
+    EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_MSTP));
+    EXPECT_TRUE(driver.TakeLinkLosses().empty());
+    EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
+
+    mstptest::PtyPair again;
+    ASSERT_TRUE(again.Ok());
+    SetSerialDeviceOverride(kCom, again.slavePath);
+    mstptest::ScriptedMaster peerAgain{kPeerStation, kOwnStation};
+    std::atomic<bool> stopAgain{false};
+    std::thread serving([&] { mstptest::ServeOnPty(again, peerAgain, stopAgain); });
+    EXPECT_TRUE(pollFor(std::chrono::seconds(3 * CNetworkDrivers::kReopenSeconds),
+                        [&] { return !driver.IsLinkLost(NETWORK_BACNET_MSTP) && theMSTPStack.IsRunning(); }))
+        << DebugLog();
+    EXPECT_TRUE(driver.TakeLinkLosses().empty());
+    EXPECT_TRUE(Send(npdu, station)) << driver.LastSendError();
+    bool arrived = false;
+    for (int i = 0; i < 2000 && !arrived; ++i)
+    {
+        for (const mstptest::LineFrame& f : peerAgain.Received())
+            arrived |= f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY && f.data == npdu && f.dataOk;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(arrived);
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("Networking: MS/TP on COM" + std::to_string(kCom) + " lost: \"" + pty.slavePath +
+                       "\": the line hung up"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Networking: MS/TP on COM" + std::to_string(kCom) + " opened again"),
+              std::string::npos);
+    theMSTPStack.Stop();
+    stopAgain = true;
+    serving.join();
+}
+
 std::atomic<int> g_idleCalls{0};
 // Work the window's thread does from inside a drain (once), and where.
 std::function<void()> g_busyInIdle;

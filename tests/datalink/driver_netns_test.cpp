@@ -151,6 +151,61 @@ TEST_F(DriverBetweenNamespaces, EthernetFramesGoOutPaddedAndComeInThroughTheFilt
               std::string::npos);
 }
 
+// The adapter disappears under the capture (unplugged): the loss is told once, both
+// links stay switched on, the tries while it is gone fail without a word more, and
+// once it is back the poll opens the capture again, with the adapter's new MAC, and
+// frames come in as before.
+TEST_F(DriverBetweenNamespaces, ACaptureWhoseAdapterDisappearedIsToldOnceAndOpenedAgain)
+{
+    capB.Close();
+    ASSERT_EQ(RunProgram({"ip", "-n", pair.nsA, "link", "del", pair.vethA}), 0);
+    NetnsScope inA(pair.nsA);
+    ASSERT_TRUE(inA.Entered());
+    const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + most;
+        while (!done() && std::chrono::steady_clock::now() < end)
+        {
+            driver.Poll(&received, &CollectNpdu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(
+        pollFor(std::chrono::seconds(10), [&] { return driver.IsLinkLost(NETWORK_BACNET_ETHERNET); }));
+    const std::vector<CNetworkDrivers::LinkLoss> losses = driver.TakeLinkLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].link, "Capture on " + pair.vethA);
+    EXPECT_FALSE(losses[0].reason.empty());
+    EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_IP));
+    EXPECT_EQ(theSettings.bEnabledBACnetIP, 1);
+    EXPECT_EQ(theSettings.bEnabledBACnetEth, 1);
+    EXPECT_EQ(driver.CaptureError(), "");
+
+    pollFor(std::chrono::seconds(CNetworkDrivers::kReopenSeconds + 1), [] { return false; });
+    EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_ETHERNET));
+    EXPECT_TRUE(driver.TakeLinkLosses().empty());
+
+    const std::string whyNot = pair.Join();
+    ASSERT_EQ(whyNot, "");
+    ASSERT_TRUE(pollFor(std::chrono::seconds(3 * CNetworkDrivers::kReopenSeconds),
+                        [&] { return !driver.IsLinkLost(NETWORK_BACNET_ETHERNET); }))
+        << DebugLog();
+    EXPECT_TRUE(driver.IsCaptureOpen());
+    EXPECT_TRUE(driver.TakeLinkLosses().empty());
+    ASSERT_TRUE(GetAdapterMACAddress(pair.vethA.c_str(), macA));
+    EXPECT_EQ(ToHex(driver.OwnMAC(), 6), ToHex(macA, 6));
+    {
+        NetnsScope inB(pair.nsB);
+        ASSERT_TRUE(inB.Entered());
+        ASSERT_TRUE(GetAdapterMACAddress(pair.vethB.c_str(), macB));
+        ASSERT_TRUE(capB.Open(pair.vethB)) << capB.ErrorText();
+    }
+    const Octets toUs = Hex("01 00 10 08 05");
+    EXPECT_EQ(InjectFromB({LLCFrame(macA, toUs)}, toUs), std::vector<Octets>{toUs});
+    EXPECT_NE(DebugLog().find("Networking: Capture on " + pair.vethA + " opened again"), std::string::npos);
+}
+
 TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevice)
 {
     PeerProcess device;

@@ -247,32 +247,42 @@ TEST(FrameParser, DestinationFilter)
     EXPECT_FALSE(IsForStation(broadcast.data(), 0, own));
 }
 
-// A BACnet/IP datagram is taken when its IPv4 destination is the program's own
-// address or a broadcast it listens on; one to another address of the same
-// adapter (another program, a second address) is not, whole or in fragments.
+// A BACnet/IP datagram in a frame to the adapter's own MAC is taken when its IPv4
+// destination is the program's own address or a broadcast it listens on; one to
+// another address of the same adapter (another program, a second address) is
+// not, whole or in fragments. A frame to the broadcast MAC is taken whatever its
+// IPv4 destination: a device whose netmask is wrong broadcasts to another mask's
+// broadcast address, and is found all the same.
 TEST(FrameParser, DatagramsToAnotherIPAddressAreNotTaken)
 {
     struct Row
     {
+        const char* destinationMAC;
         const char* destination;
         uint16_t fragment;
         bool ownKnown;
         FrameKind kind;
     };
+    const char* own = "02 00 00 00 00 02"; // the adapter's own MAC
+    const char* all = "ff ff ff ff ff ff"; // the broadcast MAC
     const Row rows[] = {
-        {"0a c9 00 05", 0, true, FrameKind::BACnetIP},        // the program's own address
-        {"0a c9 00 ff", 0, true, FrameKind::BACnetIP},        // its subnet's directed broadcast
-        {"ff ff ff ff", 0, true, FrameKind::BACnetIP},        // the all-ones broadcast
-        {"0a c9 00 06", 0, true, FrameKind::Ignored},         // another address
-        {"0a c9 01 ff", 0, true, FrameKind::Ignored},         // another subnet's broadcast
-        {"0a c9 00 06", 0x2000, true, FrameKind::Ignored},    // a fragment to another address
-        {"0a c9 00 05", 0x2000, true, FrameKind::IPFragment}, // a fragment to the program
-        {"0a c9 00 06", 0, false, FrameKind::BACnetIP},       // own address unknown: every one
+        {own, "0a c9 00 05", 0, true, FrameKind::BACnetIP},        // the program's own address
+        {own, "0a c9 00 ff", 0, true, FrameKind::BACnetIP},        // its subnet's directed broadcast
+        {own, "ff ff ff ff", 0, true, FrameKind::BACnetIP},        // the all-ones broadcast
+        {own, "0a c9 00 06", 0, true, FrameKind::Ignored},         // another address
+        {own, "0a c9 01 ff", 0, true, FrameKind::Ignored},         // another subnet's broadcast
+        {own, "0a c9 00 06", 0x2000, true, FrameKind::Ignored},    // a fragment to another address
+        {own, "0a c9 00 05", 0x2000, true, FrameKind::IPFragment}, // a fragment to the program
+        {own, "0a c9 00 06", 0, false, FrameKind::BACnetIP},       // own address unknown: every one
+        {all, "0a c9 ff ff", 0, true, FrameKind::BACnetIP},        // a /16's broadcast beside a /24
+        {all, "0a c9 00 7f", 0, true, FrameKind::BACnetIP},        // a /25's broadcast beside a /24
+        {all, "0a c9 01 ff", 0, true, FrameKind::BACnetIP},        // another subnet's broadcast
+        {all, "0a c9 ff ff", 0x2000, true, FrameKind::IPFragment}, // a fragment of one of them
     };
     for (const Row& row : rows)
     {
         UdpFrameSpec spec;
-        spec.destinationMAC = Hex("02 00 00 00 00 02"); // the adapter's own MAC
+        spec.destinationMAC = Hex(row.destinationMAC);
         spec.destinationIP = Hex(row.destination);
         spec.payload = Hex(BVLC_WHOIS);
         spec.fragment = row.fragment;
@@ -284,7 +294,8 @@ TEST(FrameParser, DatagramsToAnotherIPAddressAreNotTaken)
             std::memcpy(filter.directedBroadcast, Hex("0a c9 00 ff").data(), 4);
         }
         const Parsed parsed = ParseCopy(frame, frame.size(), static_cast<uint32_t>(frame.size()), filter);
-        EXPECT_EQ(parsed.result.kind, row.kind) << row.destination << " fragment " << row.fragment;
+        EXPECT_EQ(parsed.result.kind, row.kind)
+            << row.destinationMAC << " " << row.destination << " fragment " << row.fragment;
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -109,16 +112,53 @@ TEST_F(UdpSocketTest, FailsOnAddressesThatCannotBeUsed)
     EXPECT_TRUE(socket.IsOpen());
 }
 
-TEST_F(UdpSocketTest, ASendErrorClosesTheSocketAndLaterSendsFail)
+// A datagram the system refuses fails that send alone, with the system's reason:
+// the socket stays open, and the next datagram goes out and arrives.
+TEST_F(UdpSocketTest, ASendErrorFailsThatSendAloneAndTheSocketStaysOpen)
+{
+    struct Refused
+    {
+        const char* destination;
+        bool toPortZero; // else to the test's port
+    };
+    // Port 0 is no destination; 255.0.73.2 cannot be reached from a loopback-bound socket.
+    const Refused refused[] = {{"127.0.0.1", true}, {"255.0.73.2", false}};
+    UdpSocket socket;
+    ASSERT_TRUE(socket.Open("127.0.0.1", port, "127.0.0.1"));
+    const Octets datagram = Hex("81 0a 00 05 01");
+    for (const Refused& r : refused)
+    {
+        SCOPED_TRACE(r.destination);
+        EXPECT_EQ(socket.SendTo(r.destination, r.toPortZero ? 0 : port, datagram.data(), 5), 0);
+        EXPECT_EQ(socket.LastSendError(), EINVAL) << std::strerror(socket.LastSendError());
+        EXPECT_TRUE(socket.IsOpen());
+        EXPECT_EQ(socket.SendTo("127.0.0.1", port, datagram.data(), 5), 5);
+        EXPECT_EQ(socket.LastSendError(), 0);
+        uint8_t buffer[16];
+        EXPECT_EQ(ReceiveWithin2s(socket, buffer, sizeof buffer, nullptr), 5);
+    }
+    socket.Close();
+    EXPECT_EQ(socket.Send(datagram.data(), 5), 0);
+    EXPECT_EQ(socket.LastSendError(), EBADF);
+}
+
+// A socket whose descriptor no longer is a socket is found failed by the
+// discard of its received datagrams, and opened afresh it works again.
+TEST_F(UdpSocketTest, AFailedSocketIsFoundByTheDiscard)
 {
     UdpSocket socket;
     ASSERT_TRUE(socket.Open("127.0.0.1", port, "127.0.0.1"));
-    const uint8_t octet = 1;
-    // Port 0 is no destination: the send fails with a socket error.
-    EXPECT_EQ(socket.SendTo("127.0.0.1", 0, &octet, 1), 0);
-    EXPECT_FALSE(socket.IsOpen());
-    EXPECT_EQ(socket.Send(&octet, 1), 0);
-    EXPECT_EQ(socket.SendTo("127.0.0.1", port, &octet, 1), 0);
+    EXPECT_TRUE(socket.DiscardPending());
+    EXPECT_EQ(socket.Failure(), 0);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    ASSERT_EQ(dup2(null, socket.Descriptor()), socket.Descriptor());
+    close(null);
+    EXPECT_FALSE(socket.DiscardPending());
+    EXPECT_EQ(socket.Failure(), ENOTSOCK);
+    ASSERT_TRUE(socket.Open("127.0.0.1", port, "127.0.0.1"));
+    EXPECT_TRUE(socket.DiscardPending());
+    EXPECT_EQ(socket.Failure(), 0);
 }
 
 // The closed descriptor is forgotten: a number the process reuses for

@@ -59,7 +59,10 @@
 #               the write dialog's own proposal for a value is accepted and written;
 #   write-refused  in the Write property dialog a value it refuses, sent with a click
 #               on Send: after the message the keyboard is in the value field, so a
-#               correction typed there and Return write the corrected value.
+#               correction typed there and Return write the corrected value;
+#   refused-send  a Who-Is typed to 255.0.73.2, which the loopback-bound link cannot
+#               send to: the error list tells it at once with the reason and the
+#               address, the IP link stays up, and Discover then finds every device.
 # A program that setup.sh installs (Xvfb, xdotool, xprop, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
@@ -82,6 +85,7 @@ fail() {
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
   ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused | monitor-keyboard) ;;
+  refused-send) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -1024,6 +1028,30 @@ case "$step" in
     snap reported
     grep -qxF "$index" "$out/opened.txt" 2>/dev/null || fail "the index was not handed to the desktop's opener: $(cat "$out/opened.txt" 2>/dev/null)"
     log "the reports and their index were written and opened"
+    quit_by_menu
+    ;;
+  refused-send)
+    keys alt+a Return
+    timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
+    wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
+    click_control 1088 who-is
+    wait_for who-is-unticked 20 '^check=1088\|0$'
+    click_control 1000 who-is-unticked
+    wait_for who-is-elsewhere 20 '^focus=1000$'
+    click_control 1119 who-is-elsewhere
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+    sleep 0.3
+    xdotool type --delay 120 "255.0.73.2"
+    xdotool key Return
+    wait_for refused 20 '^row=[0-9]+\|1\|[^|]*\|Request not sent\|The Who-Is was not sent: Invalid argument: 255\.0\.73\.2\.$'
+    log "the refused Who-Is is told with its reason and address"
+    # The error list is moved off the button row; the link it left open finds every device.
+    move_aside Error 40
+    discover
+    snap after-discover
+    [ "$(grep -c '^row=' "$out/state-after-discover.txt")" -eq 1 ] ||
+      fail "more rows in the error list after the discovery: $(grep '^row=' "$out/state-after-discover.txt" | paste -sd' ')"
+    log "discovery after the refused Who-Is found every device and object"
     quit_by_menu
     ;;
   ip-address)
