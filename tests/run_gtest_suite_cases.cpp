@@ -83,16 +83,15 @@ TEST(ExitsSkipping, Third)
 }
 
 // The first test echoes the outcome line of the second, as a test echoing a
-// child program's output might, and ends the program with status 0.
+// child program's output might; the second ends the program with status 0.
 TEST(ForgesOutcome, First)
 {
     std::printf("[       OK ] ForgesOutcome.Second (0 ms)\n");
     std::fflush(stdout);
-    std::exit(0);
 }
 TEST(ForgesOutcome, Second)
 {
-    SUCCEED();
+    std::exit(0);
 }
 
 // The second test hangs until the self-test kills the runner.

@@ -43,8 +43,7 @@ ExitsEarly|1|run_gtest_suite.sh: did not finish: ExitsEarly.Second
 ExitsEarly|1|run_gtest_suite.sh: did not run: ExitsEarly.Third
 ExitsSkipping|1|run_gtest_suite.sh: did not finish: ExitsSkipping.Second
 ExitsSkipping|1|run_gtest_suite.sh: did not run: ExitsSkipping.Third
-ForgesOutcome|1|run_gtest_suite.sh: did not finish: ForgesOutcome.First
-ForgesOutcome|1|run_gtest_suite.sh: did not run: ForgesOutcome.Second
+ForgesOutcome|1|run_gtest_suite.sh: did not finish: ForgesOutcome.Second
 AllDisabled|77|run_gtest_suite.sh: every test of AllDisabled is disabled: AllDisabled.DISABLED_First AllDisabled.DISABLED_Second
 Missing|1|lists no test of Missing
 ROWS
