@@ -129,14 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
     {
         // Taken only as a dump of this byte order, link type and snapshot length.
-        Check(GetU32(file, 0) == 0xA1B2C3D4 && GetU32(file, 16) == kSnapLength && GetU32(file, 20) == kLinkType);
+        Check(GetU32(file, 0) == 0xA1B2C3D4 && GetU32(file, 16) == kSnapLength &&
+              GetU32(file, 20) == kLinkType);
         Check(kept == file.substr(0, EndOfWholeRecords(file)));
         Check(dump.Size() == kept.size());
     }
 
     // One frame added: after the header (made with it where the file had none)
     // and the records kept.
-    const uint8_t frame[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00};
+    const uint8_t frame[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02,
+                             0x00, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00};
     CapturedFrame captured;
     captured.data = frame;
     captured.capturedLength = sizeof frame;

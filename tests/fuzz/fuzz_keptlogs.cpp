@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (before[0]->empty())
         Check(started->empty());
     else
-        Check(started->find("Debug log: the previous run's entries are in \"" + KeptFilePath(log, 1) + "\"\r\n") !=
-              std::string::npos);
+        Check(started->find("Debug log: the previous run's entries are in \"" + KeptFilePath(log, 1) +
+                            "\"\r\n") != std::string::npos);
     return 0;
 }
