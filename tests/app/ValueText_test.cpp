@@ -314,7 +314,9 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatWritesTheOctetsItSent)
     // Values sent in another form than the canonical one are written canonically: the
     // proposal writes the value the device sent.
     const ProposalCase others[] = {
-        {"22 00 07", 2, "7"}, {"32 FF F9", 3, "-7"}, {"73 04 00 41", 7, "A"}, // UCS-2
+        {"22 00 07", 2, "7"},
+        {"32 FF F9", 3, "-7"},
+        {"92 00 01", 9, "1"},
     };
     for (const ProposalCase& c : others)
     {

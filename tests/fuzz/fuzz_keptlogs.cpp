@@ -20,16 +20,22 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+// Aborts, naming the line of the check that failed.
+#define Check(condition)                                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
 
 std::optional<std::string> ReadFile(const std::string& path)
 {
@@ -119,12 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        // Oldest first: a kept file moves on where the one before it is there.
+        // Oldest first: a kept file moves on where the one before it is there, which
+        // leaves its own number free.
         for (int generation = 1; generation <= kKeptFiles; ++generation)
             expected[generation] = before[generation];
         for (int generation = kKeptFiles; generation > 1; --generation)
-            if (before[generation - 1])
-                expected[generation] = before[generation - 1];
+            if (expected[generation - 1])
+                expected[generation] = std::exchange(expected[generation - 1], std::nullopt);
         expected[1] = *before[0] + (before[0]->back() == '\n' ? "" : "\r\n");
         for (int generation = 1; generation <= kKeptFiles; ++generation)
             if (expected[generation])
@@ -137,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (before[0]->empty())
         Check(started->empty());
     else
-        Check(started->find("Debug log: the previous run's entries are in \"" + KeptFilePath(log, 1) +
-                            "\"\r\n") != std::string::npos);
+        Check(started->ends_with("] Debug log: the previous run's entries are in \"" + KeptFilePath(log, 1) +
+                                 "\""));
     return 0;
 }
