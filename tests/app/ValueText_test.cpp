@@ -270,13 +270,14 @@ std::vector<uint8_t> Hex(const char* text)
 
 TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatWritesTheOctetsItSent)
 {
-    // Each value in its canonical encoding: the proposal, read back, is written in the
-    // very octets the device sent.
+    // The proposal, read back, is written in the very octets the device sent where it
+    // sent the value in its canonical encoding, and as the value it sent otherwise.
     struct ProposalCase
     {
         const char* sent;
         uint16_t dataType;
         const char* text;
+        bool canonical = true;
     };
     const ProposalCase cases[] = {
         {"00", 0, ""},
@@ -292,12 +293,16 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatWritesTheOctetsItSent)
         {"91 01", 9, "1"},
         {"A4 7C 02 1D 04", 10, "02/29/2024"},
         {"B4 0D 05 1E 19", 11, "13:05:30.25"},
+        // Integers in more octets than they need.
+        {"22 00 07", 2, "7", false},
+        {"32 FF F9", 3, "-7", false},
+        {"92 00 01", 9, "1", false},
     };
     for (const ProposalCase& c : cases)
     {
         SCOPED_TRACE(std::string("type ") + std::to_string(c.dataType) + ": " + c.sent);
         const std::vector<uint8_t> element = Hex(c.sent);
-        ASSERT_TRUE(IsCanonicalValue(element.data(), element.size()));
+        ASSERT_EQ(IsCanonicalValue(element.data(), element.size()), c.canonical);
         BACnetAbstractSyntaxType sent = Decoded(element);
         const std::optional<ValueProposal> proposal = ProposeValueText(sent);
         ASSERT_TRUE(proposal);
@@ -308,31 +313,10 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatWritesTheOctetsItSent)
         }
         BACnetAbstractSyntaxType written;
         ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
-        EXPECT_EQ(WrittenElement(WriteRequestOctets(written)), element);
-    }
-
-    // Values sent in another form than the canonical one are written canonically: the
-    // proposal writes the value the device sent.
-    const ProposalCase others[] = {
-        {"22 00 07", 2, "7"},
-        {"32 FF F9", 3, "-7"},
-        {"92 00 01", 9, "1"},
-    };
-    for (const ProposalCase& c : others)
-    {
-        SCOPED_TRACE(std::string("type ") + std::to_string(c.dataType) + ": " + c.sent);
-        const std::vector<uint8_t> element = Hex(c.sent);
-        EXPECT_FALSE(IsCanonicalValue(element.data(), element.size()));
-        BACnetAbstractSyntaxType sent = Decoded(element);
-        const std::optional<ValueProposal> proposal = ProposeValueText(sent);
-        ASSERT_TRUE(proposal);
-        if (c.text != nullptr)
-        {
-            EXPECT_EQ(proposal->text, c.text);
-        }
-        BACnetAbstractSyntaxType written;
-        ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
-        EXPECT_EQ(WriteRequestOctets(written), WriteRequestOctets(sent));
+        if (c.canonical)
+            EXPECT_EQ(WrittenElement(WriteRequestOctets(written)), element);
+        else
+            EXPECT_EQ(WriteRequestOctets(written), WriteRequestOctets(sent));
     }
 
     // Octets that are no text are not proposed as their hexadecimal form.

@@ -68,20 +68,6 @@ const PacketCapture& Capture()
     return capture;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::string octets;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
-    {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            octets.append(buffer, got);
-        std::fclose(file);
-    }
-    return octets;
-}
-
 // Where the whole records after the header end: the first record that runs past
 // the end of the file, or is cut in its own header, is where the file is cut.
 std::size_t EndOfWholeRecords(const std::string& file)
@@ -117,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!dump.OpenAppend(Capture(), path))
     {
         Check(!dump.ErrorText().empty());
-        Check(ReadAll(path) == file);
+        Check(ReadWholeFile(path).value_or("") == file);
         return 0;
     }
-    std::string kept = ReadAll(path);
+    std::string kept = ReadWholeFile(path).value_or("");
     if (file.size() < kHeaderSize)
     {
         // Too short to hold a header: made afresh.
@@ -151,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PutU32(expected, sizeof frame);
     PutU32(expected, sizeof frame);
     expected.append(reinterpret_cast<const char*>(frame), sizeof frame);
-    const std::string written = ReadAll(path);
+    const std::string written = ReadWholeFile(path).value_or("");
     Check(written == expected);
     Check(EndOfWholeRecords(written) == written.size());
     Check(dump.Size() == written.size());

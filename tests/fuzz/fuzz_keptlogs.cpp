@@ -37,20 +37,6 @@ namespace
         }                                                                                                    \
     } while (0)
 
-std::optional<std::string> ReadFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return std::nullopt;
-    std::string octets;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        octets.append(buffer, got);
-    std::fclose(file);
-    return octets;
-}
-
 void WriteFile(const std::string& path, const std::string& octets)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -138,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 expected[generation] = Renumbered(*expected[generation], log, generation);
     }
     for (int generation = 1; generation <= kKeptFiles; ++generation)
-        Check(ReadFile(KeptFilePath(log, generation)) == expected[generation]);
-    const std::optional<std::string> started = ReadFile(log);
+        Check(ReadWholeFile(KeptFilePath(log, generation)) == expected[generation]);
+    const std::optional<std::string> started = ReadWholeFile(log);
     Check(started.has_value());
     if (before[0]->empty())
         Check(started->empty());
