@@ -55,3 +55,15 @@ inline bool HaveProgram(std::string_view name)
                 GTEST_SKIP() << (program) << " is not installed: " << purpose;                               \
         }                                                                                                    \
     } while (0)
+
+// In a test body: skips the test where this machine cannot give it what it needs (the
+// reason names it); under CI, where setup.sh prepares every such thing, that fails the
+// test instead.
+#define QUARROW_SKIP_OUTSIDE_CI(reason)                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (::testtools::InCI())                                                                             \
+            GTEST_FAIL() << reason << " (under CI the test must run)";                                       \
+        else                                                                                                 \
+            GTEST_SKIP() << reason;                                                                          \
+    } while (0)

@@ -5,8 +5,8 @@
 # CTest's time-out still shows the test it hung in. The suite fails when any of
 # its tests fails, and also when the tests that ran to their end are not the
 # tests the program lists for the suite (a program that ended half-way, even
-# with status 0): the runner names the tests that did not finish or did not
-# run. When all pass but some skipped (each names its reason in the output), or
+# with status 0 or 77): the runner names the tests that did not finish or did
+# not run. When all pass but some skipped (each names its reason in the output), or
 # every test of the suite is disabled, it exits 77 so that CTest lists the suite
 # among the tests that did not run.
 set -u -o pipefail
@@ -50,13 +50,18 @@ fi
 status=$?
 
 # A test started on its "[ RUN      ]" line and ran to its end on the line of
-# its outcome (the test's own output may precede either on the same line).
+# its outcome (the test's own output may precede either on the same line). An
+# outcome counts only right after the test's own start, with no other start
+# between: a test that echoes another program's output cannot finish a test
+# that never ran, nor itself by a line that names another.
 declare -A started=() finished=()
-while IFS= read -r line; do
-  case $line in
-    RUN*) started[${line#* }]=1 ;;
-    *) finished[${line#* }]=1 ;;
-  esac
+current=
+while IFS=' ' read -r kind name; do
+  if [ "$kind" = RUN ]; then
+    started[$name]=1 current=$name
+  elif [ "$name" = "$current" ]; then
+    finished[$name]=1 current=
+  fi
 done < <(grep -oE '\[ *(RUN|OK|FAILED|SKIPPED) *\] [^ ,]+' <<<"$output" |
   sed -E 's/^\[ *([A-Z]+) *\] /\1 /')
 unfinished=() unrun=()
@@ -70,7 +75,14 @@ if [ "$ran" -ne "${#expected[@]}" ]; then
   say "$ran of the ${#expected[@]} tests of $suite ran to their end (exit status $status)"
   [ "${#unfinished[@]}" -eq 0 ] || say "did not finish: ${unfinished[*]}"
   [ "${#unrun[@]}" -eq 0 ] || say "did not run: ${unrun[*]}"
-  [ "$status" -eq 0 ] && exit 1
+  # A program that ended half-way fails the suite, whatever its status: with
+  # its own (a signal's, say), or with 1 where it claimed success or a skip.
+  case $status in 0 | 77) exit 1 ;; *) exit "$status" ;; esac
+fi
+# 77 is no status a GoogleTest program ends with: only a skip line makes a skip.
+if [ "$status" -eq 77 ]; then
+  say "$program ended with exit status 77 after its tests"
+  exit 1
 fi
 [ "$status" -eq 0 ] || exit "$status"
 if grep -q '^\[  SKIPPED \] [0-9]* test' <<<"$output"; then

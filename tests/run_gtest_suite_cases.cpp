@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -65,6 +66,32 @@ TEST(ExitsEarly, Second)
 TEST(ExitsEarly, Third)
 {
     FAIL() << "ran after the program ended";
+}
+
+// The second test ends the program with the status a skip would have.
+TEST(ExitsSkipping, First)
+{
+    SUCCEED();
+}
+TEST(ExitsSkipping, Second)
+{
+    std::_Exit(77);
+}
+TEST(ExitsSkipping, Third)
+{
+    FAIL() << "ran after the program ended";
+}
+
+// The first test echoes the outcome line of the second, as a test echoing a
+// child program's output might; the second ends the program with status 0.
+TEST(ForgesOutcome, First)
+{
+    std::printf("[       OK ] ForgesOutcome.Second (0 ms)\n");
+    std::fflush(stdout);
+}
+TEST(ForgesOutcome, Second)
+{
+    std::exit(0);
 }
 
 // The second test hangs until the self-test kills the runner.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Proves that run_gtest_suite.sh can fail: it runs each suite of a small
 # GoogleTest program (run_gtest_suite_cases.cpp) whose suites fail, crash, skip,
-# pass, end the program half-way with status 0, are all disabled, or hang; each
-# must end in its own exit status and name what the runner found. A suite
-# passes only when the runner gave the program the suite's filter (the program
-# has failing suites beside it).
+# pass, end the program half-way with status 0 or 77, print the outcome line of
+# a test that never ran, are all disabled, or hang; each must end in its own
+# exit status and name what the runner found. A suite passes only when the
+# runner gave the program the suite's filter (the program has failing suites
+# beside it).
 # usage: run_gtest_suite_selftest.sh <work folder> <the cases program>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +41,9 @@ Skips|77|
 Passes|0|
 ExitsEarly|1|run_gtest_suite.sh: did not finish: ExitsEarly.Second
 ExitsEarly|1|run_gtest_suite.sh: did not run: ExitsEarly.Third
+ExitsSkipping|1|run_gtest_suite.sh: did not finish: ExitsSkipping.Second
+ExitsSkipping|1|run_gtest_suite.sh: did not run: ExitsSkipping.Third
+ForgesOutcome|1|run_gtest_suite.sh: did not finish: ForgesOutcome.Second
 AllDisabled|77|run_gtest_suite.sh: every test of AllDisabled is disabled: AllDisabled.DISABLED_First AllDisabled.DISABLED_Second
 Missing|1|lists no test of Missing
 ROWS

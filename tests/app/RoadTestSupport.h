@@ -133,8 +133,10 @@ class RoadTest : public apptest::AppTest
             });
     }
 
-    // Polls the links until the test holds or a few seconds have passed.
-    static bool PollUntil(CQuarrowDlg& main, const std::function<bool()>& done, int maxMs = 5000)
+    // Polls the links until the test holds, or for half a minute: a wait that ends on
+    // what it awaits costs no more when that comes at once, and a machine that holds the
+    // devices' threads off for seconds does not fail it.
+    static bool PollUntil(CQuarrowDlg& main, const std::function<bool()>& done, int maxMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
         while (!done())

@@ -241,36 +241,69 @@ BACnetAbstractSyntaxType Sent(BACnetPrimitiveBase* primitive, uint8_t dataType)
     return value;
 }
 
-TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValue)
+// A value as the device sent it, in the octets between the opening and closing tag.
+BACnetAbstractSyntaxType Decoded(const std::vector<uint8_t>& element)
 {
-    const uint8_t octets[] = {'A', 'b', '1'};
-    const uint8_t binary[] = {0x00, 0xFF};
-    const int32_t bits[] = {1, 0, 1, 1};
+    std::vector<uint8_t> octets = {0x3E};
+    octets.insert(octets.end(), element.begin(), element.end());
+    octets.push_back(0x3F);
+    BACnetAbstractSyntaxType value;
+    EXPECT_EQ(value.Decode(octets.data(), static_cast<uint16_t>(octets.size())), octets.size());
+    return value;
+}
+
+std::vector<uint8_t> Hex(const char* text)
+{
+    std::vector<uint8_t> octets;
+    for (const char* c = text; *c != '\0';)
+    {
+        if (*c == ' ')
+        {
+            ++c;
+            continue;
+        }
+        octets.push_back(static_cast<uint8_t>(std::stoi(std::string(c, 2), nullptr, 16)));
+        c += 2;
+    }
+    return octets;
+}
+
+TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatWritesTheOctetsItSent)
+{
+    // The proposal, read back, is written in the very octets the device sent where it
+    // sent the value in its canonical encoding, and as the value it sent otherwise.
     struct ProposalCase
     {
-        BACnetPrimitiveBase* primitive;
+        const char* sent;
         uint16_t dataType;
         const char* text;
+        bool canonical = true;
     };
     const ProposalCase cases[] = {
-        {new BACnetPrimitiveNULL(), 0, ""},
-        {new BACnetPrimitiveBOOL(0), 1, "False"},
-        {new BACnetPrimitiveBOOL(1), 1, "True"},
-        {new BACnetPrimitiveUINT(4294967295u), 2, "4294967295"},
-        {new BACnetPrimitiveINT(-7), 3, "-7"},
-        {new BACnetPrimitiveREAL(72.5f), 4, "72.5"},
-        {new BACnetPrimitiveDOUBLE(-1e300), 5, nullptr},
-        {new BACnetPrimitiveOctSTRING(octets, 3), 6, "Ab1"},
-        {new BACnetPrimitiveCharSTRING("Room 12", 7), 7, "Room 12"},
-        {new BACnetPrimitiveBitSTRING(bits, 4), 8, "1011"},
-        {new BACnetPrimitiveENUM(1), 9, "1"},
-        {new BACnetPrimitiveDATE(124, 2, 29, 4), 10, "02/29/2024"},
-        {new BACnetPrimitiveTIME(13, 5, 30, 25), 11, "13:05:30.25"},
+        {"00", 0, ""},
+        {"10", 1, "False"},
+        {"11", 1, "True"},
+        {"24 FF FF FF FF", 2, "4294967295"},
+        {"31 F9", 3, "-7"},
+        {"44 42 91 00 00", 4, "72.5"},
+        {"55 08 FE 37 E4 3C 88 00 75 9C", 5, nullptr}, // -1e300
+        {"63 41 62 31", 6, "Ab1"},
+        {"75 08 00 52 6F 6F 6D 20 31 32", 7, "Room 12"},
+        {"82 04 B0", 8, "1011"},
+        {"91 01", 9, "1"},
+        {"A4 7C 02 1D 04", 10, "02/29/2024"},
+        {"B4 0D 05 1E 19", 11, "13:05:30.25"},
+        // Integers in more octets than they need.
+        {"22 00 07", 2, "7", false},
+        {"32 FF F9", 3, "-7", false},
+        {"92 00 01", 9, "1", false},
     };
     for (const ProposalCase& c : cases)
     {
-        SCOPED_TRACE("type " + std::to_string(c.dataType));
-        BACnetAbstractSyntaxType sent = Sent(c.primitive, static_cast<uint8_t>(c.dataType));
+        SCOPED_TRACE(std::string("type ") + std::to_string(c.dataType) + ": " + c.sent);
+        const std::vector<uint8_t> element = Hex(c.sent);
+        ASSERT_EQ(IsCanonicalValue(element.data(), element.size()), c.canonical);
+        BACnetAbstractSyntaxType sent = Decoded(element);
         const std::optional<ValueProposal> proposal = ProposeValueText(sent);
         ASSERT_TRUE(proposal);
         EXPECT_EQ(proposal->dataType, c.dataType);
@@ -280,12 +313,14 @@ TEST(ValueTextTest, AValueADeviceSentIsProposedInATextThatReadsBackAsTheSameValu
         }
         BACnetAbstractSyntaxType written;
         ASSERT_TRUE(ParseValueText(&written, proposal->text, proposal->dataType)) << proposal->text;
-        const std::vector<uint8_t> octets = WriteRequestOctets(written);
-        EXPECT_FALSE(octets.empty());
-        EXPECT_EQ(octets, WriteRequestOctets(sent));
+        if (c.canonical)
+            EXPECT_EQ(WrittenElement(WriteRequestOctets(written)), element);
+        else
+            EXPECT_EQ(WriteRequestOctets(written), WriteRequestOctets(sent));
     }
 
     // Octets that are no text are not proposed as their hexadecimal form.
+    const uint8_t binary[] = {0x00, 0xFF};
     BACnetAbstractSyntaxType unprintable = Sent(new BACnetPrimitiveOctSTRING(binary, 2), 6);
     const std::optional<ValueProposal> none = ProposeValueText(unprintable);
     ASSERT_TRUE(none);

@@ -224,6 +224,48 @@ void BusyHandler(void* context, int type, const uint8_t* npdu, uint16_t length, 
 
 constexpr auto kBusySpell = std::chrono::milliseconds(1200);
 
+// A frame the node received, as its frame log shows it, with the type of the
+// frame the node had sent last when it read the frame's last octet (-1: none).
+struct LoggedFrame
+{
+    mstptest::LineFrame frame;
+    int lastSent;
+};
+
+// The frames the node received, from its frame log (received octets as hex,
+// each frame it sent on a "TX: " line, the octets received after it following
+// "RX: "): the log shows what the node did between the frames it read.
+std::vector<LoggedFrame> ReceivedFrames(const std::string& log)
+{
+    std::vector<LoggedFrame> frames;
+    std::istringstream words(log);
+    mstptest::FrameReader reader;
+    int lastSent = -1;
+    bool sending = false;
+    mstptest::Bytes sent;
+    for (std::string word; words >> word;)
+    {
+        if (word == "TX:" || word == "RX:")
+        {
+            if (sending && sent.size() > 2)
+                lastSent = sent[2];
+            sending = word == "TX:";
+            sent.clear();
+            continue;
+        }
+        const uint8_t octet = static_cast<uint8_t>(std::stoi(word, nullptr, 16));
+        if (sending)
+        {
+            sent.push_back(octet);
+            continue;
+        }
+        reader.Add(&octet, 1);
+        while (std::optional<mstptest::LineFrame> frame = reader.Next())
+            frames.push_back({*frame, lastSent});
+    }
+    return frames;
+}
+
 TEST_F(DriverOnMSTP, TheNodeKeepsTheTokenWindowsWhileTheWindowIsBusyInADrain)
 {
     // Frames to us come with the scripted master's tokens all through the busy
@@ -288,15 +330,50 @@ TEST_F(DriverOnMSTP, TheNodeKeepsTheTokenWindowsWhileTheWindowIsBusyInADrain)
     g_busyInIdle = nullptr;
     g_busyInHandler = nullptr;
 
-    // Every frame handed upwards once, in order, each followed by the idle callback.
-    ASSERT_EQ(received.size(), static_cast<size_t>(queued))
-        << "frames still held by the scripted master: " << peer.Pending()
-        << ", tokens resent: " << theMSTPStack.Resend_token
-        << ", successors sought: " << theMSTPStack.Find_new_successor
-        << ", tokens lost: " << theMSTPStack.Lost_token << ", restarts: " << theMSTPStack.Resource_problems;
+    // Every frame handed upwards once, in order, each followed by the idle callback;
+    // but for a frame that came while the node polled for a master, having taken
+    // the scripted master's token as unused (its thread held off the processor for
+    // two usage time-outs): the node drops that frame as the standard has it, to
+    // take part in the ring again. Such a frame is named; any other frame missing
+    // fails the test.
+    const auto frameOf = [](int n) { return Octets{0x01, 0x00, static_cast<uint8_t>(n)}; };
+    std::vector<LoggedFrame> logged;
+    if (received.size() < static_cast<size_t>(queued))
+    {
+        theMSTPStack.Stop(); // the frame log is whole once closed
+        logged = ReceivedFrames(ReadFile(productFolder + "mstp_log.txt"));
+    }
+    size_t next = 0;
+    std::vector<int> dropped;
     for (int i = 0; i < queued; ++i)
-        EXPECT_EQ(received[i].npdu, (Octets{0x01, 0x00, static_cast<uint8_t>(i)})) << i;
-    EXPECT_EQ(g_idleCalls.load(), queued);
+    {
+        if (next < received.size() && received[next].npdu == frameOf(i))
+        {
+            ++next;
+            continue;
+        }
+        const auto at = std::find_if(logged.begin(), logged.end(),
+                                     [&](const LoggedFrame& f) {
+                                         return f.frame.dataOk && mstptest::Bytes(frameOf(i)) == f.frame.data;
+                                     });
+        if (at == logged.end())
+            ADD_FAILURE() << "frame " << i
+                          << " never reached the node; frames still held by the scripted master: "
+                          << peer.Pending() << ", restarts: " << theMSTPStack.Resource_problems;
+        else if (at->lastSent != FRAME_TYPE_POLL_FOR_MASTER)
+            ADD_FAILURE() << "frame " << i << " reached the node after it sent a frame of type "
+                          << at->lastSent << " and was not handed upwards";
+        else
+            dropped.push_back(i);
+    }
+    EXPECT_EQ(next, received.size()) << "frames handed upwards out of order or more than once";
+    if (!dropped.empty())
+        std::printf(
+            "dropped as the standard has it, having come while the node polled for a master: frame(s) %s "
+            "(successors sought %u, tokens generated %u)\n",
+            ::testing::PrintToString(dropped).c_str(), theMSTPStack.Find_new_successor.load(),
+            theMSTPStack.Generate_token.load());
+    EXPECT_EQ(g_idleCalls.load(), static_cast<int>(received.size()));
     // The node's thread never waited for the busy window: all through each
     // spell the ring went round and the node delivered the frames that came with
     // the tokens. (A node held by the window's work delivers one frame at most

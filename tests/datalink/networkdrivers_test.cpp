@@ -5,6 +5,7 @@
 #include "platform/SerialDevice.h"
 #include "settings/GrowingFile.h"
 #include "tests/SmallDisk.h"
+#include "tests/TestTools.h"
 
 #include <pcap/pcap.h>
 
@@ -553,8 +554,9 @@ TEST_F(RecordedCapture, AFullDiskIsToldOnceTheDumpEndsOnWholeFramesAndBothGoOnWi
                                       std::filesystem::copy_file(log, out + "Debuglog.txt");
                                       return 0;
                                   });
-    if (outcome.status == smalldisk::kCannotMount)
-        GTEST_SKIP() << "no small disk of the test's own: " << outcome.skipped;
+    // The child tells why it could not make the disk before it ends with kCannotMount.
+    if (outcome.status == smalldisk::kCannotMount && !outcome.skipped.empty())
+        QUARROW_SKIP_OUTSIDE_CI("no small disk of the test's own: " << outcome.skipped);
     ASSERT_EQ(outcome.status, 0) << outcome.skipped;
 
     // Told once each, with the file and the reason.

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 struct FuzzInput
 {
@@ -25,3 +28,18 @@ struct FuzzInput
     uint16_t len;
     std::unique_ptr<uint8_t[]> copy;
 };
+
+// The whole content of a file, none when it cannot be opened.
+inline std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return std::nullopt;
+    std::string octets;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        octets.append(buffer, got);
+    std::fclose(file);
+    return octets;
+}

@@ -3,7 +3,9 @@
 // operator's text (ParseValueText) or a value a device sent (its octets between an
 // opening and a closing tag, as a property value arrives). Whatever is proposed
 // must read back through ParseValueText as a value whose WriteProperty request
-// carries the very octets of the request that would write the value itself.
+// carries the very octets of the request that would write the value itself; where
+// the device sent the value in its one canonical form, the request's value element
+// is the octets the device sent.
 #include "FuzzInput.h"
 #include "app/commands/ValueText.h"
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
@@ -22,8 +24,8 @@ namespace
 {
 
 // A proposal for the value: of the value's own data type, and a text that is empty
-// or writes the value's own octets.
-void CheckProposal(const BACnetAbstractSyntaxType& value)
+// or writes the value's own octets (those sent, where they are given).
+void CheckProposal(const BACnetAbstractSyntaxType& value, const std::vector<uint8_t>* sentOctets = nullptr)
 {
     const std::optional<ValueProposal> proposal = ProposeValueText(value);
     if (!proposal)
@@ -37,6 +39,8 @@ void CheckProposal(const BACnetAbstractSyntaxType& value)
         std::abort();
     const std::vector<uint8_t> sent = WriteRequestOctets(value);
     if (sent.empty() || WriteRequestOctets(written) != sent)
+        std::abort();
+    if (sentOctets != nullptr && WrittenElement(sent) != *sentOctets)
         std::abort();
 }
 
@@ -69,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BACnetAbstractSyntaxType sent;
     if (sent.Decode(octets.data(), static_cast<uint16_t>(octets.size())) == 0)
         return 0;
-    CheckProposal(sent);
+    const std::vector<uint8_t> element(octets.begin() + 1, octets.end() - 1);
+    CheckProposal(sent, IsCanonicalValue(element.data(), element.size()) ? &element : nullptr);
     return 0;
 }
