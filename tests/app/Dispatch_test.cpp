@@ -558,6 +558,7 @@ TEST_F(DispatchTest, TheWriteDialogProposesTheLastValueTheItemWasGiven)
                        [&](ui::Dialog& d)
                        {
                            shown = true;
+                           h.RunFor(ui::Millis(1));
                            EXPECT_EQ(d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->GetWindowText(),
                                      expected->text);
                            EXPECT_EQ(static_cast<CWriteSimpleDlg&>(d).request.dataType, expected->dataType);
