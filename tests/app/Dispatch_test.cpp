@@ -9,12 +9,15 @@
 #include "app/road/NetworkStats.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetPrimitiveDateTime.h"
 #include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/AppSettings.h"
 
 #include <functional>
+#include <limits>
 
 using namespace HCWBACnetAPI;
 
@@ -534,6 +537,15 @@ TEST_F(DispatchTest, TheWriteDialogProposesTheLastValueTheItemWasGiven)
     theSettings.bEnabledBACnetIP = 1;
     Receive(IAm(1001));
     ASSERT_TRUE(Device());
+    const uint8_t binary[] = {0x00, 0xFF};
+    // A character string in ISO 8859-1, as a device sends it.
+    const auto isoString = []
+    {
+        const uint8_t octets[] = {0x75, 0x06, 0x05, 'K', 0xFC, 'c', 'h', 'e'};
+        auto* string = new BACnetPrimitiveCharSTRING();
+        EXPECT_EQ(string->Decode(octets, sizeof octets), sizeof octets);
+        return BACnetAbstractSyntaxType(string, 7);
+    };
     const std::vector<BACnetAbstractSyntaxType> values = {
         BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(0.0025f), 4),
         apptest::TextValue("Plant room"),
@@ -541,6 +553,11 @@ TEST_F(DispatchTest, TheWriteDialogProposesTheLastValueTheItemWasGiven)
         apptest::TextValue("K\xC3\xBC"
                            "che"),
         BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(4294967295u), 2),
+        // Values whose proposal is an empty text: nothing writes them back as they came.
+        BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(std::numeric_limits<float>::quiet_NaN()), 4),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveOctSTRING(binary, 2), 6),
+        isoString(),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveTIME(13, 5, 30, 25), 11),
     };
     uint8_t invoke = 20;
     for (const BACnetAbstractSyntaxType& value : values)
