@@ -369,6 +369,10 @@ class CQuarrowDlg : public CResizeDlg
     // The item the pending request's values go under, found again by its keys when
     // the handle it held has gone; none when it no longer exists.
     ui::TreeItem PendingOwnerItem();
+    // Whether the tree holds the pending request's device at another address than the
+    // answer's sender: the device of the item the request names, while it is there,
+    // else the one KnownDeviceAddress finds.
+    bool PendingDeviceElsewhere(const BACnetTreeObject& sender);
     // The items of the pending request's device and object, made as discovery
     // makes them, for an answer to the operator's own request; none otherwise.
     ui::TreeItem MakePendingOwnerItems(Header* header, int networkType, const uint8_t* ip,
@@ -425,6 +429,19 @@ class CQuarrowDlg : public CResizeDlg
     HCWBACnetAPI::CBACnetAPI m_api;
     CNetworkDrivers m_drivers;
     PendingRequest m_pending;
+    // The last verdict of PendingDeviceElsewhere for a device item and a sender, with
+    // what it holds for: the tree's device addresses as DeviceAddressChanges counts
+    // them and the settings' B/IP port (an address without a port stands for it).
+    struct SenderCheck
+    {
+        bool valid = false;
+        uint64_t addressChanges = 0;
+        uint16_t port = 0;
+        ui::TreeItem device;
+        BACnetTreeObject sender;
+        bool elsewhere = false;
+    };
+    SenderCheck m_lastSenderCheck;
     SilentDevices m_silent;
     DeviceAddressBook m_book;
     // What the Write command proposes for the values the devices sent.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace HCWBACnetAPI
 {
@@ -241,11 +242,37 @@ uint16_t BACnetPropertyIdentifierFromString(const char* text)
     return row != nullptr ? static_cast<uint16_t>(row->value) : 0;
 }
 
+namespace
+{
+
+// The row that names each property identifier, by value up to the largest the table
+// holds, made once: the table is in name order, so a search by value reads through it,
+// and a property's name is wanted for every value placed in the tree.
+const BACnetEnumRow* PropertyRow(uint16_t propertyId)
+{
+    static const std::vector<const BACnetEnumRow*> byValue = []
+    {
+        std::vector<const BACnetEnumRow*> rows;
+        for (const BACnetEnumRow& row : BACnetPropertyIdentifierNames.Rows())
+        {
+            if (row.value >= rows.size())
+                rows.resize(row.value + 1, nullptr);
+            // The first row of a value names it.
+            if (rows[row.value] == nullptr)
+                rows[row.value] = &row;
+        }
+        return rows;
+    }();
+    return propertyId < byValue.size() ? byValue[propertyId] : nullptr;
+}
+
+} // namespace
+
 int BACnetPropertyIdentifierToString(uint16_t propertyId, char* buf, uint32_t len)
 {
     if (buf == nullptr || len <= 5)
         return 0;
-    const BACnetEnumRow* row = BACnetPropertyIdentifierNames.FindValue(propertyId);
+    const BACnetEnumRow* row = PropertyRow(propertyId);
     if (row == nullptr)
         return 0;
     return FormatText(buf, len > INT_MAX ? INT_MAX : static_cast<int>(len), "%s", row->name);

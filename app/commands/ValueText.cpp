@@ -44,6 +44,10 @@ enum : uint16_t
 constexpr const char* kTrueText = "True";
 constexpr const char* kFalseText = "False";
 
+// The opening and closing tags of a property value, around the octets of its elements.
+constexpr uint8_t kOpeningTagThree = 0x3E;
+constexpr uint8_t kClosingTagThree = 0x3F;
+
 // The most bits a bit string of the dialog carries.
 constexpr size_t kMaxBits = 1023;
 
@@ -384,48 +388,56 @@ std::string TwoDigits(int number)
 
 // The octets of one primitive as it goes on the wire, encoded from a copy so that the
 // value the tree holds stays as it came; none when it does not encode. The buffer
-// holds the longest string or bit string a value carries.
-template <class Primitive> std::vector<uint8_t> CopyOctets(const Primitive* primitive)
+// holds the longest string or bit string a value carries; only the octets written are
+// kept.
+template <class Primitive> std::vector<uint8_t> CopyOctets(const Primitive& primitive)
 {
-    if (primitive == nullptr)
-        return {};
-    Primitive copy(*primitive);
-    std::vector<uint8_t> octets(2u * kBACnetStringCapacity + 16u);
-    octets.resize(copy.Encode(octets.data(), static_cast<uint16_t>(octets.size())));
-    return octets;
+    Primitive copy(primitive);
+    std::array<uint8_t, 2u * kBACnetStringCapacity + 16u> buffer;
+    const uint16_t length = copy.Encode(buffer.data(), static_cast<uint16_t>(buffer.size()));
+    return std::vector<uint8_t>(buffer.data(), buffer.data() + length);
 }
 
-// The octets of a value's first element, for the primitive data types 0 to 11.
-std::vector<uint8_t> ElementOctets(const BACnetAbstractSyntaxType& value)
+template <class Primitive> std::optional<std::vector<uint8_t>> OctetsOf(const Primitive* primitive)
+{
+    if (primitive == nullptr)
+        return std::nullopt;
+    return CopyOctets(*primitive);
+}
+
+// The octets of a value's first element, for the primitive data types 0 to 11: none
+// where that element is no valid primitive of those types, empty where it does not
+// encode.
+std::optional<std::vector<uint8_t>> ElementOctets(const BACnetAbstractSyntaxType& value)
 {
     switch (value.GetDataType(0))
     {
     case kNull:
-        return CopyOctets(value.GetPrimitiveNULL(0));
+        return OctetsOf(value.GetPrimitiveNULL(0));
     case kBoolean:
-        return CopyOctets(value.GetPrimitiveBOOL(0));
+        return OctetsOf(value.GetPrimitiveBOOL(0));
     case kUnsigned:
-        return CopyOctets(value.GetPrimitiveUINT(0));
+        return OctetsOf(value.GetPrimitiveUINT(0));
     case kSigned:
-        return CopyOctets(value.GetPrimitiveINT(0));
+        return OctetsOf(value.GetPrimitiveINT(0));
     case kReal:
-        return CopyOctets(value.GetPrimitiveREAL(0));
+        return OctetsOf(value.GetPrimitiveREAL(0));
     case kDouble:
-        return CopyOctets(value.GetPrimitiveDOUBLE(0));
+        return OctetsOf(value.GetPrimitiveDOUBLE(0));
     case kOctetString:
-        return CopyOctets(value.GetPrimitiveOctSTRING(0));
+        return OctetsOf(value.GetPrimitiveOctSTRING(0));
     case kCharacterString:
-        return CopyOctets(value.GetPrimitiveCharSTRING(0));
+        return OctetsOf(value.GetPrimitiveCharSTRING(0));
     case kBitString:
-        return CopyOctets(value.GetPrimitiveBitSTRING(0));
+        return OctetsOf(value.GetPrimitiveBitSTRING(0));
     case kEnumerated:
-        return CopyOctets(value.GetPrimitiveENUM(0));
+        return OctetsOf(value.GetPrimitiveENUM(0));
     case kDate:
-        return CopyOctets(value.GetPrimitiveDATE(0));
+        return OctetsOf(value.GetPrimitiveDATE(0));
     case kTime:
-        return CopyOctets(value.GetPrimitiveTIME(0));
+        return OctetsOf(value.GetPrimitiveTIME(0));
     default:
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -607,9 +619,9 @@ std::optional<ValueProposal> ProposeValueText(const BACnetAbstractSyntaxType& va
     // sent; else the field starts empty, so that Send without an edit is refused rather
     // than writing another value (a string in another character set, a date whose day
     // of the week does not follow from its fields, a field out of the dialog's range).
-    const std::vector<uint8_t> sent = ElementOctets(value);
+    const std::optional<std::vector<uint8_t>> sent = ElementOctets(value);
     BACnetAbstractSyntaxType written;
-    if (sent.empty() || !ParseValueText(&written, proposal->text, proposal->dataType) ||
+    if (!sent || sent->empty() || !ParseValueText(&written, proposal->text, proposal->dataType) ||
         ElementOctets(written) != sent)
         proposal->text.clear();
     return proposal;
@@ -620,13 +632,18 @@ void ValueProposals::Remember(const ui::TreeControl& tree, ui::TreeItem item,
 {
     if (!tree.IsValid(item))
         return;
-    std::optional<ValueProposal> proposal = ProposeValueText(value);
-    if (!proposal)
+    // The value's octets alone are kept: the text and its check cost far more than the
+    // value's arrival, and are needed only when the Write dialog opens.
+    std::optional<std::vector<uint8_t>> octets;
+    if (value.GetCount() == 1)
+        octets = ElementOctets(value);
+    if (!octets)
     {
         m_entries.erase(item.slot);
         return;
     }
-    m_entries[item.slot] = Entry{item.generation, tree.GetItemText(item), std::move(*proposal)};
+    m_entries[item.slot] =
+        Entry{item.generation, tree.GetItemText(item), value.GetDataType(0), std::move(*octets)};
 }
 
 std::optional<ValueProposal> ValueProposals::For(const ui::TreeControl& tree, ui::TreeItem item) const
@@ -635,5 +652,16 @@ std::optional<ValueProposal> ValueProposals::For(const ui::TreeControl& tree, ui
     if (!tree.IsValid(item) || found == m_entries.end() || found->second.generation != item.generation ||
         found->second.itemText != tree.GetItemText(item))
         return std::nullopt;
-    return found->second.proposal;
+    const Entry& entry = found->second;
+    // The value as it came, decoded again from its octets inside the opening and
+    // closing tags of a property value; one that did not encode has no text.
+    std::vector<uint8_t> framed{kOpeningTagThree};
+    framed.insert(framed.end(), entry.octets.begin(), entry.octets.end());
+    framed.push_back(kClosingTagThree);
+    BACnetAbstractSyntaxType sent;
+    if (!entry.octets.empty() && framed.size() <= UINT16_MAX &&
+        sent.Decode(framed.data(), static_cast<uint16_t>(framed.size())) == framed.size())
+        if (std::optional<ValueProposal> proposal = ProposeValueText(sent))
+            return proposal;
+    return ValueProposal{entry.dataType, ""};
 }

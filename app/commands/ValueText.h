@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // What the operator is told when a value text does not read as the chosen data type.
 inline constexpr const char kInvalidFormatText[] =
@@ -45,12 +46,14 @@ std::optional<ValueProposal> ProposeValueText(const HCWBACnetAPI::BACnetAbstract
 
 // The proposals for the values last placed in the tree's property items, by item. A
 // proposal holds while its item is the same and shows the text it had when the value
-// came; a text written over it (an error, a value of another kind) ends it.
+// came; a text written over it (an error, a value of another kind) ends it. What is
+// kept is the value's data type and octets; the proposal is worked out from them when
+// asked, as ProposeValueText does for the value as it came.
 class ValueProposals
 {
   public:
-    // Remembers the proposal for the value now shown by the item; forgets the item's
-    // proposal where the value has none.
+    // Keeps the value now shown by the item; forgets the item's value where it can
+    // have no proposal.
     void Remember(const ui::TreeControl& tree, ui::TreeItem item,
                   const HCWBACnetAPI::BACnetAbstractSyntaxType& value);
     std::optional<ValueProposal> For(const ui::TreeControl& tree, ui::TreeItem item) const;
@@ -60,7 +63,9 @@ class ValueProposals
     {
         uint32_t generation = 0;
         std::string itemText;
-        ValueProposal proposal;
+        uint16_t dataType = 0;
+        // The value's one element as it goes on the wire; empty where it does not encode.
+        std::vector<uint8_t> octets;
     };
     // By the item's slot, which a new item takes over with a new generation, so
     // there are never more entries than items the tree has held at once.

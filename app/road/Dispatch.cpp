@@ -2,14 +2,17 @@
 // passed to the handler of its APDU type; announcements go into the tree, answers
 // to the pending request into PendingRequest and the tree, errors into the list.
 #include "app/QuarrowDlg.h"
+#include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
 #include "app/road/DeviceAddressBook.h"
 #include "app/road/ReplyTexts.h"
 #include "app/tree/DeviceTree.h"
+#include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/BACnetReadPropertyMultipleAck.h"
 #include "datalink/NetworkTypes.h"
+#include "settings/AppSettings.h"
 #include "settings/DebugLog.h"
 #include "settings/RepeatLimit.h"
 
@@ -114,6 +117,17 @@ const char* PDUTypeName(uint8_t type)
     default:
         return "answer";
     }
+}
+
+// Whether two sender records name one sender: the same link, network, link address
+// and remote station, octet for octet.
+bool IsSameSender(const BACnetTreeObject& a, const BACnetTreeObject& b)
+{
+    return a.networkType == b.networkType && a.network == b.network &&
+           (a.ip == nullptr) == (b.ip == nullptr) && (a.mac == nullptr) == (b.mac == nullptr) &&
+           a.sadrLength == b.sadrLength && std::memcmp(a.ipAddress, b.ipAddress, sizeof a.ipAddress) == 0 &&
+           std::memcmp(a.macAddress, b.macAddress, sizeof a.macAddress) == 0 &&
+           std::memcmp(a.sadr, b.sadr, sizeof a.sadr) == 0;
 }
 
 } // namespace
@@ -234,6 +248,32 @@ bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t len
     if (!m_pending.ChecksIdentity())
         DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
     return true;
+}
+
+bool CQuarrowDlg::PendingDeviceElsewhere(const BACnetTreeObject& sender)
+{
+    const BACnetTreeObject& asked = m_pending.Object();
+    BACnetTreeObject held;
+    // Without a device item of its own, the request's device is found by its keys.
+    if (!m_tree->IsValid(asked.deviceItem))
+        return KnownDeviceAddress(asked, held) && !IsAtAddressOf(sender, held);
+    // The device item the request names is the device of its keys: while the tree's
+    // device addresses have not changed since the last answer of that item from that
+    // sender, its verdict holds; else the item's address alone is read.
+    const uint64_t changes = DeviceAddressChanges(*m_tree);
+    SenderCheck& last = m_lastSenderCheck;
+    if (last.valid && last.addressChanges == changes && last.port == theSettings.bacnet_port &&
+        last.device == asked.deviceItem && IsSameSender(last.sender, sender))
+        return last.elsewhere;
+    held = asked;
+    held.ReadDeviceAddress(m_tree, asked.deviceItem);
+    last.valid = true;
+    last.addressChanges = changes;
+    last.port = theSettings.bacnet_port;
+    last.device = asked.deviceItem;
+    last.sender = sender;
+    last.elsewhere = !IsBroadcastDestination(held) && !IsAtAddressOf(sender, held);
+    return last.elsewhere;
 }
 
 ui::TreeItem CQuarrowDlg::PendingOwnerItem()
@@ -407,17 +447,18 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     // a device whose address changed while its request waited is not given the
     // answer of the one now at its old address, and the answer to a read typed for
     // another address does not move the device there.
-    BACnetTreeObject held;
     bool elsewhere = false;
-    if (stored && KnownDeviceAddress(m_pending.Object(), held))
+    if (stored)
     {
-        const BACnetTreeObject sender = SenderRecord(held.deviceInstance, networkType, *header, ip, mac);
-        elsewhere = !IsAtAddressOf(sender, held);
+        const BACnetTreeObject sender =
+            SenderRecord(m_pending.Object().deviceInstance, networkType, *header, ip, mac);
+        elsewhere = PendingDeviceElsewhere(sender);
         if (elsewhere)
         {
             WriteDebugLog("FYI. Answer not placed: device %u is not at the address it came from",
-                          static_cast<unsigned>(held.deviceInstance));
-            if (m_pending.MakesItems())
+                          static_cast<unsigned>(sender.deviceInstance));
+            BACnetTreeObject held;
+            if (m_pending.MakesItems() && KnownDeviceAddress(m_pending.Object(), held))
                 TellSecondAddress(held, sender, false);
             parent = {};
         }

@@ -274,11 +274,7 @@ bool BACnetTreeObject::TreeItemToObject(const ui::TreeControl* tree, ui::TreeIte
     if (!HasName(*tree, deviceAt, deviceName))
         return false;
     deviceItem = deviceAt;
-    if (ReadIPAddressItem(tree, deviceItem, ipAddress))
-        ip = ipAddress;
-    if (ReadMACAddressItem(tree, deviceItem, macAddress, kAddressSize) > 0)
-        mac = macAddress;
-    sadrLength = static_cast<uint16_t>(ReadSADRItems(tree, deviceItem, sadr));
+    ReadDeviceAddress(tree, deviceItem);
     deviceInstance = ValueNumberOfItem(*tree, deviceItem);
     objectInstance = deviceInstance;
     objectType = kDeviceObjectType;
@@ -316,6 +312,16 @@ bool BACnetTreeObject::TreeItemToObject(const ui::TreeControl* tree, ui::TreeIte
         return true;
     }
     return false;
+}
+
+void BACnetTreeObject::ReadDeviceAddress(const ui::TreeControl* tree, ui::TreeItem device)
+{
+    std::memset(ipAddress, 0, sizeof ipAddress);
+    std::memset(macAddress, 0, sizeof macAddress);
+    std::memset(sadr, 0, sizeof sadr);
+    ip = ReadIPAddressItem(tree, device, ipAddress) ? ipAddress : nullptr;
+    mac = ReadMACAddressItem(tree, device, macAddress, kAddressSize) > 0 ? macAddress : nullptr;
+    sadrLength = static_cast<uint16_t>(ReadSADRItems(tree, device, sadr));
 }
 
 bool BACnetTreeObject::MonitorRowToObject(const ui::ListControl* list, int row)

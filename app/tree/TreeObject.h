@@ -62,6 +62,9 @@ class BACnetTreeObject
     bool TreeItemToObject(const ui::TreeControl* tree, ui::TreeItem item);
     bool MonitorRowToObject(const ui::ListControl* list, int row);
     ui::TreeItem FindTreeItem(const ui::TreeControl* tree);
+    // Takes the address the tree holds for a device item (its IP address and port, MAC
+    // and remote station) and nothing else; none where the item shows none.
+    void ReadDeviceAddress(const ui::TreeControl* tree, ui::TreeItem device);
 
     uint8_t valid;
     uint8_t ipAddress[kAddressSize];

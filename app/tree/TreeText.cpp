@@ -93,6 +93,24 @@ uint64_t Slot(uint64_t parent, const Key& key)
     return Mix(parent ^ Mix(std::hash<std::string_view>{}(key.text) ^ Mix(key.number * 8 + key.kind)));
 }
 
+// The names of the items that hold a device's address.
+constexpr std::string_view kIPAddressName = "IP Address";
+constexpr std::string_view kMACAddressName = "MAC (hex)";
+constexpr std::string_view kSADRLengthName = "SADR_Length";
+constexpr std::string_view kSADRName = "SADR (hex)";
+constexpr std::string_view kAddressItemNames[] = {kIPAddressName, kMACAddressName, kSADRLengthName,
+                                                  kSADRName};
+
+bool IsAddressItemText(std::string_view text)
+{
+    // The name part is the text before its first colon.
+    return std::any_of(std::begin(kAddressItemNames), std::end(kAddressItemNames),
+                       [text](std::string_view name) {
+                           return text.size() > name.size() && text[name.size()] == ':' &&
+                                  text.starts_with(name);
+                       });
+}
+
 // Per-parent index from key to the children carrying it, in sibling order. The
 // index of a parent is built on its first lookup and then kept up to date by the
 // indexed changes below; any other change of the tree (seen by its change stamp)
@@ -133,6 +151,8 @@ class TreeKeyIndex
         Sync(tree);
         const std::string text = CutItemText(whole);
         const ui::TreeItem item = tree.InsertItem(text, parent);
+        if (item && IsAddressItemText(text))
+            ++m_addressChanges;
         if (item && m_indexed.count(Bits(parent)) != 0)
             Add(Bits(parent), item, text, ++m_nextOrdinal);
         if (item)
@@ -150,6 +170,8 @@ class TreeKeyIndex
         const std::string text = CutItemText(whole);
         const auto info = m_items.find(Bits(item));
         tree.SetItemText(item, text);
+        if (IsAddressItemText(old) || IsAddressItemText(text))
+            ++m_addressChanges;
         if (info != m_items.end())
         {
             const ItemInfo kept = info->second;
@@ -172,11 +194,19 @@ class TreeKeyIndex
         return it != m_whole.end() && it->second.shown == text ? it->second.whole : text;
     }
 
+    uint64_t AddressChanges(const ui::TreeControl& tree)
+    {
+        Sync(tree);
+        return m_addressChanges;
+    }
+
     bool Delete(ui::TreeControl& tree, ui::TreeItem item)
     {
         Sync(tree);
         if (!tree.IsValid(item))
             return false;
+        // The subtree may hold a device, or its address items.
+        ++m_addressChanges;
         // The subtree's entries and indexes go with it.
         std::vector<ui::TreeItem> stack{item};
         while (!stack.empty())
@@ -272,6 +302,8 @@ class TreeKeyIndex
     {
         if (tree.ChangeStamp() == m_synced)
             return;
+        // A change made past this index may have touched any address.
+        ++m_addressChanges;
         m_slots.clear();
         m_items.clear();
         m_indexed.clear();
@@ -327,6 +359,7 @@ class TreeKeyIndex
     std::unordered_map<uint64_t, WholeInfo> m_whole;
     uint64_t m_synced = 0;
     uint64_t m_nextOrdinal = 0;
+    uint64_t m_addressChanges = 0;
 };
 
 // The text of an item, or none for a missing tree or item.
@@ -521,7 +554,7 @@ std::optional<uint16_t> ReadBIPPort(std::string_view rest)
 
 bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out)
 {
-    const auto value = ChildValue(tree, device, "IP Address");
+    const auto value = ChildValue(tree, device, kIPAddressName);
     if (!value || !out)
         return false;
     uint8_t octets[4];
@@ -551,7 +584,7 @@ bool ReadIPAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t
 
 int ReadMACAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out, int max)
 {
-    const auto value = ChildValue(tree, device, "MAC (hex)");
+    const auto value = ChildValue(tree, device, kMACAddressName);
     if (!value)
         return 0;
     return ParseHexOctets(value->c_str(), static_cast<int>(value->size()), out, max, "-");
@@ -559,13 +592,13 @@ int ReadMACAddressItem(const ui::TreeControl* tree, ui::TreeItem device, uint8_t
 
 int ReadSADRItems(const ui::TreeControl* tree, ui::TreeItem device, uint8_t* out)
 {
-    const auto lengthText = ChildValue(tree, device, "SADR_Length");
+    const auto lengthText = ChildValue(tree, device, kSADRLengthName);
     if (!lengthText || !out)
         return 0;
     const auto length = LeadingNumber(": " + *lengthText);
     if (!length || *length < 1 || *length > 6)
         return 0;
-    const auto octets = ChildValue(tree, device, "SADR (hex)");
+    const auto octets = ChildValue(tree, device, kSADRName);
     if (!octets)
         return 0;
     uint8_t read[7];
@@ -692,6 +725,11 @@ bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::str
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item)
 {
     return TreeKeyIndex::For(tree).Delete(tree, item);
+}
+
+uint64_t DeviceAddressChanges(const ui::TreeControl& tree)
+{
+    return TreeKeyIndex::For(tree).AddressChanges(tree);
 }
 
 std::string WholeItemText(const ui::TreeControl& tree, ui::TreeItem item)

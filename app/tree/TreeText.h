@@ -82,6 +82,11 @@ ui::TreeItem FindChildLike(const ui::TreeControl& tree, ui::TreeItem parent, std
 ui::TreeItem InsertIndexedItem(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent);
 bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text);
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item);
+// A count that moves on whenever the device addresses the tree shows may have changed:
+// an item named "IP Address", "MAC (hex)", "SADR_Length" or "SADR (hex)" inserted or
+// renamed through the calls above, any deletion, and any change made past them. While it
+// stands still, an address read from the tree still holds.
+uint64_t DeviceAddressChanges(const ui::TreeControl& tree);
 // The whole text given to an item that shows it cut, as long as the item still shows
 // that cut text; else the item's own text. The profiles, "dump.txt" (and so the
 // reports) and the full-text box are written with it.

@@ -3,16 +3,23 @@
 #include "AppTestSupport.h"
 
 #include "app/Resource.h"
+#include "app/commands/ValueText.h"
+#include "app/dialogs/WriteSimpleDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/NetworkStats.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetPrimitiveDateTime.h"
+#include "bacnetapi/BACnetPrimitiveNumeric.h"
+#include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/NetworkTypes.h"
+#include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
 #include <fstream>
 #include <functional>
+#include <limits>
 
 using namespace HCWBACnetAPI;
 
@@ -525,6 +532,117 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheK
     EXPECT_EQ(occurrences("more frame"), 2u) << log;
     EXPECT_EQ(apptest::ReadFile(crashed), "the crashed run's last entries");
     EXPECT_LT(log.size(), 64u * 1024u);
+}
+
+// The answers of one device from one sender in a row: each is placed only while the tree
+// holds the device at the sender's address, however the tree's address changed since the
+// answer before.
+TEST_F(DispatchTest, AnswersInARowArePlacedOnlyWhileTheTreeHoldsTheDeviceAtTheSendersAddress)
+{
+    const auto renameIndexed = [&](ui::TreeItem item, const std::string& text)
+    { SetIndexedItemText(Tree(), item, text); };
+    const auto renameDirectly = [&](ui::TreeItem item, const std::string& text)
+    { Tree().SetItemText(item, text); };
+    struct MoveCase
+    {
+        const char* name;
+        std::function<void(ui::TreeItem, const std::string&)> rename;
+    };
+    const MoveCase cases[] = {
+        {"the address item renamed through the key index", renameIndexed},
+        {"the address item renamed past the key index", renameDirectly},
+    };
+    uint8_t invoke = 10;
+    for (const MoveCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Tree().DeleteAllItems();
+        Receive(IAm(1001));
+        ASSERT_TRUE(Device());
+        const auto described = [&](const std::string& text)
+        {
+            const ui::TreeItem item = FindChildByName(Tree(), Device(), "description");
+            return item && Tree().GetItemText(item) == "description: " + text;
+        };
+        Arm(++invoke, 28);
+        Receive(PropertyAck(invoke, 8, 1001, 28, apptest::TextValue("first")));
+        ASSERT_TRUE(described("first"));
+
+        // The tree now holds the device at another address: the answer from the old one
+        // is not placed.
+        const ui::TreeItem address = FindChildByName(Tree(), Device(), "IP Address");
+        ASSERT_TRUE(address);
+        c.rename(address, "IP Address: 127.0.0.3");
+        Arm(++invoke, 28);
+        Receive(PropertyAck(invoke, 8, 1001, 28, apptest::TextValue("second")));
+        EXPECT_GT(main->Pending().ReplyLength(), 0);
+        EXPECT_TRUE(described("first"));
+
+        // Back at the sender's address, the next answer is placed again.
+        c.rename(address, "IP Address: 127.0.0.2");
+        Arm(++invoke, 28);
+        Receive(PropertyAck(invoke, 8, 1001, 28, apptest::TextValue("third")));
+        EXPECT_TRUE(described("third"));
+    }
+    EXPECT_NE(DebugLog().find("FYI. Answer not placed: device 1001 is no longer at the address it came from"),
+              std::string::npos);
+}
+
+// The Write dialog proposes the value last placed in the item, worked out when it opens
+// exactly as for that value as it came, after the value changed in the tree.
+TEST_F(DispatchTest, TheWriteDialogProposesTheLastValueTheItemWasGiven)
+{
+    theSettings.bEnabledBACnetIP = 1;
+    Receive(IAm(1001));
+    ASSERT_TRUE(Device());
+    const uint8_t binary[] = {0x00, 0xFF};
+    // A character string in ISO 8859-1, as a device sends it.
+    const auto isoString = []
+    {
+        const uint8_t octets[] = {0x75, 0x06, 0x05, 'K', 0xFC, 'c', 'h', 'e'};
+        auto* string = new BACnetPrimitiveCharSTRING();
+        EXPECT_EQ(string->Decode(octets, sizeof octets), sizeof octets);
+        return BACnetAbstractSyntaxType(string, 7);
+    };
+    const std::vector<BACnetAbstractSyntaxType> values = {
+        BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(0.0025f), 4),
+        apptest::TextValue("Plant room"),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(-273.15f), 4),
+        apptest::TextValue("K\xC3\xBC"
+                           "che"),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveUINT(4294967295u), 2),
+        // Values whose proposal is an empty text: nothing writes them back as they came.
+        BACnetAbstractSyntaxType(new BACnetPrimitiveREAL(std::numeric_limits<float>::quiet_NaN()), 4),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveOctSTRING(binary, 2), 6),
+        isoString(),
+        BACnetAbstractSyntaxType(new BACnetPrimitiveTIME(13, 5, 30, 25), 11),
+    };
+    uint8_t invoke = 20;
+    for (const BACnetAbstractSyntaxType& value : values)
+    {
+        const std::optional<ValueProposal> expected = ProposeValueText(value);
+        ASSERT_TRUE(expected);
+        SCOPED_TRACE("proposal \"" + expected->text + "\"");
+        Arm(++invoke, 85);
+        Receive(PropertyAck(invoke, 8, 1001, 85, value));
+        const ui::TreeItem item = FindChildByName(Tree(), Device(), "present_value");
+        ASSERT_TRUE(item);
+        Tree().SelectItem(item);
+        bool shown = false;
+        h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           shown = true;
+                           h.RunFor(ui::Millis(1));
+                           EXPECT_EQ(d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->GetWindowText(),
+                                     expected->text);
+                           EXPECT_EQ(static_cast<CWriteSimpleDlg&>(d).request.dataType, expected->dataType);
+                           h.Command(d, ui::IDCANCEL);
+                       });
+        h.Command(*main, ID_ADVANCED_WRITE);
+        h.RunPending();
+        EXPECT_TRUE(shown);
+    }
 }
 
 } // namespace

@@ -96,6 +96,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
                          o = main.Tree().GetNextSiblingItem(o))
                         objects += main.Tree().ItemHasChildren(o) ? 1 : 0;
             state.counters["objects"] = objects;
+            state.counters["devices"] = kDevices;
             state.counters["per_object_us"] =
                 walkSeconds * 1e6 /
                 (static_cast<double>(objects + kDevices) * static_cast<double>(state.iterations()));
