@@ -96,6 +96,17 @@ class DeviceAddressTest : public simstest::SimsTest
         return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
     }
 
+    // Device `instance` heard at that address with its analog output 1 read: its
+    // present_value item (none when that failed).
+    ui::TreeItem HeardWithPresentValue(CQuarrowDlg& main, uint32_t instance, const Address& ip)
+    {
+        WhoIsTo(main, ip);
+        if (!PollUntil(main, [&] { return bool(DeviceOf(main, instance)); }))
+            return {};
+        ReadByDialog(main, DeviceOf(main, instance), [](ui::Dialog&) {});
+        return PresentValueOf(main, DeviceOf(main, instance));
+    }
+
     // Write property on the selected item, with the value typed and Send.
     void WriteByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::string& value)
     {
@@ -535,10 +546,7 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
         [&](CQuarrowDlg& main)
         {
             FastTurns(main);
-            WhoIsTo(main, kAt2);
-            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2011)); }));
-            ReadByDialog(main, DeviceOf(main, 2011), [](ui::Dialog&) {});
-            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2011));
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
 
@@ -581,10 +589,7 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
         [&](CQuarrowDlg& main)
         {
             FastTurns(main);
-            WhoIsTo(main, kAt2);
-            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 1001)); }));
-            ReadByDialog(main, DeviceOf(main, 1001), [](ui::Dialog&) {});
-            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 1001));
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 1001, kAt2);
             ASSERT_TRUE(presentValue);
 
             h.ExpectDialog("Settings",
@@ -648,10 +653,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_EQ(ChildText(main, ao1Now, "object_identifier"), ownIdentifier);
 
             // Device 2019 carries a write out after the program gave up on it.
-            WhoIsTo(main, kAt3);
-            ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2019)); }));
-            ReadByDialog(main, DeviceOf(main, 2019), [](ui::Dialog&) {});
-            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2019));
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2019, kAt3);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
             const int rows = errors.GetItemCount();

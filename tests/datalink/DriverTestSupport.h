@@ -76,6 +76,19 @@ inline std::optional<ReceivedNpdu> PollUntil(CNetworkDrivers& driver, ReceivedLi
     }
 }
 
+// Polls the driver until `done` holds or the time is up; whether it holds.
+inline bool PollDriverUntil(CNetworkDrivers& driver, ReceivedList& received, std::chrono::milliseconds most,
+                            const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + most;
+    while (!done() && std::chrono::steady_clock::now() < end)
+    {
+        driver.Poll(&received, &CollectNpdu);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
 // The NPDUs received from index from on, in the order they came, once count of
 // them have arrived or the time is up (then fewer).
 inline std::vector<Octets> NpdusArriving(CNetworkDrivers& driver, ReceivedList& received, size_t from,

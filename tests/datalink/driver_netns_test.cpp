@@ -162,15 +162,7 @@ TEST_F(DriverBetweenNamespaces, ACaptureWhoseAdapterDisappearedIsToldOnceAndOpen
     NetnsScope inA(pair.nsA);
     ASSERT_TRUE(inA.Entered());
     const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + most;
-        while (!done() && std::chrono::steady_clock::now() < end)
-        {
-            driver.Poll(&received, &CollectNpdu);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    };
+    { return PollDriverUntil(driver, received, most, done); };
     ASSERT_TRUE(
         pollFor(std::chrono::seconds(10), [&] { return driver.IsLinkLost(NETWORK_BACNET_ETHERNET); }));
     const std::vector<CNetworkDrivers::LinkLoss> losses = driver.TakeLinkLosses();

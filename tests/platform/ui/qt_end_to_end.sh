@@ -413,6 +413,24 @@ quit_by_menu() {
 # What the state named $2 shows of the IP address field $1: the text on the screen, the
 # model's address with the count of its filled numbers ("127.0.94.5|4"), and how many
 # keys the field has refused.
+# Advanced > Who Is with Broadcast unticked and the keyboard in its IP address field.
+open_who_is_address() {
+  keys alt+a Return
+  timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
+  wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
+  grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
+  # A click in the middle of the box's rectangle, clear of its short label.
+  click_control 1088 who-is
+  wait_for who-is-unticked 20 '^check=1088\|0$'
+  # The field takes the focus from another control by a click, as the operator gives it.
+  click_control 1000 who-is-unticked
+  wait_for who-is-elsewhere 20 '^focus=1000$'
+  click_control 1119 who-is-elsewhere
+  # Keys go to the dialog: without a window manager it needs the input focus given.
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  sleep 0.3
+}
+
 ip_shown() { sed -n "s/^control=$1|[^|]*|[^|]*|//p" "$out/state-$2.txt" | head -n1; }
 ip_model() { sed -n "s/^ipaddress=$1|//p" "$out/state-$2.txt" | head -n1; }
 ip_refused() { sed -n "s/^refused=$1|//p" "$out/state-$2.txt" | head -n1; }
@@ -1031,16 +1049,7 @@ case "$step" in
     quit_by_menu
     ;;
   refused-send)
-    keys alt+a Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
-    wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
-    click_control 1088 who-is
-    wait_for who-is-unticked 20 '^check=1088\|0$'
-    click_control 1000 who-is-unticked
-    wait_for who-is-elsewhere 20 '^focus=1000$'
-    click_control 1119 who-is-elsewhere
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
-    sleep 0.3
+    open_who_is_address
     xdotool type --delay 120 "255.0.73.2"
     xdotool key Return
     wait_for refused 20 '^row=[0-9]+\|1\|[^|]*\|Request not sent\|The Who-Is was not sent: Invalid argument: 255\.0\.73\.2\.$'
@@ -1055,20 +1064,7 @@ case "$step" in
     quit_by_menu
     ;;
   ip-address)
-    keys alt+a Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
-    wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
-    grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
-    # A click in the middle of the box's rectangle, clear of its short label.
-    click_control 1088 who-is
-    wait_for who-is-unticked 20 '^check=1088\|0$'
-    # The field takes the focus from another control by a click, as the operator gives it.
-    click_control 1000 who-is-unticked
-    wait_for who-is-elsewhere 20 '^focus=1000$'
-    click_control 1119 who-is-elsewhere
-    # Keys go to the dialog: without a window manager it needs the input focus given.
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
-    sleep 0.3
+    open_who_is_address
     xdotool type --delay 120 "127.0.91.5"
     wait_for who-is-typed 20 '^control=1119\|'
     grep -qE '^control=1119\|[^|]*\|[^|]*\|127\.0\.91\.5$' "$out/state-who-is-typed.txt" ||
