@@ -584,7 +584,7 @@ TEST_F(DispatchTest, AnswersInARowArePlacedOnlyWhileTheTreeHoldsTheDeviceAtTheSe
         Receive(PropertyAck(invoke, 8, 1001, 28, apptest::TextValue("third")));
         EXPECT_TRUE(described("third"));
     }
-    EXPECT_NE(DebugLog().find("FYI. Answer not placed: device 1001 is no longer at the address it came from"),
+    EXPECT_NE(DebugLog().find("FYI. Answer not placed: device 1001 is not at the address it came from"),
               std::string::npos);
 }
 

@@ -302,7 +302,8 @@ TEST_F(MonitorRoadTest, ARowsDeviceIsLookedForOnTheRowsOwnLinkOnly)
             h.RunFor(ui::Millis(3500));
             EXPECT_EQ(TrafficSince().whoIs, 1);
             EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
-            EXPECT_EQ(list.GetItemText(1, 7), "Timeout/Error");
+            // The MS/TP link is off: nothing can ask which device is at the row's address.
+            EXPECT_EQ(list.GetItemText(1, 7), kDeviceNotFoundText);
         });
 }
 

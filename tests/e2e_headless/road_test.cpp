@@ -175,19 +175,25 @@ TEST_F(RoadTest, ASilentDeviceTimesOutAfterTwoToThreeSecondsOfTheClock)
             record.ip = record.ipAddress;
             // Virtual time: each turn moves the clock without waiting.
             main.SetTurnWaiter([&](std::chrono::milliseconds most) { h.GetClock().Advance(most); });
-            for (int offset : {0, 999})
+            // The first read waits once; after it the program no longer vouches for the
+            // device at its address, and the next read first waits for the answer to
+            // the read of its identifier, then for an I-Am: two waits.
+            for (const auto& [offset, waits] : {std::pair{0, 1}, std::pair{999, 2}})
             {
                 h.GetClock().Advance(ui::Millis(offset));
                 const ui::Millis start = h.GetClock().Now();
                 EXPECT_FALSE(main.ReadProperty(false, &record, true, false, 0));
                 const ui::Millis took = h.GetClock().Now() - start;
-                EXPECT_GE(took.count(), 2000);
-                EXPECT_LE(took.count(), 3000);
+                EXPECT_GE(took.count(), 2000 * waits);
+                EXPECT_LE(took.count(), 3000 * waits);
             }
             ui::ListControl& errors = main.ErrorList().List();
             ASSERT_EQ(errors.GetItemCount(), 2);
-            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
-            EXPECT_EQ(errors.GetItemText(0, 3),
+            EXPECT_EQ(errors.GetItemText(0, 2), "Device not found");
+            EXPECT_NE(errors.GetItemText(0, 3).find("object_identifier sent there got no answer"),
+                      std::string::npos);
+            EXPECT_EQ(errors.GetItemText(1, 2), "Request timed out");
+            EXPECT_EQ(errors.GetItemText(1, 3),
                       "Network Type:\tIP\nNetwork:\t\t0\nDevice Address:\t1001\nProperty:\t\t"
                       "object_name\nThe request for the above property has timed out, Please "
                       "try again.");

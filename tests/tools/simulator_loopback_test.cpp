@@ -226,6 +226,7 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
                                    "--iam-broadcast",
                                    "--silent",
                                    "--delay",
+                                   "--delay-writes",
                                    "--silent-after",
                                    "--lifetime",
                                    "--help"};
