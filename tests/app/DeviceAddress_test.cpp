@@ -624,8 +624,10 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
 // and the property.
 TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWriteIsTold)
 {
-    StartSim(Options({"--instance", "4001", "--delay", "1500"}));
-    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--delay-writes", "1500"}));
+    // Answers four seconds late: well after the program's waits of the test clock end,
+    // however slowly their turns run on a loaded machine.
+    StartSim(Options({"--instance", "4001", "--delay", "4000"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--delay-writes", "4000"}));
     Run(
         [&](CQuarrowDlg& main)
         {
@@ -645,7 +647,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_NE(errors.GetItemText(0, 3).find("object_identifier sent there got no answer"), npos)
                 << errors.GetItemText(0, 3);
             ASSERT_TRUE(PollUntil(
-                main, [&] { return DebugLog().find("Late answer not placed: ComplexACK") != npos; }, 10000))
+                main, [&] { return DebugLog().find("Late answer not placed: ComplexACK") != npos; }, 30000))
                 << DebugLog();
             const ui::TreeItem ao1Now =
                 FindChildByNumber(main.Tree(), DeviceOf(main, 4001), "analog_output", 1);
@@ -663,7 +665,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
                 << errors.GetItemText(0, 3);
             ASSERT_TRUE(PollUntil(
-                main, [&] { return errors.GetItemCount() == rows + 2; }, 10000));
+                main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
             EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
             EXPECT_NE(errors.GetItemText(0, 3).find(
                           "device 2019 acknowledged the write of 77 to present_value after "
