@@ -677,4 +677,39 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
         });
 }
 
+// Two devices with one instance: device 1001 held at 127.0.0.2, and a typed read of
+// device 1001 at 127.0.0.4, where one names itself too. The answer is told as a second
+// address and not placed: the tree keeps the device where it was.
+TEST_F(DeviceAddressTest, ATypedReadAnsweredFromAnotherAddressIsToldAndDoesNotMoveTheDevice)
+{
+    StartSim(Options({"--instance", "1001"}));
+    StartMoreSim("127.0.0.4", Options({"--instance", "1001"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            ASSERT_TRUE(HeardWithPresentValue(main, 1001, kAt2));
+            ReadByDialog(
+                main, {},
+                [](ui::Dialog& d)
+                {
+                    d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("1001");
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt4);
+                });
+            EXPECT_NE(Lines(*sims[0]).find("object=1,1 property=85"), npos);
+            EXPECT_EQ(IPOf(main, 1001), "IP Address: 127.0.0.2");
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceSecondAddressText);
+            const std::string told = errors.GetItemText(0, 3);
+            for (const char* part : {"Device 1001 answered a read sent to IP 127.0.0.4",
+                                     "while the tree holds device 1001 at IP 127.0.0.2",
+                                     "The answer was not placed in the tree"})
+                EXPECT_NE(told.find(part), npos) << part << "\n" << told;
+            EXPECT_NE(
+                DebugLog().find("FYI. Answer not placed: device 1001 is not at the address it came from"),
+                npos);
+        });
+}
+
 } // namespace
