@@ -483,7 +483,7 @@ TEST_F(MSTPFrameLogTest, AStartKeepsThePreviousRunsLogAndPastTheLimitItMovesBetw
     std::string all;
     for (size_t i = 1; i < files.size(); ++i)
     {
-        EXPECT_EQ(files[i].size() % frame.size(), 0u) << "file " << i << ": " << files[i];
+        EXPECT_EQ(files[i].size() % frame.size(), 0u) << "file " + std::to_string(i) + ": " + files[i];
         all += files[i];
     }
     EXPECT_GE(files[1].size(), 5 * frame.size()) << files[1];
