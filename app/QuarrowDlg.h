@@ -405,8 +405,6 @@ class CQuarrowDlg : public CResizeDlg
                         int networkType, const uint8_t* ip, const uint8_t* mac);
     // A read of the device object's identifier for `instance` at the record's address.
     IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
-    // Whether the address book holds the record's device at the record's address.
-    bool HeardAt(const BACnetTreeObject& object) const;
     // Arms the pending request for the record with the next invoke id that no
     // given-up request holds.
     void ArmRequest(const BACnetTreeObject& object, PendingRequest::Kind kind, std::string written = {});

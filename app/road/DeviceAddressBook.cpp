@@ -93,7 +93,9 @@ DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t 
     }
     const bool echoes = any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance;
     verdict.confirmed = namesIt && !verdict.other && !echoes;
-    verdict.silent = own.kind == IdentityAnswer::NoAnswer && any.kind == IdentityAnswer::NoAnswer;
+    // A read that could not be sent is no silence of the device.
+    verdict.silent =
+        own.kind == IdentityAnswer::NoAnswer && own.notSent.empty() && any.kind == IdentityAnswer::NoAnswer;
     if (verdict.confirmed)
         Confirmed(at, instance);
     else if (verdict.other)

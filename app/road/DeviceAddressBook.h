@@ -85,7 +85,7 @@ class DeviceAddressBook
         bool named = false;
         // Another device named itself there.
         std::optional<uint32_t> other;
-        // Nothing answered at all.
+        // Nothing answered at all (a read that could not be sent is no silence).
         bool silent = false;
     };
     // Weighs the answers to the reads of the device's own instance (`own`) and of the

@@ -108,12 +108,6 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
     return answered;
 }
 
-bool CQuarrowDlg::HeardAt(const BACnetTreeObject& object) const
-{
-    const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(object);
-    return at && m_book.IsAt(*at, object.deviceInstance);
-}
-
 IdentityAnswer CQuarrowDlg::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
 {
     // The wildcard instance is outside what an identifier can be set to: it is
@@ -253,11 +247,9 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic,
         }
         return true;
     }
-    // Only an address where nothing answered counts as a time-out of the device; a
-    // read that could not be sent is no silence of the device.
-    const bool silent = verdict.silent && own.notSent.empty();
+    // Only an address where nothing answered counts as a time-out of the device.
     const SilentDevices::Device device{object.networkType, object.network, instance};
-    if (automatic && silent && m_silentNow->InRun())
+    if (automatic && verdict.silent && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
     const std::string told = object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
                              DeviceAddressText(object) + ". " + tried + " Nothing was sent to device " +
@@ -267,7 +259,7 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic,
     // operator's own request each time.
     if (automatic && m_keptFailure != nullptr)
     {
-        *m_keptFailure = RequestFailure{kDeviceNotFoundText, told, silent};
+        *m_keptFailure = RequestFailure{kDeviceNotFoundText, told, verdict.silent};
         return false;
     }
     if (automatic && !TellOnce("not found/" + std::to_string(instance) + "/" +
