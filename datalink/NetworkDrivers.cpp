@@ -10,6 +10,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <utility>
 
 #include "datalink/FrameBuilder.h"
 #include "datalink/MSTPReceiveQueue.h"
@@ -156,18 +157,24 @@ bool CNetworkDrivers::ConnectMSTP()
         return true;
     }
     const int port = theSettings.iMSTPCommPort;
+    // The operator chose another COM port: the lost line's device is no longer awaited.
+    if (m_lostSerial.lost && port != m_serialPort)
+        m_lostSerial = {};
     if (theMSTPStack.LineFailed())
     {
         // Read before the stop, which forgets it; the node's thread has left its loop.
         const std::string reason = theMSTPStack.LineFailure();
         theMSTPStack.Stop();
-        LinkLost(m_lostSerial, "MS/TP on COM" + std::to_string(port), reason);
+        m_otherDeviceTold.clear();
+        LinkLost(m_lostSerial, "MS/TP on COM" + std::to_string(port), reason, {NETWORK_BACNET_MSTP});
     }
     if (m_lostSerial.lost)
     {
         if (!ReopenDue(m_lostSerial))
             return true;
-        if (!StartMSTP())
+        // A COM number is a place in the list of serial devices: another adapter
+        // may hold it now, on another trunk, where the node must not run.
+        if (!SameSerialDeviceBack(port) || !StartMSTP())
             return false;
         LinkBack(m_lostSerial);
         return true;
@@ -196,14 +203,38 @@ bool CNetworkDrivers::StartMSTP()
     ClearMSTPReceiveQueue();
     std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
     const std::string log = DocumentsFile("mstp_log.txt");
-    return theMSTPStack.Start(&MSTPStackCallBack, theSettings.iMSTPCommPort, theSettings.iMSTPBaudRate,
-                              theSettings.iMSTPMacAddress, theSettings.trafficLogging, 0, log.c_str());
+    const int port = theSettings.iMSTPCommPort;
+    const SerialDeviceIdentity device = IdentifySerialDevice(SerialDevicePath(port));
+    if (!theMSTPStack.Start(&MSTPStackCallBack, port, theSettings.iMSTPBaudRate, theSettings.iMSTPMacAddress,
+                            theSettings.trafficLogging, 0, log.c_str()))
+        return false;
+    m_serialDevice = device;
+    m_serialPort = port;
+    return true;
+}
+
+bool CNetworkDrivers::SameSerialDeviceBack(int port)
+{
+    const SerialDeviceIdentity now = IdentifySerialDevice(SerialDevicePath(port));
+    if (IsSameSerialDevice(m_serialDevice, now))
+        return true;
+    // Nothing at the COM port: the tries go on without a word.
+    const std::string text = SerialDeviceText(now);
+    if (!now.Exists() || text == m_otherDeviceTold)
+        return false;
+    m_otherDeviceTold = text;
+    const std::string reason = "COM" + std::to_string(port) + " now names " + text +
+                               ", not the device that was lost, " + SerialDeviceText(m_serialDevice);
+    WriteDebugLog("Networking: %s not opened again: %s", m_lostSerial.name.c_str(), reason.c_str());
+    m_losses.push_back(LinkLoss{m_lostSerial.name, reason, {NETWORK_BACNET_MSTP}, true});
+    return false;
 }
 
 bool CNetworkDrivers::ReopenCapture()
 {
     const std::string adapter = AdapterName();
-    if (!m_capture.Open(adapter))
+    // An adapter that is down or has no carrier stays lost until it can carry frames.
+    if (!AdapterDownReason().empty() || !m_capture.Open(adapter))
         return false;
     ReadOwnIPAddress();
     if (m_connected != nullptr)
@@ -215,17 +246,20 @@ bool CNetworkDrivers::ReopenCapture()
     return true;
 }
 
-void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const std::string& reason)
+void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const std::string& reason,
+                               std::vector<int> networks)
 {
     if (link.lost)
         return;
     link.lost = true;
     link.name = name;
+    link.reason = reason;
+    link.networks = networks;
     link.tries = 0;
     link.nextTry = std::chrono::steady_clock::now();
     WriteDebugLog("Networking: %s lost: %s; it is opened again every %d seconds", name.c_str(),
                   reason.c_str(), kReopenSeconds);
-    m_losses.push_back(LinkLoss{name, reason});
+    m_losses.push_back(LinkLoss{name, reason, std::move(networks), false});
 }
 
 void CNetworkDrivers::LinkBack(LostLink& link)
@@ -266,12 +300,47 @@ bool CNetworkDrivers::IsLinkLost(int networkType) const
     }
 }
 
-void CNetworkDrivers::CaptureLost()
+std::vector<CNetworkDrivers::LinkLoss> CNetworkDrivers::LostLinks() const
 {
-    const std::string reason = m_capture.ErrorText();
+    std::vector<LinkLoss> lost;
+    for (const LostLink* link : {&m_lostCapture, &m_lostSocket, &m_lostSerial})
+        if (link->lost)
+            lost.push_back(LinkLoss{link->name, link->reason, link->networks, false});
+    return lost;
+}
+
+std::vector<int> CNetworkDrivers::CaptureNetworks()
+{
+    std::vector<int> networks;
+    if (theSettings.bEnabledBACnetIP)
+        networks.push_back(NETWORK_BACNET_IP);
+    if (theSettings.bEnabledBACnetEth)
+        networks.push_back(NETWORK_BACNET_ETHERNET);
+    return networks;
+}
+
+void CNetworkDrivers::CaptureLost(const std::string& reason)
+{
     m_capture.Close();
     m_reassembler.Clear();
-    LinkLost(m_lostCapture, "Capture on " + AdapterName(), reason);
+    LinkLost(m_lostCapture, "Capture on " + AdapterName(), reason, CaptureNetworks());
+}
+
+std::string CNetworkDrivers::AdapterDownReason()
+{
+    return AdapterStateText(GetAdapterState(AdapterName().c_str()));
+}
+
+void CNetworkDrivers::CheckAdapter()
+{
+    if (m_replaying || !m_capture.IsOpen())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextAdapterCheck)
+        return;
+    m_nextAdapterCheck = now + std::chrono::milliseconds(kAdapterCheckMs);
+    if (const std::string reason = AdapterDownReason(); !reason.empty())
+        CaptureLost(reason);
 }
 
 void CNetworkDrivers::CheckSocket()
@@ -282,7 +351,7 @@ void CNetworkDrivers::CheckSocket()
     m_socket.Close();
     LinkLost(m_lostSocket,
              "BACnet/IP socket on " + AdapterAddress() + ":" + std::to_string(theSettings.bacnet_port),
-             reason);
+             reason, {NETWORK_BACNET_IP});
 }
 
 void CNetworkDrivers::ReadOwnIPAddress()
@@ -301,12 +370,13 @@ void CNetworkDrivers::ForgetLinkFailures()
     m_captureError.clear();
     m_serialError.clear();
     // A lost link is opened at the next connect as a link the operator asked
-    // for: a failure then is told as a link that cannot be opened.
+    // for: a failure then is told as a link that cannot be opened. A lost serial
+    // line still waits for its own device where its COM port is kept: the port
+    // may name another adapter now, on another trunk.
     m_lostCapture = {};
     if (m_lostSocket.lost)
         m_socketTried = false;
     m_lostSocket = {};
-    m_lostSerial = {};
 }
 
 bool CNetworkDrivers::Disconnect()
@@ -341,6 +411,7 @@ int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
 {
     // A link that cannot be connected leaves the others to be read.
     Connect();
+    CheckAdapter();
     int handed = 0;
     if ((theSettings.bEnabledBACnetIP || theSettings.bEnabledBACnetEth) && m_capture.IsOpen())
     {
@@ -354,7 +425,9 @@ int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
                 return handed;
             if (read < 0)
             {
-                CaptureLost();
+                // An adapter taken down makes the read fail: its state is the reason.
+                const std::string down = AdapterDownReason();
+                CaptureLost(down.empty() ? m_capture.ErrorText() : down);
                 break;
             }
             Idle();
@@ -568,6 +641,12 @@ bool CNetworkDrivers::SendIP(const uint8_t* destinationIP, const uint8_t* npdu, 
         SendFailed(m_lostSocket.lost ? "the BACnet/IP socket is lost and not yet open again"
                                      : "the BACnet/IP socket is not open",
                    destination);
+        return false;
+    }
+    // No answer could be read while the capture is lost.
+    if (m_lostCapture.lost)
+    {
+        SendFailed("the capture is lost and not yet open again", destination);
         return false;
     }
     // A broadcast goes to the link's own port; a device to the port of its B/IP address.

@@ -15,6 +15,7 @@
 #include "datalink/UdpSocket.h"
 #include "platform/NetInterfaces.h" // GetAdapterMACAddress, GetAdapterIPAddress
 #include "platform/PacketCapture.h"
+#include "platform/SerialDevice.h"
 #include "settings/GrowingFile.h"
 
 class CNetworkDrivers
@@ -115,20 +116,32 @@ class CNetworkDrivers
     // several links joined by "; ". Empty after a send that worked.
     const std::string& LastSendError() const { return m_sendError; }
 
-    // A link lost while the program ran: its name and the reason it failed.
+    // A link lost while the program ran: its name, the reason it failed, and the
+    // networks it carried (NETWORK_BACNET_IP, ..._ETHERNET, ..._MSTP), whose
+    // devices may be others once it is back.
     struct LinkLoss
     {
         std::string link;
         std::string reason;
+        std::vector<int> networks;
+        // Not a new loss: the lost serial line was not opened again, as its COM
+        // port names another device now (the reason says which).
+        bool otherDevice = false;
     };
     // How often a lost link is tried again.
     static constexpr int kReopenSeconds = 3;
+    // How often the adapter under the capture is asked whether it is up with a
+    // carrier (its interface flags).
+    static constexpr int kAdapterCheckMs = 1000;
     // The links lost since the last call, each loss once: a link that is opened
-    // again and lost again is a new loss.
+    // again and lost again is a new loss. A lost serial line whose COM port names
+    // another device is told once per such device.
     std::vector<LinkLoss> TakeLinkLosses();
     // Whether the link of this type is lost now and not yet opened again
     // (BACnet/IP: its capture or its socket; BACnet Ethernet: the capture).
     bool IsLinkLost(int networkType) const;
+    // The links lost now, as they were told, for the status line.
+    std::vector<LinkLoss> LostLinks() const;
 
   private:
     bool ConnectCapture();
@@ -156,11 +169,16 @@ class CNetworkDrivers
     {
         bool lost = false;
         std::string name;
+        std::string reason;
+        std::vector<int> networks;
         std::chrono::steady_clock::time_point nextTry{};
         unsigned tries = 0;
     };
     // Marks a link lost: logged, and handed to TakeLinkLosses once.
-    void LinkLost(LostLink& link, const std::string& name, const std::string& reason);
+    void LinkLost(LostLink& link, const std::string& name, const std::string& reason,
+                  std::vector<int> networks);
+    // The networks the capture carries now.
+    static std::vector<int> CaptureNetworks();
     // A lost link was opened again: logged, and a later failure is a new loss.
     void LinkBack(LostLink& link);
     // Whether a lost link is due to be tried again now (then counted as tried).
@@ -169,8 +187,19 @@ class CNetworkDrivers
     bool ReopenCapture();
     // Starts the MS/TP node on the line of the settings.
     bool StartMSTP();
-    // Marks the capture lost after a failed read (a recording just ends the poll).
-    void CaptureLost();
+    // Marks the capture lost after a failed read (a recording just ends the poll),
+    // or as its adapter is down or without a carrier.
+    void CaptureLost(const std::string& reason);
+    // Asks the adapter under an open live capture, at most every
+    // kAdapterCheckMs, whether it is up with a carrier; one that is not loses
+    // the capture. A capture read does not fail on an adapter taken down.
+    void CheckAdapter();
+    // Why the adapter cannot carry frames now; "" when it can, or its flags do
+    // not tell.
+    static std::string AdapterDownReason();
+    // Whether the COM port of the settings names the device of the lost line now;
+    // where it names another, that is told once.
+    bool SameSerialDeviceBack(int port);
     // Marks the socket lost when its receive failed.
     void CheckSocket();
     // Adds one link's reason to LastSendError.
@@ -197,5 +226,11 @@ class CNetworkDrivers
     LostLink m_lostCapture;
     LostLink m_lostSocket;
     LostLink m_lostSerial;
+    std::chrono::steady_clock::time_point m_nextAdapterCheck{};
+    // The device the MS/TP node was last started on, and its COM port: a lost
+    // line is opened again only on that device.
+    SerialDeviceIdentity m_serialDevice;
+    int m_serialPort = 0;
+    std::string m_otherDeviceTold; // the other device at that COM port last told
     std::vector<LinkLoss> m_losses; // not yet taken
 };

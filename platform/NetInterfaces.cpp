@@ -1,4 +1,5 @@
-// The network adapters' own addresses: IPv4 address and MAC, read with getifaddrs.
+// The network adapters' own addresses (IPv4 address and MAC, read with
+// getifaddrs) and whether an adapter can carry frames now.
 #include "platform/NetInterfaces.h"
 
 #include "platform/PacketCapture.h"
@@ -8,7 +9,11 @@
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -114,4 +119,39 @@ bool GetAdapterIPAddress(const char* nameFragment, uint8_t address[4])
         return true;
     }
     return false;
+}
+
+AdapterState GetAdapterState(const char* adapterName)
+{
+    if (adapterName == nullptr || std::strlen(adapterName) >= IFNAMSIZ)
+        return AdapterState::Unknown;
+    // A socket made here belongs to this thread's network namespace.
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return AdapterState::Unknown;
+    ifreq request{};
+    std::strncpy(request.ifr_name, adapterName, IFNAMSIZ - 1);
+    const bool read = ioctl(probe, SIOCGIFFLAGS, &request) == 0;
+    close(probe);
+    if (!read)
+        return AdapterState::Unknown;
+    if ((request.ifr_flags & IFF_UP) == 0)
+        return AdapterState::Down;
+    // IFF_RUNNING: the kernel's operational state is up (the carrier is there).
+    if ((request.ifr_flags & IFF_RUNNING) == 0)
+        return AdapterState::NoCarrier;
+    return AdapterState::Running;
+}
+
+const char* AdapterStateText(AdapterState state)
+{
+    switch (state)
+    {
+    case AdapterState::Down:
+        return "the adapter is down";
+    case AdapterState::NoCarrier:
+        return "the adapter has no carrier (no cable, or the other end is off)";
+    default:
+        return "";
+    }
 }

@@ -1,7 +1,9 @@
-// Maps a COM port number to the serial device path of this system.
+// Maps a COM port number to the serial device path of this system, and tells
+// whether a path names the same device as before.
 #include "platform/SerialDevice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -16,6 +18,21 @@ std::map<int, std::string>& Overrides()
 {
     static std::map<int, std::string> overrides;
     return overrides;
+}
+
+SerialDeviceFolders& Folders()
+{
+    static SerialDeviceFolders folders;
+    return folders;
+}
+
+// The file a path resolves to, symlinks followed; "" when there is none.
+std::string Resolved(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (path.empty() || realpath(path.c_str(), resolved) == nullptr)
+        return "";
+    return resolved;
 }
 
 // Numbers of the devices <folder>/<prefix>N, sorted.
@@ -53,9 +70,22 @@ bool HasUart(const std::string& ttyClass, int number)
 
 } // namespace
 
+void SetSerialDeviceFolders(const SerialDeviceFolders& folders)
+{
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    Folders() = folders;
+}
+
+SerialDeviceFolders GetSerialDeviceFolders()
+{
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    return Folders();
+}
+
 std::vector<std::string> ListSerialDevices()
 {
-    return ListSerialDevicesIn("/dev", "/sys/class/tty");
+    const SerialDeviceFolders folders = GetSerialDeviceFolders();
+    return ListSerialDevicesIn(folders.devices, folders.ttyClass);
 }
 
 std::vector<std::string> ListSerialDevicesIn(const std::string& devices, const std::string& ttyClass)
@@ -94,4 +124,46 @@ void SetSerialDeviceOverride(int comPort, const std::string& path)
         Overrides().erase(comPort);
     else
         Overrides()[comPort] = path;
+}
+
+SerialDeviceIdentity IdentifySerialDevice(const std::string& path)
+{
+    SerialDeviceIdentity device;
+    device.path = path;
+    device.resolved = Resolved(path);
+    if (!device.Exists())
+        return device;
+    const std::string byId = GetSerialDeviceFolders().byId;
+    DIR* dir = opendir(byId.c_str());
+    if (dir == nullptr)
+        return device;
+    // Names sorted, so that a device with two names is always known by the same one.
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && Resolved(byId + "/" + name) == device.resolved)
+            names.push_back(name);
+    }
+    closedir(dir);
+    if (!names.empty())
+        device.stableName = *std::min_element(names.begin(), names.end());
+    return device;
+}
+
+bool IsSameSerialDevice(const SerialDeviceIdentity& before, const SerialDeviceIdentity& now)
+{
+    if (!before.Exists() || !now.Exists())
+        return false;
+    if (!before.stableName.empty())
+        return now.stableName == before.stableName;
+    return now.stableName.empty() && now.resolved == before.resolved;
+}
+
+std::string SerialDeviceText(const SerialDeviceIdentity& device)
+{
+    std::string text = "\"" + device.path + "\"";
+    if (!device.stableName.empty())
+        text += " (" + device.stableName + ")";
+    return text;
 }

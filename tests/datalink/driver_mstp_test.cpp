@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <utility>
 
@@ -125,65 +126,198 @@ TEST_F(DriverOnMSTP, NpdusTravelBothWaysThroughTheDriver)
     EXPECT_FALSE(Send(plain, station));
 }
 
-// The serial line hangs up (the adapter unplugged): the loss is told once, MS/TP
-// stays switched on, and while the line cannot be opened the polls try it again
-// without telling more; once a line is there again (plugged back, another device
-// behind the same COM port) the node runs on it and frames go out again.
+// Takes every pseudo-terminal index that comes free, as any program on the
+// machine may (a terminal window opened), while it runs: a test that leans on a
+// freed /dev/pts name staying unused fails beside it.
+class PtyGrabber
+{
+  public:
+    PtyGrabber()
+    {
+        m_thread = std::thread(
+            [this]
+            {
+                while (!m_stop)
+                {
+                    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+                    if (fd >= 0 && grantpt(fd) == 0 && unlockpt(fd) == 0 && m_held.size() < 64)
+                        m_held.push_back(fd);
+                    else if (fd >= 0)
+                        ::close(fd);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+    ~PtyGrabber()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_held)
+            ::close(fd);
+    }
+    PtyGrabber(const PtyGrabber&) = delete;
+    PtyGrabber& operator=(const PtyGrabber&) = delete;
+
+  private:
+    std::atomic<bool> m_stop{false};
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+
+// A device folder of the test's own standing for /dev and /dev/serial/by-id:
+// ttyUSB<n> links to pseudo-terminals, and stable names linking to those.
+class DeviceFolder
+{
+  public:
+    explicit DeviceFolder(const std::string& root) : m_dev(root + "/dev"), m_byId(root + "/dev/serial/by-id")
+    {
+        std::filesystem::create_directories(m_byId);
+        std::filesystem::create_directories(root + "/class");
+        SetSerialDeviceFolders({m_dev, root + "/class", m_byId});
+    }
+    ~DeviceFolder() { SetSerialDeviceFolders({}); }
+    DeviceFolder(const DeviceFolder&) = delete;
+    DeviceFolder& operator=(const DeviceFolder&) = delete;
+
+    // An adapter plugged in: ttyUSB<n> for the terminal, and its stable name.
+    void Plug(int n, const std::string& terminal, const std::string& stableName)
+    {
+        std::filesystem::create_symlink(terminal, Tty(n));
+        std::filesystem::create_symlink("../../ttyUSB" + std::to_string(n), m_byId + "/" + stableName);
+    }
+    // Unplugged: both names go.
+    void Unplug(int n, const std::string& stableName)
+    {
+        std::filesystem::remove(Tty(n));
+        std::filesystem::remove(m_byId + "/" + stableName);
+    }
+    std::string Tty(int n) const { return m_dev + "/ttyUSB" + std::to_string(n); }
+
+  private:
+    std::string m_dev;
+    std::string m_byId;
+};
+
+// The serial line hangs up, its adapter unplugged: the loss is told once and
+// MS/TP stays switched on. The COM number is a place in the list of serial
+// devices, so once the adapter is gone it may name another one: the line is
+// opened again only on the same adapter (its stable name), and while another
+// holds the COM number the line stays lost, nothing is sent there, and which
+// device it names now is told once. The test's COM port is a name in a device
+// folder of its own, never a freed system-wide terminal name: a grabber takes
+// every freed terminal index all through.
 TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
 {
     stopPeer = true;
     peerThread.join();
-    pty.CloseMaster();
+    const std::string kFirst = "usb-Quarrow_RS485_A1-if00-port0", kSecond = "usb-Quarrow_RS485_B2-if00-port0";
+    struct Row
+    {
+        const char* name;
+        // After the loss: 0 the same adapter back as ttyUSB0, 1 another one now
+        // first in the list (COM1) as ttyUSB1, -1 none.
+        int plugged;
+        bool openedAgain;
+    };
+    const Row rows[] = {
+        {"the same adapter back", 0, true},
+        {"another adapter now at that COM number", 1, false},
+        {"the adapter away", -1, false},
+    };
     const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
     { return PollDriverUntil(driver, received, most, done); };
-    ASSERT_TRUE(pollFor(std::chrono::seconds(10), [&] { return driver.IsLinkLost(NETWORK_BACNET_MSTP); }));
-    const std::vector<CNetworkDrivers::LinkLoss> losses = driver.TakeLinkLosses();
-    ASSERT_EQ(losses.size(), 1u);
-    EXPECT_EQ(losses[0].link, "MS/TP on COM" + std::to_string(kCom));
-    EXPECT_EQ(losses[0].reason, "\"" + pty.slavePath + "\": the line hung up");
-    EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
-    EXPECT_EQ(driver.SerialError(), "");
-    const uint8_t station[1] = {kPeerStation};
-    const Octets npdu = Hex("01 00 01 02 00 07");
-    EXPECT_FALSE(Send(npdu, station));
-    EXPECT_EQ(driver.LastSendError(), "the serial line is lost and not yet open again: MS/TP station 2");
-
-    // The line's device is gone: the tries of a few seconds fail without a word more.
-    SetSerialDeviceOverride(kCom, home.Path() + "/no-such-line");
-    pollFor(std::chrono::seconds(CNetworkDrivers::kReopenSeconds + 1), [] { return false; });
-    EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_MSTP));
-    EXPECT_TRUE(driver.TakeLinkLosses().empty());
-    EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
-
-    mstptest::PtyPair again;
-    ASSERT_TRUE(again.Ok());
-    SetSerialDeviceOverride(kCom, again.slavePath);
-    mstptest::ScriptedMaster peerAgain{kPeerStation, kOwnStation};
-    std::atomic<bool> stopAgain{false};
-    std::thread serving([&] { mstptest::ServeOnPty(again, peerAgain, stopAgain); });
-    EXPECT_TRUE(pollFor(std::chrono::seconds(3 * CNetworkDrivers::kReopenSeconds),
-                        [&] { return !driver.IsLinkLost(NETWORK_BACNET_MSTP) && theMSTPStack.IsRunning(); }))
-        << DebugLog();
-    EXPECT_TRUE(driver.TakeLinkLosses().empty());
-    EXPECT_TRUE(Send(npdu, station)) << driver.LastSendError();
-    bool arrived = false;
-    for (int i = 0; i < 2000 && !arrived; ++i)
+    int row = 0;
+    for (const Row& r : rows)
     {
-        for (const mstptest::LineFrame& f : peerAgain.Received())
-            arrived |= f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY && f.data == npdu && f.dataOk;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SCOPED_TRACE(r.name);
+        const size_t logFrom = DebugLog().size();
+        const auto rowLog = [&] { return DebugLog().substr(logFrom); };
+        DeviceFolder folder(home.Path() + "/row" + std::to_string(row++));
+        mstptest::PtyPair first;
+        ASSERT_TRUE(first.Ok());
+        folder.Plug(0, first.slavePath, kFirst);
+        theSettings.iMSTPCommPort = 1;
+        ASSERT_TRUE(driver.Connect()) << DebugLog();
+        ASSERT_TRUE(theMSTPStack.IsRunning());
+        driver.TakeLinkLosses();
+
+        std::vector<CNetworkDrivers::LinkLoss> losses;
+        const auto take = [&]
+        {
+            for (CNetworkDrivers::LinkLoss& loss : driver.TakeLinkLosses())
+                losses.push_back(std::move(loss));
+            return !losses.empty();
+        };
+        {
+            PtyGrabber grabber;
+            folder.Unplug(0, kFirst);
+            first.CloseMaster();
+            ASSERT_TRUE(pollFor(std::chrono::seconds(10), take)) << DebugLog();
+        }
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_EQ(losses[0].link, "MS/TP on COM1");
+        EXPECT_EQ(losses[0].reason, "\"" + folder.Tty(0) + "\": the line hung up");
+        EXPECT_EQ(losses[0].networks, std::vector<int>{NETWORK_BACNET_MSTP});
+        EXPECT_FALSE(losses[0].otherDevice);
+        EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_MSTP));
+        EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
+        EXPECT_EQ(driver.SerialError(), "");
+        const uint8_t station[1] = {kPeerStation};
+        const Octets npdu = Hex("01 00 01 02 00 07");
+        EXPECT_FALSE(Send(npdu, station));
+        EXPECT_EQ(driver.LastSendError(), "the serial line is lost and not yet open again: MS/TP station 2");
+        losses.clear();
+
+        mstptest::PtyPair second;
+        ASSERT_TRUE(second.Ok());
+        if (r.plugged >= 0)
+            folder.Plug(r.plugged, second.slavePath, r.plugged == 0 ? kFirst : kSecond);
+        mstptest::ScriptedMaster peerAgain{kPeerStation, kOwnStation};
+        std::atomic<bool> stopAgain{false};
+        std::thread serving([&] { mstptest::ServeOnPty(second, peerAgain, stopAgain); });
+        const auto back = [&] { return !driver.IsLinkLost(NETWORK_BACNET_MSTP) && theMSTPStack.IsRunning(); };
+        EXPECT_EQ(pollFor(std::chrono::seconds(2 * CNetworkDrivers::kReopenSeconds + 1), back), r.openedAgain)
+            << DebugLog();
+        take();
+        if (r.openedAgain)
+        {
+            EXPECT_TRUE(losses.empty());
+            EXPECT_TRUE(Send(npdu, station)) << driver.LastSendError();
+            bool arrived = false;
+            for (int i = 0; i < 2000 && !arrived; ++i)
+            {
+                for (const mstptest::LineFrame& f : peerAgain.Received())
+                    arrived |= f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY && f.data == npdu && f.dataOk;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(arrived);
+            EXPECT_NE(rowLog().find("Networking: MS/TP on COM1 opened again"), std::string::npos);
+        }
+        else
+        {
+            // Not a frame on the other trunk, and the other device told once.
+            EXPECT_TRUE(peerAgain.Received().empty());
+            EXPECT_EQ(rowLog().find("Networking: MS/TP on COM1 opened again"), std::string::npos);
+            if (r.plugged > 0)
+            {
+                ASSERT_EQ(losses.size(), 1u);
+                EXPECT_TRUE(losses[0].otherDevice);
+                EXPECT_EQ(losses[0].link, "MS/TP on COM1");
+                EXPECT_EQ(losses[0].reason, "COM1 now names \"" + folder.Tty(1) + "\" (" + kSecond +
+                                                "), not the device that was lost, \"" + folder.Tty(0) +
+                                                "\" (" + kFirst + ")");
+            }
+            else
+                EXPECT_TRUE(losses.empty());
+        }
+        theMSTPStack.Stop();
+        stopAgain = true;
+        serving.join();
+        // The next row starts afresh: the operator switches MS/TP off and on.
+        theSettings.bEnabledBACnetMSTP = 0;
+        driver.Connect();
+        theSettings.bEnabledBACnetMSTP = 1;
     }
-    EXPECT_TRUE(arrived);
-    const std::string log = DebugLog();
-    EXPECT_NE(log.find("Networking: MS/TP on COM" + std::to_string(kCom) + " lost: \"" + pty.slavePath +
-                       "\": the line hung up"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Networking: MS/TP on COM" + std::to_string(kCom) + " opened again"),
-              std::string::npos);
-    theMSTPStack.Stop();
-    stopAgain = true;
-    serving.join();
 }
 
 std::atomic<int> g_idleCalls{0};
