@@ -198,6 +198,77 @@ TEST_F(DriverBetweenNamespaces, ACaptureWhoseAdapterDisappearedIsToldOnceAndOpen
     EXPECT_NE(DebugLog().find("Networking: Capture on " + pair.vethA + " opened again"), std::string::npos);
 }
 
+// The adapter is taken down, or loses its carrier (the other end of the cable
+// switched off): a capture read does not fail then, yet nothing comes in. The
+// loss is told once each time, naming the adapter and the cause; both links stay
+// switched on, a request over them fails at once, and once the adapter carries
+// frames again the link comes back by itself and frames come in as before.
+TEST_F(DriverBetweenNamespaces, AnAdapterTakenDownOrWithoutCarrierIsToldOnceAndComesBackByItself)
+{
+    struct Row
+    {
+        const char* name;
+        bool peerEnd; // the other end taken down: no carrier here
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"taken down", false, "the adapter is down"},
+        {"no carrier", true, "the adapter has no carrier (no cable, or the other end is off)"},
+    };
+    NetnsScope inA(pair.nsA);
+    ASSERT_TRUE(inA.Entered());
+    const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
+    { return PollDriverUntil(driver, received, most, done); };
+    const auto setLink = [&](const Row& r, const char* state)
+    {
+        return RunProgram({"ip", "-n", r.peerEnd ? pair.nsB : pair.nsA, "link", "set",
+                           r.peerEnd ? pair.vethB : pair.vethA, state});
+    };
+    uint8_t last = 0x10;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(setLink(r, "down"), 0);
+        ASSERT_TRUE(pollFor(std::chrono::seconds(10), [&] { return driver.IsLinkLost(NETWORK_BACNET_IP); }));
+        std::vector<CNetworkDrivers::LinkLoss> losses = driver.TakeLinkLosses();
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_EQ(losses[0].link, "Capture on " + pair.vethA);
+        EXPECT_EQ(losses[0].reason, r.reason);
+        EXPECT_EQ(losses[0].networks, (std::vector<int>{NETWORK_BACNET_IP, NETWORK_BACNET_ETHERNET}));
+        EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_ETHERNET));
+        EXPECT_EQ(theSettings.bEnabledBACnetIP, 1);
+        EXPECT_EQ(theSettings.bEnabledBACnetEth, 1);
+        const Octets whoIs = WhoIsNpdu();
+        EXPECT_FALSE(driver.Send(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, kIPB.data(),
+                                 NETWORK_BACNET_IP));
+        EXPECT_EQ(driver.LastSendError(), "the capture is lost and not yet open again: 10.201.0.2");
+
+        // While it stays down the tries fail without a word more.
+        pollFor(std::chrono::seconds(CNetworkDrivers::kReopenSeconds + 1), [] { return false; });
+        EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_IP));
+        EXPECT_TRUE(driver.TakeLinkLosses().empty());
+
+        ASSERT_EQ(setLink(r, "up"), 0);
+        ASSERT_TRUE(pollFor(std::chrono::seconds(3 * CNetworkDrivers::kReopenSeconds + 2),
+                            [&] { return !driver.IsLinkLost(NETWORK_BACNET_IP); }))
+            << DebugLog();
+        EXPECT_FALSE(driver.IsLinkLost(NETWORK_BACNET_ETHERNET));
+        EXPECT_TRUE(driver.TakeLinkLosses().empty());
+        {
+            NetnsScope inB(pair.nsB);
+            ASSERT_TRUE(inB.Entered());
+            capB.Close();
+            ASSERT_TRUE(capB.Open(pair.vethB)) << capB.ErrorText();
+        }
+        const Octets toUs = {0x01, 0x00, 0x10, 0x08, ++last};
+        EXPECT_EQ(InjectFromB({LLCFrame(macA, toUs)}, toUs), std::vector<Octets>{toUs});
+    }
+    const std::string log = DebugLog();
+    EXPECT_NE(log.find("Networking: Capture on " + pair.vethA + " lost: the adapter is down"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Networking: Capture on " + pair.vethA + " opened again"), std::string::npos);
+}
+
 TEST_F(DriverBetweenNamespaces, BACnetIPBroadcastAndUnicastRoundTripsWithTheDevice)
 {
     PeerProcess device;
