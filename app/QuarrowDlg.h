@@ -285,6 +285,11 @@ class CQuarrowDlg : public CResizeDlg
     // error list; the same reason is told once only while it stands, but for a
     // serial port the operator has just asked for again (serialAgain).
     void TellLinkErrors(bool serialAgain = false);
+    // "Ready...", or while a link is lost which one and why.
+    std::string ReadyText() const;
+    // Brings the status line's lost links up to date where it shows them or "Ready...".
+    void ShowLostLinks();
+    static constexpr const char* kOpenedAgainByItself = "it is opened again by itself";
     // No link is enabled, and none is off because it failed to open (that
     // failure is in the error list): the operator has yet to choose a link.
     bool NoLinkChosen() const;

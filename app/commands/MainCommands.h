@@ -44,10 +44,12 @@ inline constexpr int ID_TREE_WRITE_PROPERTY = 32805;
 inline constexpr int ID_TREE_ADD_OBJECT_TO_MONITOR = 32789;
 inline constexpr int ID_TREE_ADD_DEVICE_OBJECTS_TO_MONITOR = 32791;
 
-// Link status pictures: off, on, MS/TP on without a working token ring.
+// Link status pictures: off, on, MS/TP on without a working token ring, and on
+// but lost (opened again by itself).
 inline constexpr int kIconLinkOff = mainwindow::kPictureLinkOff;
 inline constexpr int kIconMstpAlone = mainwindow::kPictureLinkAlone;
 inline constexpr int kIconLinkOn = mainwindow::kPictureLinkOn;
+inline constexpr int kIconLinkLost = mainwindow::kPictureLinkLost;
 
 // One command of the main window's message map.
 struct MainCommandRow

@@ -132,22 +132,23 @@ void CQuarrowDlg::UpdateStatusIcons()
         if (auto* icon = GetItem<ui::Image>(id); icon != nullptr && icon->GetImage() != image)
             icon->SetImage(image);
     };
-    // A lost link shows as off until it is opened again.
-    const auto on = [this](uint8_t enabled, int type) { return enabled != 0 && !m_drivers.IsLinkLost(type); };
-    show(IDC_ICON_IP, on(theSettings.bEnabledBACnetIP, NETWORK_BACNET_IP) ? kIconLinkOn : kIconLinkOff);
-    show(IDC_ICON_ETH,
-         on(theSettings.bEnabledBACnetEth, NETWORK_BACNET_ETHERNET) ? kIconLinkOn : kIconLinkOff);
-    int mstp = kIconLinkOff;
-    if (on(theSettings.bEnabledBACnetMSTP, NETWORK_BACNET_MSTP))
-        mstp =
-            theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone : kIconLinkOn;
-    show(IDC_ICON_MSTP, mstp);
+    // A lost link has a picture of its own until it is opened again: it is no
+    // link switched off.
+    const auto picture = [this](uint8_t enabled, int type, int on)
+    { return enabled == 0 ? kIconLinkOff : m_drivers.IsLinkLost(type) ? kIconLinkLost : on; };
+    show(IDC_ICON_IP, picture(theSettings.bEnabledBACnetIP, NETWORK_BACNET_IP, kIconLinkOn));
+    show(IDC_ICON_ETH, picture(theSettings.bEnabledBACnetEth, NETWORK_BACNET_ETHERNET, kIconLinkOn));
+    show(IDC_ICON_MSTP,
+         picture(theSettings.bEnabledBACnetMSTP, NETWORK_BACNET_MSTP,
+                 theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone
+                                                                                     : kIconLinkOn));
     // A link that failed at a connect of the poll, and a log or capture file that
     // the disk no longer takes (once until it is written again), are told here
     // in the background: the operator may be typing in another window.
     {
         const QuietErrors quiet(*this);
         TellLinkErrors();
+        ShowLostLinks();
         for (const FileFailure& failure : TakeFileFailures())
             ShowError("File cannot be written", "\"" + failure.path +
                                                     "\" cannot be written: " + failure.reason +

@@ -247,6 +247,10 @@ def main():
     for name, colour in (("link_off", (128, 128, 128, 255)), ("link_on", (0, 200, 0, 255)),
                          ("link_alone", (220, 0, 0, 255))):
         save("status_" + name, 13, 13, [(colour, disc(6.5, 6.5, 4.6))], background=(0, 0, 0, 255))
+    # A lost link, opened again by itself: an amber ring, apart from the grey disc
+    # of a link switched off by its colour and its shape.
+    save("status_link_lost", 13, 13, [((240, 160, 0, 255), ring(6.5, 6.5, 5.2, 2.6))],
+         background=(0, 0, 0, 255))
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ void CQuarrowDlg::SetBusy(bool busy)
     // A background read leaves the tree to the operator: input waits, it is not lost.
     m_tree->EnableWindow(!busy || m_backgroundRead);
     if (!busy)
-        SetStatus("Ready...", 3);
+        SetStatus(ReadyText(), 3);
     PumpMessages(true);
 }
 

@@ -28,10 +28,11 @@ inline constexpr int kButtonAbout = 1097;
 inline constexpr int kButtonSettings = 1051;
 inline constexpr int kButtonClose = 2;
 
-// Picture numbers: the status icons' three states, the banner and the buttons.
+// Picture numbers: the status icons' four states, the banner and the buttons.
 inline constexpr int kPictureLinkOff = 139;
 inline constexpr int kPictureLinkAlone = 140;
 inline constexpr int kPictureLinkOn = 141;
+inline constexpr int kPictureLinkLost = 142;
 inline constexpr int kPictureBanner = 136;
 inline constexpr int kPictureClose = 143;
 inline constexpr int kPictureSettings = 145;

@@ -240,12 +240,56 @@ void CQuarrowDlg::TellLinkErrors(bool serialAgain)
                       "there once the port can be opened.");
     m_serialErrorTold = serial;
     // A link lost while the program ran is told once per loss; it stays switched
-    // on and is opened again by the poll.
+    // on and is opened again by the poll. The devices heard on it may be others
+    // once it is back (another adapter at the COM port, another network behind
+    // the cable): the address book forgets them, so each is asked again.
     for (const CNetworkDrivers::LinkLoss& loss : m_drivers.TakeLinkLosses())
-        ShowError("Link lost", loss.link + " failed: " + loss.reason +
-                                   "\nThe link stays switched on; it is opened again by itself every " +
-                                   std::to_string(CNetworkDrivers::kReopenSeconds) +
-                                   " seconds until it opens.");
+    {
+        for (const int network : loss.networks)
+            AddressBook().ForgetLink(network);
+        if (loss.otherDevice)
+            ShowError("Link not opened again",
+                      loss.link + " is not opened again: " + loss.reason +
+                          ".\nThe link stays lost until that device is back. To run MS/TP on the device "
+                          "there now, switch MS/TP off and on again on the Network page of the settings.");
+        else
+            ShowError("Link lost", loss.link + " failed: " + loss.reason +
+                                       "\nThe link stays switched on; it is opened again by itself every " +
+                                       std::to_string(CNetworkDrivers::kReopenSeconds) +
+                                       " seconds until it opens.");
+    }
+}
+
+std::string CQuarrowDlg::ReadyText() const
+{
+    // "BACnet/IP and BACnet Ethernet link lost: Capture on eth0: the adapter is
+    // down; it is opened again by itself".
+    const auto name = [](int network)
+    {
+        return network == NETWORK_BACNET_IP         ? "BACnet/IP"
+               : network == NETWORK_BACNET_ETHERNET ? "BACnet Ethernet"
+                                                    : "BACnet MS/TP";
+    };
+    std::string text;
+    for (const CNetworkDrivers::LinkLoss& loss : m_drivers.LostLinks())
+    {
+        std::string names;
+        for (const int network : loss.networks)
+            names += (names.empty() ? "" : " and ") + std::string(name(network));
+        text += (text.empty() ? "" : "; ") + names + " link lost: " + loss.link + ": " + loss.reason;
+    }
+    return text.empty() ? "Ready..." : text + "; " + kOpenedAgainByItself;
+}
+
+void CQuarrowDlg::ShowLostLinks()
+{
+    // The status line says a link is lost while it is, where it would say "Ready...".
+    const std::string& shown = m_status->GetWindowText();
+    const bool lostShown = shown.ends_with(kOpenedAgainByItself);
+    if (m_busy || (shown != "Ready..." && !lostShown))
+        return;
+    if (const std::string ready = ReadyText(); ready != shown)
+        SetStatus(ready, 3);
 }
 
 bool CQuarrowDlg::NoLinkChosen() const

@@ -42,6 +42,8 @@ const char* PictureFile(int image)
         return "status_link_alone";
     case 141:
         return "status_link_on";
+    case 142:
+        return "status_link_lost";
     case 143:
         return "button_close";
     case 145:

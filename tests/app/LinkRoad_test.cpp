@@ -116,8 +116,11 @@ TEST_F(LinkRoadTest, ARefusedSendFailsAloneAndTheNextRequestIsAnswered)
 }
 
 // The socket fails (its descriptor no longer is a socket): the loss is told once in
-// the error list and on the BACnet/IP icon, the link stays switched on, the poll
-// opens it again, the icon shows it on, and the device is read again.
+// the error list, on the BACnet/IP icon (a picture apart from a link switched off)
+// and on the status line while it lasts; the link stays switched on and the
+// address book forgets what it heard there, the poll opens it again, the icon
+// shows it on, the status line is ready, and the device is asked again before it
+// is read.
 TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
 {
     StartSim();
@@ -127,9 +130,13 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
             const ui::TreeItem device = Discover(main);
             ASSERT_TRUE(device);
             const auto icon = [&] { return main.GetItem<ui::Image>(IDC_ICON_IP)->GetImage(); };
+            const auto status = [&] { return main.GetDlgItem(IDC_STATUS)->GetWindowText(); };
             main.UpdateStatusIcons();
             ASSERT_EQ(icon(), kIconLinkOn);
             ASSERT_TRUE(ErrorRows(main).empty());
+            const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(Describe(main, device));
+            ASSERT_TRUE(at);
+            ASSERT_FALSE(main.AddressBook().NeedsCheck(*at, deviceInstance, false));
 
             const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
             ASSERT_GE(null, 0);
@@ -138,7 +145,10 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
             close(null);
             main.Poll();
             main.UpdateStatusIcons();
-            EXPECT_EQ(icon(), kIconLinkOff);
+            EXPECT_EQ(icon(), kIconLinkLost);
+            EXPECT_EQ(status(), "BACnet/IP link lost: BACnet/IP socket on 127.0.0.1:" + std::to_string(port) +
+                                    ": Socket operation on non-socket; it is opened again by itself");
+            EXPECT_TRUE(main.AddressBook().NeedsCheck(*at, deviceInstance, false));
             EXPECT_EQ(theSettings.bEnabledBACnetIP, 1);
             auto rows = ErrorRows(main);
             ASSERT_EQ(rows.size(), 1u);
@@ -153,13 +163,16 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
                 << DebugLog();
             main.UpdateStatusIcons();
             EXPECT_EQ(icon(), kIconLinkOn);
+            EXPECT_EQ(status(), "Ready...");
             EXPECT_EQ(ErrorRows(main).size(), 1u); // told once
             const std::string log = DebugLog();
             EXPECT_NE(log.find("Networking: BACnet/IP socket on 127.0.0.1:" + std::to_string(port) +
                                " opened again"),
                       std::string::npos)
                 << log;
+            EXPECT_TRUE(main.AddressBook().NeedsCheck(*at, deviceInstance, false));
             EXPECT_TRUE(ReadName(main, device)) << DebugLog();
+            EXPECT_FALSE(main.AddressBook().NeedsCheck(*at, deviceInstance, false)); // asked, and confirmed
             EXPECT_EQ(ErrorRows(main).size(), 1u);
         });
 }
