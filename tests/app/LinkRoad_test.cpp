@@ -7,6 +7,8 @@
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/WhoIsDlg.h"
 #include "app/road/Destination.h"
+#include "tests/TestTools.h"
+#include "tests/datalink/TestNet.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -174,6 +176,87 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
             EXPECT_TRUE(ReadName(main, device)) << DebugLog();
             EXPECT_FALSE(main.AddressBook().NeedsCheck(*at, deviceInstance, false)); // asked, and confirmed
             EXPECT_EQ(ErrorRows(main).size(), 1u);
+        });
+}
+
+// The program's adapter, in network namespaces the test makes, is taken down, and
+// then loses its carrier (the other end of the veth pair taken down): each loss
+// is told once as "Link lost" naming the adapter and the cause, the icon shows a
+// lost link and the status line says which and why while it lasts, and the link
+// comes back by itself once the adapter carries frames again.
+TEST_F(LinkRoadTest, AnAdapterDownOrWithoutCarrierIsShownLostAndComesBackByItself)
+{
+    QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
+    VethNamespaces pair;
+    if (const std::string whyNot = pair.Make("w"); !whyNot.empty())
+        GTEST_SKIP() << whyNot;
+    struct Row
+    {
+        const char* name;
+        bool peerEnd; // the other end taken down: no carrier here
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"taken down", false, "the adapter is down"},
+        {"no carrier", true, "the adapter has no carrier (no cable, or the other end is off)"},
+    };
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            NetnsScope inA(pair.nsA);
+            ASSERT_TRUE(inA.Entered());
+            std::snprintf(theSettings.csSelectedDeviceName, sizeof theSettings.csSelectedDeviceName, "%s",
+                          pair.vethA.c_str());
+            std::snprintf(theSettings.csSelectedDeviceAddress, sizeof theSettings.csSelectedDeviceAddress,
+                          "10.201.0.1");
+            main.Drivers().Disconnect();
+            ASSERT_TRUE(main.Drivers().Connect()) << DebugLog();
+            const auto icon = [&] { return main.GetItem<ui::Image>(IDC_ICON_IP)->GetImage(); };
+            const auto status = [&] { return main.GetDlgItem(IDC_STATUS)->GetWindowText(); };
+            for (const Row& r : rows)
+            {
+                SCOPED_TRACE(r.name);
+                main.ErrorList().List().DeleteAllItems();
+                main.UpdateStatusIcons();
+                ASSERT_EQ(icon(), kIconLinkOn);
+                ASSERT_EQ(status(), "Ready...");
+                const auto setLink = [&](const char* state)
+                {
+                    return RunProgram({"ip", "-n", r.peerEnd ? pair.nsB : pair.nsA, "link", "set",
+                                       r.peerEnd ? pair.vethB : pair.vethA, state});
+                };
+                ASSERT_EQ(setLink("down"), 0);
+                ASSERT_TRUE(PollUntil(
+                    main, [&] { return main.Drivers().IsLinkLost(NETWORK_BACNET_IP); }, 10000));
+                main.UpdateStatusIcons();
+                const std::string link = "Capture on " + pair.vethA;
+                const auto told = ErrorRows(main);
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0].first, "Link lost");
+                EXPECT_EQ(told[0].second.rfind(link + " failed: " + r.reason + "\n", 0), 0u) << told[0].second;
+                EXPECT_EQ(icon(), kIconLinkLost);
+                const std::string lost =
+                    "BACnet/IP link lost: " + link + ": " + r.reason + "; it is opened again by itself";
+                EXPECT_EQ(status(), lost);
+
+                // While it stays down nothing more is told, and the status line keeps saying it.
+                PollUntil(
+                    main, [] { return false; }, (CNetworkDrivers::kReopenSeconds + 1) * 1000);
+                main.UpdateStatusIcons();
+                EXPECT_EQ(ErrorRows(main).size(), 1u);
+                EXPECT_EQ(status(), lost);
+
+                ASSERT_EQ(setLink("up"), 0);
+                ASSERT_TRUE(PollUntil(
+                    main, [&] { return !main.Drivers().IsLinkLost(NETWORK_BACNET_IP); },
+                    (3 * CNetworkDrivers::kReopenSeconds + 2) * 1000))
+                    << DebugLog();
+                main.UpdateStatusIcons();
+                EXPECT_EQ(icon(), kIconLinkOn);
+                EXPECT_EQ(status(), "Ready...");
+                EXPECT_EQ(ErrorRows(main).size(), 1u);
+            }
+            main.Drivers().Disconnect();
         });
 }
 
