@@ -1,6 +1,7 @@
 // The MS/TP frame log.
 #include "mstp/MSTPFrameLog.h"
 
+#include "settings/DebugLog.h"
 #include "settings/Folders.h"
 
 #include <algorithm>
@@ -10,24 +11,53 @@
 #include <utility>
 
 #include <stdio_ext.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+namespace
+{
+// The stream's buffer: several frames of the largest size as text, so that a
+// frame reaches the disk at its boundary, never in pieces before it.
+constexpr std::size_t kBufferSize = 64 * 1024;
+// The room a full folder must have again before frames are written to it:
+// more than the last block's slack and the text of the largest frames.
+constexpr std::uintmax_t kRoomToWriteAgain = 32 * 1024;
+} // namespace
+
+std::FILE* CMSTPFrameLog::OpenFile(const char* path, const char* mode)
+{
+    std::FILE* file = std::fopen(path, mode);
+    if (file != nullptr)
+        std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+    return file;
+}
 
 bool CMSTPFrameLog::Open(const char* path)
 {
     Close();
     m_error.clear();
+    m_reopened = false;
     if (path == nullptr)
     {
         m_error = "no path given";
         return false;
     }
-    m_growing.SetPath(path);
-    std::string reason;
-    const bool append = m_growing.StartRun(reason) == GrowingFile::Start::Append;
-    if (!reason.empty())
-        Note("MSTP: Frame log \"%s\" cannot be kept as \"%s\": %s; the frames are added to it", path,
-             m_growing.PreviousPath().c_str(), reason.c_str());
-    m_file = std::fopen(path, append ? "a" : "w");
+    bool append = true;
+    if (m_runPath != path)
+    {
+        // The start of the run's log: the failure states start afresh.
+        m_runPath = path;
+        m_growing.SetPath(path);
+        m_noSpace = false;
+        std::string reason;
+        append = m_growing.StartRun(reason) == GrowingFile::Start::Append;
+        if (!reason.empty())
+            Note("MSTP: Frame log \"%s\" cannot be kept as \"%s\": %s; the frames are added to it", path,
+                 m_growing.PreviousPath().c_str(), reason.c_str());
+    }
+    else
+        m_reopened = true;
+    m_file = OpenFile(path, append ? "a" : "w");
     if (m_file == nullptr)
     {
         m_error = std::strerror(errno);
@@ -43,6 +73,14 @@ bool CMSTPFrameLog::Open(const char* path)
     m_quit = false;
     m_roller = std::thread(&CMSTPFrameLog::RollerLoop, this);
     return true;
+}
+
+void CMSTPFrameLog::Mark(const std::string& text)
+{
+    if (m_file == nullptr)
+        return;
+    Count(std::fprintf(m_file, "\n-- %s\n", text.c_str()));
+    FrameBoundary();
 }
 
 void CMSTPFrameLog::Close()
@@ -193,7 +231,7 @@ std::FILE* CMSTPFrameLog::Roll(std::uintmax_t size, bool& moved)
     moved = true;
     Note("MSTP: Frame log \"%s\" passed %ju octets, kept as \"%s\"", m_growing.Path().c_str(),
          GrowingFileLimit(), m_growing.PreviousPath().c_str());
-    std::FILE* opened = std::fopen(m_growing.Path().c_str(), "w");
+    std::FILE* opened = OpenFile(m_growing.Path().c_str(), "w");
     if (opened == nullptr)
         Note("MSTP: Frame log \"%s\" cannot be opened: %s", m_growing.Path().c_str(), std::strerror(errno));
     return opened;
@@ -221,13 +259,31 @@ void CMSTPFrameLog::StopRoller()
     m_rollDone = m_rollAsked = m_rolling = false;
 }
 
+bool CMSTPFrameLog::RoomAgain() const
+{
+    struct statvfs folder
+    {
+    };
+    if (fstatvfs(fileno(m_file), &folder) != 0)
+        return true; // unknown: the write tells
+    return static_cast<std::uintmax_t>(folder.f_bavail) * folder.f_frsize >= kRoomToWriteAgain;
+}
+
 void CMSTPFrameLog::EndRecord()
 {
     m_pending = false;
-    if (m_writeError == 0 && std::fflush(m_file) != 0)
+    // A full folder stays full for the log until it has room again: a frame
+    // that would fit into what a cut-off frame left free is lost as well, so
+    // that a spell is one spell, told once.
+    if (m_writeError == 0 && m_noSpace && !RoomAgain())
+        m_writeError = ENOSPC;
+    else if (m_writeError == 0 && std::fflush(m_file) != 0)
         m_writeError = errno != 0 ? errno : EIO;
+    if (m_writeError == ENOSPC || m_writeError == EDQUOT)
+        m_noSpace = true;
     if (m_writeError == 0)
     {
+        m_noSpace = false;
         m_written = m_size;
         if (const std::uintmax_t lost = m_growing.WriteWorked(); lost > 0)
             Note("MSTP: Frame log \"%s\" written again, %ju frame(s) lost since it could not be",
@@ -245,14 +301,6 @@ void CMSTPFrameLog::EndRecord()
     m_size = m_written;
 }
 
-std::vector<std::string> CMSTPFrameLog::TakeNotes()
-{
-    std::vector<std::string> notes;
-    const std::lock_guard<std::mutex> lock(m_notesLock);
-    notes.swap(m_notes);
-    return notes;
-}
-
 void CMSTPFrameLog::Note(const char* format, ...)
 {
     char text[1024];
@@ -260,6 +308,5 @@ void CMSTPFrameLog::Note(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    const std::lock_guard<std::mutex> lock(m_notesLock);
-    m_notes.emplace_back(text);
+    DeferDebugLog(text);
 }

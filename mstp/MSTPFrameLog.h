@@ -22,22 +22,34 @@ class CMSTPFrameLog
     CMSTPFrameLog(const CMSTPFrameLog&) = delete;
     CMSTPFrameLog& operator=(const CMSTPFrameLog&) = delete;
 
-    // Starts the log of a run: the previous run's file is kept as its
-    // newest kept file ("mstp_log.1.txt", the older ones moved one number on) and the file
+    // Opens the log. The first open of a path in the program's run starts
+    // the log of the run: the previous run's file is kept as its newest kept
+    // file ("mstp_log.1.txt", the older ones moved one number on) and the file
     // is made afresh; one that cannot be moved is added to (a note says so).
+    // Every later open of the same path (a line opened again, the node started
+    // again by the settings) adds to the same file: the kept files move on only
+    // at the start of the run and past the growing-file limit.
     // False when it cannot be opened, with the system's reason in Error().
     bool Open(const char* path);
+    // Whether the last Open added to the run's file.
+    bool Reopened() const { return m_reopened; }
     const std::string& Error() const { return m_error; }
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
+    // A line of its own in the log ("-- " and the text), written at once:
+    // where the node lost its line, where it was opened again. Node's thread.
+    void Mark(const std::string& text);
 
     // The node's thread writes the octets and tells the frame boundaries.
     void Received(uint8_t octet);
     void Transmitted(const uint8_t* frame, size_t length);
-    // Between two frames: what was written since the last boundary (a frame)
-    // goes to the file whole or not at all. A frame that cannot be written (a
-    // full disk) is lost whole; the first failure of a spell is told on screen
-    // and noted, and the first frame written again notes how many were lost.
+    // Between two frames, once the node's answer to them has gone out: what
+    // was written since the last boundary (a frame) goes to the file whole or
+    // not at all. A frame that cannot be written (a full disk) is lost whole;
+    // the first failure of a spell is told on screen and noted. A spell of a
+    // full folder lasts until the folder has room again (frames that would fit
+    // into the last block meanwhile are lost too, not written between losses),
+    // and the first frame written then notes how many were lost.
     // A log past the growing-file limit is kept as its previous file and a new
     // one starts: the moves, the open and the close are the log's own thread's
     // work, so that a token or a poll for the node that arrives meanwhile is
@@ -48,13 +60,15 @@ class CMSTPFrameLog
     // Tests: called on the thread that moves the file, before it moves it.
     static void SetRollHook(std::function<void()> hook);
 
-    // What happened to the file since the last call, as debug-log lines
-    // (moves, failures); any thread. The node's thread leaves the debug log
-    // to the caller, so that it never waits on it.
-    std::vector<std::string> TakeNotes();
-
   private:
+    // A debug-log line of what happened to the file (a move, a failure),
+    // deferred with its time: the node's thread never waits on the debug log.
     __attribute__((format(printf, 2, 3))) void Note(const char* format, ...);
+    // Opens a file of the log with a buffer that holds several frames, so
+    // that nothing reaches the disk before the boundary.
+    static std::FILE* OpenFile(const char* path, const char* mode);
+    // Whether the folder has room again after it ran full.
+    bool RoomAgain() const;
     void Count(int written);
     // The end of a frame's octets: flushed, or cut off again when they cannot be written.
     void EndRecord();
@@ -76,6 +90,9 @@ class CMSTPFrameLog
     std::uintmax_t m_size = 0;    // octets written to the file since it was made
     std::uintmax_t m_written = 0; // m_size at the end of the last frame written whole
     int m_writeError = 0;         // the system's error of the first failed write since the last boundary
+    bool m_noSpace = false;       // the folder ran full and has not had room since
+    std::string m_runPath;        // the path whose run this log started
+    bool m_reopened = false;
     bool m_pending = false;       // octets written since the last boundary
     bool m_rolling = false;       // a roll asked and the new file not yet taken over (node's thread)
     std::string m_error;
@@ -89,6 +106,4 @@ class CMSTPFrameLog
     std::FILE* m_oldFile = nullptr; // the moved file for it to close
     std::uintmax_t m_rollSize = 0;  // the size of the file when the roll was asked
     bool m_quit = false;
-    std::mutex m_notesLock; // guards m_notes: held for an append or a swap only
-    std::vector<std::string> m_notes;
 };

@@ -105,6 +105,9 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
         ReportFrameLog();
         if (!opened)
             WriteDebugLog("MSTP: Frame log \"%s\" cannot be opened: %s", path, m_log.Error().c_str());
+        else if (m_log.Reopened())
+            m_log.Mark("Opened again: COM" + std::to_string(comPort) + ", " + std::to_string(baudRate) +
+                       " baud, station " + std::to_string(station));
     }
     running = true;
     ResetSilenceTimer();
@@ -134,8 +137,7 @@ void CMSTPStack::Stop()
 
 void CMSTPStack::ReportFrameLog()
 {
-    for (const std::string& note : m_log.TakeNotes())
-        WriteDebugLog(note.c_str());
+    FlushDeferredDebugLog();
 }
 
 void CMSTPStack::Restart()
@@ -184,6 +186,9 @@ void CMSTPStack::Poll()
             // The device is gone or hung up: stop instead of spinning on it, and
             // say why, for the driver that opens the line again.
             m_lineFailure = m_port->FailureText();
+            // The log says where the line was lost, after what was read before.
+            LogReceived();
+            m_log.Mark("Line lost: " + m_lineFailure);
             m_lineFailed = true;
             running = false;
             return;
@@ -220,14 +225,27 @@ void CMSTPStack::LogBetweenFrames()
 bool CMSTPStack::AnswerOwed() const
 {
     // A frame read and not yet handled, or one half read, may need an answer
-    // at once; so does every state but the idle one, unless the node is the
-    // sole master and merely uses its token.
+    // at once; so do the states that hold the token or a data request, unless
+    // the node is the sole master and merely uses its token. The states that
+    // wait for others (idle, no token, a reply, the successor's use of the
+    // token, an answer to a poll) owe nothing: octets that arrive meanwhile
+    // wait in the line's buffer and are read at the next step, so the log
+    // may be written there, and the frames before reach the disk whatever
+    // the ring does.
     if (Receiver.ReceivedValidFrame || Receiver.InFrame())
         return true;
-    if (m_passive || MasterState == MSTP_MASTER_STATE_IDLE)
+    if (m_passive)
         return false;
-    return !(SoleMaster && (MasterState == MSTP_MASTER_STATE_USE_TOKEN ||
-                            MasterState == MSTP_MASTER_STATE_DONE_WITH_TOKEN));
+    switch (MasterState)
+    {
+    case MSTP_MASTER_STATE_USE_TOKEN:
+    case MSTP_MASTER_STATE_DONE_WITH_TOKEN:
+        return !SoleMaster;
+    case MSTP_MASTER_STATE_ANSWER_DATA_REQUEST:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMSTPStack::LogReceived()

@@ -69,7 +69,8 @@ class CMSTPStack : public MSTPCounters
     // Returns once the thread has left its loop; then closes the port and log.
     void Stop();
     // Writes what happened to the frame log (moves, failures) to the debug
-    // log; the node's own thread never does (see CMSTPFrameLog::TakeNotes).
+    // log now; the node's own thread only defers its notes (DeferDebugLog), so
+    // that it never waits on the debug log.
     void ReportFrameLog();
     // Starts afresh on the node's own thread: queue emptied, input dropped.
     void Restart();

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,13 @@ std::time_t g_lostTo = 0;
 std::string g_lostReason;
 std::atomic<DebugLogClock> g_clock{nullptr};
 RepeatLimit g_repeats; // guarded by g_logLock: the entries of unreadable frames counted, not written
+// Entries of threads that never wait on the log's file (DeferDebugLog), with
+// their times, guarded by g_deferLock, which is held for an append or a swap
+// only; how many were dropped past the bound.
+std::mutex g_deferLock;
+std::vector<std::pair<std::time_t, std::string>> g_deferred;
+std::size_t g_deferDropped = 0;
+constexpr std::size_t kDeferredLimit = 256;
 
 const char kLogName[] = "Debuglog.txt";
 
@@ -292,15 +301,40 @@ void AppendLocked(const std::string& text, std::time_t now)
     }
 }
 
-// Writes the counts of repeated entries that are due (RepeatLimit).
+// Writes the deferred entries, each stamped with its own time: they happened
+// before whatever is written after them.
+void DeferredLocked()
+{
+    std::vector<std::pair<std::time_t, std::string>> deferred;
+    std::size_t dropped = 0;
+    {
+        const std::lock_guard<std::mutex> lock(g_deferLock);
+        deferred.swap(g_deferred);
+        dropped = std::exchange(g_deferDropped, 0);
+    }
+    for (const auto& [time, text] : deferred)
+        AppendLocked(Entry(text, time), time);
+    if (dropped > 0)
+    {
+        const std::time_t time = deferred.empty() ? Now() : deferred.back().first;
+        AppendLocked(Entry("Debug log: " + std::to_string(dropped) + " entries of other threads dropped, more came "
+                                                             "than the log took",
+                           time),
+                     time);
+    }
+}
+
+// Writes the counts of repeated entries that are due (RepeatLimit), after the deferred entries.
 void RepeatsDueLocked(std::time_t now, bool all = false)
 {
+    DeferredLocked();
     for (const std::string& line : g_repeats.Due(now, all))
         AppendLocked(Entry(line, now), now);
 }
 
 // Writes one entry and what follows it (a dump) whole, stamped under the lock
-// so that the entries of all threads stand in time order; the counts due go first.
+// so that the entries of all threads stand in time order; the deferred entries
+// and the counts due go first.
 void AppendEntry(const std::string& text, const std::string& tail = {})
 {
     const std::lock_guard<std::mutex> lock(g_logLock);
@@ -424,6 +458,22 @@ bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender)
     const std::time_t now = Now();
     RepeatsDueLocked(now);
     return g_repeats.Take(kind, sender, now);
+}
+
+void DeferDebugLog(std::string text)
+{
+    const std::time_t now = Now();
+    const std::lock_guard<std::mutex> lock(g_deferLock);
+    if (g_deferred.size() < kDeferredLimit)
+        g_deferred.emplace_back(now, std::move(text));
+    else
+        ++g_deferDropped;
+}
+
+void FlushDeferredDebugLog()
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    DeferredLocked();
 }
 
 void FlushDebugLogRepeats(bool all)

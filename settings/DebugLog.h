@@ -67,6 +67,13 @@ bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender);
 // (`all`, the end of a run).
 void FlushDebugLogRepeats(bool all = false);
 
+// An entry of a thread that must never wait on the log's file (the MS/TP
+// node): kept with its time, and written ahead of the next entry of any thread,
+// or by FlushDeferredDebugLog, so that the log's entries stand in time order.
+// At most a few hundred wait; more are counted and the count is noted.
+void DeferDebugLog(std::string text);
+void FlushDeferredDebugLog();
+
 // The clock of the time stamps; null restores the system clock (tests).
 using DebugLogClock = std::time_t (*)();
 void SetDebugLogClock(DebugLogClock clock);

@@ -6,6 +6,7 @@
 #include "app/road/DeviceAddress.h"
 #include "app/road/DeviceAddressBook.h"
 #include "app/road/ReplyTexts.h"
+#include "app/road/UndecodableKind.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetDiscoveryServices.h"
@@ -40,12 +41,14 @@ constexpr uint32_t kErrorUnknownObject = 31;
 
 // A message that cannot be read, logged with its octets: the first few of each
 // kind and sender, the rest counted, so that a flood cannot outrun the kept logs.
-void LogWithOctets(const char* text, const uint8_t* npdu, uint16_t length, int networkType, const uint8_t* ip,
-                   const uint8_t* mac)
+void LogWithOctets(const std::string& text, const uint8_t* npdu, uint16_t length, int networkType,
+                   const uint8_t* ip, const uint8_t* mac)
 {
-    if (!DebugLogTakesRepeat(text, FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6)))
+    // The sender names the device behind a router where the NPDU does.
+    const std::string sender = FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6, npdu, length);
+    if (!DebugLogTakesRepeat(text, sender))
         return;
-    WriteDebugLog(text);
+    WriteDebugLog(text.c_str());
     DumpMemoryToDebugLog(npdu, length);
 }
 
@@ -183,8 +186,10 @@ void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t 
     const uint16_t consumed = npdu != nullptr ? message.Decode(npdu, length) : 0;
     if (consumed != length || !message.IsValid())
     {
-        LogWithOctets("Err #001. Message can not be decoded.", npdu, npdu != nullptr ? length : 0,
-                      networkType, ip, mac);
+        // The kind of fault follows, so that each kind is told and counted apart.
+        LogWithOctets("Err #001. Message can not be decoded. " +
+                          UndecodableKind(npdu, npdu != nullptr ? length : 0, consumed),
+                      npdu, npdu != nullptr ? length : 0, networkType, ip, mac);
         return;
     }
     CBACnetAPINPDU* header = message.GetNPDU();

@@ -17,6 +17,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -485,7 +486,7 @@ std::time_t FloodClock()
     return apptest::FixedTime() + g_floodSeconds;
 }
 
-TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheKeptLogsSurvive)
+TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesAMinuteCountedMeanwhileAndTheKeptLogsSurvive)
 {
     // A crashed run's log, kept, and a limit a flood of whole dumps would pass a hundred times.
     const std::string crashed = productFolder + "Debuglog.1.txt";
@@ -497,6 +498,11 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheK
     } restore;
     g_floodSeconds = 0;
     SetDebugLogClock(&FloodClock);
+    auto tick = [&](std::time_t seconds)
+    {
+        g_floodSeconds = seconds;
+        main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+    };
 
     // Full-size answers that run on past their end: 1476 octets that cannot be decoded.
     Octets unreadable = Take(buf, api.SimpleAckPDU(buf, sizeof buf, 5, 15));
@@ -505,18 +511,21 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheK
     for (int i = 0; i < 1243; ++i)
         Receive(unreadable, flooder);
     Receive(unreadable, kOtherIP); // another sender's are dumped whole
-    g_floodSeconds = 59;
-    Receive(unreadable, flooder); // within the minute: counted
-    g_floodSeconds = 60;
-    Receive(unreadable, flooder); // the minute passed: the count is written, this one counted
-    const std::string text = "] Err #001. Message can not be decoded. ";
-    EXPECT_NE(DebugLog().find(text + "1,241 more frames of this kind from 127.0.73.9"), std::string::npos);
-    // The flood stops: the count left is written at the tick a minute after it began.
-    g_floodSeconds = 119;
-    main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+    g_floodSeconds = 9;
+    Receive(unreadable, flooder); // within ten seconds: counted
+    g_floodSeconds = 10;
+    Receive(unreadable, flooder); // ten seconds on: the count is written, this one counted
+    const std::string text = "] Err #001. Message can not be decoded. SimpleACK with octets past its end. ";
+    EXPECT_NE(DebugLog().find(text + "1,241 more frames of this kind from 127.0.73.9"), std::string::npos)
+        << DebugLog();
+    // The flood stops: the count left is written at the tick ten seconds after it began.
+    tick(19);
     EXPECT_EQ(DebugLog().find(text + "1 more frame of"), std::string::npos);
-    g_floodSeconds = 120;
-    main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+    tick(20);
+    EXPECT_NE(DebugLog().find(text + "1 more frame of"), std::string::npos);
+    // A minute after the flood began, its sender's first frame is dumped whole again.
+    g_floodSeconds = 60;
+    Receive(unreadable, flooder);
 
     const std::string log = DebugLog();
     auto occurrences = [&log](const std::string& what)
@@ -526,12 +535,60 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesThenCountedAndTheK
             ++count;
         return count;
     };
-    EXPECT_EQ(occurrences("Dumping memory, Size=[1476]"), 4u); // three of the flooder, one of the other
+    EXPECT_EQ(occurrences("Dumping memory, Size=[1476]"), 5u); // four of the flooder, one of the other
     EXPECT_EQ(occurrences(text + "1,241 more frames of this kind from 127.0.73.9"), 1u);
     EXPECT_EQ(occurrences(text + "1 more frame of this kind from 127.0.73.9"), 1u);
     EXPECT_EQ(occurrences("more frame"), 2u) << log;
     EXPECT_EQ(apptest::ReadFile(crashed), "the crashed run's last entries");
     EXPECT_LT(log.size(), 64u * 1024u);
+}
+
+TEST_F(DispatchTest, EachKindOfUndecodableMessageAndEachDeviceBehindARouterIsToldAndCountedApart)
+{
+    const std::string head = "] Err #001. Message can not be decoded. ";
+    // An NPDU from network 7, station 0A or 0B behind the router at kDeviceIP.
+    auto routed = [](uint8_t station, Octets apdu)
+    {
+        Octets npdu = {0x01, 0x08, 0x00, 0x07, 0x01, station};
+        npdu.insert(npdu.end(), apdu.begin(), apdu.end());
+        return npdu;
+    };
+    const struct
+    {
+        const char* name;
+        Octets npdu;
+        std::string logged; // the entry's kind and the sender of its count
+    } rows[] = {
+        {"an unknown PDU type", {0x01, 0x00, 0x90, 0x01}, "unknown PDU type 9"},
+        {"NPDU version 2", {0x02, 0x00, 0x10, 0x08}, "NPDU version 2"},
+        {"a cut ComplexACK", {0x01, 0x00, 0x30, 0x05, 0x0C, 0x0C, 0x00}, "ComplexACK cut short or malformed"},
+        {"a cut NPDU header", {0x01, 0x20, 0x00}, "NPDU header cut short or malformed"},
+        {"a cut ComplexACK from station 0A", routed(0x0A, {0x30, 0x05, 0x0C, 0x0C, 0x00}),
+         "ComplexACK cut short or malformed"},
+        {"a cut ComplexACK from station 0B", routed(0x0B, {0x30, 0x05, 0x0C, 0x0C, 0x00}),
+         "ComplexACK cut short or malformed"},
+    };
+    const std::string from[] = {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2",
+                                "127.0.0.2, network 7, station 0A", "127.0.0.2, network 7, station 0B"};
+    // Each row's message four times: three whole, the fourth counted apart from the other rows.
+    for (const auto& row : rows)
+        for (int i = 0; i < 4; ++i)
+            Receive(row.npdu);
+    FlushDebugLogRepeats(true);
+    const std::string log = DebugLog() + "\r\n"; // the last entry's line end
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const std::string entry = head + rows[i].logged;
+        size_t whole = 0;
+        for (size_t at = log.find(entry + "\r\n"); at != std::string::npos; at = log.find(entry + "\r\n", at + 1))
+            ++whole;
+        // Three whole of each sender of the kind.
+        const auto senders = std::count_if(std::begin(rows), std::end(rows),
+                                           [&](const auto& row) { return row.logged == rows[i].logged; });
+        EXPECT_EQ(whole, 3u * static_cast<size_t>(senders)) << rows[i].name << "\n" << log;
+        EXPECT_NE(log.find(entry + ". 1 more frame of this kind from " + from[i] + "\r\n"), std::string::npos)
+            << rows[i].name << "\n" << log;
+    }
 }
 
 // The answers of one device from one sender in a row: each is placed only while the tree

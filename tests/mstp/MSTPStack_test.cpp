@@ -2,15 +2,18 @@
 // data frames both ways, bad frames, the send queue and the frame log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "MSTPNodeFixture.h"
+#include "ScriptedMaster.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
 #include "settings/GrowingFile.h"
@@ -505,8 +508,11 @@ TEST_F(MSTPFrameLogTest, AnAnswerGoesToTheLineBeforeTheLogIsWrittenOrRolledOver)
     for (const std::uintmax_t limit : {20u, 40u})
     {
         SCOPED_TRACE(limit);
-        std::filesystem::remove(path);
-        std::filesystem::remove(previous);
+        // A folder per row: each row's first open starts a run of its own.
+        const std::string folder = dir.File(std::to_string(limit));
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/mstp_log.txt";
+        const std::string previous = folder + "/mstp_log.1.txt";
         SetGrowingFileLimit(limit);
         StartAt(3, 3, 1, path.c_str());
         bool rolledBeforeTheAnswer = false;
@@ -538,10 +544,11 @@ TEST_F(MSTPFrameLogTest, AFrameLogThatCannotBeWrittenIsToldOnce)
         << testfiles::ReadAll(GetDebugLogPath());
 }
 
-TEST_F(MSTPFrameLogTest, AFullDiskIsToldOncePerSpellTheLogKeepsWholeFramesAndTheGapIsCounted)
+TEST_F(MSTPFrameLogTest, AFullFolderIsToldOncePerSpellTheLogKeepsWholeFramesAndTheGapIsCounted)
 {
     // Frames of about 1.5 kilobytes of text: none fits into the slack the log's
-    // last page has when the disk runs full.
+    // last page has when the folder runs full, while a token does, so that the
+    // log could write it between two lost frames though the folder stays full.
     const Bytes big = MakeFrame(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 6, 5, Bytes(501, 0xA5));
     const std::string frame = ToHex(big) + " ";
     const std::string disk = dir.File("disk");
@@ -550,30 +557,35 @@ TEST_F(MSTPFrameLogTest, AFullDiskIsToldOncePerSpellTheLogKeepsWholeFramesAndThe
     std::filesystem::create_directories(out);
     const std::string log = disk + "/mstp_log.txt";
     const std::string filler = disk + "/filler";
+    // The frames lost in each spell: a big one, tokens that would fit, a big one.
+    const std::vector<Bytes> lost = {big, token, token, token, big};
     TakeFileFailures(); // those of earlier tests
     const smalldisk::Outcome outcome =
         smalldisk::RunOnSmallDisk(disk, 64 * 1024,
                                   [&]
                                   {
                                       StartAt(3, 3, 1, log.c_str());
-                                      // Frames written, then a spell of a full disk, each time as many lost
-                                      // as fed.
-                                      const int spells[][2] = {{2, 3}, {3, 2}};
-                                      for (const auto& spell : spells)
+                                      // Frames written, then a spell of a full folder.
+                                      for (const int written : {2, 3})
                                       {
-                                          for (int i = 0; i < spell[0]; ++i)
+                                          for (int i = 0; i < written; ++i)
                                               line.Feed(big);
-                                          RunFor(spell[0] + 2);
+                                          RunFor(written + 2);
                                           if (!smalldisk::Fill(filler))
                                               return 3;
-                                          for (int i = 0; i < spell[1]; ++i)
-                                              line.Feed(big);
-                                          RunFor(spell[1] + 2);
+                                          for (const Bytes& each : lost)
+                                          {
+                                              line.Feed(each);
+                                              RunFor(2);
+                                          }
+                                          // The node's notes of the spell stand before what
+                                          // is logged after it.
+                                          node.ReportFrameLog();
+                                          WriteDebugLog("the test frees the folder");
                                           std::filesystem::remove(filler);
                                       }
                                       line.Feed(big);
                                       RunFor(3);
-                                      node.ReportFrameLog();
                                       node.Stop();
                                       std::ofstream told(out + "told.txt");
                                       for (const FileFailure& failure : TakeFileFailures())
@@ -595,13 +607,19 @@ TEST_F(MSTPFrameLogTest, AFullDiskIsToldOncePerSpellTheLogKeepsWholeFramesAndThe
     const std::string kept = testfiles::ReadAll(out + "mstp_log.txt");
     EXPECT_EQ(kept.size(), written.size());
     EXPECT_TRUE(kept == written) << "the frames are not whole";
-    // Each spell is noted once when it begins, and the count of its lost frames when it ends.
-    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" cannot be written: No space left on device"), 2u);
-    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 3 frame(s) lost since it could not be"),
-              1u)
-        << testfiles::ReadAll(GetDebugLogPath());
-    EXPECT_EQ(Logged("MSTP: Frame log \"" + log + "\" written again, 2 frame(s) lost since it could not be"),
-              1u);
+    // Each spell is noted once when it begins and the count of its lost frames
+    // once when the folder has room again, in the order they happened.
+    const std::string cannot = "MSTP: Frame log \"" + log + "\" cannot be written: No space left on device";
+    const std::string again = "MSTP: Frame log \"" + log + "\" written again, 5 frame(s) lost since it could not be";
+    const std::string freed = "the test frees the folder";
+    EXPECT_EQ(Logged(cannot), 2u);
+    EXPECT_EQ(Logged(again), 2u);
+    EXPECT_EQ(Logged("written again"), 2u);
+    const std::string debugLog = testfiles::ReadAll(GetDebugLogPath());
+    std::vector<size_t> order;
+    for (const std::string& line : {cannot, freed, again, cannot, freed, again})
+        order.push_back(debugLog.find(line, order.empty() ? 0 : order.back() + 1));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != std::string::npos) << debugLog;
 }
 
 TEST_F(MSTPFrameLogTest, TheLogRollsOverOnItsOwnThreadWhileTheNodeAnswersAPoll)
@@ -660,4 +678,113 @@ TEST_F(MSTPFrameLogTest, TheLogRollsOverOnItsOwnThreadWhileTheNodeAnswersAPoll)
     const std::string exchange = ToHex(poll) + " \nTX: " + ToHex(answer) + " \nRX: ";
     EXPECT_EQ(testfiles::ReadAll(previous), exchange + exchange);
     EXPECT_EQ(testfiles::ReadAll(path), "");
+}
+
+TEST_F(MSTPFrameLogTest, OneLogPerRunALineOpenedAgainOrANodeStartedAgainAddsToItWithALineAtEach)
+{
+    testfiles::WriteAll(path, "a crashed run");
+    const Bytes poll = MakeFrame(FRAME_TYPE_POLL_FOR_MASTER, 3, 1);
+    const std::string exchange =
+        ToHex(poll) + " \nTX: " + ToHex(MakeFrame(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1, 3)) + " \nRX: ";
+    const std::string reopened = "\n-- Opened again: COM1, 38400 baud, station 3\n";
+    // The ways the node is started again within a run, as the driver does it.
+    const struct
+    {
+        const char* name;
+        std::function<void()> stop;
+        std::string logged; // what the log holds at the stop
+    } ways[] = {
+        {"the line hung up",
+         [&]
+         {
+             line.failed = true;
+             node.Poll();
+             EXPECT_TRUE(node.LineFailed());
+             node.Stop();
+             line.failed = false;
+         },
+         "\n-- Line lost: hung up\n"},
+        {"the settings started it again", [&] { node.Stop(); }, ""},
+    };
+    StartAt(3, 3, 1, path.c_str());
+    std::string expected;
+    for (int reopen = 0; reopen < 6; ++reopen)
+    {
+        const auto& way = ways[reopen % 2];
+        SCOPED_TRACE(way.name);
+        line.Feed(poll);
+        ASSERT_TRUE(RunUntil(Is(FRAME_TYPE_REPLY_TO_POLL_FOR_MASTER, 1), 3).has_value());
+        way.stop();
+        StartAt(3, 3, 1, path.c_str());
+        expected += exchange + way.logged + reopened;
+        EXPECT_EQ(testfiles::ReadAll(previous), "a crashed run");
+    }
+    node.Stop();
+    EXPECT_EQ(testfiles::ReadAll(path), expected);
+    EXPECT_FALSE(std::filesystem::exists(KeptFilePath(path, 2)));
+}
+
+TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesAndRollsAtItsLimit)
+{
+    // The scripted master at 2 passes the token straight back to the node at 1:
+    // the node is never idle between two frames.
+    constexpr std::uintmax_t kLimit = 1000;
+    SetGrowingFileLimit(kLimit);
+    ScriptedMaster master(2, 1);
+    StartAt(1, 2, 1, path.c_str());
+    std::string expected; // what the node read and wrote, as the log holds it
+    auto write = [&](const Bytes& frame)
+    {
+        line.Feed(frame);
+        expected += ToHex(frame) + " ";
+    };
+    int checked = 0;
+    for (int ms = 0; ms < 5000 && master.Tokens() < 60; ++ms)
+    {
+        const int tokens = master.Tokens();
+        node.PollStep();
+        const Bytes out = line.TakeOutput();
+        reader.Add(out.data(), out.size());
+        while (const auto frame = reader.Next())
+            expected += "\nTX: " + ToHex(frame->raw) + " \nRX: ";
+        master.OnOctets(out.data(), out.size(), write);
+        clock.Advance(1);
+        if (master.Tokens() == tokens)
+            continue;
+        // The node's token is out: the frames up to it are on the disk. The
+        // file is empty only where the log's thread has just started a new one.
+        ++checked;
+        const std::string now = testfiles::ReadAll(path);
+        if (now.empty())
+            EXPECT_TRUE(std::filesystem::exists(previous)) << "token " << tokens << ": nothing on the disk";
+        else
+            EXPECT_TRUE(now.ends_with(" \nRX: ")) << "token " << tokens << ": " << now.substr(now.size() - 30);
+        if (testing::Test::HasFailure())
+            break;
+        // Time for the log's thread to move the file (the node's clock stands still).
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(checked, 60);
+    node.Stop();
+    // The master's last token was not read.
+    const std::string unread = ToHex(Bytes(line.input.begin(), line.input.end())) + " ";
+    ASSERT_TRUE(expected.ends_with(unread));
+    expected.resize(expected.size() - unread.size());
+    // Rolled over past the limit each time, never before; every file ends
+    // between two frames, and together they hold every frame once, in order.
+    std::string all;
+    int kept = 0;
+    for (int generation = kKeptFiles; generation >= 1; --generation)
+        if (const std::string file = KeptFilePath(path, generation); std::filesystem::exists(file))
+        {
+            ++kept;
+            const std::string text = testfiles::ReadAll(file);
+            EXPECT_GT(text.size(), kLimit) << file;
+            EXPECT_TRUE(text.ends_with(" \nRX: ")) << file;
+            all += text;
+        }
+    EXPECT_GE(kept, 2);
+    EXPECT_LT(kept, kKeptFiles) << "the run's first file is no longer kept";
+    all += testfiles::ReadAll(path);
+    EXPECT_TRUE(all == expected) << all.size() << " octets logged, " << expected.size() << " read and written";
 }

@@ -94,6 +94,7 @@ class ScriptedLine : public ISerialPort
     }
     void FlushInput() override { input.clear(); }
     bool HasFailed() const override { return failed; }
+    std::string FailureText() const override { return failed ? failure : std::string(); }
 
     void Feed(const Bytes& bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
     Bytes TakeOutput()
@@ -107,6 +108,7 @@ class ScriptedLine : public ISerialPort
     bool open = false;
     std::function<void()> onWrite; // called as each write reaches the line
     bool failed = false;
+    std::string failure = "hung up";
     std::deque<uint8_t> input;
     Bytes output;
 };
