@@ -43,6 +43,10 @@ if(QUARROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The Debug build, the one the suite runs, has libstdc++ check what it can
+# check cheaply: an empty std::optional dereferenced or an index past the end
+# of a vector stops there, rather than reading whatever lies at that place.
+add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 if(QUARROW_FUZZ)
   # Every object of the fuzz build is instrumented for coverage and the sanitizers.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -17,8 +17,22 @@ namespace
 
 using Address = DeviceAddressBook::Address;
 
-// A BACnet/IP device at 10.0.0.<host>, at that UDP port (0: the settings' port).
-Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0)
+// The address of a request built from the record; a record that names no one device
+// fails the test (and gives an address no other row uses).
+Address AddressOf(const BACnetTreeObject& record)
+{
+    const std::optional<Address> at = DeviceAddressBook::Of(record);
+    if (!at)
+    {
+        ADD_FAILURE() << "the record names no one device";
+        return Address{.link = -1};
+    }
+    return *at;
+}
+
+// A BACnet/IP device at 10.0.0.<host>, at that UDP port (0: the settings' port); where a
+// network is given, the router there, and the device behind it at that station.
+Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0, uint8_t station = 0)
 {
     BACnetTreeObject record;
     record.networkType = NETWORK_BACNET_IP;
@@ -26,7 +40,9 @@ Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0)
     const uint8_t ip[4] = {10, 0, 0, host};
     record.ip = static_cast<uint8_t*>(std::memcpy(record.ipAddress, ip, 4));
     record.SetIPPort(port);
-    return *DeviceAddressBook::Of(record);
+    record.sadr[0] = station;
+    record.sadrLength = network != 0 ? 1 : 0;
+    return AddressOf(record);
 }
 
 Address MAC(int link, uint8_t last)
@@ -35,7 +51,7 @@ Address MAC(int link, uint8_t last)
     record.networkType = static_cast<uint8_t>(link);
     const uint8_t mac[6] = {0, 0x1B, 0x2C, 0x3D, 0x4E, last};
     record.mac = static_cast<uint8_t*>(std::memcpy(record.macAddress, mac, 6));
-    return *DeviceAddressBook::Of(record);
+    return AddressOf(record);
 }
 
 IdentityAnswer Named(uint32_t instance)
@@ -143,10 +159,10 @@ TEST(DeviceAddressBookTest, AnAddressIsUsedWithoutAskingOnlyWhileTheBookCanVouch
         {"one instance on two networks is two devices",
          [](DeviceAddressBook& b)
          {
-             b.Heard(IP(7, 0, 5), 2011);
+             b.Heard(IP(7, 0, 5, 0x21), 2011);
              b.Heard(IP(12), 2011);
          },
-         IP(7, 0, 5), 2011, false, true},
+         IP(7, 0, 5, 0x21), 2011, false, true},
         {"echoing device", [](DeviceAddressBook& b) { b.Weigh(IP(12), 2011, Named(2011), Named(4194303)); },
          IP(12), 2011, true, true},
         {"confirmed within the current command",

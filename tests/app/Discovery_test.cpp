@@ -703,20 +703,20 @@ TEST_F(DiscoveryTest, ExitDuringAWalkEndsItWithoutAnotherRequest)
     Run(
         [&](CQuarrowDlg& main)
         {
-            int turns = 0;
             int invokeAtExit = -1;
-            main.SetTurnWaiter(
-                [&](std::chrono::milliseconds most)
-                {
-                    main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                    h.GetClock().Advance(most);
-                    // Well into the walk: after the wait for the I-Am answers.
-                    if (++turns == 3300)
-                    {
-                        invokeAtExit = main.Api().GetInvokeID();
-                        h.Command(main, ID_MENU_EXIT);
-                    }
-                });
+            const ui::Millis start = h.GetClock().Now();
+            main.SetTurnWaiter(roadtest::RealTimeTurns(main, h.GetClock(),
+                                                       [&]
+                                                       {
+                                                           // Well into the walk: after the wait for the
+                                                           // I-Am answers.
+                                                           if (invokeAtExit < 0 &&
+                                                               h.GetClock().Now() - start >= ui::Millis(3300))
+                                                           {
+                                                               invokeAtExit = main.Api().GetInvokeID();
+                                                               h.Command(main, ID_MENU_EXIT);
+                                                           }
+                                                       }));
             EXPECT_FALSE(main.OnDiscover(true, {}, true));
             EXPECT_TRUE(g_bShuttingDown);
             ASSERT_GE(invokeAtExit, 0);

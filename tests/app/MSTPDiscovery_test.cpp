@@ -2,6 +2,7 @@
 // pseudo-terminal pair whose far end is station 2, the simulated device answering through
 // our own responder. That device honours each request's maximum APDU as a device
 // without segmentation does, and carries no frame longer than an MS/TP frame holds.
+#include "tests/TestTools.h"
 #include "tests/app/DiscoveryTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tests/mstp/ScriptedMaster.h"
@@ -27,7 +28,8 @@ namespace
 constexpr int kCom = 214;
 constexpr uint8_t kOwnStation = 1;
 constexpr uint8_t kDeviceStation = 2;
-constexpr int kAnalogInputs = 100; // an object list too long for one 480-octet answer
+constexpr int kAnalogInputs = 100;      // an object list too long for one 480-octet answer
+constexpr double kUsageTimeoutMs = 400; // the fixture's timing
 
 // Where the APDU starts in an NPDU; 0 for a network message or a header cut short.
 size_t ApduOffset(const mstptest::Bytes& npdu)
@@ -134,8 +136,8 @@ class MSTPDiscoveryTest : public RoadTest
         // window in which the node generates the lost token is two address slots
         // wide: a second, so that a node whose thread comes late still takes it
         // (one that missed it would wait Tno_token + 254 slots).
-        const int32_t timing[AppSettings::kMSTPTimingWords] = {100, 1500, 1000, 1,  50,  2,
-                                                               1,   1,    500,  20, 400, 1000};
+        const int32_t timing[AppSettings::kMSTPTimingWords] = {
+            100, 1500, 1000, 1, 50, 2, 1, 1, 500, 20, static_cast<int32_t>(kUsageTimeoutMs), 1000};
         std::memcpy(theSettings.mstpTiming, timing, sizeof timing);
         peer.SetAnswerer([this](const mstptest::LineFrame& f) { return device.Answer(f); });
         peerThread = std::thread([this] { mstptest::ServeOnPty(pty, peer, stopPeer); });
@@ -150,6 +152,22 @@ class MSTPDiscoveryTest : public RoadTest
         SetSerialDeviceOverride(kCom, "");
         RoadTest::TearDown();
     }
+
+    // Our node's successor searches since `before`. A search follows a token passed
+    // twice to the scripted master with no answer for a usage time-out each time: where
+    // the scripted master answered every token it got within one, the search is our
+    // node's doing, and fails the test.
+    uint32_t SoughtSince(uint32_t before)
+    {
+        const uint32_t sought = theMSTPStack.Find_new_successor - before;
+        EXPECT_TRUE(sought == 0 || ScriptedMasterWasLate())
+            << "the node sought a new successor " << sought
+            << " time(s), though the scripted master answered every token within "
+            << peer.LongestTokenAnswerMs() << " ms";
+        return sought;
+    }
+    // Whether the scripted master's thread answered a token only after a usage time-out.
+    bool ScriptedMasterWasLate() { return peer.LongestTokenAnswerMs() >= kUsageTimeoutMs; }
 
     static DeviceSimulator::Options DeviceOptions()
     {
@@ -191,20 +209,21 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             ASSERT_TRUE(dev) << DebugLog();
             // A node that passed the token and heard nothing for two usage time-outs
             // (the scripted master's thread held off the processor that long) polls for
-            // a successor, and drops a frame that comes meanwhile, as the standard has
-            // it: an answer lost so leaves its object out of the tree.
+            // a successor, and drops a frame that comes meanwhile: an answer lost so
+            // leaves its object out of the tree.
             std::vector<int> missing;
             for (int i = 1; i <= kAnalogInputs; ++i)
                 if (!FindChildByText(main.Tree(), dev,
                                      "analog_input: " + std::to_string(i) + "  (AI-" + std::to_string(i) +
                                          ")"))
                     missing.push_back(i);
-            const uint32_t sought = theMSTPStack.Find_new_successor - soughtBefore;
-            if (!missing.empty() && sought > 0)
-                GTEST_SKIP()
-                    << "machine too loaded: the node sought a new successor " << sought
-                    << " time(s), the scripted master silent for two usage time-outs, and analog input(s) "
-                    << ::testing::PrintToString(missing) << " went unanswered";
+            const uint32_t sought = SoughtSince(soughtBefore);
+            if (!missing.empty() && sought > 0 && ScriptedMasterWasLate())
+                QUARROW_SKIP_OUTSIDE_CI("machine too loaded: the node sought a new successor "
+                                        << sought
+                                        << " time(s), the scripted master answered a token only after "
+                                        << peer.LongestTokenAnswerMs() << " ms, and analog input(s) "
+                                        << ::testing::PrintToString(missing) << " went unanswered");
             // The device's "all" answer was too long: beyond its required properties
             // the optional ones reach the tree too.
             EXPECT_EQ(ChildText(main, dev, "description"), "description: Simulated BACnet/IP device");
@@ -388,11 +407,12 @@ TEST_F(MSTPDiscoveryTest, TheOperatorsDiscoverFromANoteReadsTheDevicesOfEveryLin
                 const ui::TreeItem dev = FindChildByNumber(main.Tree(), network, "device", link.instance);
                 ASSERT_TRUE(dev) << DebugLog();
                 // As in the discovery above: answers lost while the node sought a successor.
-                const uint32_t sought = theMSTPStack.Find_new_successor - soughtBefore;
-                if (link.instance == 2002 && ChildText(main, dev, "object_name").empty() && sought > 0)
-                    GTEST_SKIP() << "machine too loaded: the node sought a new successor " << sought
-                                 << " time(s), the scripted master silent for two usage time-outs, and the "
-                                    "device's properties went unanswered";
+                const uint32_t sought = link.instance == 2002 ? SoughtSince(soughtBefore) : 0;
+                if (ChildText(main, dev, "object_name").empty() && sought > 0 && ScriptedMasterWasLate())
+                    QUARROW_SKIP_OUTSIDE_CI(
+                        "machine too loaded: the node sought a new successor "
+                        << sought << " time(s), the scripted master answered a token only after "
+                        << peer.LongestTokenAnswerMs() << " ms, and the device's properties went unanswered");
                 EXPECT_EQ(ChildText(main, dev, "object_name"), "object_name: Simulated Device")
                     << "successors sought " << sought << ", tokens resent "
                     << theMSTPStack.Resend_token.load();

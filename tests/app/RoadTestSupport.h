@@ -12,14 +12,39 @@
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace roadtest
 {
 
 inline const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
+
+// A turn waiter: waits for traffic on the program's links, at most as long as the turn
+// allows, then moves the test clock by the real time the wait took, never by more than
+// it allowed (the fractions of a millisecond go to the next turn). A wait that a frame
+// on the links ends early moves the clock as little as it lasted, so the program's own
+// waits last as long on the test clock as on the real one, however busy the links are.
+// afterTurn, where given, runs at the end of every turn.
+inline CQuarrowDlg::TurnWaiter RealTimeTurns(CQuarrowDlg& main, ui::ManualClock& clock,
+                                             std::function<void()> afterTurn = {})
+{
+    auto owed = std::make_shared<std::chrono::nanoseconds>(0);
+    return [&main, &clock, owed, afterTurn = std::move(afterTurn)](std::chrono::milliseconds most)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
+        *owed += std::min<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start, most);
+        const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(*owed);
+        *owed -= whole;
+        clock.Advance(whole);
+        if (afterTurn)
+            afterTurn();
+    };
+}
 
 class RoadTest : public apptest::AppTest
 {
@@ -99,7 +124,7 @@ class RoadTest : public apptest::AppTest
 
     // Runs the program; the scenario plays the operator once start-up is done,
     // then the program is quit. Waits poll the real links and move the test
-    // clock one millisecond per turn.
+    // clock by the real time each wait took.
     void Run(const std::function<void(CQuarrowDlg&)>& scenario)
     {
         SaveLinkSettings();
@@ -118,19 +143,17 @@ class RoadTest : public apptest::AppTest
         app.InitInstance();
     }
 
-    // Waits poll the real links and move the test clock one millisecond per turn;
-    // at the n-th turn from now the action runs once (the operator acting meanwhile).
+    // Waits poll the real links and move the test clock by the real time each wait
+    // took; at the n-th turn from now the action runs once (the operator acting meanwhile).
     void OnTurn(CQuarrowDlg& main, int n, std::function<void()> action)
     {
         auto turns = std::make_shared<int>(0);
-        main.SetTurnWaiter(
-            [this, &main, turns, n, action](std::chrono::milliseconds most)
-            {
-                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                h.GetClock().Advance(most);
-                if (++*turns == n && action)
-                    action();
-            });
+        main.SetTurnWaiter(RealTimeTurns(main, h.GetClock(),
+                                         [turns, n, action]
+                                         {
+                                             if (++*turns == n && action)
+                                                 action();
+                                         }));
     }
 
     // Polls the links until the test holds, or for half a minute: a wait that ends on

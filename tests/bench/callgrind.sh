@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instructions per run of each codec message under callgrind (stable on a busy machine).
 # Usage: tests/bench/callgrind.sh path/to/quarrow_bench [runs] [--answers] [--walk]
-#   --answers  also the program's ReadProperty round trip against bacnet-sim on loopback
-#              (road_bench beside quarrow_bench; needs raw capture on lo)
+#   --answers  also the program's ReadProperty round trip against bacnet-sim on loopback,
+#              to one device and to four in turn (road_bench beside quarrow_bench; needs
+#              raw capture on lo)
 #   --walk     also the discovery walk per object (discovery_bench; takes minutes)
 set -euo pipefail
 bench=$1
@@ -36,9 +37,13 @@ for name in Encode/ReadProperty-APDU Decode/ReadProperty-ACK Decode/I-Am Decode/
   printf '%-42s %10d instructions per run\n' "$name" $((total / runs))
 done
 if [ "$answers" = 1 ]; then
-  # The bench makes 2000 reads of one property; each is a whole round trip.
-  total=$(collected 'CQuarrowDlg::ReadProperty*' "$dir/road_bench" --benchmark_filter=BM_RoadReadPropertyRoundTrip)
-  printf '%-42s %10d instructions per run\n' "ReadProperty round trip" $((total / 2000))
+  # The bench makes 2000 reads of one property, each a whole round trip: all to one device,
+  # then to four devices in turn.
+  for devices in 1 4; do
+    total=$(collected 'CQuarrowDlg::ReadProperty*' "$dir/road_bench" \
+      "--benchmark_filter=BM_RoadReadPropertyRoundTrip/$devices\$")
+    printf '%-42s %10d instructions per run\n' "ReadProperty round trip, $devices device(s)" $((total / 2000))
+  done
 fi
 if [ "$walk" = 1 ]; then
   total=$(collected 'CQuarrowDlg::OnDiscover*' "$dir/discovery_bench" --benchmark_filter=BM_ProgramDiscovery \

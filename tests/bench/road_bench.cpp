@@ -23,16 +23,24 @@ namespace
 {
 
 constexpr int kRequests = 2000;
-const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
 
+// ReadProperty round trips to as many devices as the argument says (bacnet-sim
+// devices 1001, 1002, ... at 127.0.0.2, 127.0.0.3, ...), each read to the device
+// after the one read before.
 void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
 {
     if (!benchpeers::CanCaptureOnLoopback(state))
         return;
     benchpeers::Folders folders;
-    benchpeers::Simulator sim("127.0.0.2", QuarrowTest::FreeUdpPort("127.0.0.2"));
+    const auto devices = static_cast<uint8_t>(state.range(0));
+    const uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
+    std::vector<std::unique_ptr<benchpeers::Simulator>> sims;
+    for (uint8_t i = 0; i < devices; ++i)
+        sims.push_back(std::make_unique<benchpeers::Simulator>(
+            "127.0.0." + std::to_string(2 + i), port,
+            std::vector<std::string>{"--instance", std::to_string(1001 + i)}));
     ui::HeadlessBackend h;
-    benchpeers::SaveLoopbackSettings(sim.port);
+    benchpeers::SaveLoopbackSettings(port);
 
     h.ExpectDialog("Quarrow",
                    [&](ui::Dialog& d)
@@ -40,14 +48,22 @@ void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
                        auto& main = static_cast<CQuarrowDlg&>(d);
                        h.RunFor(ui::Millis(1));
                        benchpeers::WaitForTrafficBetweenTurns(main, h);
-                       const ui::TreeItem device =
-                           main.AddObjectItem({}, 8, 1001, 0, 0, kDeviceIP, nullptr, nullptr);
-                       BACnetTreeObject record;
-                       record.TreeItemToObject(&main.Tree(), device);
-                       record.property = 77;
+                       std::vector<BACnetTreeObject> records(devices);
+                       for (uint8_t i = 0; i < devices; ++i)
+                       {
+                           const uint8_t ip[4] = {127, 0, 0, static_cast<uint8_t>(2 + i)};
+                           const ui::TreeItem device =
+                               main.AddObjectItem({}, 8, 1001u + i, 0, 0, ip, nullptr, nullptr);
+                           records[i].TreeItemToObject(&main.Tree(), device);
+                           records[i].property = 77;
+                       }
                        int answered = 0;
+                       size_t next = 0;
                        for (auto _ : state)
+                       {
+                           BACnetTreeObject& record = records[next++ % records.size()];
                            answered += main.ReadProperty(false, &record, true, false, 0) ? 1 : 0;
+                       }
                        if (answered != state.iterations())
                            state.SkipWithError("not every request was answered");
                        state.counters["per_second"] =
@@ -57,7 +73,12 @@ void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
     CQuarrowApp app(h.GetContext());
     app.InitInstance();
 }
-BENCHMARK(BM_RoadReadPropertyRoundTrip)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RoadReadPropertyRoundTrip)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(kRequests)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Seconds the peer client takes for `count` object-name reads, Node.js start included.
 double ClientSeconds(uint16_t port, int count)

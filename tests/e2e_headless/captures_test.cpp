@@ -343,7 +343,7 @@ TEST(RealTraffic, EveryFrameDecodesAsTsharkDissectsIt)
     const fs::path dir = CapturesDir();
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
-        GTEST_SKIP() << "no captures of real BACnet traffic at " << dir.lexically_normal();
+        QUARROW_SKIP_OUTSIDE_CI("no captures of real BACnet traffic at " << dir.lexically_normal());
     QUARROW_REQUIRE_PROGRAM("tshark", "the captures cannot be compared");
 
     std::vector<fs::path> captures;

@@ -240,9 +240,6 @@ class BusHub
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames;
     }
-    // The longest time the hub's thread, which looks at the line every
-    // millisecond, was held off the processor.
-    double LongestHoldOffMs() const { return m_longestHoldOffMs.load(); }
 
   private:
     void Record(FrameReader& reader, const Bytes& octets)
@@ -261,13 +258,8 @@ class BusHub
             m_toB.Add(out);
             Record(m_fromPeer, out);
         };
-        auto turn = std::chrono::steady_clock::now();
         while (!m_stop)
         {
-            const auto now = std::chrono::steady_clock::now();
-            m_longestHoldOffMs = std::max(m_longestHoldOffMs.load(),
-                                          std::chrono::duration<double, std::milli>(now - turn).count());
-            turn = now;
             pollfd fds[2] = {{m_a.master, POLLIN, 0}, {m_b.master, POLLIN, 0}};
             const bool ready = ::poll(fds, 2, 1) > 0;
             for (int i = 0; ready && i < 2; ++i)
@@ -293,7 +285,6 @@ class BusHub
     std::mutex m_mutex;
     std::vector<LineFrame> m_frames;
     std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longestHoldOffMs{0};
     std::thread m_thread;
 };
 
@@ -318,6 +309,21 @@ void CheckWithTshark(const std::vector<LineFrame>& frames)
     }
 }
 
+constexpr int kBusBaud = 76800;
+// The usage time-out of the bus's timing (SetGenerousTiming), in milliseconds.
+constexpr double kUsageTimeoutMs = 400;
+// At the bus's baud rate, the time in which a node's input backlog limit fills.
+constexpr double kBacklogFillsMs = 1000.0 * kMSTPReceiveBacklogLimit * 10 / kBusBaud;
+// The time a token takes on the line: 8 octets of ten bits each.
+constexpr double kTokenMs = 1000.0 * 8 * 10 / kBusBaud;
+// The most rounds of the token the line allows in a second: the line into a node carries
+// the two tokens of a round it did not pass itself.
+constexpr double kRoundsPerSecondAtMost = 1000 / (2 * kTokenMs);
+// The share of the rounds the line and the machine allow (see BusRun::RoundsAllowed)
+// that a working ring reaches while every station sends: a station that drops passes
+// costs the ring a usage time-out each time, and falls far below it.
+constexpr double kWorkingRingShare = 0.25;
+
 // What a run of the bus left behind: what each station was sent and got, the
 // frames on the line and the nodes' counters.
 struct BusRun
@@ -325,20 +331,35 @@ struct BusRun
     std::vector<Bytes> toA, toB, toPeer;
     std::vector<Bytes> atA, atB, atPeer;
     std::vector<LineFrame> line;
-    int peerTokens = 0;
+    // The tokens the scripted master got while the stations sent, and for how long they sent.
+    int ringTokens = 0;
+    double ringSeconds = 0;
     struct Node
     {
         unsigned headerCrcErrors, dataCrcErrors, resourceProblems, successorsSought;
         int next;
     } a{}, b{};
-    // The longest time the test's own threads (the hub's and the one that sends)
-    // were held off the processor: on a machine loaded so that they were held off
-    // for as long as the line takes to fill a node's input backlog, a node's
-    // thread may have been held off as long.
-    double longestHoldOffMs = 0;
-    // The node restarts for an input backlog (each empties the node's queue and
-    // drops its input) and the spells a node spent out of the ring, or "".
-    std::string TooLoaded() const
+    // The longest time the probe thread was held off the processor meanwhile, and the mean.
+    double holdOffMs = 0;
+    double meanHoldOffMs = 0;
+
+    double RoundsPerSecond() const { return ringSeconds > 0 ? ringTokens / ringSeconds : 0; }
+    // The rounds a second the line and the machine allow: each of the round's three passes
+    // takes a token's time on the line, the millisecond the hub waits between looks at it,
+    // and as long as the machine holds a waiting thread off on the mean.
+    double RoundsAllowed() const
+    {
+        return std::min(kRoundsPerSecondAtMost, 1000 / (3 * (kTokenMs + 1 + meanHoldOffMs)));
+    }
+    bool Whole() const
+    {
+        return atA == Sorted(toA) && atB == Sorted(toB) && atPeer == Sorted(toPeer) && a.next == 2 &&
+               b.next == 3 && a.resourceProblems == 0 && b.resourceProblems == 0 && a.successorsSought == 0 &&
+               b.successorsSought == 0 && RoundsPerSecond() >= kWorkingRingShare * RoundsAllowed();
+    }
+    // The node restarts for an input backlog (each empties the node's queue and drops its
+    // input) and the spells a node spent out of the ring, or "".
+    std::string Events() const
     {
         std::string told;
         for (const auto& [name, node] : {std::pair{"station 1", a}, std::pair{"station 2", b}})
@@ -354,10 +375,18 @@ struct BusRun
         }
         return told;
     }
+    // Whether the machine explains every event counted: a thread held off as long as the
+    // line takes to fill a node's backlog (a node's thread may have been held off as
+    // long), and for a successor search two usage time-outs (the token passed and passed
+    // again without an answer).
+    bool MachineExplainsEvents() const
+    {
+        const unsigned restarts = a.resourceProblems + b.resourceProblems;
+        const unsigned searches = a.successorsSought + b.successorsSought;
+        return restarts + searches > 0 && (restarts == 0 || holdOffMs >= kBacklogFillsMs) &&
+               (searches == 0 || holdOffMs >= 2 * kUsageTimeoutMs);
+    }
 };
-
-// At 76800 baud, the time in which a node's input backlog limit fills.
-constexpr double kBacklogFillsMs = 1000.0 * kMSTPReceiveBacklogLimit * 10 / 76800;
 
 // Two of our nodes (stations 1 and 2) and a scripted master (station 3) on one line, each
 // sending to the others for the given time; then every frame is awaited before the line stops.
@@ -370,15 +399,15 @@ void RunBus(int seconds, BusRun& run)
     DeliveredTo<2>::Take();
     DeliveredTo<3>::Take();
 
+    const HoldOffProbe probe;
     ScriptedMaster peer(3, 1);
-    constexpr int kBaud = 76800;
-    BusHub hub(ptyA, ptyB, peer, kBaud);
+    BusHub hub(ptyA, ptyB, peer, kBusBaud);
     hub.Start();
     CMSTPStack a, b;
     SetGenerousTiming(a, 3);
     SetGenerousTiming(b, 3);
-    ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, kBaud, 1, 0, 0, nullptr));
-    ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, kBaud, 2, 0, 0, nullptr));
+    ASSERT_TRUE(a.Start(&DeliveredTo<2>::Callback, kBusComA, kBusBaud, 1, 0, 0, nullptr));
+    ASSERT_TRUE(b.Start(&DeliveredTo<3>::Callback, kBusComB, kBusBaud, 2, 0, 0, nullptr));
 
     std::vector<Bytes>& toA = run.toA;
     std::vector<Bytes>& toB = run.toB;
@@ -400,7 +429,9 @@ void RunBus(int seconds, BusRun& run)
     for (int i = 0; i < 6000 && peer.Tokens() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(peer.Tokens(), 0);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const int tokensAtStart = peer.Tokens();
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
     {
         queue(a, 2, Payload(1, 2, n), toB);
@@ -420,12 +451,10 @@ void RunBus(int seconds, BusRun& run)
         (n % 2 ? toA : toB).push_back(fromPeer);
         if (::testing::Test::HasFatalFailure())
             break;
-        const auto slept = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        run.longestHoldOffMs = std::max(
-            run.longestHoldOffMs,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - slept).count() - 40);
     }
+    run.ringTokens = peer.Tokens() - tokensAtStart;
+    run.ringSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Every frame sent must arrive: wait for the last deliveries (or the deadline), not for a fixed time.
     auto dataAtPeer = [&peer]
     {
@@ -452,8 +481,8 @@ void RunBus(int seconds, BusRun& run)
     run.atB = DataOf(DeliveredTo<3>::Take());
     run.atPeer = Sorted(dataAtPeer());
     run.line = hub.Frames();
-    run.peerTokens = peer.Tokens();
-    run.longestHoldOffMs = std::max(run.longestHoldOffMs, hub.LongestHoldOffMs());
+    run.holdOffMs = probe.LongestMs();
+    run.meanHoldOffMs = probe.MeanMs();
     for (auto [node, out] : {std::pair{&a, &run.a}, std::pair{&b, &run.b}})
         *out = {node->Header_crc_error.load(), node->Data_crc_error.load(), node->Resource_problems.load(),
                 node->Find_new_successor.load(), node->NS.load()};
@@ -464,9 +493,11 @@ void RunBus(int seconds, BusRun& run)
                   << node->Recv_token << " not for us " << node->Recv_frame_not_for_us << " eaten "
                   << node->Eat_an_octel << " resource " << node->Resource_problems << " recv bytes "
                   << node->Recv_bytes << "\n";
-    std::cout << "tokens at the scripted master: " << run.peerTokens
-              << ", frames on the line: " << run.line.size() << ", the test's threads held off up to "
-              << run.longestHoldOffMs << " ms\n";
+    std::cout << "tokens at the scripted master while the stations sent: " << run.ringTokens << " in "
+              << run.ringSeconds << " s (the line and the machine allow "
+              << run.RoundsAllowed() * run.ringSeconds << "), frames on the line: " << run.line.size()
+              << ", the probe thread held off up to " << run.holdOffMs << " ms, " << run.meanHoldOffMs
+              << " ms on the mean\n";
 }
 
 } // namespace
@@ -477,28 +508,29 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
     RunBus(3, run);
     if (HasFatalFailure())
         return;
-    // A node restarted for a backlog, or one that left the ring for a spell, loses
-    // or delays frames; on a machine that held the test's own threads off as long
-    // as a backlog takes to fill, that is the machine's doing.
-    const std::string loaded = run.TooLoaded();
-    const bool whole = run.atA == Sorted(run.toA) && run.atB == Sorted(run.toB) &&
-                       run.atPeer == Sorted(run.toPeer) && run.a.next == 2 && run.b.next == 3 &&
-                       run.peerTokens > 50 && run.a.resourceProblems == 0 && run.b.resourceProblems == 0;
-    if (!whole && !loaded.empty() && run.longestHoldOffMs >= kBacklogFillsMs)
-        GTEST_SKIP() << "machine too loaded: " << loaded << " (the test's threads were held off up to "
-                     << run.longestHoldOffMs << " ms)";
-    EXPECT_EQ(run.atA, Sorted(run.toA)) << loaded;
-    EXPECT_EQ(run.atB, Sorted(run.toB)) << loaded;
-    EXPECT_EQ(run.atPeer, Sorted(run.toPeer)) << loaded;
+    // A node restarted for a backlog, or one that left the ring for a spell, loses or
+    // delays frames: the machine's doing only where it held a thread of the test's own
+    // off as long as the event takes.
+    const std::string events = run.Events();
+    if (!run.Whole() && run.MachineExplainsEvents())
+        QUARROW_SKIP_OUTSIDE_CI("machine too loaded: " << events << " (a thread of the test was held off "
+                                                       << run.holdOffMs << " ms)");
+    const std::string told =
+        events + " (a thread of the test held off up to " + std::to_string(run.holdOffMs) + " ms)";
+    EXPECT_EQ(run.atA, Sorted(run.toA)) << told;
+    EXPECT_EQ(run.atB, Sorted(run.toB)) << told;
+    EXPECT_EQ(run.atPeer, Sorted(run.toPeer)) << told;
     for (const BusRun::Node& node : {run.a, run.b})
     {
         EXPECT_EQ(node.headerCrcErrors, 0u);
         EXPECT_EQ(node.dataCrcErrors, 0u);
-        EXPECT_EQ(node.resourceProblems, 0u) << loaded;
+        EXPECT_EQ(node.resourceProblems, 0u) << told;
+        EXPECT_EQ(node.successorsSought, 0u) << told;
     }
-    EXPECT_GT(run.peerTokens, 50) << loaded;
-    EXPECT_EQ(run.a.next, 2) << loaded;
-    EXPECT_EQ(run.b.next, 3) << loaded;
+    EXPECT_GE(run.RoundsPerSecond(), kWorkingRingShare * run.RoundsAllowed())
+        << "the token went round " << run.ringTokens << " times in " << run.ringSeconds << " s; " << told;
+    EXPECT_EQ(run.a.next, 2) << told;
+    EXPECT_EQ(run.b.next, 3) << told;
 }
 
 // The frames our nodes put on a shared line, read by an independent dissector.

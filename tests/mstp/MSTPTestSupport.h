@@ -3,6 +3,8 @@
 // pseudo-terminal pair and a pcap writer of link type MS/TP.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +61,55 @@ struct FakeClock
         return [this] { return now; };
     }
     void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+// A thread of the test's own that sleeps a millisecond at a time and records how far
+// past that millisecond it woke: how long this machine held a thread that was ready to
+// run off the processor. It touches nothing of the code under test, so nothing that
+// code does on the line moves the measure.
+class HoldOffProbe
+{
+  public:
+    HoldOffProbe()
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~HoldOffProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    HoldOffProbe(const HoldOffProbe&) = delete;
+    HoldOffProbe& operator=(const HoldOffProbe&) = delete;
+
+    // The longest overshoot so far, and the mean of all, in milliseconds.
+    double LongestMs() const { return m_longestMs.load(); }
+    double MeanMs() const
+    {
+        const int sleeps = m_sleeps.load();
+        return sleeps > 0 ? m_totalMs.load() / sleeps : 0;
+    }
+
+  private:
+    void Run()
+    {
+        while (!m_stop)
+        {
+            const auto before = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double slept =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+            m_longestMs = std::max(m_longestMs.load(), slept - 1);
+            m_totalMs = m_totalMs.load() + (slept - 1);
+            ++m_sleeps;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longestMs{0};
+    std::atomic<double> m_totalMs{0};
+    std::atomic<int> m_sleeps{0};
+    std::thread m_thread;
 };
 
 // A serial line whose received octets the test queues and whose written

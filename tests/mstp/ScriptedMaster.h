@@ -2,7 +2,7 @@
 // script holds when it gets the token, answers data requests at once and
 // passes the token to a fixed next station. It times how long the line stays
 // silent after each token it passes, as a master judges whether the next
-// station took the token.
+// station took the token, and how long it took itself to answer each token it got.
 #pragma once
 
 #include <algorithm>
@@ -35,14 +35,19 @@ class ScriptedMaster
     ScriptedMaster(uint8_t station, uint8_t nextStation) : m_station(station), m_next(nextStation) {}
 
     // Octets seen on the line from the other stations; what this master
-    // answers goes to write (it may sleep for a scripted pause).
-    void OnOctets(const uint8_t* data, size_t n, const std::function<void(const Bytes&)>& write)
+    // answers goes to write (it may sleep for a scripted pause). `emptyAt`, where
+    // the caller knows it, is the last moment the line was seen with nothing
+    // waiting: these octets came after it, and an answer to a token among them is
+    // timed from it.
+    void OnOctets(const uint8_t* data, size_t n, const std::function<void(const Bytes&)>& write,
+                  std::optional<std::chrono::steady_clock::time_point> emptyAt = std::nullopt)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_tokenPassed)
                 m_replies.push_back(MsSince(*m_tokenPassed));
             m_tokenPassed.reset();
+            m_emptyAt = emptyAt;
         }
         m_reader.Add(data, n);
         while (auto frame = m_reader.Next())
@@ -120,6 +125,15 @@ class ScriptedMaster
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_tokens;
     }
+    // The longest this master took to answer a token it got (its first frame after
+    // the token, timed from the last moment the line was seen empty before the token
+    // was read), in milliseconds; tokens it held on purpose do not count, nor tokens
+    // read from a caller that did not say when the line was empty.
+    double LongestTokenAnswerMs()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_longestTokenAnswer;
+    }
 
     // The next station's answers to the tokens passed to it: how many came,
     // how many came later than the window (a token still unanswered past it
@@ -177,6 +191,8 @@ class ScriptedMaster
                 m_holding = Clock::now();
                 break;
             }
+            if (m_emptyAt)
+                m_longestTokenAnswer = std::max(m_longestTokenAnswer, MsSince(*m_emptyAt));
             if (m_script.empty())
             {
                 PassToken(write);
@@ -263,6 +279,8 @@ class ScriptedMaster
     std::vector<double> m_replies; // silence after each answered token, ms
     std::optional<Clock::time_point> m_lastToken;
     double m_longestRound = 0;
+    std::optional<Clock::time_point> m_emptyAt; // see OnOctets
+    double m_longestTokenAnswer = 0;
 };
 
 // Serves the master on the test's end of a pseudo-terminal pair until stop is set:
@@ -270,14 +288,21 @@ class ScriptedMaster
 inline void ServeOnPty(const PtyPair& pty, ScriptedMaster& master, const std::atomic<bool>& stop)
 {
     auto write = [&pty](const Bytes& out) { pty.Write(out); };
+    // The last moment nothing was waiting: after a poll that found nothing, or a read
+    // that took everything.
+    auto emptyAt = std::chrono::steady_clock::now();
     while (!stop)
     {
         pollfd pfd{pty.master, POLLIN, 0};
         if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN))
         {
             const Bytes in = pty.ReadAvailable();
-            master.OnOctets(in.data(), in.size(), write);
+            const auto readAt = std::chrono::steady_clock::now();
+            master.OnOctets(in.data(), in.size(), write, emptyAt);
+            emptyAt = readAt;
         }
+        else
+            emptyAt = std::chrono::steady_clock::now();
         master.Tick(write);
     }
 }
