@@ -123,7 +123,10 @@ TEST_F(CaptureUnderFlood, EveryIAmIsReceivedWhileUnrelatedDatagramsFloodTheAdapt
         std::string got;
         for (const ReceivedNpdu& r : received)
             got += ToHex(r.npdu) + " from " + ToHex(r.sourceIP) + "\n";
-        EXPECT_TRUE(heard) << "run " << run << ", the NPDUs received:\n" << got;
+        std::string counters;
+        if (!heard)
+            RunProgram({"ip", "-n", pair.nsA, "-s", "link", "show", pair.vethA}, &counters);
+        EXPECT_TRUE(heard) << "run " << run << ", the NPDUs received:\n" << got << counters;
     }
     const double rate = flood.Stop();
     ASSERT_FALSE(flood.Failed()) << "the flood's socket could not be opened";
