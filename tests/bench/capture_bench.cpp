@@ -1,7 +1,8 @@
 // The capture's cost to the window's thread under a flood: the driver polled
 // every 10 ms, as the window's turn waiter does, in a network namespace of its
 // own while 40,000 unrelated datagrams a second and 1,000 BACnet/IP datagrams
-// a second reach its adapter; with and without the kernel filter. Counters:
+// a second reach its adapter; with and without the kernel filter, and with it
+// but no flood. Counters:
 // the poll thread's CPU time per BACnet frame handed upwards and its share of
 // one core (the kernel filter itself runs where the frames are received, not
 // on that thread). Run as root (it makes the
@@ -35,6 +36,7 @@ void CountNpdu(void* context, int, const uint8_t*, uint16_t, const uint8_t*, con
 void BM_CaptureUnderFlood(benchmark::State& state)
 {
     const bool filtered = state.range(0) != 0;
+    const int floodRate = static_cast<int>(state.range(1));
     VethNamespaces pair;
     const std::string whyNot = pair.Make("b");
     if (!whyNot.empty())
@@ -71,7 +73,7 @@ void BM_CaptureUnderFlood(benchmark::State& state)
     // An I-Am by unicast: handed upwards by the driver.
     const std::vector<uint8_t> iAm = {0x81, 0x0a, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xc4, 0x02,
                                       0x00, 0x03, 0xe9, 0x22, 0x05, 0xc4, 0x91, 0x03, 0x21, 0x0f};
-    UdpSender flood(pair.nsB, 50000, kSinkPort, 40000);
+    UdpSender flood(pair.nsB, 50000, kSinkPort, floodRate);
     UdpSender bacnet(pair.nsB, kPort, kPort, 1000, iAm);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     uint64_t handed = 0;
@@ -91,7 +93,7 @@ void BM_CaptureUnderFlood(benchmark::State& state)
         cpu = ThreadCpuSeconds() - cpuStart;
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double floodRate = flood.Stop();
+    const double floodSent = flood.Stop();
     bacnet.Stop();
     driver.Disconnect();
     if (sink >= 0)
@@ -99,13 +101,15 @@ void BM_CaptureUnderFlood(benchmark::State& state)
     state.counters["handed"] = static_cast<double>(handed);
     state.counters["cpu_us_per_handled"] = handed > 0 ? cpu * 1e6 / static_cast<double>(handed) : 0;
     state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
-    state.counters["flood_per_s"] = floodRate;
+    state.counters["flood_per_s"] = floodSent;
 }
 
+// Without the filter and with it under the flood, and with it without a flood (the floor).
 BENCHMARK(BM_CaptureUnderFlood)
-    ->ArgName("filter")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"filter", "flood"})
+    ->Args({0, 40000})
+    ->Args({1, 40000})
+    ->Args({1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
