@@ -69,6 +69,8 @@ bool CNetworkDrivers::Connect()
         reopened = !ReopenDue(m_lostCapture) || ReopenCapture();
     else if (captureWanted && !m_capture.IsOpen() && !ConnectCapture())
         return false;
+    // The links or the port may have changed under an open capture.
+    FilterCapture();
     // The UDP socket serves BACnet/IP alone: BACnet Ethernet works on an adapter
     // without an IPv4 address, where the socket could not be bound.
     if (!theSettings.bEnabledBACnetIP)
@@ -101,7 +103,7 @@ bool CNetworkDrivers::ConnectCapture()
     m_dumpFailed = false;
     m_dumpStarted = false;
     const std::string adapter = AdapterName();
-    if (!m_capture.Open(adapter))
+    if (!OpenCapture(adapter))
     {
         WriteDebugLog("Networking: Error. Could not connect to Ethernet/IP network, Device=[%s]",
                       adapter.c_str());
@@ -230,11 +232,109 @@ bool CNetworkDrivers::SameSerialDeviceBack(int port)
     return false;
 }
 
+std::string CNetworkDrivers::CaptureFilter(bool ip, bool ethernet, uint16_t port)
+{
+    std::string expression;
+    if (ip)
+    {
+        // An IPv4 header shorter than its minimum, of another version, or
+        // running past the frame is logged by the receive filters whatever
+        // its protocol; a UDP header past the frame likewise, whatever its
+        // port. The length tests come first: a load past the frame's end
+        // would refuse the frame.
+        const std::string header = "(ip[0] & 0x0f) * 4";
+        expression = "(ip and (len < 34 or (ip[0] & 0xf0) != 0x40 or (ip[0] & 0x0f) < 5 or len < 14 + " +
+                     header + " or (ip proto 17 and ((ip[6:2] & 0x3fff) != 0 or len < 22 + " + header +
+                     " or udp port " + std::to_string(port) + "))))";
+    }
+    if (ethernet)
+        expression += std::string(expression.empty() ? "" : " or ") + "(ether[14:2] = 0x8282)";
+    return expression;
+}
+
+bool CNetworkDrivers::OpenCapture(const std::string& adapter)
+{
+    if (!m_capture.Open(adapter, m_captureBufferSize))
+        return false;
+    m_filterKey = {};
+    m_drops = {};
+    m_drops.nextCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDropCheckMs);
+    FilterCapture();
+    return true;
+}
+
+void CNetworkDrivers::FilterCapture()
+{
+    if (!m_capture.IsOpen() || m_replaying || !m_kernelFilterWanted)
+        return;
+    const FilterKey key{true, theSettings.bEnabledBACnetIP != 0, theSettings.bEnabledBACnetEth != 0,
+                        theSettings.bacnet_port};
+    if (key == m_filterKey)
+        return;
+    // Tried once for these links: a filter the adapter refuses leaves the
+    // capture reading every frame, which the receive filters sort as ever.
+    m_filterKey = key;
+    const std::string expression = CaptureFilter(key.ip, key.ethernet, key.port);
+    if (m_capture.SetFilter(expression))
+        WriteDebugLog("Networking: Capture filter set, Device=[%s] Filter=[%s]", AdapterName().c_str(),
+                      expression.c_str());
+    else
+        WriteDebugLog("Networking: Capture filter cannot be set, Device=[%s] Error=[%s]; every frame of the "
+                      "adapter is read",
+                      AdapterName().c_str(), m_capture.ErrorText().c_str());
+}
+
+void CNetworkDrivers::CheckCaptureDrops()
+{
+    if (!m_capture.IsOpen() || m_replaying)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_drops.nextCheck)
+        return;
+    m_drops.nextCheck = now + std::chrono::milliseconds(kDropCheckMs);
+    PacketCapture::Statistics counters;
+    if (!m_capture.ReadStatistics(counters))
+        return;
+    // The counters wrap at 2^32: their differences do not.
+    const uint32_t dropped = counters.dropped - m_drops.dropped;
+    const uint32_t adapterDropped = counters.adapterDropped - m_drops.adapterDropped;
+    m_drops.dropped = counters.dropped;
+    m_drops.adapterDropped = counters.adapterDropped;
+    const std::string adapter = AdapterName();
+    if (dropped > 0 && !m_drops.inSpell)
+    {
+        // Told once as the spell starts; the adapter's own drops are named
+        // beside them, as they too are frames the program never saw.
+        m_drops.inSpell = true;
+        m_drops.spellDropped = 0;
+        m_drops.spellAdapterDropped = 0;
+        if (adapterDropped > 0)
+            WriteDebugLog("Networking: %u frames dropped by the capture, %u more by the adapter, Device=[%s]",
+                          dropped, adapterDropped, adapter.c_str());
+        else
+            WriteDebugLog("Networking: %u frames dropped by the capture, Device=[%s]", dropped,
+                          adapter.c_str());
+    }
+    else if (dropped == 0 && m_drops.inSpell)
+    {
+        // The spell's total, once it is over.
+        m_drops.inSpell = false;
+        WriteDebugLog("Networking: The capture drops no more frames, %ju dropped in all, %ju more by the "
+                      "adapter, Device=[%s]",
+                      m_drops.spellDropped, m_drops.spellAdapterDropped, adapter.c_str());
+    }
+    if (m_drops.inSpell)
+    {
+        m_drops.spellDropped += dropped;
+        m_drops.spellAdapterDropped += adapterDropped;
+    }
+}
+
 bool CNetworkDrivers::ReopenCapture()
 {
     const std::string adapter = AdapterName();
     // An adapter that is down or has no carrier stays lost until it can carry frames.
-    if (!AdapterDownReason().empty() || !m_capture.Open(adapter))
+    if (!AdapterDownReason().empty() || !OpenCapture(adapter))
         return false;
     ReadOwnIPAddress();
     if (m_connected != nullptr)
@@ -437,6 +537,7 @@ int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
                 ++handed;
         }
     }
+    CheckCaptureDrops();
     CheckSocket();
     if (theSettings.bEnabledBACnetMSTP && theMSTPStack.IsRunning())
         handed += DrainMSTPQueue(context, callback);

@@ -92,6 +92,21 @@ class CNetworkDrivers
     // read.
     bool ReplayCapture(std::FILE* recording, const uint8_t ownMAC[6]);
 
+    // The kernel filter of the capture for the links in use, so that the
+    // adapter's other traffic never takes room in the capture's buffer. It
+    // passes every frame the receive filters hand upwards, dump or log, and
+    // more: for BACnet/IP, UDP to and from the port, every UDP fragment (only
+    // the first names a port; the reassembler judges them) and IPv4 frames
+    // whose headers cannot be read; for BACnet Ethernet, 802.2 LLC frames of
+    // the BACnet SAP 0x82. Empty when neither link is on.
+    static std::string CaptureFilter(bool ip, bool ethernet, uint16_t port);
+    // How often the capture's drop counter is read.
+    static constexpr int kDropCheckMs = 1000;
+    // Tests and benchmarks, before a connect: the capture's kernel buffer in
+    // octets, and whether the kernel filter is set.
+    void SetCaptureBufferSize(int octets) { m_captureBufferSize = octets; }
+    void SetKernelFilter(bool on) { m_kernelFilterWanted = on; }
+
     // The adapter's own MAC as read at connect (zeros until it was read).
     const uint8_t* OwnMAC() const { return m_ownMAC; }
     bool IsCaptureOpen() const { return m_capture.IsOpen(); }
@@ -145,6 +160,16 @@ class CNetworkDrivers
 
   private:
     bool ConnectCapture();
+    // Opens the capture on the adapter with its kernel filter; the filter and
+    // the drop count start afresh.
+    bool OpenCapture(const std::string& adapter);
+    // Sets the kernel filter for the links and port of the settings when they
+    // changed since it was set; a filter that cannot be set is logged once and
+    // the capture reads every frame, as without one.
+    void FilterCapture();
+    // Reads the capture's drop counter once every kDropCheckMs: a spell of
+    // drops is logged once as it starts, and with its total once it ends.
+    void CheckCaptureDrops();
     bool OpenSocket();
     bool ConnectMSTP();
     // Handles one captured frame: filters, dumps and hands its NPDU upwards.
@@ -206,6 +231,29 @@ class CNetworkDrivers
     void SendFailed(const std::string& reason, const std::string& destination);
 
     PacketCapture m_capture;
+    int m_captureBufferSize = PacketCapture::kBufferSize;
+    bool m_kernelFilterWanted = true;
+    // The links and port the kernel filter was set for.
+    struct FilterKey
+    {
+        bool set = false;
+        bool ip = false;
+        bool ethernet = false;
+        uint16_t port = 0;
+        bool operator==(const FilterKey&) const = default;
+    };
+    FilterKey m_filterKey;
+    // The capture's drop counters as last read, and the spell of drops going on.
+    struct DropWatch
+    {
+        std::chrono::steady_clock::time_point nextCheck{};
+        uint32_t dropped = 0;
+        uint32_t adapterDropped = 0;
+        bool inSpell = false;
+        std::uintmax_t spellDropped = 0;
+        std::uintmax_t spellAdapterDropped = 0;
+    };
+    DropWatch m_drops;
     PacketDump m_dump;
     GrowingFile m_dumpFile;     // the file m_dump is opened on
     bool m_dumpStarted = false; // the previous capture was kept since the last connect

@@ -55,7 +55,7 @@ bool PacketCapture::Fail(const char* what)
     return false;
 }
 
-bool PacketCapture::Open(const std::string& adapter)
+bool PacketCapture::Open(const std::string& adapter, int bufferSize)
 {
     Close();
     char errbuf[PCAP_ERRBUF_SIZE] = {};
@@ -71,7 +71,7 @@ bool PacketCapture::Open(const std::string& adapter)
     // Room for a burst of answers (hundreds of I-Am answers to one Who-Is) while the
     // user-interface thread is busy elsewhere: every frame takes a slot of at least
     // the snapshot length, and on loopback each datagram is seen twice.
-    pcap_set_buffer_size(handle, kBufferSize);
+    pcap_set_buffer_size(handle, bufferSize);
     const int status = pcap_activate(handle);
     if (status < 0)
     {
@@ -138,6 +138,22 @@ bool PacketCapture::SetFilter(const std::string& expression)
     pcap_freecode(&program);
     if (result != 0)
         return Fail(pcap_geterr(m_handle));
+    return true;
+}
+
+bool PacketCapture::ReadStatistics(Statistics& statistics)
+{
+    statistics = Statistics{};
+    if (m_handle == nullptr)
+        return Fail("capture not open");
+    if (m_recorded)
+        return Fail("a recording keeps no statistics");
+    pcap_stat counters{};
+    if (pcap_stats(m_handle, &counters) != 0)
+        return Fail(pcap_geterr(m_handle));
+    statistics.received = counters.ps_recv;
+    statistics.dropped = counters.ps_drop;
+    statistics.adapterDropped = counters.ps_ifdrop;
     return true;
 }
 

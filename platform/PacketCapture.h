@@ -51,9 +51,10 @@ class PacketCapture
     PacketCapture(const PacketCapture&) = delete;
     PacketCapture& operator=(const PacketCapture&) = delete;
 
-    // Opens the capture on the named adapter (closing any earlier one). False
-    // with the library's own error text in ErrorText() on failure.
-    bool Open(const std::string& adapter);
+    // Opens the capture on the named adapter (closing any earlier one), with a
+    // kernel buffer of bufferSize octets. False with the library's own error
+    // text in ErrorText() on failure.
+    bool Open(const std::string& adapter, int bufferSize = kBufferSize);
     // Reads the frames of a recorded capture (the library's savefile format) in
     // place of an adapter, from an open stream that the capture takes over
     // (closed here on failure too); the end of the recording reads as "no frame
@@ -64,7 +65,21 @@ class PacketCapture
     bool IsOpen() const { return m_handle != nullptr; }
 
     // Applies a BPF filter expression; false with the library's error text.
+    // On a live capture the kernel runs it, so that frames it refuses never
+    // take room in the capture's buffer.
     bool SetFilter(const std::string& expression);
+
+    // The capture's counters since it was opened, as the library keeps them
+    // (they wrap at 2^32): frames that passed the filter, frames the capture
+    // dropped for want of room in its buffer, and frames the adapter dropped.
+    struct Statistics
+    {
+        uint32_t received = 0;
+        uint32_t dropped = 0;
+        uint32_t adapterDropped = 0;
+    };
+    // False with the library's error text when it keeps none (a recording).
+    bool ReadStatistics(Statistics& statistics);
 
     // Reads the next frame without waiting: 1 a frame was read, 0 none is
     // waiting, -1 the read failed (see ErrorText) or the capture is not open.

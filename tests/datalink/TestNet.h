@@ -5,6 +5,7 @@
 #include "TestFrames.h"
 #include "platform/PacketCapture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -230,6 +231,78 @@ class VethNamespaces
     }
 
     bool m_made = false;
+};
+
+// A thread in a namespace of a VethNamespaces pair sending UDP datagrams from
+// B's address (10.201.0.2) to A's (10.201.0.1) at a steady rate until stopped:
+// 64 octets each unless a payload is given.
+class UdpSender
+{
+  public:
+    UdpSender(const std::string& netns, uint16_t sourcePort, uint16_t destinationPort, int perSecond,
+              std::vector<uint8_t> payload = std::vector<uint8_t>(64, 0x55))
+        : m_payload(std::move(payload)),
+          m_thread([=, this] { Run(netns, sourcePort, destinationPort, perSecond); })
+    {
+    }
+    ~UdpSender() { Stop(); }
+    UdpSender(const UdpSender&) = delete;
+    UdpSender& operator=(const UdpSender&) = delete;
+
+    // Stops it; the datagrams it sent per second while it ran.
+    double Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_rate;
+    }
+    // True when its socket could not be opened in the namespace.
+    bool Failed() const { return m_failed; }
+
+  private:
+    void Run(const std::string& netns, uint16_t sourcePort, uint16_t destinationPort, int perSecond)
+    {
+        NetnsScope inB(netns);
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_port = htons(sourcePort);
+        inet_pton(AF_INET, "10.201.0.2", &from.sin_addr);
+        sockaddr_in to = from;
+        to.sin_port = htons(destinationPort);
+        inet_pton(AF_INET, "10.201.0.1", &to.sin_addr);
+        const int one = 1;
+        if (s >= 0)
+            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (!inB.Entered() || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+        {
+            m_failed = true;
+            if (s >= 0)
+                close(s);
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t sent = 0;
+        while (!m_stop)
+        {
+            // Catches up with the rate every millisecond.
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (const auto due = static_cast<uint64_t>(elapsed * perSecond); sent < due && !m_stop; ++sent)
+                sendto(s, m_payload.data(), m_payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_rate = static_cast<double>(sent) /
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        close(s);
+    }
+
+    std::vector<uint8_t> m_payload;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    double m_rate = 0;
+    std::thread m_thread;
 };
 
 // "aa:bb:cc:dd:ee:ff" for capture filter expressions.
