@@ -9,6 +9,8 @@
 // namespaces); outside the test suite.
 #include "datalink/NetworkDrivers.h"
 #include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+#include "tests/TestFolders.h"
 #include "tests/datalink/TestNet.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +39,11 @@ void BM_CaptureUnderFlood(benchmark::State& state)
 {
     const bool filtered = state.range(0) != 0;
     const int floodRate = static_cast<int>(state.range(1));
+    // The debug log and the documents folder in a folder of the bench's own.
+    testfolders::TempFolder folder("quarrow-bench-");
+    testfolders::HomeEnvironment environment;
+    environment.Enter(folder.Path(), folder.Path() + "/Documents");
+    SetDebugLogFolder(folder.Path() + "/Documents/Quarrow/");
     VethNamespaces pair;
     const std::string whyNot = pair.Make("b");
     if (!whyNot.empty())
