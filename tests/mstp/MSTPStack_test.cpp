@@ -610,7 +610,8 @@ TEST_F(MSTPFrameLogTest, AFullFolderIsToldOncePerSpellTheLogKeepsWholeFramesAndT
     // Each spell is noted once when it begins and the count of its lost frames
     // once when the folder has room again, in the order they happened.
     const std::string cannot = "MSTP: Frame log \"" + log + "\" cannot be written: No space left on device";
-    const std::string again = "MSTP: Frame log \"" + log + "\" written again, 5 frame(s) lost since it could not be";
+    const std::string again =
+        "MSTP: Frame log \"" + log + "\" written again, 5 frame(s) lost since it could not be";
     const std::string freed = "the test frees the folder";
     EXPECT_EQ(Logged(cannot), 2u);
     EXPECT_EQ(Logged(again), 2u);
@@ -758,7 +759,8 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         if (now.empty())
             EXPECT_TRUE(std::filesystem::exists(previous)) << "token " << tokens << ": nothing on the disk";
         else
-            EXPECT_TRUE(now.ends_with(" \nRX: ")) << "token " << tokens << ": " << now.substr(now.size() - 30);
+            EXPECT_TRUE(now.ends_with(" \nRX: "))
+                << "token " << tokens << ": " << now.substr(now.size() - 30);
         if (testing::Test::HasFailure())
             break;
         // Time for the log's thread to move the file (the node's clock stands still).
@@ -786,5 +788,6 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
     EXPECT_GE(kept, 2);
     EXPECT_LT(kept, kKeptFiles) << "the run's first file is no longer kept";
     all += testfiles::ReadAll(path);
-    EXPECT_TRUE(all == expected) << all.size() << " octets logged, " << expected.size() << " read and written";
+    EXPECT_TRUE(all == expected) << all.size() << " octets logged, " << expected.size()
+                                 << " read and written";
 }
