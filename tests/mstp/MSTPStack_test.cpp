@@ -740,6 +740,7 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         expected += ToHex(frame) + " ";
     };
     int checked = 0;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (int ms = 0; ms < 5000 && master.Tokens() < 60; ++ms)
     {
         const int tokens = master.Tokens();
@@ -750,6 +751,14 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
             expected += "\nTX: " + ToHex(frame->raw) + " \nRX: ";
         master.OnOctets(out.data(), out.size(), write);
         clock.Advance(1);
+        // A file past the limit has been handed to the log's thread: the node
+        // goes on (its clock stands still meanwhile) once that thread has
+        // started the new file, so that each file ends where the limit was
+        // passed, however busy the machine. The guard is against a hang, not a measure.
+        std::error_code noFile;
+        while (std::chrono::steady_clock::now() < guard &&
+               std::filesystem::file_size(path, noFile) > kLimit && !noFile)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (master.Tokens() == tokens)
             continue;
         // The node's token is out: the frames up to it are on the disk. The
@@ -760,11 +769,9 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
             EXPECT_TRUE(std::filesystem::exists(previous)) << "token " << tokens << ": nothing on the disk";
         else
             EXPECT_TRUE(now.ends_with(" \nRX: "))
-                << "token " << tokens << ": " << now.substr(now.size() - 30);
+                << "token " << tokens << ": " << now.substr(now.size() > 30 ? now.size() - 30 : 0);
         if (testing::Test::HasFailure())
             break;
-        // Time for the log's thread to move the file (the node's clock stands still).
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(checked, 60);
     node.Stop();
@@ -781,7 +788,9 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         {
             ++kept;
             const std::string text = testfiles::ReadAll(file);
+            // Moved at the boundary where it passed the limit, or a frame or two later.
             EXPECT_GT(text.size(), kLimit) << file;
+            EXPECT_LT(text.size(), kLimit + 200) << file;
             EXPECT_TRUE(text.ends_with(" \nRX: ")) << file;
             all += text;
         }
