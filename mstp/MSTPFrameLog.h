@@ -93,8 +93,8 @@ class CMSTPFrameLog
     bool m_noSpace = false;       // the folder ran full and has not had room since
     std::string m_runPath;        // the path whose run this log started
     bool m_reopened = false;
-    bool m_pending = false;       // octets written since the last boundary
-    bool m_rolling = false;       // a roll asked and the new file not yet taken over (node's thread)
+    bool m_pending = false; // octets written since the last boundary
+    bool m_rolling = false; // a roll asked and the new file not yet taken over (node's thread)
     std::string m_error;
     std::thread m_roller;
     std::mutex m_rollLock; // guards what follows: held for an exchange only, never for file work

@@ -317,8 +317,9 @@ void DeferredLocked()
     if (dropped > 0)
     {
         const std::time_t time = deferred.empty() ? Now() : deferred.back().first;
-        AppendLocked(Entry("Debug log: " + std::to_string(dropped) + " entries of other threads dropped, more came "
-                                                             "than the log took",
+        AppendLocked(Entry("Debug log: " + std::to_string(dropped) +
+                               " entries of other threads dropped, more came "
+                               "than the log took",
                            time),
                      time);
     }

@@ -59,12 +59,12 @@ void DumpFileToLog(const std::string& path);
 
 // An entry of a frame that cannot be read, bounded against a flood of them
 // (RepeatLimit.h): true when the caller is to write it whole (the first few of
-// its kind, the entry's text, and sender), false when it is only counted; the
-// log writes the count once a minute as the kind's text and "1,240 more frames
-// of this kind from 127.0.73.9". Counts due are written first.
+// its kind, the entry's text, and sender in each minute), false when it is only
+// counted; the log writes the count every ten seconds as the kind's text and
+// "1,240 more frames of this kind from 127.0.73.9". Counts due are written first.
 bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender);
-// Writes the counts whose minute has passed (a periodic tick), or every count
-// (`all`, the end of a run).
+// Writes the counts whose ten seconds have passed (a periodic tick), or every
+// count (`all`, the end of a run).
 void FlushDebugLogRepeats(bool all = false);
 
 // An entry of a thread that must never wait on the log's file (the MS/TP

@@ -22,9 +22,9 @@
 class RepeatLimit
 {
   public:
-    static constexpr int kWhole = 3;                 // whole entries of a kind and sender in a minute
-    static constexpr std::time_t kPeriod = 60;       // that minute, and the quiet that forgets a sender
-    static constexpr std::time_t kCountEvery = 10;   // seconds between two counts of a kind and sender
+    static constexpr int kWhole = 3;               // whole entries of a kind and sender in a minute
+    static constexpr std::time_t kPeriod = 60;     // that minute, and the quiet that forgets a sender
+    static constexpr std::time_t kCountEvery = 10; // seconds between two counts of a kind and sender
     static constexpr std::size_t kSenders = 64;
 
     // True when this entry is to be written whole, false when it is counted.
@@ -54,5 +54,5 @@ std::string GroupedCount(std::uintmax_t count);
 // where the NPDU's header names the device behind a router that sent it, its
 // network and station (", network 7, station 0A-01"), so that the devices
 // behind one router are told apart.
-std::string FrameSenderText(const uint8_t* ip, const uint8_t* mac, int macLength, const uint8_t* npdu = nullptr,
-                            std::size_t npduLength = 0);
+std::string FrameSenderText(const uint8_t* ip, const uint8_t* mac, int macLength,
+                            const uint8_t* npdu = nullptr, std::size_t npduLength = 0);

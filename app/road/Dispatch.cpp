@@ -45,7 +45,8 @@ void LogWithOctets(const std::string& text, const uint8_t* npdu, uint16_t length
                    const uint8_t* ip, const uint8_t* mac)
 {
     // The sender names the device behind a router where the NPDU does.
-    const std::string sender = FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6, npdu, length);
+    const std::string sender =
+        FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6, npdu, length);
     if (!DebugLogTakesRepeat(text, sender))
         return;
     WriteDebugLog(text.c_str());

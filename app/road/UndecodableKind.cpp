@@ -11,9 +11,14 @@ namespace
 constexpr uint8_t kNetworkMessageBit = 0x80;
 constexpr unsigned kLastPDUType = 7;
 
-const char* const kPDUNames[kLastPDUType + 1] = {"Confirmed-Request", "Unconfirmed-Request", "SimpleACK",
-                                                 "ComplexACK",        "SegmentACK",          "Error",
-                                                 "Reject",            "Abort"};
+const char* const kPDUNames[kLastPDUType + 1] = {"Confirmed-Request",
+                                                 "Unconfirmed-Request",
+                                                 "SimpleACK",
+                                                 "ComplexACK",
+                                                 "SegmentACK",
+                                                 "Error",
+                                                 "Reject",
+                                                 "Abort"};
 
 } // namespace
 

@@ -20,7 +20,7 @@ void CQuarrowDlg::OnTimer(unsigned id)
     }
     case kTimerStatusIcons:
         UpdateStatusIcons();
-        // Counts of unreadable frames whose minute has passed while none came since,
+        // Counts of unreadable frames whose ten seconds have passed while none came since,
         // and what happened to the MS/TP frame log (a full disk, written again).
         FlushDebugLogRepeats();
         theMSTPStack.ReportFrameLog();

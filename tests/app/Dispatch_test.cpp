@@ -568,8 +568,12 @@ TEST_F(DispatchTest, EachKindOfUndecodableMessageAndEachDeviceBehindARouterIsTol
         {"a cut ComplexACK from station 0B", routed(0x0B, {0x30, 0x05, 0x0C, 0x0C, 0x00}),
          "ComplexACK cut short or malformed"},
     };
-    const std::string from[] = {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2",
-                                "127.0.0.2, network 7, station 0A", "127.0.0.2, network 7, station 0B"};
+    const std::string from[] = {"127.0.0.2",
+                                "127.0.0.2",
+                                "127.0.0.2",
+                                "127.0.0.2",
+                                "127.0.0.2, network 7, station 0A",
+                                "127.0.0.2, network 7, station 0B"};
     // Each row's message four times: three whole, the fourth counted apart from the other rows.
     for (const auto& row : rows)
         for (int i = 0; i < 4; ++i)
@@ -580,14 +584,16 @@ TEST_F(DispatchTest, EachKindOfUndecodableMessageAndEachDeviceBehindARouterIsTol
     {
         const std::string entry = head + rows[i].logged;
         size_t whole = 0;
-        for (size_t at = log.find(entry + "\r\n"); at != std::string::npos; at = log.find(entry + "\r\n", at + 1))
+        for (size_t at = log.find(entry + "\r\n"); at != std::string::npos;
+             at = log.find(entry + "\r\n", at + 1))
             ++whole;
         // Three whole of each sender of the kind.
         const auto senders = std::count_if(std::begin(rows), std::end(rows),
                                            [&](const auto& row) { return row.logged == rows[i].logged; });
         EXPECT_EQ(whole, 3u * static_cast<size_t>(senders)) << rows[i].name << "\n" << log;
         EXPECT_NE(log.find(entry + ". 1 more frame of this kind from " + from[i] + "\r\n"), std::string::npos)
-            << rows[i].name << "\n" << log;
+            << rows[i].name << "\n"
+            << log;
     }
 }
 

@@ -4,7 +4,7 @@
 // again by the settings. Whatever the octets, the files of the run hold, in
 // order, every octet the node read, every frame it wrote and a line at each
 // loss and reopen, as the line saw them; the kept files each passed the limit
-// before they moved, and none was kept from before the run but the one there.
+// before they moved.
 //
 // Input: the first octet sets the limit (64 octets and up) and the node's
 // station; then steps of an octet each: its low two bits pick the step (0 feeds
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzLine line;
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     CMSTPStack node(&line, [&now] { return now; });
-    const std::string reopened = "\n-- Opened again: COM" + std::to_string(kCom) + ", " + std::to_string(kBaud) +
-                                 " baud, station " + std::to_string(station) + "\n";
+    const std::string reopened = "\n-- Opened again: COM" + std::to_string(kCom) + ", " +
+                                 std::to_string(kBaud) + " baud, station " + std::to_string(station) + "\n";
     Check(node.StartNode(&Received, kCom, kBaud, station, 1, 0, path.c_str()));
     auto run = [&](int steps)
     {

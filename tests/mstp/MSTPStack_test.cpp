@@ -610,7 +610,8 @@ TEST_F(MSTPFrameLogTest, AFullFolderIsToldOncePerSpellTheLogKeepsWholeFramesAndT
     // Each spell is noted once when it begins and the count of its lost frames
     // once when the folder has room again, in the order they happened.
     const std::string cannot = "MSTP: Frame log \"" + log + "\" cannot be written: No space left on device";
-    const std::string again = "MSTP: Frame log \"" + log + "\" written again, 5 frame(s) lost since it could not be";
+    const std::string again =
+        "MSTP: Frame log \"" + log + "\" written again, 5 frame(s) lost since it could not be";
     const std::string freed = "the test frees the folder";
     EXPECT_EQ(Logged(cannot), 2u);
     EXPECT_EQ(Logged(again), 2u);
@@ -739,6 +740,15 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         expected += ToHex(frame) + " ";
     };
     int checked = 0;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The file at the path is a new one, or not yet past the limit (between the
+    // move and the new file there is no file at the path).
+    auto started = [&]
+    {
+        std::error_code noFile;
+        const auto size = std::filesystem::file_size(path, noFile);
+        return !noFile && size <= kLimit;
+    };
     for (int ms = 0; ms < 5000 && master.Tokens() < 60; ++ms)
     {
         const int tokens = master.Tokens();
@@ -749,6 +759,12 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
             expected += "\nTX: " + ToHex(frame->raw) + " \nRX: ";
         master.OnOctets(out.data(), out.size(), write);
         clock.Advance(1);
+        // A file past the limit has been handed to the log's thread: the node
+        // goes on (its clock stands still meanwhile) once that thread has
+        // started the new file, so that the files roll over near the limit
+        // however busy the machine. The guard is against a hang, not a measure.
+        while (std::chrono::steady_clock::now() < guard && !started())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (master.Tokens() == tokens)
             continue;
         // The node's token is out: the frames up to it are on the disk. The
@@ -758,11 +774,10 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         if (now.empty())
             EXPECT_TRUE(std::filesystem::exists(previous)) << "token " << tokens << ": nothing on the disk";
         else
-            EXPECT_TRUE(now.ends_with(" \nRX: ")) << "token " << tokens << ": " << now.substr(now.size() - 30);
+            EXPECT_TRUE(now.ends_with(" \nRX: "))
+                << "token " << tokens << ": " << now.substr(now.size() > 30 ? now.size() - 30 : 0);
         if (testing::Test::HasFailure())
             break;
-        // Time for the log's thread to move the file (the node's clock stands still).
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(checked, 60);
     node.Stop();
@@ -779,6 +794,8 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
         {
             ++kept;
             const std::string text = testfiles::ReadAll(file);
+            // Moved once it passed the limit (the node takes the new file over
+            // at a boundary after the log's thread is done, a few frames later).
             EXPECT_GT(text.size(), kLimit) << file;
             EXPECT_TRUE(text.ends_with(" \nRX: ")) << file;
             all += text;
@@ -786,5 +803,6 @@ TEST_F(MSTPFrameLogTest, WithAMasterThatSendsOnlyTokensTheLogGrowsByWholeFramesA
     EXPECT_GE(kept, 2);
     EXPECT_LT(kept, kKeptFiles) << "the run's first file is no longer kept";
     all += testfiles::ReadAll(path);
-    EXPECT_TRUE(all == expected) << all.size() << " octets logged, " << expected.size() << " read and written";
+    EXPECT_TRUE(all == expected) << all.size() << " octets logged, " << expected.size()
+                                 << " read and written";
 }

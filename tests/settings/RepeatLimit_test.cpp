@@ -41,7 +41,11 @@ TEST(RepeatLimit, CountsAreWrittenWithTheirGroupsAndSenders)
         {ip, mac, 6, {0x01, 0x08, 0x00, 0x07, 0x01, 0x0A, 0x10, 0x08}, "127.0.73.9, network 7, station 0A"},
         {ip, mac, 6, {0x01, 0x08, 0x01, 0x2C, 0x02, 0x0A, 0x01}, "127.0.73.9, network 300, station 0A-01"},
         // A destination before the source.
-        {nullptr, mac + 5, 1, {0x01, 0x28, 0xFF, 0xFF, 0x00, 0x00, 0x07, 0x01, 0x0B, 0xFF}, "MAC 5F, network 7, station 0B"},
+        {nullptr,
+         mac + 5,
+         1,
+         {0x01, 0x28, 0xFF, 0xFF, 0x00, 0x00, 0x07, 0x01, 0x0B, 0xFF},
+         "MAC 5F, network 7, station 0B"},
         // No source named, another version, a header cut inside the source or the station.
         {ip, mac, 6, {0x01, 0x00, 0x10, 0x08}, "127.0.73.9"},
         {ip, mac, 6, {0x02, 0x08, 0x00, 0x07, 0x01, 0x0A}, "127.0.73.9"},
@@ -92,7 +96,8 @@ Lines Logged(const std::vector<Entry>& entries, std::time_t end, bool crash)
 }
 
 // `perSecond` entries each second from `from` to before `to`.
-std::vector<Entry> Flood(std::time_t from, std::time_t to, int perSecond, const char* kind, const char* sender)
+std::vector<Entry> Flood(std::time_t from, std::time_t to, int perSecond, const char* kind,
+                         const char* sender)
 {
     std::vector<Entry> entries;
     for (std::time_t at = from; at < to; ++at)
@@ -144,22 +149,29 @@ TEST(RepeatLimit, AFewWholeEachMinuteTheRestCountedEveryTenSeconds)
         {"a flood of a minute and more: three whole at its start and at the next minute, counted every ten "
          "seconds meanwhile",
          Flood(0, 65, 100, cut, "10.0.0.5"), 70, false,
-         Cat({Times(3, whole), {cutCount + "997 more frames" + from}, Times(5, cutCount + "1,000 more frames" + from),
-              Times(3, whole), {cutCount + "497 more frames" + from}})},
+         Cat({Times(3, whole),
+              {cutCount + "997 more frames" + from},
+              Times(5, cutCount + "1,000 more frames" + from),
+              Times(3, whole),
+              {cutCount + "497 more frames" + from}})},
         {"a steady trickle, one every 20 seconds for ten minutes: every one whole", trickle, 660, false,
          Times(31, whole)},
         {"two devices behind one router and another kind from one of them: each counted apart",
          Joined({Flood(0, 1, 5, cut, "10.0.0.5, network 7, station 0A"),
-                 Flood(0, 1, 4, cut, "10.0.0.5, network 7, station 0B"), Flood(0, 1, 4, version, "10.0.0.5, network 7, station 0B")}),
+                 Flood(0, 1, 4, cut, "10.0.0.5, network 7, station 0B"),
+                 Flood(0, 1, 4, version, "10.0.0.5, network 7, station 0B")}),
          5, false,
-         Cat({Times(3, whole + ", network 7, station 0A"), Times(3, whole + ", network 7, station 0B"),
+         Cat({Times(3, whole + ", network 7, station 0A"),
+              Times(3, whole + ", network 7, station 0B"),
               Times(3, std::string("whole ") + version + " 10.0.0.5, network 7, station 0B"),
               {cutCount + "2 more frames" + from + ", network 7, station 0A",
                cutCount + "1 more frame" + from + ", network 7, station 0B",
                std::string(version) + ". 1 more frame" + from + ", network 7, station 0B"}})},
-        {"a crash 35 seconds into a flood: the counts up to 30 seconds are written", Flood(0, 35, 100, cut, "10.0.0.5"),
-         35, true,
-         Cat({Times(3, whole), {cutCount + "997 more frames" + from}, Times(2, cutCount + "1,000 more frames" + from)})},
+        {"a crash 35 seconds into a flood: the counts up to 30 seconds are written",
+         Flood(0, 35, 100, cut, "10.0.0.5"), 35, true,
+         Cat({Times(3, whole),
+              {cutCount + "997 more frames" + from},
+              Times(2, cutCount + "1,000 more frames" + from)})},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Logged(row.entries, row.end, row.crash), row.log) << row.name;
@@ -171,7 +183,9 @@ TEST(RepeatLimit, AClockSetBackDoesNotHoldACountAndTheFewAreCountedWithinTheirMi
     RepeatLimit back;
     for (int i = 0; i <= RepeatLimit::kWhole; ++i)
         back.Take(kind, "10.0.0.5", 1000);
-    EXPECT_EQ(back.Due(900), Lines{"Err #008. Can not decode ComplexACK.service_ACK. 1 more frame of this kind from 10.0.0.5"});
+    EXPECT_EQ(
+        back.Due(900),
+        Lines{"Err #008. Can not decode ComplexACK.service_ACK. 1 more frame of this kind from 10.0.0.5"});
     EXPECT_EQ(back.Due(900), Lines{});
 
     // Within its minute a sender is counted past the few; a minute on, it is written whole again.
