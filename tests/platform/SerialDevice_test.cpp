@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -50,10 +50,10 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
          [&] { plug(1, "lineB", "usb-B"); }, false},
         {"the same file without its stable name", [&] { plug(0, "lineA", "usb-A"); },
          [&] { plug(0, "lineA", nullptr); }, false},
-        {"no stable name, the same file", [&] { plug(0, "lineA", nullptr); }, [&] { plug(0, "lineA", nullptr); },
-         true},
-        {"no stable name, another file", [&] { plug(0, "lineA", nullptr); }, [&] { plug(0, "lineB", nullptr); },
-         false},
+        {"no stable name, the same file", [&] { plug(0, "lineA", nullptr); },
+         [&] { plug(0, "lineA", nullptr); }, true},
+        {"no stable name, another file", [&] { plug(0, "lineA", nullptr); },
+         [&] { plug(0, "lineB", nullptr); }, false},
         {"nothing at the COM number", [&] { plug(0, "lineA", "usb-A"); }, [] {}, false},
     };
     for (const Row& r : rows)
