@@ -22,6 +22,10 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
     for (const char* file : {"lineA", "lineB"})
         std::ofstream(dev + "/" + file).put('x');
     SetSerialDeviceFolders({dev, root.Path() + "/class", byId});
+    struct Restore
+    {
+        ~Restore() { SetSerialDeviceFolders({}); }
+    } restore;
     // ttyUSB<n> -> line, and the stable name -> ttyUSB<n>, as udev makes them.
     const auto plug = [&](int n, const char* line, const char* stableName)
     {
@@ -71,7 +75,6 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
     }
     plug(0, "lineA", "usb-A");
     EXPECT_EQ(SerialDeviceText(com1()), "\"" + dev + "/ttyUSB0\" (usb-A)");
-    SetSerialDeviceFolders({});
 }
 
 } // namespace
