@@ -279,6 +279,6 @@ class CNetworkDrivers
     // line is opened again only on that device.
     SerialDeviceIdentity m_serialDevice;
     int m_serialPort = 0;
-    std::string m_otherDeviceTold; // the other device at that COM port last told
+    std::string m_otherDeviceTold;  // the other device at that COM port last told
     std::vector<LinkLoss> m_losses; // not yet taken
 };

@@ -134,14 +134,15 @@ void CQuarrowDlg::UpdateStatusIcons()
     };
     // A lost link has a picture of its own until it is opened again: it is no
     // link switched off.
-    const auto picture = [this](uint8_t enabled, int type, int on)
-    { return enabled == 0 ? kIconLinkOff : m_drivers.IsLinkLost(type) ? kIconLinkLost : on; };
+    const auto picture = [this](uint8_t enabled, int type, int on) {
+        return enabled == 0 ? kIconLinkOff : m_drivers.IsLinkLost(type) ? kIconLinkLost : on;
+    };
     show(IDC_ICON_IP, picture(theSettings.bEnabledBACnetIP, NETWORK_BACNET_IP, kIconLinkOn));
     show(IDC_ICON_ETH, picture(theSettings.bEnabledBACnetEth, NETWORK_BACNET_ETHERNET, kIconLinkOn));
     show(IDC_ICON_MSTP,
          picture(theSettings.bEnabledBACnetMSTP, NETWORK_BACNET_MSTP,
                  theMSTPStack.SoleMaster != 0 || theMSTPStack.NS == theMSTPStack.TS ? kIconMstpAlone
-                                                                                     : kIconLinkOn));
+                                                                                    : kIconLinkOn));
     // A link that failed at a connect of the poll, and a log or capture file that
     // the disk no longer takes (once until it is written again), are told here
     // in the background: the operator may be typing in another window.

@@ -137,7 +137,8 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
             main.UpdateStatusIcons();
             ASSERT_EQ(icon(), kIconLinkOn);
             ASSERT_TRUE(ErrorRows(main).empty());
-            const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(Describe(main, device));
+            const std::optional<DeviceAddressBook::Address> at =
+                DeviceAddressBook::Of(Describe(main, device));
             ASSERT_TRUE(at);
             ASSERT_FALSE(main.AddressBook().NeedsCheck(*at, deviceInstance, false));
 
@@ -234,7 +235,8 @@ TEST_F(LinkRoadTest, AnAdapterDownOrWithoutCarrierIsShownLostAndComesBackByItsel
                 const auto told = ErrorRows(main);
                 ASSERT_EQ(told.size(), 1u);
                 EXPECT_EQ(told[0].first, "Link lost");
-                EXPECT_EQ(told[0].second.rfind(link + " failed: " + r.reason + "\n", 0), 0u) << told[0].second;
+                EXPECT_EQ(told[0].second.rfind(link + " failed: " + r.reason + "\n", 0), 0u)
+                    << told[0].second;
                 EXPECT_EQ(icon(), kIconLinkLost);
                 const std::string lost =
                     "BACnet/IP link lost: " + link + ": " + r.reason + "; it is opened again by itself";

@@ -287,7 +287,8 @@ TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
             for (int i = 0; i < 2000 && !arrived; ++i)
             {
                 for (const mstptest::LineFrame& f : peerAgain.Received())
-                    arrived |= f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY && f.data == npdu && f.dataOk;
+                    arrived |=
+                        f.type == FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY && f.data == npdu && f.dataOk;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             EXPECT_TRUE(arrived);

@@ -264,7 +264,8 @@ TEST_F(DriverBetweenNamespaces, AnAdapterTakenDownOrWithoutCarrierIsToldOnceAndC
         EXPECT_EQ(InjectFromB({LLCFrame(macA, toUs)}, toUs), std::vector<Octets>{toUs});
     }
     const std::string log = DebugLog();
-    EXPECT_NE(log.find("Networking: Capture on " + pair.vethA + " lost: the adapter is down"), std::string::npos)
+    EXPECT_NE(log.find("Networking: Capture on " + pair.vethA + " lost: the adapter is down"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("Networking: Capture on " + pair.vethA + " opened again"), std::string::npos);
 }

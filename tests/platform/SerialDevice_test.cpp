@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -22,6 +22,10 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
     for (const char* file : {"lineA", "lineB"})
         std::ofstream(dev + "/" + file).put('x');
     SetSerialDeviceFolders({dev, root.Path() + "/class", byId});
+    struct Restore
+    {
+        ~Restore() { SetSerialDeviceFolders({}); }
+    } restore;
     // ttyUSB<n> -> line, and the stable name -> ttyUSB<n>, as udev makes them.
     const auto plug = [&](int n, const char* line, const char* stableName)
     {
@@ -50,10 +54,10 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
          [&] { plug(1, "lineB", "usb-B"); }, false},
         {"the same file without its stable name", [&] { plug(0, "lineA", "usb-A"); },
          [&] { plug(0, "lineA", nullptr); }, false},
-        {"no stable name, the same file", [&] { plug(0, "lineA", nullptr); }, [&] { plug(0, "lineA", nullptr); },
-         true},
-        {"no stable name, another file", [&] { plug(0, "lineA", nullptr); }, [&] { plug(0, "lineB", nullptr); },
-         false},
+        {"no stable name, the same file", [&] { plug(0, "lineA", nullptr); },
+         [&] { plug(0, "lineA", nullptr); }, true},
+        {"no stable name, another file", [&] { plug(0, "lineA", nullptr); },
+         [&] { plug(0, "lineB", nullptr); }, false},
         {"nothing at the COM number", [&] { plug(0, "lineA", "usb-A"); }, [] {}, false},
     };
     for (const Row& r : rows)
@@ -71,7 +75,6 @@ TEST(SerialDeviceTest, ADeviceIsTheSameOnlyByItsStableNameElseItsDeviceFile)
     }
     plug(0, "lineA", "usb-A");
     EXPECT_EQ(SerialDeviceText(com1()), "\"" + dev + "/ttyUSB0\" (usb-A)");
-    SetSerialDeviceFolders({});
 }
 
 } // namespace
