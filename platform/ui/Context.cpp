@@ -104,9 +104,13 @@ int Context::RunModal(Dialog& dialog)
     dialog.m_result = 0;
     // Owned, for this run, by the window it was raised from: stacked over that window,
     // which takes the keyboard back when the dialog closes.
+    Window* from = PromptOwner();
+    if (from == &dialog)
+        from = nullptr;
+    dialog.m_cameFrom = from ? from->Id() : 0;
     const bool lent = !dialog.GetOwner() && !dialog.GetParent();
-    if (Window* owner = PromptOwner(); lent && owner != &dialog)
-        dialog.SetOwner(owner);
+    if (lent && from)
+        dialog.SetOwner(from);
     m_modal.push_back(&dialog);
     bool started = false;
     // A handler that throws ends the loop too: the dialog still leaves the modal
@@ -116,6 +120,7 @@ int Context::RunModal(Dialog& dialog)
         if (started)
             m_backend.ModalEnded(dialog);
         m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
+        CloseModal(dialog);
         dialog.DestroyWindow();
         dialog.m_modal = false;
         if (lent)
@@ -126,6 +131,7 @@ int Context::RunModal(Dialog& dialog)
         if (dialog.Create() && !dialog.m_endRequested)
         {
             dialog.ShowWindow(true);
+            dialog.m_modalShown = true;
             m_backend.ModalStarted(dialog);
             started = true;
             while (!dialog.m_endRequested)
@@ -142,6 +148,26 @@ int Context::RunModal(Dialog& dialog)
     }
     finish();
     return dialog.m_result;
+}
+
+void Context::CloseModal(Dialog& dialog)
+{
+    if (!dialog.m_modalShown)
+        return;
+    dialog.m_modalShown = false;
+    dialog.ShowWindow(false);
+    ReturnKeyboard(dialog.m_cameFrom);
+}
+
+void Context::ReturnKeyboard(WindowId id)
+{
+    Window* window = Find(id);
+    while (window && window->GetParent())
+        window = window->GetParent();
+    while (window && !(window->IsCreated() && window->IsWindowVisible()))
+        window = window->GetOwner();
+    if (window)
+        m_backend.WindowRaised(*window);
 }
 
 void Context::AbortModalLoops()

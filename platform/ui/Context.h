@@ -54,6 +54,11 @@ class Context
     // no owner or parent is owned, while it runs, by the window it was raised from
     // (`PromptOwner`).
     int RunModal(Dialog& dialog);
+    // A dialog whose end was asked for leaves the screen at once and hands the
+    // keyboard back to the window it was raised from, which comes to the front:
+    // its loop may return only later (a wait nested in it runs on), and keys typed
+    // meanwhile go to that window, never to the closed dialog or another window.
+    void CloseModal(Dialog& dialog);
     // Ends every running modal loop with IDCANCEL (a test that stalled).
     void AbortModalLoops();
     const std::vector<Dialog*>& ModalStack() const { return m_modal; }
@@ -103,6 +108,9 @@ class Context
     };
     bool DispatchDueTimer();
     bool IsHeld(const Event& event) const;
+    // Hands the keyboard to the window (or, where it is hidden or gone, to the
+    // nearest shown window that owns it) and brings it to the front.
+    void ReturnKeyboard(WindowId window);
     // Hands the event to its window, which is the prompts' owner meanwhile.
     void Deliver(Window& window, const Event& event);
 

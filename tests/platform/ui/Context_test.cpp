@@ -327,3 +327,97 @@ TEST(PromptOwnerRulesTest, WithoutAHandlerTheInnermostModalDialogOwnsAndAGivenOw
 }
 
 } // namespace
+
+namespace
+{
+
+// A dialog ended by its Escape leaves the screen at once, also while a wait nested
+// in its loop (a background read's, run from a timer) still runs, and the window it
+// was raised from takes the keyboard back and comes to the front, above a window
+// that came up meanwhile without the keyboard (the error list).
+struct CloseCase
+{
+    const char* name;
+    const char* raiser;   // "main" or "list" (owned by main)
+    bool nestedWait;      // the Escape comes while a timer's wait runs inside the loop
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ModalCloseTest : public ::testing::TestWithParam<CloseCase>
+{
+};
+
+TEST_P(ModalCloseTest, TheDialogGoesAtTheKeyAndItsWindowTakesTheKeyboardBackOnTop)
+{
+    const CloseCase& c = GetParam();
+    ui::HeadlessBackend h;
+    ui::Context& ctx = h.GetContext();
+    std::vector<std::string> log;
+    Recorder main(ctx, log, "main");
+    Recorder list(ctx, log, "list");
+    Recorder errors(ctx, log, "errors");
+    ui::Dialog chooser(ctx, "chooser", {100, 100});
+    list.SetOwner(&main);
+    errors.SetOwner(&main);
+    main.ShowWindow(true);
+    list.ShowWindow(true);
+    Recorder& raiser = std::string(c.raiser) == "main" ? main : list;
+    raiser.onCommand = [&](int) { log.push_back("returned " + std::to_string(chooser.DoModal())); };
+    // The wait: five seconds of pumping inside the list's timer, the error list shown
+    // quietly at its start.
+    bool goneInWait = false;
+    size_t transcriptAtEscape = 0;
+    list.onTimer = [&](unsigned)
+    {
+        list.KillTimer(1);
+        errors.ShowWithoutActivating();
+        h.PressKey(chooser, 0, ui::VK_ESCAPE);
+        transcriptAtEscape = h.Transcript().size();
+        const ui::Millis end = ctx.GetClock().Now() + ui::Millis(5000);
+        while (ctx.GetClock().Now() < end)
+        {
+            if (!ctx.PumpMessages())
+                h.GetClock().Advance(ui::Millis(1));
+            goneInWait |= !chooser.IsWindowVisible() && chooser.EndRequested();
+        }
+        log.push_back("wait over");
+    };
+    h.ExpectDialog("chooser",
+                   [&](ui::Dialog& d)
+                   {
+                       if (c.nestedWait)
+                           list.SetTimer(1, 10);
+                       else
+                       {
+                           errors.ShowWithoutActivating();
+                           transcriptAtEscape = h.Transcript().size();
+                           h.PressKey(d, 0, ui::VK_ESCAPE);
+                       }
+                   });
+    raiser.PostCommand(7);
+    h.RunFor(ui::Millis(6000));
+    EXPECT_TRUE(h.ScriptDone());
+    EXPECT_EQ(log.back(), "returned 2");
+    EXPECT_EQ(goneInWait, c.nestedWait);
+    // Right after the key: the dialog hidden, then its window raised (and activated).
+    const std::vector<std::string> after(h.Transcript().begin() + static_cast<long>(transcriptAtEscape),
+                                         h.Transcript().end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], "window \"chooser\" hidden");
+    EXPECT_EQ(after[1], std::string("window \"") + c.raiser + "\" raised");
+    EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
+}
+
+const CloseCase kCloseCases[] = {
+    {"FromTheListAtOnce", "list", false},
+    {"FromTheListDuringAWait", "list", true},
+    {"FromTheMainWindowDuringAWait", "main", true},
+};
+INSTANTIATE_TEST_SUITE_P(Closes, ModalCloseTest, ::testing::ValuesIn(kCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
