@@ -7,6 +7,7 @@
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
+#include "app/road/WindowRoadHost.h"
 #include "app/settingspages/MainWindowSeams.h"
 #include "app/window/MainWindowLayout.h"
 #include "platform/ui/Context.h"
@@ -18,7 +19,9 @@ bool g_bPolling = false;
 
 CQuarrowDlg::CQuarrowDlg(ui::Context& context)
     : CResizeDlg(context, kCaption, {mainwindow::kClientWidth, mainwindow::kClientHeight}),
-      m_errorList(std::make_unique<CERRMessageDlg>(context))
+      m_errorList(std::make_unique<CERRMessageDlg>(context)),
+      m_book([&context] { return context.GetClock().Now(); }), m_roadHost(MakeWindowRoadHost(*this)),
+      m_road(m_book, m_api, *m_roadHost)
 {
     BuildControls();
     BuildMenu();

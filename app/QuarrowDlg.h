@@ -3,8 +3,8 @@
 // each:
 //   app/window        start-up and exit, the timers and their poll, the layout
 //                     of the controls, buttons and banner
-//   app/road          the request road (one request at a time, read by index),
-//                     receive dispatch, reply texts
+//   app/road          the request road (RequestRoad: the requests out and the way
+//                     to a device's address), reading, receive dispatch, reply texts
 //   app/commands      the command table, menus, context menu, tree commands,
 //                     write, profiles and their texts
 //   app/tree          the device tree, its records and its text format
@@ -22,7 +22,7 @@
 #include "app/commands/ValueText.h"
 #include "app/road/DeviceAddressBook.h"
 #include "app/road/NetworkStats.h"
-#include "app/road/PendingRequest.h"
+#include "app/road/RequestRoad.h"
 #include "app/road/SilentDevices.h"
 #include "app/tree/TreeObject.h"
 #include "bacnetapi/CBACnetAPI.h"
@@ -72,7 +72,9 @@ class CQuarrowDlg : public CResizeDlg
     void SetAllowInsert(bool allow) { m_bAllowInsert = allow; }
     CNetworkDrivers& Drivers() { return m_drivers; }
     HCWBACnetAPI::CBACnetAPI& Api() { return m_api; }
-    PendingRequest& Pending() { return m_pending; }
+    // The record of the request the window waits for itself.
+    PendingRequest& Pending() { return m_road.Foreground(); }
+    RequestRoad& Road() { return m_road; }
     CNetworkStats& NetworkStats() { return m_networkStats; }
     CERRMessageDlg& ErrorList() { return *m_errorList; }
 
@@ -147,28 +149,19 @@ class CQuarrowDlg : public CResizeDlg
     bool KnownDeviceAddress(const BACnetTreeObject& keys, BACnetTreeObject& device) const;
     // The same on any network of the keys' link (for the global network 65535).
     bool KnownDeviceOnAnyNetwork(const BACnetTreeObject& keys, BACnetTreeObject& device) const;
-    // Gives the record of an operator's request the address of its device when it has
+    // Gives the record of an operator's read the address of its device when it has
     // none of one device: the tree's, or the one its I-Am comes from after a Who-Is for
-    // its one instance; for network 65535 the device found on any network. A record
-    // with the address of one device is confirmed (ConfirmDeviceAddress). False, the
+    // its one instance; for network 65535 the device found on any network. Either
+    // way the address is then reached through ConfirmDeviceAddress. False, the
     // operator told, when the device is not found (app/road/FindDevice.cpp).
     bool FindDeviceAddress(BACnetTreeObject& object);
-    // The one identity check of every request to an address: true at once when the
-    // address book holds the record's device at the record's address (for a write:
-    // when it named itself there within the current command); otherwise only once
-    // ReadProperty requests of its device object's object_identifier sent there, for
-    // its own instance and the wildcard instance, name it and no other device, or,
-    // where no read brought a device's name, an I-Am for its instance came from there
-    // in answer to a Who-Is sent there alone. False when nothing confirmed it: "Device
-    // not found" tells what was tried and what came back, each time for the
-    // operator's request, once per device and address for an automatic one (whose
-    // run counts it as a time-out where nothing answered), kept for a background read.
-    bool ConfirmDeviceAddress(BACnetTreeObject& object, bool automatic = false, bool write = false);
+    // The one way of every door to a device's address (RequestRoad::ReachDevice):
+    // false, told, when the road found another or no device there: each time within
+    // an operator's command (once per command, device and address), once per device
+    // and address for the monitor list, kept for a background read.
+    bool ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Door door, bool automatic = false);
     // Which device is at which address, as far as the program can vouch for it.
     DeviceAddressBook& AddressBook() { return m_book; }
-    // "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
-    // status line; numbers stand where the names are unknown.
-    static std::string RequestStatusText(const char* call, const BACnetTreeObject& object);
     // Sends a confirmed request to the record's device and waits for the answer for
     // the time-out of the settings. The caller has made the window busy; `wasBusy`
     // is its state before, put back here once the wait is over. False, the operator
@@ -363,20 +356,20 @@ class CQuarrowDlg : public CResizeDlg
                      const uint8_t* ip, const uint8_t* mac);
     void OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* header, Message* message, int networkType,
                     const uint8_t* ip, const uint8_t* mac);
-    // Stores an answer to the pending request when its invoke id and its sender match.
-    bool StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header, int networkType,
-                    const uint8_t* ip, const uint8_t* mac);
-    // The item the pending request's values go under, found again by its keys when
-    // the handle it held has gone; none when it no longer exists.
-    ui::TreeItem PendingOwnerItem();
-    // Whether the tree holds the pending request's device at another address than the
+    // Gives an answer to the request out it answers (invoke id and sender); its record.
+    PendingRequest* StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
+                               int networkType, const uint8_t* ip, const uint8_t* mac);
+    // The item the request's values go under, found again by its keys when the
+    // handle it held has gone; none when it no longer exists.
+    ui::TreeItem PendingOwnerItem(PendingRequest& request);
+    // Whether the tree holds the request's device at another address than the
     // answer's sender: the device of the item the request names, while it is there,
     // else the one KnownDeviceAddress finds.
-    bool PendingDeviceElsewhere(const BACnetTreeObject& sender);
-    // The items of the pending request's device and object, made as discovery
-    // makes them, for an answer to the operator's own request; none otherwise.
-    ui::TreeItem MakePendingOwnerItems(Header* header, int networkType, const uint8_t* ip,
-                                       const uint8_t* mac);
+    bool PendingDeviceElsewhere(const PendingRequest& request, const BACnetTreeObject& sender);
+    // The items of the request's device and object, made as discovery makes them,
+    // for an answer to the operator's own request; none otherwise.
+    ui::TreeItem MakePendingOwnerItems(PendingRequest& request, Header* header, int networkType,
+                                       const uint8_t* ip, const uint8_t* mac);
 
     // After the operator's dialog: the record names its target afresh.
     void RetargetRecord(BACnetTreeObject& object);
@@ -395,29 +388,6 @@ class CQuarrowDlg : public CResizeDlg
     // it: it confirms the awaited device, and an address other than the one the tree
     // holds for the device is told in the error list (app/road/FindDevice.cpp).
     void NoteIAm(const BACnetTreeObject& heard);
-    // Tells once for the pair of addresses that device `held`, at the address the tree
-    // holds, was heard at another (`heard`): by its I-Am (the tree then moves it) or
-    // by its answer to a read sent there (which is not placed).
-    void TellSecondAddress(const BACnetTreeObject& held, const BACnetTreeObject& heard, bool iAm);
-    // An answer (Error, Reject, Abort: `what` its text) that answers no pending
-    // request but one the program had given up on is told as late; false otherwise.
-    bool TakeLateAnswer(uint8_t invokeId, uint8_t pduType, const std::string& what, Header* header,
-                        int networkType, const uint8_t* ip, const uint8_t* mac);
-    // A read of the device object's identifier for `instance` at the record's address.
-    IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
-    // Arms the pending request for the record with the next invoke id that no
-    // given-up request holds.
-    void ArmRequest(const BACnetTreeObject& object, PendingRequest::Kind kind, std::string written = {});
-    // Gives up the pending request (`octets` sent to the record's address): it is
-    // withdrawn from the link's queue and disarmed, and the address book no longer
-    // vouches for the device there.
-    void GiveUpRequest(const uint8_t* octets, uint16_t length, const BACnetTreeObject& object);
-    // An answer to a request the program had given up on: logged, never placed, and
-    // told where it says more than that the device was slow (a write carried out, an
-    // error, a reject or an abort).
-    void TellLateAnswer(const PendingRequest::GivenUp& request, uint8_t pduType, const std::string& what);
-    // True the first time `what` is told since the error list was last cleared.
-    bool TellOnce(const std::string& what);
 
     ui::TreeControl* m_tree = nullptr;
     ui::Edit* m_status = nullptr;
@@ -426,22 +396,11 @@ class CQuarrowDlg : public CResizeDlg
     CNetworkStats m_networkStats;
     HCWBACnetAPI::CBACnetAPI m_api;
     CNetworkDrivers m_drivers;
-    PendingRequest m_pending;
-    // The last verdict of PendingDeviceElsewhere for a device item and a sender, with
-    // what it holds for: the tree's device addresses as DeviceAddressChanges counts
-    // them and the settings' B/IP port (an address without a port stands for it).
-    struct SenderCheck
-    {
-        bool valid = false;
-        uint64_t addressChanges = 0;
-        uint16_t port = 0;
-        ui::TreeItem device;
-        BACnetTreeObject sender;
-        bool elsewhere = false;
-    };
-    SenderCheck m_lastSenderCheck;
     SilentDevices m_silent;
     DeviceAddressBook m_book;
+    // The road's links, wait and texts: this window's (app/road/ReadProperty.cpp).
+    std::unique_ptr<RequestRoad::Host> m_roadHost;
+    RequestRoad m_road;
     // What the Write command proposes for the values the devices sent.
     ValueProposals m_valueProposals;
     // The record the time-outs of automatic reads count against now.

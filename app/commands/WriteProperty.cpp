@@ -5,6 +5,7 @@
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
+#include "app/road/ReplyTexts.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetPropertyDictionary.h"
@@ -20,7 +21,9 @@ enum : uint16_t
     kPropertyPresentValue = 85,
     kPropertyPriorityArray = 87,
 };
+constexpr uint16_t kDataTypeNull = 0;
 constexpr uint16_t kDataTypeReal = 4;
+constexpr uint32_t kErrorUnknownProperty = 32;
 // The longest value text proposed from an item's text: no value the dialog writes is
 // longer (a character string holds at most this many octets).
 constexpr size_t kValueTextSize = kBACnetStringCapacity;
@@ -46,9 +49,6 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         StatusMessage("%s", kAddressUnknownText);
         return false;
     }
-    // The Write is one command: the device is asked which it is before the write,
-    // whatever was heard before.
-    m_book.BeginCommand();
     if (!silent)
     {
         CWriteSimpleDlg dlg(GetContext());
@@ -90,6 +90,9 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         dataType = dlg.request.dataType;
         valueText = dlg.request.valueText;
     }
+    // The Write is one command from its OK on: the device is asked which it is
+    // before the write, whatever was heard before, even while the dialog was open.
+    const RequestRoad::Command command(m_road);
 
     // The write goes to the address the dialog was opened for; when the tree moved the
     // device meanwhile (an I-Am from another address), neither address is sure to be
@@ -115,10 +118,13 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         return false;
     }
 
-    if (!ConfirmDeviceAddress(*object, silent, true))
+    if (!ConfirmDeviceAddress(*object, RequestRoad::Door::Write, silent))
         return false;
 
-    ArmRequest(*object, PendingRequest::Kind::Write, valueText);
+    // What was sent, as the time-out and a late answer name it.
+    const std::string sent = (dataType == kDataTypeNull ? std::string("Null (relinquish)") : valueText) +
+                             " at priority " + std::to_string(priority);
+    m_road.Arm(RequestRoad::kForeground, *object, PendingRequest::Kind::Write, sent);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[PendingRequest::kMaxReply];
     const uint16_t length = m_api.WriteProperty(request, sizeof request, object->network, object->sadr,
@@ -134,7 +140,7 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
         return false;
 
     CBACnetAPIResponce reply;
-    reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
+    reply.Decode(Pending().Reply(), Pending().ReplyLength());
     if (!reply.IsValid())
     {
         ShowUndecodableReply(*object);
@@ -148,8 +154,16 @@ bool CQuarrowDlg::WriteProperts(BACnetTreeObject* object, uint8_t priority, uint
     ReadProperty(false, object, true, false, 0);
     if (object->property == kPropertyPresentValue)
     {
+        // An object without a priority_array says so: nothing to tell the operator.
         object->property = kPropertyPriorityArray;
+        std::optional<RequestFailure> failure;
+        std::optional<RequestFailure>* const keptBefore = m_keptFailure;
+        m_keptFailure = &failure;
         ReadProperty(false, object, true, false, 0);
+        m_keptFailure = keptBefore;
+        const char* unknownProperty = ErrorCodeText(kErrorUnknownProperty);
+        if (failure && (unknownProperty == nullptr || failure->description != unknownProperty))
+            ShowRequestError(true, failure->timedOut, failure->description, failure->fullDescription);
     }
     PumpMessages(true);
     return true;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace
@@ -145,6 +146,7 @@ bool CQuarrowDlg::AddObjectByHand()
     CAddObjectDlg dlg(GetContext());
     if (dlg.DoModal() != ui::IDOK)
         return true;
+    const RequestRoad::Command command(m_road);
     const AddObjectResult& r = dlg.result;
     const auto network = static_cast<uint16_t>(r.network);
     const uint8_t* ip = r.networkType == NETWORK_BACNET_IP ? r.ipAddress.data() : nullptr;
@@ -175,7 +177,7 @@ bool CQuarrowDlg::AddObjectByHand()
         ip = mac = nullptr;
     // A device is placed at, or moved to, the address of one device only once it
     // answered there.
-    else if (oneDevice && !ConfirmDeviceAddress(entered))
+    else if (oneDevice && !ConfirmDeviceAddress(entered, RequestRoad::Door::AddObject))
         return true;
     else if (moves && r.networkType == NETWORK_BACNET_IP)
         mac = nullptr; // the link's own address is taken; on BACnet/IP that is the IP address
@@ -234,6 +236,11 @@ bool CQuarrowDlg::OnDiscover(bool silent, ui::TreeItem item, bool all)
         if (dlg.manualAdd)
             return AddObjectByHand();
     }
+    // The operator's discovery is one command from its OK on; the program's own
+    // walks are none.
+    std::optional<RequestRoad::Command> command;
+    if (!silent)
+        command.emplace(m_road);
 
     const bool wasBusy = m_busy;
     SetBusy(true);

@@ -9,6 +9,8 @@
 #include "bacnetapi/BACnetPropertyIds.h"
 #include "settings/AppSettings.h"
 
+#include <optional>
+
 namespace
 {
 
@@ -68,6 +70,10 @@ bool CQuarrowDlg::Refresh(bool silent, ui::TreeItem item, uint32_t property)
         if (dlg.DoModal() != ui::IDOK)
             return false;
     }
+    // The operator's refresh is one command from its OK on.
+    std::optional<RequestRoad::Command> command;
+    if (!silent)
+        command.emplace(m_road);
 
     const bool wasBusy = m_busy;
     const bool allowedInsert = m_bAllowInsert;

@@ -9,6 +9,12 @@
 #include <cstring>
 #include <iterator>
 
+DeviceAddressBook::DeviceAddressBook()
+    : m_clock([] { return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()); })
+{
+}
+
 std::optional<DeviceAddressBook::Address> DeviceAddressBook::Of(const BACnetTreeObject& record)
 {
     if (IsBroadcastDestination(record))
@@ -49,9 +55,10 @@ void DeviceAddressBook::Heard(const Address& at, uint32_t instance)
                                entry->first.network == at.network && entry->first != at;
         entry = elsewhere ? m_at.erase(entry) : std::next(entry);
     }
-    Entry& here = m_at[at];
-    if (here.instance != instance)
-        here = Entry{instance, 0};
+    const auto [here, added] = m_at.try_emplace(at);
+    if (added || here->second.instance != instance)
+        here->second = Entry{instance};
+    Vouch(here->second);
     if (m_awaited && m_awaited->at == at && m_awaited->instance == instance)
         m_awaitedHeard = true;
 }
@@ -60,6 +67,28 @@ void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
 {
     Heard(at, instance);
     m_at[at].confirmedIn = m_command;
+}
+
+void DeviceAddressBook::Vouch(Entry& entry) const
+{
+    entry.vouchedIn = m_command;
+    entry.vouchedAt = m_clock();
+}
+
+bool DeviceAddressBook::Vouches(const Address& at, uint32_t instance) const
+{
+    const auto entry = m_at.find(at);
+    if (entry == m_at.end() || entry->second.instance != instance)
+        return false;
+    if (m_commandDepth > 0 && entry->second.vouchedIn == m_command)
+        return true;
+    return m_clock() - entry->second.vouchedAt < kVouchedFor;
+}
+
+bool DeviceAddressBook::RefusesWildcard(const Address& at, uint32_t instance) const
+{
+    const auto entry = m_at.find(at);
+    return entry != m_at.end() && entry->second.instance == instance && entry->second.refusesWildcard;
 }
 
 bool DeviceAddressBook::IsAt(const Address& at, uint32_t instance) const
@@ -77,11 +106,15 @@ std::optional<uint32_t> DeviceAddressBook::DeviceAt(const Address& at) const
 }
 
 DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t instance, IdentityAnswer own,
-                                                    IdentityAnswer any)
+                                                    IdentityAnswer any, IdentityAnswer next)
 {
     Verdict verdict;
     bool namesIt = false;
-    for (const IdentityAnswer& answer : {own, any})
+    // The instance beside the device's own is asked only to see whether it is echoed.
+    const bool echoesNext = next.kind == IdentityAnswer::Device && next.instance == EchoProbe(instance);
+    if (echoesNext)
+        next = {};
+    for (const IdentityAnswer& answer : {own, any, next})
     {
         if (answer.kind != IdentityAnswer::Device)
             continue;
@@ -91,13 +124,18 @@ DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t 
         else if (answer.instance != kAnyDeviceInstance)
             verdict.other = answer.instance;
     }
-    const bool echoes = any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance;
+    const bool echoes =
+        (any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance) || echoesNext;
+    verdict.named = verdict.named || echoesNext;
     verdict.confirmed = namesIt && !verdict.other && !echoes;
     // A read that could not be sent is no silence of the device.
     verdict.silent =
         own.kind == IdentityAnswer::NoAnswer && own.notSent.empty() && any.kind == IdentityAnswer::NoAnswer;
     if (verdict.confirmed)
+    {
         Confirmed(at, instance);
+        m_at[at].refusesWildcard = any.kind != IdentityAnswer::Device;
+    }
     else if (verdict.other)
         Heard(at, *verdict.other);
     else
@@ -120,7 +158,7 @@ void DeviceAddressBook::ForgetLink(int link)
 bool DeviceAddressBook::ConfirmedInCommand(const Address& at, uint32_t instance) const
 {
     const auto entry = m_at.find(at);
-    return entry != m_at.end() && entry->second.instance == instance &&
+    return m_commandDepth > 0 && entry != m_at.end() && entry->second.instance == instance &&
            entry->second.confirmedIn == m_command;
 }
 

@@ -2,7 +2,9 @@
 // vouch for it. An answer to a confirmed request does not name its device, so a
 // request goes to an address without asking first only when the book holds that
 // device there: heard there (its I-Am) or confirmed there (its answer to a read of
-// its device object's identifier). The book forgets what it can no longer vouch for:
+// its device object's identifier) within the current command of the operator or
+// within the last minute; a Write needs the device's answer to an identity read
+// made within its own command. The book forgets what it can no longer vouch for:
 // a device heard elsewhere, another device heard at the address, a request there
 // that went unanswered, a device there that says it has no such device object, and
 // everything of a link that was connected again to another adapter, port or serial
@@ -13,8 +15,10 @@
 #include "app/tree/TreeObject.h"
 
 #include <array>
+#include <chrono>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -40,6 +44,16 @@ struct IdentityAnswer
 class DeviceAddressBook
 {
   public:
+    // The program's monotonic clock.
+    using Clock = std::function<std::chrono::milliseconds()>;
+    // How long a device heard or confirmed at an address is vouched for there
+    // outside the command it was heard in.
+    static constexpr std::chrono::milliseconds kVouchedFor{60000};
+
+    // A book on the steady clock, or on the clock given.
+    DeviceAddressBook();
+    explicit DeviceAddressBook(Clock clock) : m_clock(std::move(clock)) {}
+
     // A resolved address: the link, the network number, the link address the frames
     // go to (IPv4 and the UDP port actually used, the Ethernet MAC or the MS/TP
     // station) and, behind a router, the station on its network.
@@ -58,23 +72,28 @@ class DeviceAddressBook
     // the record names none); none when the record names no one device.
     static std::optional<Address> Of(const BACnetTreeObject& record);
 
-    // Device `instance` was heard at the address (an I-Am from there). A device is at
+    // Device `instance` was heard at the address (an I-Am from there): vouched for there
+    // within the current command and for a minute. A device is at
     // one address per link and network: it is forgotten at every other one, and the
     // device held at this address before is forgotten here.
     void Heard(const Address& at, uint32_t instance);
     // Device `instance` named itself at the address in answer to an identity read:
     // heard there, and confirmed within the current command.
     void Confirmed(const Address& at, uint32_t instance);
-    // Whether a request for device `instance` may go to the address without asking.
+    // Whether the book holds device `instance` at the address, however long ago it
+    // was heard there.
     bool IsAt(const Address& at, uint32_t instance) const;
+    // Whether a read of device `instance` may go to the address without asking: the
+    // device was heard or confirmed there within the current command or the last minute.
+    bool Vouches(const Address& at, uint32_t instance) const;
     // The device the book holds at the address, if any.
     std::optional<uint32_t> DeviceAt(const Address& at) const;
     // Whether a request for device `instance` at the address must first ask which
-    // device is there: always, but where the book holds it there; for a write, but
-    // where it named itself there within the current command.
+    // device is there: for a read, but where the book vouches for it there; for a
+    // write, but where it named itself there within the current command.
     bool NeedsCheck(const Address& at, uint32_t instance, bool write) const
     {
-        return write ? !ConfirmedInCommand(at, instance) : !IsAt(at, instance);
+        return write ? !ConfirmedInCommand(at, instance) : !Vouches(at, instance);
     }
 
     // The outcome of an identity check of device `instance` at an address.
@@ -88,11 +107,24 @@ class DeviceAddressBook
         // Nothing answered at all (a read that could not be sent is no silence).
         bool silent = false;
     };
-    // Weighs the answers to the reads of the device's own instance (`own`) and of the
-    // wildcard instance (`any`): confirmed when one names the device and none names
-    // another, nor echoes the wildcard. The book takes the outcome: the device
-    // confirmed there, the other device heard there, or the device forgotten there.
-    Verdict Weigh(const Address& at, uint32_t instance, IdentityAnswer own, IdentityAnswer any);
+    // Weighs the answers to the reads of the device's own instance (`own`), of the
+    // wildcard instance (`any`) and, where the wildcard brought no name, of the
+    // EchoProbe instance (`next`, which a device holding its own cannot hold too):
+    // confirmed when one names the device and none names another, nor echoes the
+    // instance asked for. The book takes the outcome: the device confirmed there
+    // (remembering a wildcard it refused or ignored), the other device heard there,
+    // or the device forgotten there.
+    Verdict Weigh(const Address& at, uint32_t instance, IdentityAnswer own, IdentityAnswer any,
+                  IdentityAnswer next = {});
+    // The instance read beside device `instance`'s own to see whether the device
+    // there echoes what it is asked for: the next one, or the one before the last.
+    static uint32_t EchoProbe(uint32_t instance)
+    {
+        return instance + 1 < kAnyDeviceInstance ? instance + 1 : instance - 1;
+    }
+    // Whether device `instance`, held at the address, refused or ignored the wildcard
+    // read when it was last confirmed there: its next check skips that read.
+    bool RefusesWildcard(const Address& at, uint32_t instance) const;
 
     // A request to device `instance` there went unanswered, or the device there says
     // it has no device object of that instance: the book no longer vouches for it.
@@ -102,8 +134,21 @@ class DeviceAddressBook
     void ForgetLink(int link);
 
     // A command of the operator begins: confirmations from earlier commands no longer
-    // count as made within it.
-    void BeginCommand() { ++m_command; }
+    // count as made within it. It lasts until EndCommand; between commands only the
+    // last minute vouches for a device.
+    // Commands nest (a command that runs another): each begins a command of its own.
+    void BeginCommand()
+    {
+        ++m_command;
+        ++m_commandDepth;
+    }
+    void EndCommand()
+    {
+        if (m_commandDepth > 0)
+            --m_commandDepth;
+    }
+    // The number of the current (or last) command.
+    uint64_t CommandNumber() const { return m_command; }
     // Whether device `instance` answered an identity read at the address within the
     // current command.
     bool ConfirmedInCommand(const Address& at, uint32_t instance) const;
@@ -124,9 +169,17 @@ class DeviceAddressBook
         uint32_t instance = 0;
         // The command within which the device last answered an identity read there.
         uint64_t confirmedIn = 0;
+        // The command within which, and when, it was last heard or confirmed there.
+        uint64_t vouchedIn = 0;
+        std::chrono::milliseconds vouchedAt{};
+        // It refused or ignored the wildcard read when last confirmed there.
+        bool refusesWildcard = false;
     };
+    void Vouch(Entry& entry) const;
+    Clock m_clock;
     std::map<Address, Entry> m_at;
     uint64_t m_command = 1;
+    unsigned m_commandDepth = 0;
     struct Awaited
     {
         Address at;

@@ -1,6 +1,6 @@
 // Receive dispatch: every NPDU the data links hand over is decoded, counted and
 // passed to the handler of its APDU type; announcements go into the tree, answers
-// to the pending request into PendingRequest and the tree, errors into the list.
+// to the requests out into their records (RequestRoad) and the tree, errors into the list.
 #include "app/QuarrowDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
@@ -100,74 +100,20 @@ PendingRequest::Source SourceOf(const CBACnetAPINPDU& header, int networkType, c
     return source;
 }
 
-const char* PDUTypeName(uint8_t type)
-{
-    switch (type)
-    {
-    case kPDUSimpleAck:
-        return "SimpleACK";
-    case kPDUComplexAck:
-        return "ComplexACK";
-    case kPDUError:
-        return "Error";
-    case kPDUReject:
-        return "Reject";
-    case kPDUAbort:
-        return "Abort";
-    default:
-        return "answer";
-    }
-}
-
-// Whether two sender records name one sender: the same link, network, link address
-// and remote station, octet for octet.
-bool IsSameSender(const BACnetTreeObject& a, const BACnetTreeObject& b)
-{
-    return a.networkType == b.networkType && a.network == b.network &&
-           (a.ip == nullptr) == (b.ip == nullptr) && (a.mac == nullptr) == (b.mac == nullptr) &&
-           a.sadrLength == b.sadrLength && std::memcmp(a.ipAddress, b.ipAddress, sizeof a.ipAddress) == 0 &&
-           std::memcmp(a.macAddress, b.macAddress, sizeof a.macAddress) == 0 &&
-           std::memcmp(a.sadr, b.sadr, sizeof a.sadr) == 0;
-}
-
-} // namespace
-
-bool CQuarrowDlg::TakeLateAnswer(uint8_t invokeId, uint8_t pduType, const std::string& what, Header* header,
-                                 int networkType, const uint8_t* ip, const uint8_t* mac)
+// An answer (Error, Reject, Abort: `what` its text) that answers no request out but
+// one the program had given up on is told as late; false otherwise.
+bool TakeLateAnswer(RequestRoad& road, uint8_t invokeId, uint8_t pduType, const std::string& what,
+                    const CBACnetAPINPDU& header, int networkType, const uint8_t* ip, const uint8_t* mac)
 {
     const std::optional<PendingRequest::GivenUp> late =
-        m_pending.TakeGivenUp(invokeId, SourceOf(*header, networkType, ip, mac));
+        road.TakeLate(invokeId, SourceOf(header, networkType, ip, mac));
     if (!late)
         return false;
-    TellLateAnswer(*late, pduType, what);
+    road.TellLate(*late, pduType, what);
     return true;
 }
 
-void CQuarrowDlg::TellLateAnswer(const PendingRequest::GivenUp& request, uint8_t pduType,
-                                 const std::string& what)
-{
-    const BACnetTreeObject& object = request.object;
-    const char* call = request.kind == PendingRequest::Kind::Write ? "WriteProperty" : "ReadProperty";
-    WriteDebugLog("FYI. Late answer not placed: %s invoke_id=[%d] from %s to %s, a request the program had "
-                  "given up on",
-                  PDUTypeName(pduType), static_cast<int>(request.invokeId), DeviceAddressText(object).c_str(),
-                  RequestStatusText(call, object).c_str());
-    // A slow answer to a read or to the identity check says nothing the operator must act on.
-    if (request.kind == PendingRequest::Kind::Identity || pduType == kPDUComplexAck ||
-        (pduType == kPDUSimpleAck && request.kind != PendingRequest::Kind::Write))
-        return;
-    const std::string device = "device " + std::to_string(object.deviceInstance);
-    const std::string property = PropertyItemName(object.property);
-    const std::string asked = request.kind == PendingRequest::Kind::Write
-                                  ? "the write of " + request.written + " to " + property
-                                  : "the read of " + property;
-    const std::string told = pduType == kPDUSimpleAck
-                                 ? device + " acknowledged " + asked +
-                                       " after the program had given up: read it back before writing again"
-                                 : device + " answered " + asked + " with " + PDUTypeName(pduType) + " (" +
-                                       what + ") after the program had given up";
-    ShowError("Late answer", object.ToString() + told + ".");
-}
+} // namespace
 
 void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
                             const uint8_t* sourceIP, const uint8_t* sourceMAC)
@@ -237,48 +183,32 @@ void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t 
     }
 }
 
-bool CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
-                             int networkType, const uint8_t* ip, const uint8_t* mac)
+PendingRequest* CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
+                                        int networkType, const uint8_t* ip, const uint8_t* mac)
 {
-    const PendingRequest::Source source = SourceOf(*header, networkType, ip, mac);
-    if (!m_pending.StoreReply(invokeId, npdu, length, source))
-        return false;
+    PendingRequest* stored = m_road.Store(invokeId, npdu, length, SourceOf(*header, networkType, ip, mac));
     // An identity check's answer may come from another device than the one asked for.
-    const BACnetTreeObject& asked = m_pending.Object();
-    if (!m_pending.ChecksIdentity())
+    if (stored != nullptr && !stored->ChecksIdentity())
+    {
+        const BACnetTreeObject& asked = stored->Object();
         DeviceHeard({asked.networkType, asked.network, asked.deviceInstance});
-    return true;
+    }
+    return stored;
 }
 
-bool CQuarrowDlg::PendingDeviceElsewhere(const BACnetTreeObject& sender)
+bool CQuarrowDlg::PendingDeviceElsewhere(const PendingRequest& request, const BACnetTreeObject& sender)
 {
-    const BACnetTreeObject& asked = m_pending.Object();
-    BACnetTreeObject held;
+    const BACnetTreeObject& asked = request.Object();
     // Without a device item of its own, the request's device is found by its keys.
+    BACnetTreeObject held;
     if (!m_tree->IsValid(asked.deviceItem))
         return KnownDeviceAddress(asked, held) && !IsAtAddressOf(sender, held);
-    // The device item the request names is the device of its keys: while the tree's
-    // device addresses have not changed since the last answer of that item from that
-    // sender, its verdict holds; else the item's address alone is read.
-    const uint64_t changes = DeviceAddressChanges(*m_tree);
-    SenderCheck& last = m_lastSenderCheck;
-    if (last.valid && last.addressChanges == changes && last.port == theSettings.bacnet_port &&
-        last.device == asked.deviceItem && IsSameSender(last.sender, sender))
-        return last.elsewhere;
-    held = asked;
-    held.ReadDeviceAddress(m_tree, asked.deviceItem);
-    last.valid = true;
-    last.addressChanges = changes;
-    last.port = theSettings.bacnet_port;
-    last.device = asked.deviceItem;
-    last.sender = sender;
-    last.elsewhere = !IsBroadcastDestination(held) && !IsAtAddressOf(sender, held);
-    return last.elsewhere;
+    return m_road.HeldElsewhere(*m_tree, asked, sender);
 }
 
-ui::TreeItem CQuarrowDlg::PendingOwnerItem()
+ui::TreeItem CQuarrowDlg::PendingOwnerItem(PendingRequest& request)
 {
-    BACnetTreeObject& object = m_pending.Object();
+    BACnetTreeObject& object = request.Object();
     const ui::TreeItem owner = object.GetOwnerItem();
     if (m_tree->IsValid(owner))
         return owner;
@@ -296,12 +226,12 @@ ui::TreeItem CQuarrowDlg::PendingOwnerItem()
     return object.GetOwnerItem();
 }
 
-ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(Header* header, int networkType, const uint8_t* ip,
-                                                const uint8_t* mac)
+ui::TreeItem CQuarrowDlg::MakePendingOwnerItems(PendingRequest& request, Header* header, int networkType,
+                                                const uint8_t* ip, const uint8_t* mac)
 {
-    if (!m_pending.MakesItems())
+    if (!request.MakesItems())
         return {};
-    BACnetTreeObject& object = m_pending.Object();
+    BACnetTreeObject& object = request.Object();
     if (object.type != ItemDeviceProperty && object.type != ItemObjectProperty)
         return {};
     const ui::TreeItem device =
@@ -392,8 +322,8 @@ void CQuarrowDlg::OnSimpleAck(const uint8_t* npdu, uint16_t length, Header* head
         LogWithOctets("Err #007. Invalid SimpleAck Message", npdu, length, networkType, ip, mac);
         return;
     }
-    if (!StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac))
-        TakeLateAnswer(pdu->original_invoke_id, kPDUSimpleAck, {}, header, networkType, ip, mac);
+    if (StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac) == nullptr)
+        TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUSimpleAck, {}, *header, networkType, ip, mac);
 }
 
 void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* header, Message* message,
@@ -415,11 +345,13 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         LogWithOctets("Err #007. Invalid ComplexACK Message", npdu, length, networkType, ip, mac);
         return;
     }
-    const bool stored = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
-    if (stored && m_pending.ChecksIdentity())
+    PendingRequest* const request = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const bool stored = request != nullptr;
+    if (stored && request->ChecksIdentity())
         return;
     // An answer to a request the program gave up on is never placed.
-    if (!stored && TakeLateAnswer(pdu->original_invoke_id, kPDUComplexAck, {}, header, networkType, ip, mac))
+    if (!stored &&
+        TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUComplexAck, {}, *header, networkType, ip, mac))
         return;
     if (pdu->service_ack == nullptr)
     {
@@ -442,7 +374,7 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
                       static_cast<int>(pdu->original_invoke_id), networkType, static_cast<int>(network));
         return;
     }
-    ui::TreeItem parent = stored ? PendingOwnerItem() : ui::TreeItem{};
+    ui::TreeItem parent = stored ? PendingOwnerItem(*request) : ui::TreeItem{};
     // The values go under the device the tree holds at the address they came from:
     // a device whose address changed while its request waited is not given the
     // answer of the one now at its old address, and the answer to a read typed for
@@ -451,21 +383,21 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     if (stored)
     {
         const BACnetTreeObject sender =
-            SenderRecord(m_pending.Object().deviceInstance, networkType, *header, ip, mac);
-        elsewhere = PendingDeviceElsewhere(sender);
+            SenderRecord(request->Object().deviceInstance, networkType, *header, ip, mac);
+        elsewhere = PendingDeviceElsewhere(*request, sender);
         if (elsewhere)
         {
             WriteDebugLog("FYI. Answer not placed: device %u is not at the address it came from",
                           static_cast<unsigned>(sender.deviceInstance));
             BACnetTreeObject held;
-            if (m_pending.MakesItems() && KnownDeviceAddress(m_pending.Object(), held))
-                TellSecondAddress(held, sender, false);
+            if (request->MakesItems() && KnownDeviceAddress(request->Object(), held))
+                m_road.TellSecondAddress(held, sender, false);
             parent = {};
         }
     }
     if (stored && !parent && !elsewhere &&
         (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
-        parent = MakePendingOwnerItems(header, networkType, ip, mac);
+        parent = MakePendingOwnerItems(*request, header, networkType, ip, mac);
     switch (pdu->service_ack_choice)
     {
     case kAckReadProperty:
@@ -531,15 +463,17 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
         return;
     }
     std::string request;
-    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const PendingRequest* const stored =
+        StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const bool pending = stored != nullptr;
     if (pending)
     {
         // The identity check tells its own outcome.
-        if (m_pending.ChecksIdentity())
+        if (stored->ChecksIdentity())
             return;
-        request = m_pending.Object().ToString();
+        request = stored->Object().ToString();
         // A device that has no device object of its own instance is not that device.
-        const BACnetTreeObject& asked = m_pending.Object();
+        const BACnetTreeObject& asked = stored->Object();
         if (pdu->error != nullptr && pdu->error->IsValid() &&
             pdu->error->error_code.value == kErrorUnknownObject && asked.objectType == kDeviceObjectType &&
             asked.objectInstance == asked.deviceInstance)
@@ -549,9 +483,9 @@ void CQuarrowDlg::OnErrorPDU(const uint8_t* npdu, uint16_t length, Header* heade
     else if (pdu->error != nullptr && pdu->error->IsValid())
     {
         const char* late = ErrorCodeText(pdu->error->error_code.value);
-        if (TakeLateAnswer(pdu->original_invoke_id, kPDUError,
+        if (TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUError,
                            late != nullptr ? late : "error " + std::to_string(pdu->error->error_code.value),
-                           header, networkType, ip, mac))
+                           *header, networkType, ip, mac))
             return;
     }
     if (pdu->error == nullptr)
@@ -594,16 +528,18 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         return;
     }
     std::string request;
-    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const PendingRequest* const stored =
+        StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const bool pending = stored != nullptr;
     if (pending)
     {
         // The identity check tells its own outcome.
-        if (m_pending.ChecksIdentity())
+        if (stored->ChecksIdentity())
             return;
-        request = m_pending.Object().ToString();
+        request = stored->Object().ToString();
     }
     const std::string text = RejectReasonText(pdu->reject_reason);
-    if (!pending && TakeLateAnswer(pdu->original_invoke_id, kPDUReject, text, header, networkType, ip, mac))
+    if (!pending && TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUReject, text, *header, networkType, ip, mac))
         return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }
@@ -628,16 +564,18 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         return;
     }
     std::string request;
-    const bool pending = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const PendingRequest* const stored =
+        StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    const bool pending = stored != nullptr;
     if (pending)
     {
         // The identity check tells its own outcome.
-        if (m_pending.ChecksIdentity())
+        if (stored->ChecksIdentity())
             return;
-        request = m_pending.Object().ToString();
+        request = stored->Object().ToString();
     }
     const std::string text = AbortReasonText(pdu->abort_reason);
-    if (!pending && TakeLateAnswer(pdu->original_invoke_id, kPDUAbort, text, header, networkType, ip, mac))
+    if (!pending && TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUAbort, text, *header, networkType, ip, mac))
         return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }

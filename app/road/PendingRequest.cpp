@@ -4,9 +4,7 @@
 #include "app/road/Destination.h"
 #include "datalink/NetworkTypes.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 void PendingRequest::Set(uint8_t invokeId, const BACnetTreeObject* object)
 {
@@ -59,31 +57,8 @@ bool PendingRequest::StoreReply(uint8_t invokeId, const uint8_t* octets, uint16_
     return true;
 }
 
-void PendingRequest::GiveUp()
+PendingRequest::GivenUp PendingRequest::GiveUp()
 {
-    if (!m_armed)
-        return;
     m_armed = false;
-    if (m_givenUp.size() == kGivenUpKept)
-        m_givenUp.pop_front();
-    m_givenUp.push_back(GivenUp{m_invokeId, m_kind, m_object, m_written});
-}
-
-std::optional<PendingRequest::GivenUp> PendingRequest::TakeGivenUp(uint8_t invokeId, const Source& source)
-{
-    // The newest first: an invoke id is taken again only once no given-up request holds it.
-    for (auto request = m_givenUp.rbegin(); request != m_givenUp.rend(); ++request)
-        if (request->invokeId == invokeId && IsFrom(request->object, source))
-        {
-            GivenUp late = *request;
-            m_givenUp.erase(std::next(request).base());
-            return late;
-        }
-    return std::nullopt;
-}
-
-bool PendingRequest::IsGivenUpInvokeId(uint8_t invokeId) const
-{
-    return std::any_of(m_givenUp.begin(), m_givenUp.end(),
-                       [invokeId](const GivenUp& request) { return request.invokeId == invokeId; });
+    return GivenUp{m_invokeId, m_kind, m_object, m_written};
 }

@@ -1,11 +1,10 @@
-// PendingRequest: the one confirmed request the main window waits for, and the
-// reply the receive dispatch stores for it.
+// PendingRequest: one confirmed request the program waits for, and the reply the
+// receive dispatch stores for it (RequestRoad holds every one that is out).
 #pragma once
 
 #include "app/tree/TreeObject.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -33,8 +32,9 @@ class PendingRequest
         Write,
         Identity, // the check of which device is at an address
     };
-    // A request the program gave up on: kept so that an answer that comes after all
-    // is known as late, and neither stored nor taken for another request's answer.
+    // A request the program gave up on: kept (by RequestRoad) so that an answer that
+    // comes after all is known as late, and neither stored nor taken for another
+    // request's answer.
     struct GivenUp
     {
         uint8_t invokeId = 0;
@@ -42,8 +42,6 @@ class PendingRequest
         BACnetTreeObject object;
         std::string written; // the value text of a write
     };
-    // The given-up requests kept: more than can wait out an answer's way back.
-    static constexpr size_t kGivenUpKept = 32;
 
     PendingRequest()
     {
@@ -55,6 +53,7 @@ class PendingRequest
     // unless SetKind says otherwise.
     void Set(uint8_t invokeId, const BACnetTreeObject* object);
     bool IsInvokeID(uint8_t invokeId) const { return m_armed && invokeId == m_invokeId; }
+    bool IsArmed() const { return m_armed; }
     void SetKind(Kind kind, std::string written = {})
     {
         m_kind = kind;
@@ -63,14 +62,8 @@ class PendingRequest
     Kind GetKind() const { return m_kind; }
     const std::string& Written() const { return m_written; }
     // The program stopped waiting for the armed request: the slot is disarmed (no
-    // answer is stored any more) and the request kept among the given-up ones.
-    void GiveUp();
-    // The given-up request that an answer with that invoke id from that source
-    // answers, taken out of those kept; none when it answers none of them.
-    std::optional<GivenUp> TakeGivenUp(uint8_t invokeId, const Source& source);
-    // Whether a given-up request with that invoke id is kept: a new request takes
-    // another, so that the late answer cannot pass for its answer.
-    bool IsGivenUpInvokeId(uint8_t invokeId) const;
+    // answer is stored any more); what an answer after all is told against.
+    GivenUp GiveUp();
     // Whether an answer from that source can answer the request: a request sent to
     // one device is answered by that device alone (link, address, network and
     // remote station address; on BACnet/IP the IPv4 address and the UDP port); one
@@ -92,6 +85,7 @@ class PendingRequest
 
     uint8_t InvokeId() const { return m_invokeId; }
     BACnetTreeObject& Object() { return m_object; }
+    const BACnetTreeObject& Object() const { return m_object; }
     uint16_t ReplyLength() const { return m_replyLength; }
     const uint8_t* Reply() const { return m_reply; }
 
@@ -100,7 +94,6 @@ class PendingRequest
     bool m_armed = false;
     Kind m_kind = Kind::Read;
     std::string m_written;
-    std::deque<GivenUp> m_givenUp;
     bool m_makesItems = false;
     BACnetTreeObject m_object;
     uint16_t m_replyLength = 0;

@@ -70,7 +70,7 @@ void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count
         object->property = kPropertyObjectList;
         ReadProperty(false, object, true, true, 0);
         uint32_t elements = 0;
-        if (!ObjectListCount(m_pending.Reply(), m_pending.ReplyLength(), elements) || elements == 0)
+        if (!ObjectListCount(Pending().Reply(), Pending().ReplyLength(), elements) || elements == 0)
             return;
         ReadObjectListByIndex(object, elements, 1);
         PumpMessages(true);
@@ -86,7 +86,7 @@ void CQuarrowDlg::ReadObjectListByIndex(BACnetTreeObject* object, uint32_t count
             return;
         object->property = kPropertyObjectList;
         ReadProperty(false, object, true, true, i);
-        if (IsInvalidArrayIndex(m_pending.Reply(), m_pending.ReplyLength()))
+        if (IsInvalidArrayIndex(Pending().Reply(), Pending().ReplyLength()))
             return;
         PumpMessages(true);
     }

@@ -3,12 +3,15 @@
 #include "app/road/ReplyTexts.h"
 
 #include "app/tree/DeviceTree.h"
+#include "app/tree/TreeObject.h"
+#include "bacnetapi/BACnetEnumLookup.h"
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -172,4 +175,20 @@ bool ErrorReplyText(const uint8_t* npdu, uint16_t length, std::string& text)
         return false;
     text = AccessErrorText(pdu->error->error_class.value, pdu->error->error_code.value);
     return true;
+}
+
+std::string RequestStatusText(const char* call, const BACnetTreeObject& object)
+{
+    char typeName[100];
+    if (HCWBACnetAPI::BACnetObjectTypeToString(object.objectType, typeName, sizeof typeName) <= 0)
+        std::snprintf(typeName, sizeof typeName, "%d", object.objectType);
+    char propertyName[100];
+    if (object.property > UINT16_MAX ||
+        HCWBACnetAPI::BACnetPropertyIdentifierToString(static_cast<uint16_t>(object.property), propertyName,
+                                         sizeof propertyName) <= 0)
+        std::snprintf(propertyName, sizeof propertyName, "%u", object.property);
+    char status[400];
+    std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%u)]", call, typeName,
+                  object.objectInstance, propertyName, object.property);
+    return status;
 }

@@ -8,6 +8,7 @@ namespace HCWBACnetAPI
 {
 class BACnetAbstractSyntaxType;
 }
+class BACnetTreeObject;
 
 // "Error:NAME - description" of an error code; null for a code without a text
 // (33, and every code above 50).
@@ -28,3 +29,7 @@ bool ReadPropertyReplyText(const uint8_t* npdu, uint16_t length, std::string& te
 // "Error (class, code)" of a stored Error answer (an NPDU), as the tree shows a
 // property's access error; false when the octets are no Error answer.
 bool ErrorReplyText(const uint8_t* npdu, uint16_t length, std::string& text);
+
+// "CALL() TYPE:INSTANCE, property_identifier=[PROPERTY (NUMBER)]" of a request's
+// status line; numbers stand where the names are unknown.
+std::string RequestStatusText(const char* call, const BACnetTreeObject& object);

@@ -1,572 +1,450 @@
-// The request road: one confirmed ReadProperty or ReadPropertyMultiple at a time,
-// sent from the user-interface thread, then waited for while the links are polled
-// and the window's messages pumped, with the fall-backs a device's answer asks for.
-#include "app/QuarrowDlg.h"
-#include "app/Resource.h"
-#include "app/dialogs/ReadPropertyDlg.h"
-#include "app/notes/Channels.h"
-#include "app/notes/ERRMessageDlg.h"
-#include "app/notes/FYIMessages.h"
-#include "app/road/Destination.h"
-#include "app/tree/TreeText.h"
-#include "bacnetapi/BACnetEnumLookup.h"
-#include "bacnetapi/BACnetPropertyIds.h"
-#include "platform/ui/Context.h"
-#include "settings/AppSettings.h"
+// RequestRoad: the records of the requests out, their invoke ids, giving up and late
+// answers, and the identity check every door goes through.
+#include "app/road/RequestRoad.h"
 
-#include <array>
-#include <cstdio>
+#include "app/road/Destination.h"
+#include "app/road/DeviceAddress.h"
+#include "app/road/ReplyTexts.h"
+#include "app/tree/DeviceTree.h"
+#include "app/tree/TreeText.h"
+#include "bacnetapi/BACnetReadProperty.h"
+#include "bacnetapi/CBACnetAPI.h"
+#include "datalink/NetworkTypes.h"
+#include "platform/ui/TreeControl.h"
+#include "settings/AppSettings.h"
+#include "settings/DebugLog.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace HCWBACnetAPI;
 
 namespace
 {
 
-constexpr uint8_t kAbortSegmentationNotSupported = 4;
-constexpr uint8_t kRejectUnrecognizedService = 9;
+constexpr uint32_t kPropertyObjectIdentifier = 75;
 
-bool IsPropertyList(uint32_t property)
+const char* PDUTypeName(uint8_t type)
 {
-    return property == kPropertyAll || property == kPropertyRequired || property == kPropertyOptional;
+    switch (type)
+    {
+    case kPDUSimpleAck:
+        return "SimpleACK";
+    case kPDUComplexAck:
+        return "ComplexACK";
+    case kPDUError:
+        return "Error";
+    case kPDUReject:
+        return "Reject";
+    case kPDUAbort:
+        return "Abort";
+    default:
+        return "answer";
+    }
 }
 
-// The record as the Read Property dialog shows it.
-void FillDialog(CReadPropertyDlg& dlg, const BACnetTreeObject& object, bool useReadPropertyMultiple)
+// Whether two sender records name one sender: the same link, network, link address
+// and remote station, octet for octet.
+bool IsSameSender(const BACnetTreeObject& a, const BACnetTreeObject& b)
 {
-    if (object.ip != nullptr)
-        std::memcpy(dlg.ipAddress.data(), object.ipAddress, 4);
-    else
-        dlg.ipAddress = {255, 255, 255, 255};
-    dlg.macText[0] = '\0';
-    if (object.networkType == 1)
-    {
-        if (object.mac != nullptr)
-            std::snprintf(dlg.macText, sizeof dlg.macText, "%02X:%02X:%02X:%02X:%02X:%02X", object.mac[0],
-                          object.mac[1], object.mac[2], object.mac[3], object.mac[4], object.mac[5]);
-        else
-            std::snprintf(dlg.macText, sizeof dlg.macText, "FF:FF:FF:FF:FF:FF");
-    }
-    else if (object.networkType == 3)
-    {
-        std::snprintf(dlg.macText, sizeof dlg.macText, "%02X", object.mac != nullptr ? object.mac[0] : 0xFF);
-    }
-    dlg.useReadPropertyMultiple = useReadPropertyMultiple && object.useRPM ? 1 : 0;
-    dlg.network = object.network;
-    dlg.deviceInstance = object.deviceInstance;
-    dlg.objectType = object.objectType;
-    dlg.objectInstance = object.objectInstance;
-    dlg.networkType = object.networkType;
-    dlg.propertyId = object.property;
+    return a.networkType == b.networkType && a.network == b.network &&
+           (a.ip == nullptr) == (b.ip == nullptr) && (a.mac == nullptr) == (b.mac == nullptr) &&
+           a.sadrLength == b.sadrLength && std::memcmp(a.ipAddress, b.ipAddress, sizeof a.ipAddress) == 0 &&
+           std::memcmp(a.macAddress, b.macAddress, sizeof a.macAddress) == 0 &&
+           std::memcmp(a.sadr, b.sadr, sizeof a.sadr) == 0;
 }
 
-// The dialog's record back into the tree object; the addresses only where the
-// chosen link uses them (none: broadcast on that link).
-void TakeDialog(const CReadPropertyDlg& dlg, BACnetTreeObject& object)
+// What one identity read of instance `asked` brought, as the error tells it.
+std::string IdentityAnswerText(const IdentityAnswer& answer, uint32_t asked, uint32_t device)
 {
-    object.network = static_cast<uint16_t>(dlg.network);
-    object.deviceInstance = dlg.deviceInstance;
-    object.objectInstance = dlg.objectInstance;
-    object.objectType = static_cast<uint16_t>(dlg.objectType);
-    object.networkType = dlg.networkType;
-    object.property = dlg.propertyId;
-    static constexpr std::array<uint8_t, 4> kNoAddress{255, 255, 255, 255};
-    // The dialog shows no port: the item's port stays with its address, and an
-    // address typed anew is at the settings' port.
-    const bool sameAddress =
-        object.ip != nullptr && std::memcmp(object.ipAddress, dlg.ipAddress.data(), 4) == 0;
-    if (!sameAddress)
-        object.SetIPPort(0);
-    object.ip = nullptr;
-    if (dlg.networkType == 0 && dlg.ipAddress != kNoAddress)
+    switch (answer.kind)
     {
-        std::memcpy(object.ipAddress, dlg.ipAddress.data(), 4);
-        object.ip = object.ipAddress;
+    case IdentityAnswer::NoAnswer:
+        return answer.notSent.empty() ? "got no answer" : "could not be sent: " + answer.notSent;
+    case IdentityAnswer::Refused:
+        return "was refused";
+    case IdentityAnswer::NotAnIdentifier:
+        return "was answered with a value that is not a device identifier";
+    case IdentityAnswer::Device:
+        break;
     }
-    object.mac = nullptr;
-    unsigned m[6];
-    char rest;
-    if (dlg.networkType == 1 && std::sscanf(dlg.macText, "%2X:%2X:%2X:%2X:%2X:%2X%c", &m[0], &m[1], &m[2],
-                                            &m[3], &m[4], &m[5], &rest) == 6)
-    {
-        for (int i = 0; i < 6; ++i)
-            object.macAddress[i] = static_cast<uint8_t>(m[i]);
-        object.mac = object.macAddress;
-    }
-    else if (dlg.networkType == 3 && std::sscanf(dlg.macText, "%2X%c", &m[0], &rest) == 1)
-    {
-        object.macAddress[0] = static_cast<uint8_t>(m[0]);
-        object.mac = object.macAddress;
-    }
+    if (answer.instance == asked && asked != device)
+        return "was answered with the instance it asked for, which names no device there: the device there "
+               "echoes the instance it is asked for";
+    return "was answered by device " + std::to_string(answer.instance);
+}
+
+// A device's record as the error list heads an entry about the device itself.
+std::string DeviceHeading(const BACnetTreeObject& record)
+{
+    std::string text = record.ToString();
+    const size_t property = text.find("Property:");
+    if (property != std::string::npos)
+        text.erase(property, text.find('\n', property) - property + 1);
+    return text;
 }
 
 } // namespace
 
-void CQuarrowDlg::SetItemNote(ui::TreeItem item, unsigned number, bool shown)
+RequestRoad::RequestRoad(DeviceAddressBook& book, CBACnetAPI& api, Host& host)
+    : m_book(book), m_api(api), m_host(host)
 {
-    // A record without the item (a device not in the tree) leaves no note at the
-    // top level, where it would name no device.
-    if (!item)
+    m_records.try_emplace(kForeground);
+}
+
+RequestRoad::Slot* RequestRoad::Find(Handle handle)
+{
+    const auto slot = m_records.find(handle);
+    return slot != m_records.end() ? &slot->second : nullptr;
+}
+
+const RequestRoad::Slot* RequestRoad::Find(Handle handle) const
+{
+    const auto slot = m_records.find(handle);
+    return slot != m_records.end() ? &slot->second : nullptr;
+}
+
+uint8_t RequestRoad::FreeInvokeId() const
+{
+    // An invoke id a request out or a given-up one still holds is passed over, so
+    // that no answer can pass for another request's.
+    const auto held = [this](uint8_t id)
+    {
+        return std::any_of(m_givenUp.begin(), m_givenUp.end(),
+                           [id](const PendingRequest::GivenUp& request) { return request.invokeId == id; }) ||
+               std::any_of(m_records.begin(), m_records.end(),
+                           [id](const auto& slot) { return slot.second.request.IsInvokeID(id); });
+    };
+    uint8_t invokeId = m_api.GetInvokeID();
+    for (int tried = 0; tried < 256 && held(invokeId); ++tried)
+        ++invokeId;
+    return invokeId;
+}
+
+RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+{
+    Handle handle = m_next++;
+    if (m_next <= kForeground)
+        m_next = kForeground + 1;
+    while (m_records.contains(handle))
+        handle = m_next++;
+    m_records.try_emplace(handle);
+    Arm(handle, to, kind, std::move(written));
+    return handle;
+}
+
+void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+{
+    Slot& slot = m_records[handle];
+    // The slot's own armed request is replaced, so its id does not count as held.
+    slot.request.GiveUp();
+    const uint8_t invokeId = FreeInvokeId();
+    m_api.SetInvokeID(invokeId);
+    slot.request.Set(invokeId, &to);
+    slot.request.SetKind(kind, std::move(written));
+    slot.sent.clear();
+}
+
+bool RequestRoad::Send(Handle handle, const uint8_t* octets, uint16_t length)
+{
+    const Slot* slot = Find(handle);
+    return slot != nullptr && Send(handle, slot->request.Object(), octets, length);
+}
+
+bool RequestRoad::Send(Handle handle, const BACnetTreeObject& to, const uint8_t* octets, uint16_t length)
+{
+    Slot* slot = Find(handle);
+    if (slot == nullptr)
+        return false;
+    slot->sentTo = to;
+    slot->sent.assign(octets, octets + length);
+    if (m_host.Send(to, octets, length))
+        return true;
+    // Not sent: nothing is left on a link to go out later, nothing is waited for.
+    m_host.Withdraw(to, octets, length);
+    m_notSent = m_host.LastSendError();
+    slot->request.GiveUp();
+    return false;
+}
+
+bool RequestRoad::Done(Handle handle) const
+{
+    const Slot* slot = Find(handle);
+    return slot != nullptr && slot->request.ReplyLength() > 0;
+}
+
+bool RequestRoad::WaitFor(Handle handle, uint16_t seconds)
+{
+    return m_host.WaitUntil(seconds, [this, handle] { return Done(handle); });
+}
+
+PendingRequest& RequestRoad::Record(Handle handle)
+{
+    Slot* slot = Find(handle);
+    return slot != nullptr ? slot->request : m_records[kForeground].request;
+}
+
+void RequestRoad::GiveUp(Handle handle)
+{
+    Slot* slot = Find(handle);
+    if (slot == nullptr || !slot->request.IsArmed())
         return;
-    if (shown)
-        theFYIMessages.AddFYITreeItem(m_tree, item, number);
-    else
-        theFYIMessages.RemoveFYITreeItem(m_tree, item, number, 0);
+    const BACnetTreeObject& to = slot->request.Object();
+    // A frame still waiting on a link (for the MS/TP token) never goes out.
+    if (!slot->sent.empty())
+        m_host.Withdraw(slot->sentTo, slot->sent.data(), static_cast<uint16_t>(slot->sent.size()));
+    if (m_givenUp.size() == kGivenUpKept)
+        m_givenUp.pop_front();
+    m_givenUp.push_back(slot->request.GiveUp());
+    if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(to))
+        m_book.Forget(*at, to.deviceInstance);
 }
 
-bool CQuarrowDlg::CheckReady()
+void RequestRoad::Finish(Handle handle)
 {
-    if (!theSettings.bEnabledBACnetIP && !theSettings.bEnabledBACnetEth && !theSettings.bEnabledBACnetMSTP)
-    {
-        // A link that failed to open is not "not enabled": the error list that
-        // holds its reason comes to the front instead.
-        if (NoLinkChosen())
-            theFYIMessages.ShowFYI(kFyiNoLink, true, ui::MB_ICONWARNING);
-        else
-            m_errorList->ShowWindow(true);
-        return false;
-    }
-    // A command dispatched from a pump inside the poll could never see its
-    // answer: its wait cannot poll. It is refused like any command while busy.
-    if (m_busy || g_bPolling)
-    {
-        theFYIMessages.ShowFYI(kFyiBusy, true, ui::MB_ICONWARNING);
-        return false;
-    }
-    return true;
+    if (handle != kForeground)
+        m_records.erase(handle);
 }
 
-void CQuarrowDlg::OnAdvancedReadProperty()
+PendingRequest* RequestRoad::Store(uint8_t invokeId, const uint8_t* octets, uint16_t length,
+                                   const PendingRequest::Source& source)
 {
-    BACnetTreeObject object;
-    const bool described = object.TreeItemToObject(m_tree, m_tree->GetSelectedItem());
-    if (described && NamesNoProperty(object))
-    {
-        StatusMessage("%s", kNoPropertyText);
+    for (auto& [handle, slot] : m_records)
+        if (slot.request.StoreReply(invokeId, octets, length, source))
+            return &slot.request;
+    return nullptr;
+}
+
+std::optional<PendingRequest::GivenUp> RequestRoad::TakeLate(uint8_t invokeId, const PendingRequest::Source& source)
+{
+    // The newest first: an invoke id is taken again only once no given-up request holds it.
+    for (auto request = m_givenUp.rbegin(); request != m_givenUp.rend(); ++request)
+        if (request->invokeId == invokeId && PendingRequest::IsFrom(request->object, source))
+        {
+            PendingRequest::GivenUp late = *request;
+            m_givenUp.erase(std::next(request).base());
+            return late;
+        }
+    return std::nullopt;
+}
+
+void RequestRoad::TellLate(const PendingRequest::GivenUp& request, uint8_t pduType, const std::string& what)
+{
+    const BACnetTreeObject& object = request.object;
+    const bool write = request.kind == PendingRequest::Kind::Write;
+    const char* call = write ? "WriteProperty" : "ReadProperty";
+    WriteDebugLog("FYI. Late answer not placed: %s invoke_id=[%d] from %s to %s, a request the program had "
+                  "given up on",
+                  PDUTypeName(pduType), static_cast<int>(request.invokeId), DeviceAddressText(object).c_str(),
+                  RequestStatusText(call, object).c_str());
+    // A slow answer to a read or to the identity check says nothing the operator must act on.
+    if (request.kind == PendingRequest::Kind::Identity || pduType == kPDUComplexAck ||
+        (pduType == kPDUSimpleAck && !write))
         return;
-    }
-    ReadProperty(false, described ? &object : nullptr, false, false, 0);
+    const std::string device = "device " + std::to_string(object.deviceInstance);
+    const std::string property = PropertyItemName(object.property);
+    const std::string asked = write ? "the write of " + request.written + " to " + property
+                                    : "the read of " + property;
+    const std::string told = pduType == kPDUSimpleAck
+                                 ? device + " acknowledged " + asked +
+                                       " after the program had given up: read it back before writing again"
+                                 : device + " answered " + asked + " with " + PDUTypeName(pduType) + " (" +
+                                       what + ") after the program had given up";
+    m_host.Tell("Late answer", object.ToString() + told + ".");
 }
 
-void CQuarrowDlg::RetargetRecord(BACnetTreeObject& object)
+std::optional<bool> RequestRoad::AsksFirst(Door door, const BACnetTreeObject& to) const
 {
-    // The operator may have named another device, object or property than the
-    // selected item: the record's kind, items and remote address follow what it
-    // names now, found again by its keys.
-    const bool deviceObject =
-        object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
-    object.type = deviceObject ? ItemDeviceProperty : ItemObjectProperty;
-    object.networkItem = object.deviceItem = object.objectItem = object.propertyItem = {};
-    object.sadrLength = 0;
-    std::memset(object.sadr, 0, sizeof object.sadr);
-    object.FindTreeItem(m_tree);
-    const bool noMultiple = m_tree->IsValid(object.deviceItem) &&
-                            FindChildFyiNote(*m_tree, object.deviceItem, kFyiNoReadPropertyMultiple);
-    object.useRPM = theSettings.bEnableReadPropertyMultipleGlobal && !noMultiple ? 1 : 0;
+    const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(to);
+    if (!at)
+        return std::nullopt;
+    return m_book.NeedsCheck(*at, to.deviceInstance, door == Door::Write);
 }
 
-bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* object, bool automatic,
-                               bool hasArrayIndex, uint32_t arrayIndex)
+IdentityAnswer RequestRoad::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
 {
-    // An automatic read (discovery, refresh, reading piece by piece) sends nothing
-    // once the exit command has begun.
-    if (automatic && (object == nullptr || g_bShuttingDown))
-        return false;
-    // Only the operator's own read may go to every device; an automatic one would
-    // take whichever device answers first for the one it names.
-    if (automatic && IsBroadcastDestination(*object))
-    {
-        SetStatus(RequestStatusText("ReadProperty", *object) + ": " + kAddressUnknownText, 1);
-        return false;
-    }
-    if (automatic && SkipSilentDevice(*object, 1))
-        return false;
-    BACnetTreeObject fresh;
-    if (!automatic)
-    {
-        if (!CheckReady())
-            return false;
-        CReadPropertyDlg dlg(GetContext());
-        if (object != nullptr)
-            FillDialog(dlg, *object, useReadPropertyMultiple);
-        else
-            object = &fresh;
-        if (dlg.DoModal() != ui::IDOK)
-            return false;
-        useReadPropertyMultiple = dlg.useReadPropertyMultiple != 0;
-        TakeDialog(dlg, *object);
-        RetargetRecord(*object);
-    }
-
-    if (useReadPropertyMultiple && !object->useRPM)
-    {
-        if (!automatic)
-        {
-            theFYIMessages.ShowFYI(kFyiNoReadPropertyMultiple, true, ui::MB_ICONWARNING);
-            return false;
-        }
-        if (object->property == kPropertyObjectList)
-        {
-            if (!theSettings.bEnableReadObjectIndex)
-                return false;
-            ReadObjectListByIndex(object, 0, 0);
-            return true;
-        }
-        if (IsPropertyList(object->property))
-        {
-            object->property = kPropertyRequired;
-            return ReadPropertiesFromProfile(object, true);
-        }
-        return false;
-    }
-
-    const char* multiple = useReadPropertyMultiple ? "Multiple" : "";
-    const BACnetPrimitiveObjectIdentifier identifier(object->objectType, object->objectInstance);
-    if (!identifier.IsValid())
-    {
-        MessageAndLog(ui::MB_OK,
-                      "Err #30 - Could not create the ReadProperty%s messsage from the parameters provided",
-                      multiple);
-        return false;
-    }
-    // The operator's device is found or confirmed at its address; a device at an
-    // address it was not heard at in this run (one from a file) is confirmed there
-    // before the first automatic request to it.
-    if (!automatic ? !FindDeviceAddress(*object) : !ConfirmDeviceAddress(*object, true))
-        return false;
-
-    SetStatus(RequestStatusText(useReadPropertyMultiple ? "ReadPropertyMultiple" : "ReadProperty", *object) +
-                  ", PropertyArrayIndex=" + std::to_string(arrayIndex),
-              3);
-
-    ArmRequest(*object, PendingRequest::Kind::Read);
-    m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(object->networkType, theSettings.bEnabledBACnetMSTP != 0));
-    m_pending.SetMakesItems(!automatic);
-    uint8_t request[PendingRequest::kMaxReply];
-    const uint8_t sadrLength = static_cast<uint8_t>(object->sadrLength);
-    uint16_t length = 0;
-    if (useReadPropertyMultiple)
-        length = m_api.ReadPropertyMultiple(request, sizeof request, object->network, object->sadr,
-                                            sadrLength, &identifier, object->property);
-    else
-        length = m_api.ReadProperty(request, sizeof request, object->network, object->sadr, sadrLength,
-                                    &identifier, object->property, hasArrayIndex, arrayIndex);
+    // The wildcard instance is outside what an identifier can be set to: it is
+    // written into one made valid.
+    BACnetPrimitiveObjectIdentifier identifier(kDeviceObjectType, 0);
+    identifier.instance = instance;
+    BACnetTreeObject asked = at;
+    asked.objectType = kDeviceObjectType;
+    asked.objectInstance = instance;
+    asked.property = kPropertyObjectIdentifier;
+    const Handle handle = Start(asked, PendingRequest::Kind::Identity);
+    m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(at.networkType, theSettings.bEnabledBACnetMSTP != 0));
+    uint8_t request[64];
+    const uint16_t length =
+        m_api.ReadProperty(request, sizeof request, at.network, at.sadr, static_cast<uint8_t>(at.sadrLength),
+                           &identifier, kPropertyObjectIdentifier, false, 0);
+    IdentityAnswer answer;
     if (length == 0)
     {
-        MessageAndLog(ui::MB_OK,
-                      "Err #29 - Could not create the ReadProperty%s messsage from the parameters provided",
-                      multiple);
-        return false;
+        Finish(handle);
+        return answer;
     }
-
-    const bool wasBusy = m_busy;
-    SetBusy(true);
-    if (!SendAndWait(request, length, *object, wasBusy))
-        return false;
-
-    // The items the values went under, found again where the tree changed meanwhile.
-    PendingOwnerItem();
-    object->networkItem = m_pending.Object().networkItem;
-    object->deviceItem = m_pending.Object().deviceItem;
-    object->objectItem = m_pending.Object().objectItem;
-    object->propertyItem = m_pending.Object().propertyItem;
-
+    m_host.Status(RequestStatusText("ReadProperty", asked) + " to " + DeviceAddressText(at));
+    if (!Send(handle, request, length))
+    {
+        answer.notSent = m_notSent;
+        Finish(handle);
+        return answer;
+    }
+    if (!WaitFor(handle, m_host.RequestTimeout()))
+    {
+        // Given up: the read never goes out afterwards, and an answer after all is late.
+        GiveUp(handle);
+        Finish(handle);
+        return answer;
+    }
+    answer.kind = IdentityAnswer::Refused;
+    const PendingRequest& record = Record(handle);
     CBACnetAPIResponce reply;
-    reply.Decode(m_pending.Reply(), m_pending.ReplyLength());
-    if (!reply.IsValid())
+    reply.Decode(record.Reply(), record.ReplyLength());
+    Finish(handle);
+    CBACnetComplexAckPDU* ack = reply.IsValid() ? reply.GetPDUComplexAck() : nullptr;
+    if (ack == nullptr)
+        return answer;
+    answer.kind = IdentityAnswer::NotAnIdentifier;
+    auto* read = dynamic_cast<BACnetReadPropertyAck*>(ack->service_ack);
+    BACnetPrimitiveObjectIdentifier* named =
+        read != nullptr ? read->propertyValue.GetPrimitiveObjectIdentifier(0) : nullptr;
+    if (named != nullptr && named->objectType == kDeviceObjectType && named->instance <= kAnyDeviceInstance)
     {
-        ShowUndecodableReply(*object);
-        return false;
+        answer.kind = IdentityAnswer::Device;
+        answer.instance = named->instance;
     }
-    switch (reply.GetPDUType())
-    {
-    case kPDUComplexAck:
-        // The rest of a device read after an abort does not take back its note: the
-        // device still cannot answer all its properties at once.
-        if (IsPropertyList(object->property) && !m_readingRestOfDevice)
-        {
-            SetItemNote(object->deviceItem, kFyiRequiredProperties, false);
-            SetItemNote(object->deviceItem, kFyiNoReadPropertyMultiple, false);
-        }
-        PumpMessages(true);
-        return true;
-    case kPDUAbort:
-    {
-        CBACnetAbortPDU* abort = reply.GetPDUAbort();
-        if (abort == nullptr || !abort->IsValid())
-        {
-            ShowUndecodableReply(*object);
-            return false;
-        }
-        if (abort->abort_reason != kAbortSegmentationNotSupported ||
-            (object->property != kPropertyObjectList && !IsPropertyList(object->property)))
-            return false;
-        return FallBackAfterAbort(*object, hasArrayIndex);
-    }
-    case kPDUReject:
-    {
-        // A device that does not know ReadPropertyMultiple at all is read as one
-        // marked so: piece by piece with ReadProperty, never left unread.
-        CBACnetRejectPDU* reject = reply.GetPDUReject();
-        if (!automatic || !useReadPropertyMultiple || reject == nullptr || !reject->IsValid() ||
-            reject->reject_reason != kRejectUnrecognizedService || !m_tree->IsValid(object->deviceItem))
-            return false;
-        SetItemNote(object->deviceItem, kFyiNoReadPropertyMultiple, true);
-        object->useRPM = 0;
-        return ReadProperty(true, object, true, hasArrayIndex, arrayIndex);
-    }
-    default:
-        return false;
-    }
+    return answer;
 }
 
-bool CQuarrowDlg::FallBackAfterAbort(BACnetTreeObject& object, bool hasArrayIndex)
+RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& to)
 {
-    const bool device = object.objectType == kDeviceObjectType;
-    if (device && object.property == kPropertyObjectList)
+    Reach reach;
+    const std::optional<bool> asks = AsksFirst(door, to);
+    if (!asks)
+        return reach;
+    if (!*asks)
     {
-        // An element of the list that is itself too long to answer ends here:
-        // reading by index again would only repeat the same request.
-        if (hasArrayIndex)
-            return false;
-        if (theSettings.bEnableReadObjectIndex)
+        reach.go = true;
+        return reach;
+    }
+    const DeviceAddressBook::Address at = *DeviceAddressBook::Of(to);
+    const uint32_t instance = to.deviceInstance;
+    reach.asked = true;
+
+    // The device object's identifier, read at that address for the device's own
+    // instance and for the wildcard instance, names the device there (a silent
+    // address is not asked twice; a device that refused or ignored the wildcard is
+    // not asked it again while the book holds it). Where the wildcard brought no
+    // name, the instance beside the device's own is read as well: a device there that
+    // names it is one that echoes what it is asked for. Where no read brought a
+    // device's name, the Who-Is for its one instance, sent to that address alone, is
+    // the last try: an I-Am for it from there confirms it.
+    const IdentityAnswer own = AskIdentity(to, instance);
+    reach.tried = "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance, instance);
+    IdentityAnswer any;
+    IdentityAnswer next;
+    if (own.kind != IdentityAnswer::NoAnswer && !m_host.ShuttingDown())
+    {
+        if (m_book.RefusesWildcard(at, instance))
+            any.kind = IdentityAnswer::Refused;
+        else
         {
-            SetItemNote(object.deviceItem, kFyiObjectIndexDisabled, false);
-            SetItemNote(object.deviceItem, kFyiObjectIndex, true);
-            ReadObjectListByIndex(&object, 0, 0);
+            any = AskIdentity(to, kAnyDeviceInstance);
+            reach.tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
+                           " (any device) " + IdentityAnswerText(any, kAnyDeviceInstance, instance);
+        }
+        if (own.kind == IdentityAnswer::Device && own.instance == instance && any.kind != IdentityAnswer::Device &&
+            !m_host.ShuttingDown())
+        {
+            const uint32_t probe = DeviceAddressBook::EchoProbe(instance);
+            next = AskIdentity(to, probe);
+            reach.tried += "; one of the object_identifier of device " + std::to_string(probe) + " " +
+                           IdentityAnswerText(next, probe, instance);
+        }
+    }
+    reach.tried += ".";
+    reach.notSent = !own.notSent.empty();
+    DeviceAddressBook::Verdict verdict = m_book.Weigh(at, instance, own, any, next);
+    reach.silent = verdict.silent;
+    // A read that could not be sent leaves no Who-Is to send there either.
+    if (!verdict.named && own.notSent.empty() && !m_host.ShuttingDown())
+    {
+        m_book.AwaitIAm(at, instance);
+        std::vector<uint8_t> whoIs;
+        m_host.WhoIs(to, whoIs);
+        reach.byIAm = m_host.WaitUntil(m_host.RequestTimeout(), [this] { return m_book.AwaitedIAmHeard(); });
+        m_book.StopAwaiting();
+        if (reach.byIAm)
+        {
+            m_book.Confirmed(at, instance);
+            verdict.confirmed = true;
+            reach.silent = false;
         }
         else
         {
-            SetItemNote(object.deviceItem, kFyiObjectIndexDisabled, true);
-            SetItemNote(object.deviceItem, kFyiObjectIndex, false);
+            // Given up: the Who-Is never goes out afterwards.
+            m_host.Withdraw(to, whoIs.data(), static_cast<uint16_t>(whoIs.size()));
+            reach.tried += " No I-Am came from there after a Who-Is for its instance sent there.";
         }
-        return true;
     }
-    if (device && m_readingRestOfDevice && object.property == kPropertyOptional)
-    {
-        // The rest does not fit in one answer either: one request per property.
-        ReadPropertiesFromProfile(&object, true);
-        return true;
-    }
-    if (device)
-    {
-        const bool all = object.property == kPropertyAll;
-        SetItemNote(object.deviceItem, kFyiRequiredProperties, true);
-        object.property = kPropertyRequired;
-        ReadPropertiesFromProfile(&object, true);
-        // A device is read whole: after its required properties the rest of them,
-        // the optional ones as a group, which its answer holds only where it has them.
-        if (all && !g_bShuttingDown)
-        {
-            object.property = kPropertyOptional;
-            m_readingRestOfDevice = true;
-            ReadProperty(true, &object, true, false, 0);
-            m_readingRestOfDevice = false;
-        }
-        return true;
-    }
-    SetItemNote(object.objectItem, kFyiRequiredProperties, true);
-    object.property = kPropertyRequired;
-    return ReadPropertiesFromProfile(&object, true);
+    reach.go = verdict.confirmed;
+    return reach;
 }
 
-std::string CQuarrowDlg::RequestStatusText(const char* call, const BACnetTreeObject& object)
+void RequestRoad::ForgetLink(int link)
 {
-    char typeName[100];
-    if (BACnetObjectTypeToString(object.objectType, typeName, sizeof typeName) <= 0)
-        std::snprintf(typeName, sizeof typeName, "%d", object.objectType);
-    char propertyName[100];
-    if (object.property > UINT16_MAX ||
-        BACnetPropertyIdentifierToString(static_cast<uint16_t>(object.property), propertyName,
-                                         sizeof propertyName) <= 0)
-        std::snprintf(propertyName, sizeof propertyName, "%u", object.property);
-    char status[400];
-    std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%u)]", call, typeName,
-                  object.objectInstance, propertyName, object.property);
-    return status;
+    m_book.ForgetLink(link);
 }
 
-bool CQuarrowDlg::SendAndWait(const uint8_t* request, uint16_t length, const BACnetTreeObject& object,
-                              bool wasBusy)
+bool RequestRoad::HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked,
+                                const BACnetTreeObject& sender)
 {
-    if (!m_drivers.Send(request, length, object.mac, object.ip, static_cast<NetworkType>(object.networkType),
-                        object.ip != nullptr ? RequestPort(object) : 0))
-    {
-        // Not sent: told at once with the system's reason, nothing waited for; the
-        // link stays open for the next request.
-        m_drivers.Withdraw(request, length, object.mac, static_cast<NetworkType>(object.networkType));
-        ShowRequestError(true, false, "Request not sent",
-                         object.ToString() + "The request for the above property was not sent: " +
-                             m_drivers.LastSendError() + ".");
-        SetBusy(wasBusy);
-        return false;
-    }
-    const bool answered = WaitForResponse(theSettings.requestTimeout);
-    if (m_silentNow->InRun())
-    {
-        const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-        if (answered)
-            m_silentNow->Answered(device);
-        else
-            m_silentNow->TimedOut(device);
-    }
-    if (!answered)
-    {
-        const bool write = m_pending.GetKind() == PendingRequest::Kind::Write;
-        const std::string written = m_pending.Written();
-        GiveUpRequest(request, length, object);
-        ShowRequestError(true, true, "Request timed out",
-                         object.ToString() +
-                             (write
-                                  ? "The write of " + written +
-                                        " to the above property has timed out: the device may still carry it "
-                                        "out. Read the property back before writing again."
-                                  : std::string("The request for the above property has timed out, Please "
-                                                "try again.")));
-        SetBusy(wasBusy);
-        return false;
-    }
-    SetBusy(wasBusy);
-    return true;
+    // The device item the request names is the device of its keys: while the tree's
+    // device addresses have not changed since the last answer of that item from that
+    // sender, its verdict holds; else the item's address alone is read.
+    const uint64_t changes = DeviceAddressChanges(tree);
+    SenderCheck& last = m_lastSenderCheck;
+    if (last.valid && last.addressChanges == changes && last.port == theSettings.bacnet_port &&
+        last.device == asked.deviceItem && IsSameSender(last.sender, sender))
+        return last.elsewhere;
+    BACnetTreeObject held = asked;
+    held.ReadDeviceAddress(&tree, asked.deviceItem);
+    last.valid = true;
+    last.addressChanges = changes;
+    last.port = theSettings.bacnet_port;
+    last.device = asked.deviceItem;
+    last.sender = sender;
+    last.elsewhere = !IsBroadcastDestination(held) && !IsAtAddressOf(sender, held);
+    return last.elsewhere;
 }
 
-void CQuarrowDlg::ArmRequest(const BACnetTreeObject& object, PendingRequest::Kind kind, std::string written)
+bool RequestRoad::TellOnce(const std::string& what)
 {
-    // An invoke id a given-up request still holds is passed over, so that request's
-    // late answer cannot pass for this one's.
-    uint8_t invokeId = m_api.GetInvokeID();
-    for (int tried = 0; tried < 256 && m_pending.IsGivenUpInvokeId(invokeId); ++tried)
-        ++invokeId;
-    m_api.SetInvokeID(invokeId);
-    m_pending.Set(invokeId, &object);
-    m_pending.SetKind(kind, std::move(written));
+    return m_book.TellOnce(what, m_host.ErrorListClears());
 }
 
-void CQuarrowDlg::GiveUpRequest(const uint8_t* octets, uint16_t length, const BACnetTreeObject& object)
+void RequestRoad::TellSecondAddress(const BACnetTreeObject& held, const BACnetTreeObject& heard, bool iAm)
 {
-    // A frame still waiting on a link (for the MS/TP token) never goes out, and an
-    // answer that comes after all is known as late.
-    m_drivers.Withdraw(octets, length, object.mac, static_cast<NetworkType>(object.networkType));
-    m_pending.GiveUp();
-    if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(object))
-        m_book.Forget(*at, object.deviceInstance);
-}
-
-bool CQuarrowDlg::SkipSilentDevice(const BACnetTreeObject& object, uint64_t reads)
-{
-    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-    if (!m_silentNow->InRun() || !m_silentNow->IsCutOff(device))
-        return false;
-    m_silentNow->Skip(device, reads);
-    return true;
-}
-
-void CQuarrowDlg::ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after)
-{
-    BACnetTreeObject network;
-    network.type = ItemNetwork;
-    network.networkType = device.networkType;
-    network.network = device.network;
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "Device Address:\t%u\nThe device did not answer %u requests in a row: ", device.instance,
-                  SilentDevices::kTimeoutsInARow);
-    ShowError("Device not answering", network.ToString() + text + after);
-}
-
-CQuarrowDlg::ReadRun::ReadRun(CQuarrowDlg& main, SilentDevices& record)
-    : m_main(main), m_quiet(main), m_record(record), m_before(main.m_silentNow)
-{
-    m_record.Begin();
-    m_main.m_silentNow = &m_record;
-}
-
-CQuarrowDlg::ReadRun::~ReadRun()
-{
-    m_main.m_silentNow = m_before;
-    if (!m_record.End())
+    // Told once for each pair of addresses, so a device that keeps announcing itself,
+    // or two devices with one instance that take turns, leave one entry.
+    const std::string before = DeviceAddressText(held);
+    const std::string now = DeviceAddressText(heard);
+    const std::string pair = std::to_string(held.networkType) + "/" + std::to_string(held.network) + "/" +
+                             std::to_string(held.deviceInstance) + "/" + std::min(before, now) + "/" +
+                             std::max(before, now);
+    if (!TellOnce("second address/" + pair))
         return;
-    for (const SilentDevices::CutOff& cut : m_record.TakeCutOff())
-        m_main.ShowDeviceNotAnswering(cut.device, "the " + std::to_string(cut.skipped) +
-                                                      " further reads of it were skipped.");
-}
-
-CQuarrowDlg::BackgroundRead::BackgroundRead(CQuarrowDlg& main, SilentDevices& record,
-                                            std::optional<RequestFailure>& failure)
-    : m_main(main), m_run(main, record), m_heldBefore(main.GetContext().HoldInput(main.Id())),
-      m_wasBackground(main.m_backgroundRead), m_keptBefore(main.m_keptFailure)
-{
-    m_main.m_backgroundRead = true;
-    failure.reset();
-    m_main.m_keptFailure = &failure;
-}
-
-CQuarrowDlg::BackgroundRead::~BackgroundRead()
-{
-    m_main.m_keptFailure = m_keptBefore;
-    m_main.m_backgroundRead = m_wasBackground;
-    m_main.GetContext().HoldInput(m_heldBefore);
-}
-
-void CQuarrowDlg::ShowRequestError(bool pending, bool timedOut, const std::string& description,
-                                   const std::string& fullDescription)
-{
-    if (pending && m_keptFailure != nullptr)
-        *m_keptFailure = RequestFailure{description, fullDescription, timedOut};
-    else
-        ShowError(description, fullDescription);
-}
-
-void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)
-{
-    ShowError("Undecodable responce message",
-              object.ToString() + "The responce to the above request is undecodable. Please try again.");
-}
-
-bool CQuarrowDlg::WaitForResponse(uint16_t seconds)
-{
-    return WaitUntil(seconds, [this] { return m_pending.ReplyLength() > 0; });
-}
-
-bool CQuarrowDlg::WaitUntil(uint16_t seconds, const std::function<bool()>& done)
-{
-    // Whole seconds of a steady clock: a time-out of 3 lasts 2 to 3 seconds.
-    const ui::Clock& clock = GetContext().GetClock();
-    const auto start = std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count();
-    for (;;)
-    {
-        if (done())
-            return true;
-        // Once shutdown has begun no poll runs any more: nothing can arrive.
-        if (g_bShuttingDown)
-            break;
-        if (std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count() >= start + seconds)
-            break;
-        WaitOneTurn(std::chrono::milliseconds(1));
-        Poll();
-        PumpMessages(true);
-    }
-    return done();
-}
-
-void CQuarrowDlg::WaitSeconds(uint16_t seconds)
-{
-    const ui::Clock& clock = GetContext().GetClock();
-    const auto start = std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count();
-    while (!g_bShuttingDown &&
-           std::chrono::duration_cast<std::chrono::seconds>(clock.Now()).count() < start + seconds)
-    {
-        // Wakes for every frame that arrives, so the waiting costs no latency.
-        WaitOneTurn(std::chrono::milliseconds(1));
-        Poll();
-        PumpMessages(true);
-    }
-}
-
-void CQuarrowDlg::WaitOneTurn(std::chrono::milliseconds most)
-{
-    if (m_turnWaiter)
-        m_turnWaiter(most);
-    else
-        m_drivers.WaitForTraffic(static_cast<int>(most.count()));
+    const std::string instance = std::to_string(heard.deviceInstance);
+    const std::string cause = ": the device was given another address, or two devices have one instance. ";
+    m_host.Tell(
+        kDeviceSecondAddressText,
+        DeviceHeading(held) +
+            (iAm ? "An I-Am for device " + instance + " came from " + now + ", while the tree held device " +
+                       instance + " at " + before + cause + "The tree keeps the address of the last I-Am, " +
+                       now + ", and the requests to device " + instance + " go there."
+                 : "Device " + instance + " answered a read sent to " + now +
+                       ", while the tree holds device " + instance + " at " + before + cause +
+                       "The answer was not placed in the tree, which keeps the device at " + before + "."));
 }

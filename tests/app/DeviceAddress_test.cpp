@@ -664,11 +664,14 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
             EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
                 << errors.GetItemText(0, 3);
+            // The time-out names what was sent and at which priority.
+            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"), npos)
+                << errors.GetItemText(0, 3);
             ASSERT_TRUE(PollUntil(
                 main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
             EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
             EXPECT_NE(errors.GetItemText(0, 3).find(
-                          "device 2019 acknowledged the write of 77 to present_value after "
+                          "device 2019 acknowledged the write of 77 at priority 8 to present_value after "
                           "the program had given up: read it back before writing again"),
                       npos)
                 << errors.GetItemText(0, 3);

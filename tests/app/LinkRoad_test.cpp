@@ -65,7 +65,8 @@ TEST_F(LinkRoadTest, ARefusedSendFailsAloneAndTheNextRequestIsAnswered)
              main.SetBusy(true);
              return length > 0 && main.SendAndWait(request, length, refused, false);
          }},
-        {"identity", kDeviceNotFoundText, "could not be sent: Invalid argument: 255.0.73.2.",
+        // An identity read the link refused reached no device: it is not "not found".
+        {"identity", "Request not sent", "could not be sent: Invalid argument: 255.0.73.2.",
          [](CQuarrowDlg& main, BACnetTreeObject& refused)
          { return main.ReadProperty(false, &refused, true, false, 0); }},
         {"who-is", "Request not sent", "The Who-Is was not sent: Invalid argument: 255.0.73.2.",

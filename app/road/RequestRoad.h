@@ -1,0 +1,217 @@
+// RequestRoad: the confirmed requests the program has out, and the one rule by which
+// a request reaches a device's address. An answer to a confirmed request does not
+// name its device, so a request goes to an address only while the address book
+// vouches for the device there; otherwise the road first asks which device is there
+// (reads of its device object's identifier, then a Who-Is sent there alone).
+//
+// Several requests may be out at once, each with its own invoke id and record: a
+// request is started (Start, or Arm for the window's own foreground record), sent,
+// then polled (Done) until its answer is stored or the program gives it up (GiveUp:
+// withdrawn from the link's queue, kept so that a late answer is known as late).
+// The receive dispatch hands every answer to Store, which gives it to the request
+// it answers (invoke id and sender), or to TakeLate.
+//
+// The road holds no window: what it needs of one (the links, the wait, the error
+// list) it reaches through its Host.
+#pragma once
+
+#include "app/road/DeviceAddressBook.h"
+#include "app/road/PendingRequest.h"
+#include "app/tree/TreeObject.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HCWBACnetAPI
+{
+class CBACnetAPI;
+}
+namespace ui
+{
+class TreeControl;
+}
+
+class RequestRoad
+{
+  public:
+    using Handle = uint32_t;
+    static constexpr Handle kNone = 0;
+    // The record of the request the window waits for itself.
+    static constexpr Handle kForeground = 1;
+    // The given-up requests kept: more than can wait out an answer's way back.
+    static constexpr size_t kGivenUpKept = 32;
+
+    // Where a request comes from. Every door reaches its device's address through
+    // Reach; a Write needs the device's answer made within its own command (after its
+    // OK), every other door a device heard or confirmed there within the current
+    // command or the last minute.
+    enum class Door
+    {
+        TypedRead,      // Read Property with an address typed or taken from the item
+        TypedReadBlank, // Read Property with the address left blank: the tree's or a Who-Is's
+        Refresh,
+        RefreshProperty,
+        MonitorRow,
+        Discover,
+        AddObject,
+        Write,
+    };
+
+    // What the road needs of the program around it.
+    class Host
+    {
+      public:
+        virtual ~Host() = default;
+        // Sends the octets to the record's address on its link; false when the link
+        // refused them (LastSendError tells why).
+        virtual bool Send(const BACnetTreeObject& to, const uint8_t* octets, uint16_t length) = 0;
+        // Takes octets sent to the record's address off the link's queue where they wait.
+        virtual void Withdraw(const BACnetTreeObject& to, const uint8_t* octets, uint16_t length) = 0;
+        virtual std::string LastSendError() const = 0;
+        // A Who-Is for the record's one device instance, sent to its address alone; the
+        // octets sent go into `sent` so that they can be withdrawn.
+        virtual void WhoIs(const BACnetTreeObject& to, std::vector<uint8_t>& sent) = 0;
+        // Polls the links until `done` holds, `seconds` have passed or the program
+        // is shutting down; whether `done` held.
+        virtual bool WaitUntil(uint16_t seconds, const std::function<bool()>& done) = 0;
+        // The status line, and an entry of the error list.
+        virtual void Status(const std::string& text) = 0;
+        virtual void Tell(const std::string& title, const std::string& text) = 0;
+        // How often the error list has been cleared (what is told once is told again after).
+        virtual unsigned ErrorListClears() const = 0;
+        virtual bool ShuttingDown() const = 0;
+        // The seconds a request is waited for.
+        virtual uint16_t RequestTimeout() const = 0;
+    };
+
+    RequestRoad(DeviceAddressBook& book, HCWBACnetAPI::CBACnetAPI& api, Host& host);
+    RequestRoad(const RequestRoad&) = delete;
+    RequestRoad& operator=(const RequestRoad&) = delete;
+
+    DeviceAddressBook& Book() { return m_book; }
+
+    // ---- requests out ----
+    // A new request for the record, armed with an invoke id that no request out or
+    // given up holds; the API builds the next request with it.
+    Handle Start(const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written = {});
+    // The same for a record the caller keeps (the foreground one).
+    void Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written = {});
+    // Sends the request's octets to its record's address. False when the link
+    // refused them: nothing waits on the link, the request is disarmed, and
+    // NotSentReason tells why.
+    bool Send(Handle handle, const uint8_t* octets, uint16_t length);
+    // The same to the address of `to`, which a caller that built the octets for it names.
+    bool Send(Handle handle, const BACnetTreeObject& to, const uint8_t* octets, uint16_t length);
+    const std::string& NotSentReason() const { return m_notSent; }
+    // Whether the request's answer is stored.
+    bool Done(Handle handle) const;
+    // Waits (through the host) until the request is done or `seconds` pass.
+    bool WaitFor(Handle handle, uint16_t seconds);
+    // The request's record and stored answer; the foreground record for an unknown handle.
+    PendingRequest& Record(Handle handle);
+    PendingRequest& Foreground() { return Record(kForeground); }
+    // The program stops waiting: the octets never leave a link's queue afterwards, an
+    // answer after all is known as late, and the book no longer vouches for the
+    // device at that address.
+    void GiveUp(Handle handle);
+    // The caller is done with a started request's record.
+    void Finish(Handle handle);
+    // Started requests whose records are kept (armed or answered).
+    size_t Started() const { return m_records.size() - 1; }
+
+    // ---- answers ----
+    // The record of the armed request that an answer with that invoke id from that
+    // sender answers, with the answer stored; null when it answers none.
+    PendingRequest* Store(uint8_t invokeId, const uint8_t* octets, uint16_t length,
+                          const PendingRequest::Source& source);
+    // The given-up request that answer answers, taken out of those kept; none when
+    // it answers none of them.
+    std::optional<PendingRequest::GivenUp> TakeLate(uint8_t invokeId, const PendingRequest::Source& source);
+    // An answer to a given-up request: logged, never placed, and told where it says
+    // more than that the device was slow (a write carried out, an error, a reject or
+    // an abort). `what` is the text of an error, reject or abort.
+    void TellLate(const PendingRequest::GivenUp& request, uint8_t pduType, const std::string& what);
+
+    // ---- which device is where ----
+    // A command of the operator, from its OK to its end: held by the command.
+    class Command
+    {
+      public:
+        explicit Command(RequestRoad& road) : m_road(road) { m_road.m_book.BeginCommand(); }
+        ~Command() { m_road.m_book.EndCommand(); }
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+
+      private:
+        RequestRoad& m_road;
+    };
+    // Whether a request through that door must first ask which device is at the
+    // record's address; none when the record names no one device.
+    std::optional<bool> AsksFirst(Door door, const BACnetTreeObject& to) const;
+    // How a request's way to its device went.
+    struct Reach
+    {
+        bool go = false;  // the request may go to the record's address
+        bool asked = false; // an identity check was made
+        // The check found nothing at all there (a read that could not be sent is no silence).
+        bool silent = false;
+        bool byIAm = false; // confirmed by an I-Am (the tree may have moved the device)
+        bool notSent = false; // the link refused the identity read
+        std::string tried;    // what was tried and what came back, for the operator
+    };
+    // The one way to a device's address for every door: at once where the book
+    // vouches for the device there; else only once the identity check confirmed it.
+    Reach ReachDevice(Door door, const BACnetTreeObject& to);
+    // A read of the device object's identifier for `instance` at the record's address.
+    IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
+    // The link was lost (or connected again elsewhere): nothing heard on it holds.
+    void ForgetLink(int link);
+
+    // Whether the tree holds the request's device item at another address than the
+    // answer's sender (the item's address alone is read; the verdict is kept while
+    // the tree's device addresses and the settings' port stay as they were).
+    bool HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked, const BACnetTreeObject& sender);
+
+    // Tells once for the pair of addresses that device `held`, at the address the tree
+    // holds, was heard at another (`heard`): by its I-Am (the tree then moves it) or
+    // by its answer to a read sent there (which is not placed).
+    void TellSecondAddress(const BACnetTreeObject& held, const BACnetTreeObject& heard, bool iAm);
+    // True the first time `what` is told since the error list was last cleared.
+    bool TellOnce(const std::string& what);
+
+  private:
+    struct Slot
+    {
+        PendingRequest request;
+        // The octets sent and where to, so that they can be withdrawn.
+        std::vector<uint8_t> sent;
+        BACnetTreeObject sentTo;
+    };
+    Slot* Find(Handle handle);
+    const Slot* Find(Handle handle) const;
+    uint8_t FreeInvokeId() const;
+
+    DeviceAddressBook& m_book;
+    HCWBACnetAPI::CBACnetAPI& m_api;
+    Host& m_host;
+    std::map<Handle, Slot> m_records;
+    Handle m_next = kForeground + 1;
+    std::deque<PendingRequest::GivenUp> m_givenUp;
+    std::string m_notSent;
+    // The last verdict of HeldElsewhere, with what it holds for.
+    struct SenderCheck
+    {
+        bool valid = false;
+        uint64_t addressChanges = 0;
+        uint16_t port = 0;
+        ui::TreeItem device;
+        BACnetTreeObject sender;
+        bool elsewhere = false;
+    };
+    SenderCheck m_lastSenderCheck;
+};
