@@ -20,13 +20,11 @@ void Context::Post(const Event& event)
 bool Context::PumpMessages()
 {
     m_backend.Poll();
-    const auto next =
-        std::find_if(m_queue.begin(), m_queue.end(), [this](const Event& e) { return !IsHeld(e); });
-    if (next != m_queue.end())
+    if (!m_queue.empty())
     {
         // Taken off the queue before dispatch, so a nested pump sees the next one.
-        const Event event = *next;
-        m_queue.erase(next);
+        const Event event = m_queue.front();
+        m_queue.pop_front();
         if (event.kind == EventKind::Timer &&
             !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
             return true; // the timer was killed after the event was posted
@@ -50,24 +48,6 @@ void Context::Deliver(Window& window, const Event& event)
         throw;
     }
     m_handling.pop_back();
-}
-
-WindowId Context::HoldInput(WindowId window)
-{
-    const WindowId before = m_heldWindow;
-    m_heldWindow = window;
-    return before;
-}
-
-bool Context::IsHeld(const Event& event) const
-{
-    return m_heldWindow != 0 && event.window == m_heldWindow && event.kind != EventKind::Timer;
-}
-
-bool Context::InputWaitingFor(WindowId window) const
-{
-    return std::any_of(m_queue.begin(), m_queue.end(),
-                       [window](const Event& e) { return e.window == window && e.kind != EventKind::Timer; });
 }
 
 bool Context::DispatchDueTimer()

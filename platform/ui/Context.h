@@ -39,13 +39,6 @@ class Context
     // Dispatches at most one event: a queued one, else a due timer. Never blocks,
     // and may be called again from inside the handler it dispatches.
     bool PumpMessages();
-    // While a window's input is held, its events (all but timers) wait in the queue,
-    // in their order, and the other windows' events and the timers go on: a task
-    // the window runs in the background ends before the operator's next input to
-    // the window is taken. Returns the window held before (0: none), to put back.
-    WindowId HoldInput(WindowId window);
-    // True while input for the window waits in the queue.
-    bool InputWaitingFor(WindowId window) const;
     // Nothing to dispatch: lets the back end wait for input or the next timer.
     void Idle();
     // Repaints the windows now, dispatching nothing (the keep-alive of long operations).
@@ -107,7 +100,6 @@ class Context
         Millis due;
     };
     bool DispatchDueTimer();
-    bool IsHeld(const Event& event) const;
     // Hands the keyboard to the window (or, where it is hidden or gone, to the
     // nearest shown window that owns it) and brings it to the front.
     void ReturnKeyboard(WindowId window);
@@ -118,7 +110,6 @@ class Context
     Clock* m_clock;
     std::string m_appName = "Quarrow";
     std::deque<Event> m_queue;
-    WindowId m_heldWindow = 0;
     std::map<TimerKey, Timer> m_timers;
     std::map<WindowId, Window*> m_windows;
     WindowId m_nextId = 1;

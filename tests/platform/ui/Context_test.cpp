@@ -92,25 +92,6 @@ TEST_F(ContextTest, PumpingFromInsideAHandlerTakesTheNextEventOnce)
     EXPECT_EQ(depths, (std::vector<int>{1, 0})); // the second b event came after the nested pumps
 }
 
-TEST_F(ContextTest, AHeldWindowsInputWaitsInOrderWhileOtherEventsAndTimersGoOn)
-{
-    a.SetTimer(9, 10);
-    a.PostCommand(1);
-    b.PostCommand(2);
-    a.PostCommand(3);
-    EXPECT_EQ(ctx.HoldInput(a.Id()), 0u);
-    EXPECT_TRUE(ctx.InputWaitingFor(a.Id()));
-    EXPECT_TRUE(ctx.PumpMessages());
-    EXPECT_FALSE(ctx.PumpMessages());
-    h.GetClock().Advance(ui::Millis(10));
-    EXPECT_TRUE(ctx.PumpMessages());
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cmd2", "a:timer9@10"}));
-    EXPECT_EQ(ctx.HoldInput(0), a.Id());
-    h.RunPending();
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cmd2", "a:timer9@10", "a:cmd1", "a:cmd3"}));
-    EXPECT_FALSE(ctx.InputWaitingFor(a.Id()));
-}
-
 TEST_F(ContextTest, NestedPumpInsideATimerHandlerDoesNotRefireThatTimer)
 {
     a.SetTimer(2, 100);
