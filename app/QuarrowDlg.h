@@ -203,27 +203,16 @@ class CQuarrowDlg : public CResizeDlg
         SilentDevices& m_record;
         SilentDevices* m_before;
     };
-    // A read the monitor list makes in the background, held while it lasts: its
-    // time-outs count against the list's record, the tree stays enabled, and the
-    // operator's input to this window waits in the queue until the read is over,
-    // so a command meeting it is neither refused nor lost. The failure of its
-    // request is kept in `failure` instead of told in the error list: the caller
-    // tells it as it sees fit.
-    class BackgroundRead
-    {
-      public:
-        BackgroundRead(CQuarrowDlg& main, SilentDevices& record, std::optional<RequestFailure>& failure);
-        ~BackgroundRead();
-        BackgroundRead(const BackgroundRead&) = delete;
-        BackgroundRead& operator=(const BackgroundRead&) = delete;
-
-      private:
-        CQuarrowDlg& m_main;
-        ReadRun m_run;
-        ui::WindowId m_heldBefore;
-        bool m_wasBackground;
-        std::optional<RequestFailure>* m_keptBefore;
-    };
+    // The failure (an Error, Reject or Abort answer) of a request the monitor list
+    // has out in the background is kept for the list, which tells it as it sees fit,
+    // instead of told in the error list by the receive dispatch.
+    void KeepFailureOf(const PendingRequest& record);
+    std::optional<RequestFailure> TakeFailureOf(const PendingRequest& record);
+    // What the error list tells of a request that did not reach its device ("Device
+    // not found", or "Request not sent" where the link refused the identity read);
+    // none where the road asked nothing.
+    static std::optional<RequestFailure> NotReached(const BACnetTreeObject& object,
+                                                    const RequestRoad::Reach& reach);
     // The error-list entry of a device the give-up rule cut off; `after` tells what
     // becomes of its further reads.
     void ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after);
@@ -410,10 +399,12 @@ class CQuarrowDlg : public CResizeDlg
     ValueProposals m_valueProposals;
     // The record the time-outs of automatic reads count against now.
     SilentDevices* m_silentNow = &m_silent;
-    // A background read runs: busy does not disable the tree.
-    bool m_backgroundRead = false;
     // Where the failure of the pending request goes instead of the error list.
     std::optional<RequestFailure>* m_keptFailure = nullptr;
+    // The failures kept for the monitor list, by request record; and the record the
+    // receive dispatch stored the answer in now (none outside its poll).
+    std::map<const PendingRequest*, std::optional<RequestFailure>> m_keptFailures;
+    const PendingRequest* m_storedNow = nullptr;
     // QuietErrors held now.
     int m_quietErrors = 0;
     bool m_busy = false;

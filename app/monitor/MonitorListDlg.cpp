@@ -1,21 +1,24 @@
-// The monitor list window. A row is known only by its seven fixed texts: after every
-// wait of the request road the row, and the column of the property read, are found
-// again by their texts, so rows removed or columns rebuilt meanwhile never receive
-// another row's values.
+// The monitor list window. A row is known only by its seven fixed texts: when an
+// answer comes the row, and the column of the property read, are found again by
+// their texts, so rows removed or columns rebuilt meanwhile never receive another
+// row's values.
 #include "app/monitor/MonitorListDlg.h"
 
 #include "app/QuarrowDlg.h"
 #include "app/dialogs/DialogLayout.h"
 #include "app/monitor/MonitorListSettingsDlg.h"
 #include "app/monitor/MonitorPropertySet.h"
+#include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
 #include "app/road/ReplyTexts.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeObject.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetEnumLookup.h"
+#include "bacnetapi/BACnetPrimitiveObjectIdentifier.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/ui/Context.h"
+#include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
 #include <algorithm>
@@ -193,6 +196,10 @@ CMonitorListDlg::CMonitorListDlg(ui::Context& context) : CResizeDlg(context, kCa
 
 CMonitorListDlg::~CMonitorListDlg()
 {
+    // The road goes with the main window: what is out is left to it.
+    for (RowRead& read : m_reads)
+        if (read.reaching)
+            read.reaching->Leave();
     if (theMonitorListDlg == this)
         theMonitorListDlg = nullptr;
 }
@@ -206,6 +213,7 @@ bool CMonitorListDlg::OnInitDialog()
     style.fullRowSelect = true;
     m_list->SetExtendedStyle(style);
     SetTimer(kRefreshTimer, 1000);
+    SetTimer(kAnswerTimer, kAnswerPeriodMs);
     return true;
 }
 
@@ -213,6 +221,8 @@ void CMonitorListDlg::OnTimer(unsigned id)
 {
     if (id == kRefreshTimer)
         RefreshMonitorRow();
+    else if (id == kAnswerTimer)
+        TakeAnswers();
 }
 
 void CMonitorListDlg::Message(const std::string& text)
@@ -248,12 +258,11 @@ bool CMonitorListDlg::CanRead() const
     if (!IsWindowVisible() || m_owner == nullptr || m_list->GetItemCount() < 1 ||
         GetColumnCount(m_list) < kFixedColumns || m_refreshing)
         return false;
-    // The request road holds one request: while another waits, or a long operation
-    // of the main window runs, nothing is read.
+    // While a long operation of the main window runs, no read is started.
     return !m_owner->IsBusy() && !g_bPolling && !g_bShuttingDown;
 }
 
-bool CMonitorListDlg::ReadRowAt(int row)
+bool CMonitorListDlg::StartRow(int row)
 {
     const MonitorRowTexts identity = MonitorRowTextsOf(m_list, row);
     BACnetTreeObject object;
@@ -264,6 +273,10 @@ bool CMonitorListDlg::ReadRowAt(int row)
         return false;
     }
     const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
+    // One request at a time to a device; one found silent rests until the next round.
+    if (m_silentThisRound.contains(device) ||
+        std::any_of(m_reads.begin(), m_reads.end(), [&](const RowRead& r) { return r.device == device; }))
+        return false;
     const bool retry = m_silent.IsCutOff(device);
     if (retry)
     {
@@ -272,12 +285,329 @@ bool CMonitorListDlg::ReadRowAt(int row)
             SetPropertyCells(identity, kGivenUpText);
             return false;
         }
-        // One read goes to it: an answer takes the device up again, another
+        // One request goes to it: an answer takes the device up again, another
         // time-out gives it up until its next try.
         m_silent.Retry(device);
     }
-    ReadRow(identity, object, retry);
+    RowRead read;
+    read.identity = identity;
+    read.device = device;
+    read.retry = retry;
+    for (int column = kFixedColumns; column < GetColumnCount(m_list) && column < kMaxColumns; ++column)
+    {
+        std::string title = GetColumnHeaderText(m_list, column);
+        if (const std::optional<uint32_t> property = PropertyOfItemName(title))
+            read.columns.push_back({std::move(title), *property});
+    }
+    if (read.columns.empty())
+        return false;
+    // The device object's properties stand directly under its device item.
+    const bool deviceObject =
+        object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
+    object.type = deviceObject ? ItemDeviceProperty : ItemObjectProperty;
+    // The row names its device's link, address and instance. The tree adds what a
+    // row cannot hold: the station address behind a router, and the items the
+    // answer is shown under as well. A device the tree does not hold is looked for
+    // with one Who-Is on the row's own link until the list is loaded or refreshed
+    // again.
+    CQuarrowDlg& owner = *m_owner;
+    BACnetTreeObject item = object;
+    item.type = deviceObject ? ItemDevice : ItemObject;
+    item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
+    item.FindTreeItem(&owner.Tree());
+    object.networkItem = item.networkItem;
+    object.deviceItem = item.deviceItem;
+    object.objectItem = item.objectItem;
+    object.propertyItem = {};
+    object.sadrLength = item.sadrLength;
+    std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
+    // The row is read at the address the tree holds for its device now, not the one
+    // it was added with, which another device may have taken since.
+    BACnetTreeObject held;
+    if (owner.KnownDeviceAddress(object, held))
+        TakeDeviceAddress(object, held);
+    if (!owner.Tree().IsValid(item.deviceItem) && !retry &&
+        m_whoIsSent.emplace(object.networkType, object.network, object.deviceInstance).second)
+        owner.WhoIs(object.network, object.deviceInstance, object.deviceInstance, true, object.networkType);
+    read.object = object;
+    m_reads.push_back(std::move(read));
+    if (!StartNext(m_reads.back()))
+        m_reads.pop_back();
     return true;
+}
+
+bool CMonitorListDlg::StartNext(RowRead& read)
+{
+    while (read.next < read.columns.size())
+    {
+        if (g_bShuttingDown || m_silent.IsCutOff(read.device))
+            return false;
+        // A read goes to the device's address only while the book vouches for the
+        // device there; else the road asks first which device is there, one request
+        // at a time. A given-up device's try is that one request.
+        const std::optional<bool> asks = m_owner->Road().AsksFirst(RequestRoad::Door::MonitorRow, read.object);
+        if (asks.value_or(false))
+        {
+            read.reaching = std::make_unique<RequestRoad::Reaching>(m_owner->Road(), RequestRoad::Door::MonitorRow,
+                                                                    read.object, read.retry);
+            read.deadline = GetContext().GetClock().Now() + std::chrono::seconds(theSettings.requestTimeout);
+            if (!read.reaching->Step(false))
+                return true;
+            return Advance(read);
+        }
+        if (StartCell(read))
+            return true;
+        // Not sent, or not built: the next column.
+        ++read.next;
+    }
+    return false;
+}
+
+bool CMonitorListDlg::StartCell(RowRead& read)
+{
+    CQuarrowDlg& owner = *m_owner;
+    RequestRoad& road = owner.Road();
+    BACnetTreeObject& object = read.object;
+    object.property = read.columns[read.next].property;
+    // Only the operator's own read may go to every device: the row's would take
+    // whichever device answers first.
+    if (IsBroadcastDestination(object))
+    {
+        owner.SetStatus(RequestStatusText("ReadProperty", object) + ": " + kAddressUnknownText, 1);
+        SetPropertyCells(read.identity, kTimeoutText);
+        read.next = read.columns.size();
+        return false;
+    }
+    const HCWBACnetAPI::BACnetPrimitiveObjectIdentifier identifier(object.objectType, object.objectInstance);
+    if (!identifier.IsValid())
+        return false;
+    read.handle = road.Start(object, PendingRequest::Kind::Read);
+    owner.KeepFailureOf(road.Record(read.handle));
+    owner.Api().SetMaxAPDUAccepted(
+        MaxAPDUCodeForLink(object.networkType, theSettings.bEnabledBACnetMSTP != 0));
+    uint8_t request[PendingRequest::kMaxReply];
+    const uint16_t length =
+        owner.Api().ReadProperty(request, sizeof request, object.network, object.sadr,
+                                 static_cast<uint8_t>(object.sadrLength), &identifier, object.property, false, 0);
+    if (length == 0)
+    {
+        owner.TakeFailureOf(road.Record(read.handle));
+        road.Finish(read.handle);
+        read.handle = RequestRoad::kNone;
+        return false;
+    }
+    read.deadline = GetContext().GetClock().Now() + std::chrono::seconds(theSettings.requestTimeout);
+    if (road.Send(read.handle, request, length))
+        return true;
+    // Refused by the link: told at once with the system's reason.
+    EndCell(read, false, true);
+    return false;
+}
+
+void CMonitorListDlg::TakeAnswers()
+{
+    if (m_owner == nullptr || m_refreshing || m_reads.empty())
+        return;
+    m_refreshing = true;
+    // The error list this raises leaves the keyboard where the operator is typing.
+    const CQuarrowDlg::QuietErrors quiet(*m_owner);
+    // What the links received is dispatched now: an answer is taken as it comes,
+    // not at the main window's next poll.
+    m_owner->Poll();
+    for (auto read = m_reads.begin(); read != m_reads.end();)
+    {
+        if (Advance(*read))
+            ++read;
+        else
+            read = m_reads.erase(read);
+    }
+    StartQueued();
+    m_refreshing = false;
+}
+
+void CMonitorListDlg::StartQueued()
+{
+    for (auto queued = m_queued.begin(); queued != m_queued.end() && !g_bShuttingDown;)
+    {
+        const int row = FindMonitorRow(*queued);
+        BACnetTreeObject object;
+        if (row >= 0 && object.MonitorRowToObject(m_list, row))
+        {
+            const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
+            if (std::any_of(m_reads.begin(), m_reads.end(), [&](const RowRead& r) { return r.device == device; }))
+            {
+                ++queued;
+                continue;
+            }
+        }
+        // Removed meanwhile, or started now.
+        if (row >= 0)
+            StartRow(row);
+        queued = m_queued.erase(queued);
+    }
+}
+
+bool CMonitorListDlg::Advance(RowRead& read)
+{
+    RequestRoad& road = m_owner->Road();
+    const ui::Millis now = GetContext().GetClock().Now();
+    const bool late = now >= read.deadline || g_bShuttingDown;
+    if (read.reaching)
+    {
+        const unsigned asked = read.reaching->Asked();
+        if (!read.reaching->Step(late))
+        {
+            if (read.reaching->Asked() != asked)
+                read.deadline = now + std::chrono::seconds(theSettings.requestTimeout);
+            return true;
+        }
+        const RequestRoad::Reach reach = read.reaching->Result();
+        read.reaching.reset();
+        // The check told its requests in the status line.
+        if (reach.asked && !m_owner->IsBusy())
+            m_owner->SetStatus("Ready...", 3);
+        if (!reach.go)
+        {
+            const std::optional<CQuarrowDlg::RequestFailure> failure =
+                CQuarrowDlg::NotReached(read.object, reach);
+            if (!failure)
+                return false;
+            // Nothing at all answered there: a time-out of the device, which is not
+            // asked again in this round.
+            if (reach.silent)
+            {
+                m_silent.TimedOut(read.device);
+                m_silentThisRound.insert(read.device);
+            }
+            const std::string value =
+                failure->timedOut ? kTimeoutText : failure->description.substr(0, failure->description.find('\n'));
+            Failed(read, read.columns[read.next].title, *failure, value);
+            return false;
+        }
+        // The I-Am made or moved the device item: the record's items are found again.
+        if (reach.byIAm)
+        {
+            read.object.networkItem = read.object.deviceItem = read.object.objectItem = {};
+            read.object.propertyItem = {};
+            read.object.FindTreeItem(&m_owner->Tree());
+        }
+        if (StartCell(read))
+            return true;
+        ++read.next;
+        return StartNext(read);
+    }
+    if (read.handle == RequestRoad::kNone)
+        return StartNext(read);
+    if (!road.Done(read.handle))
+    {
+        if (!late)
+            return true;
+        road.GiveUp(read.handle);
+    }
+    if (!EndCell(read, !road.Done(read.handle), false))
+        return false;
+    ++read.next;
+    return StartNext(read);
+}
+
+bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
+{
+    RequestRoad& road = m_owner->Road();
+    PendingRequest& record = road.Record(read.handle);
+    std::optional<CQuarrowDlg::RequestFailure> failure = m_owner->TakeFailureOf(record);
+    const std::string column = read.columns[read.next].title;
+    std::string value;
+    bool answered = false;
+    if (notSent)
+        failure = CQuarrowDlg::RequestFailure{
+            "Request not sent",
+            read.object.ToString() + "The request for the above property was not sent: " + road.NotSentReason() + ".",
+            false};
+    else if (timedOut)
+        failure = CQuarrowDlg::RequestFailure{
+            "Request timed out",
+            read.object.ToString() + "The request for the above property has timed out, Please try again.", true};
+    else
+    {
+        answered = ReadPropertyReplyText(record.Reply(), record.ReplyLength(), value);
+        // An answer that gives no value text is an error (an empty value is shown empty);
+        // an error answer is shown as the device gave it, as the tree shows one.
+        if (!answered && !ErrorReplyText(record.Reply(), record.ReplyLength(), value))
+            value = failure ? failure->description.substr(0, failure->description.find('\n')) : kErrorText;
+    }
+    if (!notSent)
+    {
+        if (timedOut)
+            m_silent.TimedOut(read.device);
+        else
+            m_silent.Answered(read.device);
+    }
+    road.Finish(read.handle);
+    read.handle = RequestRoad::kNone;
+    if (failure)
+    {
+        if (timedOut || notSent)
+            value = kTimeoutText;
+        if (!Failed(read, column, *failure, value))
+            return false;
+    }
+    else
+    {
+        // An answer: its value, or "Error" where it gives none.
+        if (answered)
+            ShowRowAddress(read.identity, read.object);
+        TellFailure(read.identity, column, std::nullopt, value, read.retry);
+    }
+    if (timedOut)
+    {
+        // Found silent: its other cells wait for the next round.
+        m_silentThisRound.insert(read.device);
+        return false;
+    }
+    const int row = FindMonitorRow(read.identity);
+    if (row < 0)
+        return false; // removed while its request waited
+    if (const int cell = FindPropertyColumn(column); cell >= 0)
+        m_list->SetItemText(row, cell, value);
+    return !notSent;
+}
+
+bool CMonitorListDlg::Failed(RowRead& read, const std::string& column, const CQuarrowDlg::RequestFailure& failure,
+                             const std::string& value)
+{
+    TellFailure(read.identity, column, failure, value, read.retry);
+    // One entry when the device stops answering; its reads rest until it is heard
+    // again, its next try, or the list is loaded or refreshed again.
+    if (m_silent.IsCutOff(read.device))
+    {
+        m_retryAt[read.device] = GetContext().GetClock().Now() + kGivenUpRetry;
+        if (!read.retry)
+            m_owner->ShowDeviceNotAnswering(read.device, "its rows of the monitor list are tried again once a "
+                                                         "minute until it is heard again or the next Refresh "
+                                                         "or load.");
+        SetPropertyCells(read.identity, kGivenUpText);
+        return false;
+    }
+    const int row = FindMonitorRow(read.identity);
+    if (const int cell = row >= 0 ? FindPropertyColumn(column) : -1; cell >= 0)
+        m_list->SetItemText(row, cell, value);
+    return true;
+}
+
+void CMonitorListDlg::GiveUpReads()
+{
+    for (RowRead& read : m_reads)
+    {
+        if (read.reaching)
+            read.reaching->GiveUp();
+        if (read.handle != RequestRoad::kNone)
+        {
+            m_owner->TakeFailureOf(m_owner->Road().Record(read.handle));
+            m_owner->Road().GiveUp(read.handle);
+            m_owner->Road().Finish(read.handle);
+        }
+    }
+    m_reads.clear();
 }
 
 bool CMonitorListDlg::RetryDue(const SilentDevices::Device& device)
@@ -292,6 +622,9 @@ bool CMonitorListDlg::RetryDue(const SilentDevices::Device& device)
 
 void CMonitorListDlg::StartReadsAfresh()
 {
+    GiveUpReads();
+    m_queued.clear();
+    m_silentThisRound.clear();
     m_whoIsSent.clear();
     m_silent.TakeCutOff();
     m_retryAt.clear();
@@ -307,21 +640,24 @@ void CMonitorListDlg::SetPropertyCells(const MonitorRowTexts& identity, const st
 
 void CMonitorListDlg::RefreshMonitorRow()
 {
+    TakeAnswers();
     // Left out while the road is taken, the rotation stays where it is.
     if (!CanRead())
         return;
     m_refreshing = true;
-    // A row that cannot be turned into an object is reported once and passed over,
-    // so the tick goes to the next row that can.
+    // A row that is not read now (not an object, its device busy, silent in this
+    // round or given up) is passed over, so the tick goes to the next row that can.
     for (int tried = 0; tried < m_list->GetItemCount(); ++tried)
     {
         int row = m_nextRow++;
         if (m_nextRow > m_list->GetItemCount())
         {
+            // A new round: the devices found silent in the last are asked again.
             m_nextRow = 1;
             row = 0;
+            m_silentThisRound.clear();
         }
-        if (ReadRowAt(row))
+        if (StartRow(row))
             break;
     }
     m_refreshing = false;
@@ -338,69 +674,6 @@ void CMonitorListDlg::ShowRowAddress(MonitorRowTexts& identity, const BACnetTree
     for (int column = 0; column < kFixedColumns; ++column)
         m_list->SetItemText(row, column, now[static_cast<size_t>(column)]);
     identity = now;
-}
-
-void CMonitorListDlg::ReadRow(MonitorRowTexts identity, BACnetTreeObject& object, bool retry)
-{
-    // The error list this raises leaves the keyboard where the operator is typing.
-    const CQuarrowDlg::QuietErrors quiet(*m_owner);
-    // The device object's properties stand directly under its device item.
-    const bool deviceObject =
-        object.objectType == kDeviceObjectType && object.objectInstance == object.deviceInstance;
-    object.type = deviceObject ? ItemDeviceProperty : ItemObjectProperty;
-
-    struct Column
-    {
-        std::string title;
-        uint32_t property;
-    };
-    std::vector<Column> columns;
-    for (int column = kFixedColumns; column < GetColumnCount(m_list) && column < kMaxColumns; ++column)
-    {
-        std::string title = GetColumnHeaderText(m_list, column);
-        if (const std::optional<uint32_t> property = PropertyOfItemName(title))
-            columns.push_back({std::move(title), *property});
-    }
-    const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-    for (const Column& column : columns)
-    {
-        if (g_bShuttingDown || m_owner == nullptr || GetContext().InputWaitingFor(m_owner->Id()) ||
-            m_silent.IsCutOff(device))
-            break;
-        object.property = column.property;
-        std::string value;
-        std::optional<CQuarrowDlg::RequestFailure> failure;
-        const bool read = OwnerReadProperty(object, value, failure);
-        if (read)
-            ShowRowAddress(identity, object);
-        else
-        {
-            // An error answer is shown as the device gave it, as the tree shows one.
-            value = kTimeoutText;
-            if (failure && !failure->timedOut &&
-                !ErrorReplyText(m_owner->Pending().Reply(), m_owner->Pending().ReplyLength(), value))
-                value = failure->description.substr(0, failure->description.find('\n'));
-        }
-        TellFailure(identity, column.title, failure, value, retry);
-        // One entry when the device stops answering; its reads rest until it is
-        // heard again, its next try, or the list is loaded or refreshed again.
-        if (m_silent.IsCutOff(device))
-        {
-            m_retryAt[device] = GetContext().GetClock().Now() + kGivenUpRetry;
-            if (!retry)
-                m_owner->ShowDeviceNotAnswering(device, "its rows of the monitor list are tried again once a "
-                                                        "minute until it is heard again or the next Refresh "
-                                                        "or load.");
-            SetPropertyCells(identity, kGivenUpText);
-            break;
-        }
-        const int row = FindMonitorRow(identity);
-        if (row < 0)
-            break; // removed while its request waited
-        const int cell = FindPropertyColumn(column.title);
-        if (cell >= 0)
-            m_list->SetItemText(row, cell, value);
-    }
 }
 
 void CMonitorListDlg::TellFailure(const MonitorRowTexts& identity, const std::string& column,
@@ -425,51 +698,6 @@ void CMonitorListDlg::TellFailure(const MonitorRowTexts& identity, const std::st
         return;
     told->second = answer;
     m_owner->ShowError(failure->description, failure->fullDescription);
-}
-
-bool CMonitorListDlg::OwnerReadProperty(BACnetTreeObject& object, std::string& value,
-                                        std::optional<CQuarrowDlg::RequestFailure>& failure)
-{
-    CQuarrowDlg& owner = *m_owner;
-    const CQuarrowDlg::BackgroundRead background(owner, m_silent, failure);
-    const bool wasBusy = owner.IsBusy();
-    owner.SetBusy(true);
-    if (g_bShuttingDown)
-    {
-        owner.SetBusy(wasBusy);
-        return false;
-    }
-    // The row names its device's link, address and instance. The tree adds what a
-    // row cannot hold: the station address behind a router, and the items the
-    // answer is shown under as well. A device the tree does not hold is looked for
-    // with one Who-Is on the row's own link until the list is loaded or refreshed
-    // again. A device that stopped answering is asked nothing.
-    BACnetTreeObject item = object;
-    item.type = object.type == ItemDeviceProperty ? ItemDevice : ItemObject;
-    item.networkItem = item.deviceItem = item.objectItem = item.propertyItem = {};
-    item.FindTreeItem(&owner.Tree());
-    object.networkItem = item.networkItem;
-    object.deviceItem = item.deviceItem;
-    object.objectItem = item.objectItem;
-    object.propertyItem = {};
-    object.sadrLength = item.sadrLength;
-    std::copy(std::begin(item.sadr), std::end(item.sadr), std::begin(object.sadr));
-    // The row is read at the address the tree holds for its device now, not the one
-    // it was added with, which another device may have taken since.
-    BACnetTreeObject held;
-    if (owner.KnownDeviceAddress(object, held))
-        TakeDeviceAddress(object, held);
-    if (!owner.Tree().IsValid(item.deviceItem) &&
-        !m_silent.IsCutOff({object.networkType, object.network, object.deviceInstance}) &&
-        m_whoIsSent.emplace(object.networkType, object.network, object.deviceInstance).second)
-        owner.WhoIs(object.network, object.deviceInstance, object.deviceInstance, true, object.networkType);
-    // The answer's value goes into the row whatever the tree holds; an answer that
-    // gives no value text is an error (an empty value is shown empty).
-    const bool read = owner.ReadProperty(false, &object, true, false, 0);
-    if (read && !ReadPropertyReplyText(owner.Pending().Reply(), owner.Pending().ReplyLength(), value))
-        value = kErrorText;
-    owner.SetBusy(wasBusy);
-    return read;
 }
 
 void CMonitorListDlg::RebuildPropertyColumns()
@@ -537,24 +765,13 @@ void CMonitorListDlg::OnBnClickedRefresh()
     }
     if (!CanRead())
         return;
-    // Every row once, from the top, each found again by its texts: rows removed
-    // while a read waits are passed over.
-    std::vector<MonitorRowTexts> identities;
-    for (int row = 0; row < rows; ++row)
-        identities.push_back(MonitorRowTextsOf(m_list, row));
+    // Every row from the top starts to be read afresh, a device's rows one after
+    // another.
     StartReadsAfresh();
     m_refreshing = true;
-    m_list->EnableWindow(false);
-    for (const MonitorRowTexts& identity : identities)
-    {
-        // The operator's command to the main window goes before the rows left.
-        if (g_bShuttingDown || GetContext().InputWaitingFor(m_owner->Id()))
-            break;
-        const int row = FindMonitorRow(identity);
-        if (row >= 0)
-            ReadRowAt(row);
-    }
-    m_list->EnableWindow(true);
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        m_queued.push_back(MonitorRowTextsOf(m_list, row));
+    StartQueued();
     m_refreshing = false;
 }
 

@@ -1,17 +1,21 @@
 // The monitor list window: rows of objects, a column per chosen property, and a
-// one-second refresh that re-reads one row per tick through the main window's
-// request road.
+// one-second refresh that starts reading one row per tick through the main window's
+// request road. The list never waits: a request is started, and a later tick takes
+// its answer or gives it up at its time-out, so the other rows are read meanwhile.
 #pragma once
 
 #include "app/QuarrowDlg.h"
 #include "app/ResizeDlg.h"
 #include "app/monitor/MonitorListFile.h"
+#include "app/road/RequestRoad.h"
 #include "app/road/SilentDevices.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ListControl.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +35,9 @@ class CMonitorListDlg : public CResizeDlg
     static constexpr int IDC_LOAD = 5;
     static constexpr int IDC_DEBUG = 1083;
     static constexpr unsigned kRefreshTimer = 1;
+    // The answers of the requests out are taken this often.
+    static constexpr unsigned kAnswerTimer = 2;
+    static constexpr unsigned kAnswerPeriodMs = 10;
     static constexpr int kFixedColumns = 7;
     // 7 fixed and 18 property columns.
     static constexpr int kMaxColumns = 25;
@@ -52,8 +59,14 @@ class CMonitorListDlg : public CResizeDlg
     // The device was heard again: if the list had given it up, its rows are read
     // again from their next turn.
     void DeviceHeard(const SilentDevices::Device& device) { m_silent.Heard(device); }
-    // One refresh step: the next row of the rotation is read.
+    // One refresh step: the reads out take what came, and the next row of the
+    // rotation starts to be read.
     void RefreshMonitorRow();
+    // The reads out take their answers, or give up their requests at their
+    // time-outs, and start their next requests.
+    void TakeAnswers();
+    // Rows being read now.
+    size_t ReadsOut() const { return m_reads.size(); }
     // The property columns, from the column file.
     void RebuildPropertyColumns();
     void AddPropertyColumn(const std::string& title);
@@ -70,27 +83,58 @@ class CMonitorListDlg : public CResizeDlg
     void OnTimer(unsigned id) override;
 
   private:
-    // Whether the window may read now: shown, with rows and columns, and the main
-    // window's request road free.
+    // A row being read: one request of it is out at a time, started by one tick and
+    // taken, or given up at its time-out, by a later one.
+    struct RowRead
+    {
+        MonitorRowTexts identity;
+        BACnetTreeObject object;
+        SilentDevices::Device device;
+        // The device was given up, and this is its try again: one request.
+        bool retry = false;
+        // The check of which device is at the row's address, while it runs.
+        std::unique_ptr<RequestRoad::Reaching> reaching;
+        struct Column
+        {
+            std::string title;
+            uint32_t property;
+        };
+        std::vector<Column> columns;
+        size_t next = 0; // the column read now
+        RequestRoad::Handle handle = RequestRoad::kNone;
+        ui::Millis deadline{};
+    };
+
+    // Whether the window may start reads now: shown, with rows and columns, and the
+    // main window's request road free.
     bool CanRead() const;
-    // Reads the row; false when it cannot be turned into an object (reported once)
-    // or its device was given up and its next try is not due (its cells say so).
-    bool ReadRowAt(int row);
-    // Reads the row's properties one after another and writes each value into the
-    // row and the column found again after its wait. Input for the main window
-    // that came meanwhile ends the row early: the operator's command goes first.
-    // `retry`: the device was given up, and this is its try again.
-    void ReadRow(MonitorRowTexts identity, BACnetTreeObject& object, bool retry);
+    // Starts reading the row; false when it is not read now: it cannot be turned into
+    // an object (reported once), its device has a read out or was found silent in
+    // this round, or it was given up and its next try is not due (its cells say so).
+    bool StartRow(int row);
+    // The read's next request: the check of its device's address where the book does
+    // not vouch for the device there, else the read of its next column. False when
+    // the read is over.
+    bool StartNext(RowRead& read);
+    bool StartCell(RowRead& read);
+    // Moves the read on with what came; false once it is over.
+    bool Advance(RowRead& read);
+    // The answer to the column's read (or its time-out) into its cell and, failed,
+    // the error list; false when the row is not read further in this round.
+    bool EndCell(RowRead& read, bool timedOut, bool notSent);
+    // What a failed read of the row tells in its cells and the error list; false
+    // when the device is given up now.
+    bool Failed(RowRead& read, const std::string& column, const CQuarrowDlg::RequestFailure& failure,
+                const std::string& value);
+    // Gives up every request out (the list loaded or refreshed, or the window gone).
+    void GiveUpReads();
+    // Starts the rows Refresh asked for whose devices have no read out.
+    void StartQueued();
     // The row shows the address its device answered at: its fixed texts, found by
     // `identity`, become the record's (and `identity` with them).
     void ShowRowAddress(MonitorRowTexts& identity, const BACnetTreeObject& object);
     // Every property cell of the row set to the text.
     void SetPropertyCells(const MonitorRowTexts& identity, const std::string& text);
-    // One read of the row's object through the main window; the value text of the
-    // answer, or none, and how the request failed (none: it did not fail, or it was
-    // not sent).
-    bool OwnerReadProperty(BACnetTreeObject& object, std::string& value,
-                           std::optional<CQuarrowDlg::RequestFailure>& failure);
     // A failed read of a cell in the error list: an error answer once until the
     // cell's answer changes, a time-out each time but on a try of a given-up device.
     void TellFailure(const MonitorRowTexts& identity, const std::string& column,
@@ -118,6 +162,12 @@ class CMonitorListDlg : public CResizeDlg
     SilentDevices m_silent;
     // When each given-up device is tried again.
     std::map<SilentDevices::Device, ui::Millis> m_retryAt;
+    // The rows being read; and the devices found silent in this round of the
+    // rotation, which are not asked again before the next round.
+    std::list<RowRead> m_reads;
+    // The rows Refresh asked for that wait for their devices' reads out to end.
+    std::list<MonitorRowTexts> m_queued;
+    std::set<SilentDevices::Device> m_silentThisRound;
     // The error answers told in the error list, by row and column title: told
     // again only when the cell's answer changed in between.
     std::map<std::pair<std::string, std::string>, std::string> m_toldErrors;

@@ -29,8 +29,7 @@ void CQuarrowDlg::SetStatus(std::u16string_view text, uint16_t level)
 void CQuarrowDlg::SetBusy(bool busy)
 {
     m_busy = busy;
-    // A background read leaves the tree to the operator: input waits, it is not lost.
-    m_tree->EnableWindow(!busy || m_backgroundRead);
+    m_tree->EnableWindow(!busy);
     if (!busy)
         SetStatus(ReadyText(), 3);
     PumpMessages(true);

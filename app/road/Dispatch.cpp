@@ -193,6 +193,7 @@ PendingRequest* CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, u
                                         int networkType, const uint8_t* ip, const uint8_t* mac)
 {
     PendingRequest* stored = m_road.Store(invokeId, npdu, length, SourceOf(*header, networkType, ip, mac));
+    m_storedNow = stored;
     // An identity check's answer may come from another device than the one asked for.
     if (stored != nullptr && !stored->ChecksIdentity())
     {

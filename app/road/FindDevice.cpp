@@ -122,24 +122,21 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
         }
         return true;
     }
-    if (!reach.asked)
+    const std::optional<RequestFailure> failure = NotReached(object, reach);
+    if (!failure)
         return false;
     const uint32_t instance = object.deviceInstance;
     // Only an address where nothing answered counts as a time-out of the device.
     const SilentDevices::Device device{object.networkType, object.network, instance};
     if (automatic && reach.silent && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
-    // A link that refused the identity read reached no device.
-    const std::string title = reach.notSent ? "Request not sent" : kDeviceNotFoundText;
-    const std::string told = object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
-                             DeviceAddressText(object) + ". " + reach.tried + " Nothing was sent to device " +
-                             std::to_string(instance) + ", and nothing was placed in the tree.";
-    // A background read keeps the failure for its caller and tells it once for each
-    // device and address until the error list is cleared; a command of the operator
-    // tells it once for each device and address within the command.
+    // A read that keeps its failure (the write's read-back) tells it as it sees fit;
+    // another automatic read tells it once for each device and address until the
+    // error list is cleared; a command of the operator once for each device and
+    // address within the command.
     if (automatic && m_keptFailure != nullptr)
     {
-        *m_keptFailure = RequestFailure{title, told, reach.silent};
+        *m_keptFailure = *failure;
         return false;
     }
     const std::string key =
@@ -148,8 +145,23 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
         (door == RequestRoad::Door::MonitorRow ? std::string() : "/" + std::to_string(m_book.CommandNumber()));
     if (automatic && !m_road.TellOnce(key))
         return false;
-    ShowError(title, told);
+    ShowError(failure->description, failure->fullDescription);
     return false;
+}
+
+std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetTreeObject& object,
+                                                                  const RequestRoad::Reach& reach)
+{
+    if (!reach.asked)
+        return std::nullopt;
+    const uint32_t instance = object.deviceInstance;
+    // A link that refused the identity read reached no device.
+    const std::string title = reach.notSent ? "Request not sent" : kDeviceNotFoundText;
+    return RequestFailure{title,
+                          object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
+                              DeviceAddressText(object) + ". " + reach.tried + " Nothing was sent to device " +
+                              std::to_string(instance) + ", and nothing was placed in the tree.",
+                          reach.silent};
 }
 
 void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)

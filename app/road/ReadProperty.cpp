@@ -240,9 +240,7 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     // address it was not heard at in this run (one from a file) is confirmed there
     // before the first automatic request to it.
     if (!automatic ? !FindDeviceAddress(*object)
-                   : !ConfirmDeviceAddress(
-                         *object, m_backgroundRead ? RequestRoad::Door::MonitorRow : RequestRoad::Door::Refresh,
-                         true))
+                   : !ConfirmDeviceAddress(*object, RequestRoad::Door::Refresh, true))
         return false;
 
     SetStatus(RequestStatusText(useReadPropertyMultiple ? "ReadPropertyMultiple" : "ReadProperty", *object) +
@@ -461,30 +459,35 @@ CQuarrowDlg::ReadRun::~ReadRun()
                                                       " further reads of it were skipped.");
 }
 
-CQuarrowDlg::BackgroundRead::BackgroundRead(CQuarrowDlg& main, SilentDevices& record,
-                                            std::optional<RequestFailure>& failure)
-    : m_main(main), m_run(main, record), m_heldBefore(main.GetContext().HoldInput(main.Id())),
-      m_wasBackground(main.m_backgroundRead), m_keptBefore(main.m_keptFailure)
-{
-    m_main.m_backgroundRead = true;
-    failure.reset();
-    m_main.m_keptFailure = &failure;
-}
-
-CQuarrowDlg::BackgroundRead::~BackgroundRead()
-{
-    m_main.m_keptFailure = m_keptBefore;
-    m_main.m_backgroundRead = m_wasBackground;
-    m_main.GetContext().HoldInput(m_heldBefore);
-}
-
 void CQuarrowDlg::ShowRequestError(bool pending, bool timedOut, const std::string& description,
                                    const std::string& fullDescription)
 {
+    // The answer to a request the monitor list has out: kept for the list.
+    if (pending && m_storedNow != nullptr)
+        if (const auto kept = m_keptFailures.find(m_storedNow); kept != m_keptFailures.end())
+        {
+            kept->second = RequestFailure{description, fullDescription, timedOut};
+            return;
+        }
     if (pending && m_keptFailure != nullptr)
         *m_keptFailure = RequestFailure{description, fullDescription, timedOut};
     else
         ShowError(description, fullDescription);
+}
+
+void CQuarrowDlg::KeepFailureOf(const PendingRequest& record)
+{
+    m_keptFailures[&record].reset();
+}
+
+std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::TakeFailureOf(const PendingRequest& record)
+{
+    const auto kept = m_keptFailures.find(&record);
+    if (kept == m_keptFailures.end())
+        return std::nullopt;
+    std::optional<RequestFailure> failure = std::move(kept->second);
+    m_keptFailures.erase(kept);
+    return failure;
 }
 
 void CQuarrowDlg::ShowUndecodableReply(const BACnetTreeObject& object)

@@ -264,6 +264,22 @@ std::optional<bool> RequestRoad::AsksFirst(Door door, const BACnetTreeObject& to
 
 IdentityAnswer RequestRoad::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
 {
+    IdentityAnswer answer;
+    const Handle handle = StartIdentity(at, instance, answer);
+    if (handle == kNone)
+        return answer;
+    if (!WaitFor(handle, m_host.RequestTimeout()))
+    {
+        // Given up: the read never goes out afterwards, and an answer after all is late.
+        GiveUp(handle);
+        Finish(handle);
+        return answer;
+    }
+    return TakeIdentity(handle);
+}
+
+RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer)
+{
     // The wildcard instance is outside what an identifier can be set to: it is
     // written into one made valid.
     BACnetPrimitiveObjectIdentifier identifier(kDeviceObjectType, 0);
@@ -278,26 +294,25 @@ IdentityAnswer RequestRoad::AskIdentity(const BACnetTreeObject& at, uint32_t ins
     const uint16_t length =
         m_api.ReadProperty(request, sizeof request, at.network, at.sadr, static_cast<uint8_t>(at.sadrLength),
                            &identifier, kPropertyObjectIdentifier, false, 0);
-    IdentityAnswer answer;
+    answer = {};
     if (length == 0)
     {
         Finish(handle);
-        return answer;
+        return kNone;
     }
     m_host.Status(RequestStatusText("ReadProperty", asked) + " to " + DeviceAddressText(at));
     if (!Send(handle, request, length))
     {
         answer.notSent = m_notSent;
         Finish(handle);
-        return answer;
+        return kNone;
     }
-    if (!WaitFor(handle, m_host.RequestTimeout()))
-    {
-        // Given up: the read never goes out afterwards, and an answer after all is late.
-        GiveUp(handle);
-        Finish(handle);
-        return answer;
-    }
+    return handle;
+}
+
+IdentityAnswer RequestRoad::TakeIdentity(Handle handle)
+{
+    IdentityAnswer answer;
     answer.kind = IdentityAnswer::Refused;
     const PendingRequest& record = Record(handle);
     CBACnetAPIResponce reply;
@@ -320,19 +335,122 @@ IdentityAnswer RequestRoad::AskIdentity(const BACnetTreeObject& at, uint32_t ins
 
 RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& to)
 {
-    Reach reach;
-    const std::optional<bool> asks = AsksFirst(door, to);
-    if (!asks)
-        return reach;
-    if (!*asks)
-    {
-        reach.go = true;
-        return reach;
-    }
-    const DeviceAddressBook::Address at = *DeviceAddressBook::Of(to);
-    const uint32_t instance = to.deviceInstance;
-    reach.asked = true;
+    // The check's requests one after another, each waited for.
+    Reaching reaching(*this, door, to);
+    bool timedOut = false;
+    while (!reaching.Step(timedOut))
+        timedOut = !m_host.WaitUntil(m_host.RequestTimeout(), [&reaching] { return reaching.Ready(); });
+    return reaching.Result();
+}
 
+RequestRoad::Reaching::Reaching(RequestRoad& road, Door door, const BACnetTreeObject& to, bool oneRead)
+    : m_road(&road), m_to(to), m_oneRead(oneRead)
+{
+    const std::optional<bool> asks = road.AsksFirst(door, to);
+    if (!asks || !*asks)
+    {
+        m_reach.go = asks.has_value();
+        m_stage = Stage::Over;
+        return;
+    }
+    m_at = *DeviceAddressBook::Of(to);
+    m_reach.asked = true;
+    m_stage = Stage::Own;
+}
+
+bool RequestRoad::Reaching::Ready() const
+{
+    if (m_road == nullptr || m_stage == Stage::Over)
+        return true;
+    if (m_stage == Stage::IAm)
+        return m_road->m_book.Vouches(m_at, m_to.deviceInstance);
+    return m_handle == kNone || m_road->Done(m_handle);
+}
+
+void RequestRoad::Reaching::GiveUp()
+{
+    if (m_road == nullptr)
+        return;
+    if (m_handle != kNone)
+    {
+        m_road->GiveUp(m_handle);
+        m_road->Finish(m_handle);
+        m_handle = kNone;
+    }
+    if (m_stage == Stage::IAm && !m_whoIs.empty())
+        m_road->m_host.Withdraw(m_to, m_whoIs.data(), static_cast<uint16_t>(m_whoIs.size()));
+    m_whoIs.clear();
+    m_stage = Stage::Over;
+}
+
+bool RequestRoad::Reaching::Start(Stage stage)
+{
+    m_stage = stage;
+    const uint32_t instance = m_to.deviceInstance;
+    if (stage == Stage::IAm)
+    {
+        m_whoIs.clear();
+        m_road->m_host.WhoIs(m_to, m_whoIs);
+        ++m_asked;
+        return true;
+    }
+    const uint32_t asked = stage == Stage::Own   ? instance
+                           : stage == Stage::Any ? kAnyDeviceInstance
+                                                 : DeviceAddressBook::EchoProbe(instance);
+    IdentityAnswer& answer = stage == Stage::Own ? m_own : stage == Stage::Any ? m_any : m_next;
+    answer = {};
+    m_handle = m_road->StartIdentity(m_to, asked, answer);
+    if (m_handle == kNone)
+        return false;
+    ++m_asked;
+    return true;
+}
+
+bool RequestRoad::Reaching::Step(bool timedOut)
+{
+    if (m_stage == Stage::Over || m_road == nullptr)
+        return true;
+    RequestRoad& road = *m_road;
+    const uint32_t instance = m_to.deviceInstance;
+    const bool shuttingDown = road.m_host.ShuttingDown();
+    // The first step starts the read of the device's own instance.
+    bool started = m_asked > 0;
+    if (!started && Start(Stage::Own))
+        return false;
+    if (started)
+    {
+        if (!Ready() && !timedOut && !shuttingDown)
+            return false;
+        if (m_stage == Stage::IAm)
+        {
+            m_reach.byIAm = road.m_book.Vouches(m_at, instance);
+            if (m_reach.byIAm)
+            {
+                road.m_book.Confirmed(m_at, instance);
+                m_reach.go = true;
+                m_reach.silent = false;
+            }
+            else
+            {
+                // Given up: the Who-Is never goes out afterwards.
+                road.m_host.Withdraw(m_to, m_whoIs.data(), static_cast<uint16_t>(m_whoIs.size()));
+                m_reach.tried += " No I-Am came from there after a Who-Is for its instance sent there.";
+            }
+            m_whoIs.clear();
+            m_stage = Stage::Over;
+            return true;
+        }
+        IdentityAnswer& answer = m_stage == Stage::Own ? m_own : m_stage == Stage::Any ? m_any : m_next;
+        if (road.Done(m_handle))
+            answer = road.TakeIdentity(m_handle);
+        else
+        {
+            // Given up: the read never goes out afterwards, and an answer after all is late.
+            road.GiveUp(m_handle);
+            road.Finish(m_handle);
+        }
+        m_handle = kNone;
+    }
     // The device object's identifier, read at that address for the device's own
     // instance and for the wildcard instance, names the device there (a silent
     // address is not asked twice; a device that refused or ignored the wildcard is
@@ -341,56 +459,67 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
     // names it is one that echoes what it is asked for. Where no read brought a
     // device's name, the Who-Is for its one instance, sent to that address alone, is
     // the last try: an I-Am for it from there confirms it.
-    const IdentityAnswer own = AskIdentity(to, instance);
-    reach.tried = "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance, instance);
-    IdentityAnswer any;
-    IdentityAnswer next;
-    if (own.kind != IdentityAnswer::NoAnswer && !m_host.ShuttingDown())
+    for (;;)
     {
-        if (m_book.RefusesWildcard(at, instance))
-            any.kind = IdentityAnswer::Refused;
-        else
+        switch (m_stage)
         {
-            any = AskIdentity(to, kAnyDeviceInstance);
-            reach.tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
-                           " (any device) " + IdentityAnswerText(any, kAnyDeviceInstance, instance);
-        }
-        if (own.kind == IdentityAnswer::Device && own.instance == instance && any.kind != IdentityAnswer::Device &&
-            !m_host.ShuttingDown())
+        case Stage::Own:
+            m_reach.tried = "A ReadProperty of its object_identifier sent there " +
+                            IdentityAnswerText(m_own, instance, instance);
+            if (m_own.kind != IdentityAnswer::NoAnswer && !shuttingDown)
+            {
+                if (!road.m_book.RefusesWildcard(m_at, instance))
+                {
+                    if (Start(Stage::Any))
+                        return false;
+                }
+                else
+                {
+                    m_any.kind = IdentityAnswer::Refused;
+                    m_anySkipped = true;
+                }
+                m_stage = Stage::Any;
+                continue;
+            }
+            break;
+        case Stage::Any:
+            if (!m_anySkipped)
+                m_reach.tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
+                                 " (any device) " + IdentityAnswerText(m_any, kAnyDeviceInstance, instance);
+            if (m_own.kind == IdentityAnswer::Device && m_own.instance == instance &&
+                m_any.kind != IdentityAnswer::Device && !shuttingDown)
+            {
+                if (Start(Stage::Next))
+                    return false;
+                m_stage = Stage::Next;
+                continue;
+            }
+            break;
+        case Stage::Next:
         {
             const uint32_t probe = DeviceAddressBook::EchoProbe(instance);
-            next = AskIdentity(to, probe);
-            reach.tried += "; one of the object_identifier of device " + std::to_string(probe) + " " +
-                           IdentityAnswerText(next, probe, instance);
+            m_reach.tried += "; one of the object_identifier of device " + std::to_string(probe) + " " +
+                             IdentityAnswerText(m_next, probe, instance);
+            break;
         }
+        default:
+            break;
+        }
+        break;
     }
-    reach.tried += ".";
-    reach.notSent = !own.notSent.empty();
-    DeviceAddressBook::Verdict verdict = m_book.Weigh(at, instance, own, any, next);
-    reach.silent = verdict.silent;
+    m_reach.tried += ".";
+    m_reach.notSent = !m_own.notSent.empty();
+    const DeviceAddressBook::Verdict verdict = road.m_book.Weigh(m_at, instance, m_own, m_any, m_next);
+    m_reach.silent = verdict.silent;
+    m_reach.go = verdict.confirmed;
     // A read that could not be sent leaves no Who-Is to send there either.
-    if (!verdict.named && own.notSent.empty() && !m_host.ShuttingDown())
+    if (!verdict.named && m_own.notSent.empty() && !shuttingDown && !m_oneRead)
     {
-        m_book.AwaitIAm(at, instance);
-        std::vector<uint8_t> whoIs;
-        m_host.WhoIs(to, whoIs);
-        reach.byIAm = m_host.WaitUntil(m_host.RequestTimeout(), [this] { return m_book.AwaitedIAmHeard(); });
-        m_book.StopAwaiting();
-        if (reach.byIAm)
-        {
-            m_book.Confirmed(at, instance);
-            verdict.confirmed = true;
-            reach.silent = false;
-        }
-        else
-        {
-            // Given up: the Who-Is never goes out afterwards.
-            m_host.Withdraw(to, whoIs.data(), static_cast<uint16_t>(whoIs.size()));
-            reach.tried += " No I-Am came from there after a Who-Is for its instance sent there.";
-        }
+        Start(Stage::IAm);
+        return false;
     }
-    reach.go = verdict.confirmed;
-    return reach;
+    m_stage = Stage::Over;
+    return true;
 }
 
 void RequestRoad::ForgetLink(int link)

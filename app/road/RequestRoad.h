@@ -169,6 +169,61 @@ class RequestRoad
     Reach ReachDevice(Door door, const BACnetTreeObject& to);
     // A read of the device object's identifier for `instance` at the record's address.
     IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
+    // The same in two steps: the read started (kNone where it could not be built or
+    // sent: `answer` then says so), and its answer taken once Done.
+    Handle StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer);
+    IdentityAnswer TakeIdentity(Handle handle);
+    // The identity check of ReachDevice run a request at a time: Step starts each
+    // request and takes its answer later, so that a caller that must not wait (the
+    // monitor list) goes on meanwhile. ReachDevice runs it with a wait.
+    class Reaching
+    {
+      public:
+        // `oneRead`: the check is the read of the device's own instance alone (the
+        // once-a-minute try of a device given up).
+        Reaching(RequestRoad& road, Door door, const BACnetTreeObject& to, bool oneRead = false);
+        Reaching(const Reaching&) = delete;
+        Reaching& operator=(const Reaching&) = delete;
+        // Takes the answer of the request out where it has come (`timedOut`: the wait
+        // for it is over: it is given up) and starts the next; true once the check is
+        // over and Result() holds its outcome.
+        bool Step(bool timedOut);
+        // Whether the request out has its answer (the awaited I-Am, for the Who-Is).
+        bool Ready() const;
+        // Requests started so far: a caller restarts its time-out when this grows.
+        unsigned Asked() const { return m_asked; }
+        const Reach& Result() const { return m_reach; }
+        // Gives up the request out.
+        void GiveUp();
+        // The road is going: nothing is given up through it.
+        void Leave() { m_road = nullptr; }
+
+      private:
+        enum class Stage
+        {
+            Own,
+            Any,
+            Next,
+            IAm,
+            Over,
+        };
+        // Starts the stage's request; false when none went out (its answer is then set).
+        bool Start(Stage stage);
+
+        RequestRoad* m_road;
+        BACnetTreeObject m_to;
+        bool m_oneRead;
+        DeviceAddressBook::Address m_at{};
+        Stage m_stage = Stage::Own;
+        Handle m_handle = kNone;
+        std::vector<uint8_t> m_whoIs;
+        unsigned m_asked = 0;
+        IdentityAnswer m_own, m_any, m_next;
+        // The wildcard was not asked: the device refused or ignored it before.
+        bool m_anySkipped = false;
+        Reach m_reach;
+    };
+
     // The link was lost (or connected again elsewhere): nothing heard on it holds.
     void ForgetLink(int link);
 

@@ -45,5 +45,6 @@ void CQuarrowDlg::Poll()
         return;
     g_bPolling = true;
     m_drivers.Poll(this, &CQuarrowDlg::OnReceive);
+    m_storedNow = nullptr;
     g_bPolling = false;
 }

@@ -370,11 +370,15 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
         if (!m_context->PumpMessages())
             m_context->Idle();
     }
-    // The keyboard goes back to the box's window, also where the window manager
-    // would hand it to a window that came up meanwhile without it (the error list
-    // raised by a background read).
+    // The keyboard goes back to the box's window, which comes to the front, also
+    // where the window manager would hand it to a window that came up meanwhile
+    // without it (the error list raised by a background read) or leave that window
+    // covered by it.
     if (QWidget* back = box.parentWidget(); back != nullptr && back->isVisible())
+    {
+        back->raise();
         back->activateWindow();
+    }
     switch (box.standardButton(box.clickedButton()))
     {
     case QMessageBox::Ok:

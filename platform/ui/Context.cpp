@@ -20,13 +20,11 @@ void Context::Post(const Event& event)
 bool Context::PumpMessages()
 {
     m_backend.Poll();
-    const auto next =
-        std::find_if(m_queue.begin(), m_queue.end(), [this](const Event& e) { return !IsHeld(e); });
-    if (next != m_queue.end())
+    if (!m_queue.empty())
     {
         // Taken off the queue before dispatch, so a nested pump sees the next one.
-        const Event event = *next;
-        m_queue.erase(next);
+        const Event event = m_queue.front();
+        m_queue.pop_front();
         if (event.kind == EventKind::Timer &&
             !m_timers.count({event.window, static_cast<unsigned>(event.id)}))
             return true; // the timer was killed after the event was posted
@@ -50,24 +48,6 @@ void Context::Deliver(Window& window, const Event& event)
         throw;
     }
     m_handling.pop_back();
-}
-
-WindowId Context::HoldInput(WindowId window)
-{
-    const WindowId before = m_heldWindow;
-    m_heldWindow = window;
-    return before;
-}
-
-bool Context::IsHeld(const Event& event) const
-{
-    return m_heldWindow != 0 && event.window == m_heldWindow && event.kind != EventKind::Timer;
-}
-
-bool Context::InputWaitingFor(WindowId window) const
-{
-    return std::any_of(m_queue.begin(), m_queue.end(),
-                       [window](const Event& e) { return e.window == window && e.kind != EventKind::Timer; });
 }
 
 bool Context::DispatchDueTimer()
@@ -104,9 +84,13 @@ int Context::RunModal(Dialog& dialog)
     dialog.m_result = 0;
     // Owned, for this run, by the window it was raised from: stacked over that window,
     // which takes the keyboard back when the dialog closes.
+    Window* from = PromptOwner();
+    if (from == &dialog)
+        from = nullptr;
+    dialog.m_cameFrom = from ? from->Id() : 0;
     const bool lent = !dialog.GetOwner() && !dialog.GetParent();
-    if (Window* owner = PromptOwner(); lent && owner != &dialog)
-        dialog.SetOwner(owner);
+    if (lent && from)
+        dialog.SetOwner(from);
     m_modal.push_back(&dialog);
     bool started = false;
     // A handler that throws ends the loop too: the dialog still leaves the modal
@@ -116,6 +100,7 @@ int Context::RunModal(Dialog& dialog)
         if (started)
             m_backend.ModalEnded(dialog);
         m_modal.erase(std::remove(m_modal.begin(), m_modal.end(), &dialog), m_modal.end());
+        CloseModal(dialog);
         dialog.DestroyWindow();
         dialog.m_modal = false;
         if (lent)
@@ -126,6 +111,7 @@ int Context::RunModal(Dialog& dialog)
         if (dialog.Create() && !dialog.m_endRequested)
         {
             dialog.ShowWindow(true);
+            dialog.m_modalShown = true;
             m_backend.ModalStarted(dialog);
             started = true;
             while (!dialog.m_endRequested)
@@ -142,6 +128,26 @@ int Context::RunModal(Dialog& dialog)
     }
     finish();
     return dialog.m_result;
+}
+
+void Context::CloseModal(Dialog& dialog)
+{
+    if (!dialog.m_modalShown)
+        return;
+    dialog.m_modalShown = false;
+    dialog.ShowWindow(false);
+    ReturnKeyboard(dialog.m_cameFrom);
+}
+
+void Context::ReturnKeyboard(WindowId id)
+{
+    Window* window = Find(id);
+    while (window && window->GetParent())
+        window = window->GetParent();
+    while (window && !(window->IsCreated() && window->IsWindowVisible()))
+        window = window->GetOwner();
+    if (window)
+        m_backend.WindowRaised(*window);
 }
 
 void Context::AbortModalLoops()

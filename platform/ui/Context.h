@@ -39,13 +39,6 @@ class Context
     // Dispatches at most one event: a queued one, else a due timer. Never blocks,
     // and may be called again from inside the handler it dispatches.
     bool PumpMessages();
-    // While a window's input is held, its events (all but timers) wait in the queue,
-    // in their order, and the other windows' events and the timers go on: a task
-    // the window runs in the background ends before the operator's next input to
-    // the window is taken. Returns the window held before (0: none), to put back.
-    WindowId HoldInput(WindowId window);
-    // True while input for the window waits in the queue.
-    bool InputWaitingFor(WindowId window) const;
     // Nothing to dispatch: lets the back end wait for input or the next timer.
     void Idle();
     // Repaints the windows now, dispatching nothing (the keep-alive of long operations).
@@ -54,6 +47,11 @@ class Context
     // no owner or parent is owned, while it runs, by the window it was raised from
     // (`PromptOwner`).
     int RunModal(Dialog& dialog);
+    // A dialog whose end was asked for leaves the screen at once and hands the
+    // keyboard back to the window it was raised from, which comes to the front:
+    // its loop may return only later (a wait nested in it runs on), and keys typed
+    // meanwhile go to that window, never to the closed dialog or another window.
+    void CloseModal(Dialog& dialog);
     // Ends every running modal loop with IDCANCEL (a test that stalled).
     void AbortModalLoops();
     const std::vector<Dialog*>& ModalStack() const { return m_modal; }
@@ -102,7 +100,9 @@ class Context
         Millis due;
     };
     bool DispatchDueTimer();
-    bool IsHeld(const Event& event) const;
+    // Hands the keyboard to the window (or, where it is hidden or gone, to the
+    // nearest shown window that owns it) and brings it to the front.
+    void ReturnKeyboard(WindowId window);
     // Hands the event to its window, which is the prompts' owner meanwhile.
     void Deliver(Window& window, const Event& event);
 
@@ -110,7 +110,6 @@ class Context
     Clock* m_clock;
     std::string m_appName = "Quarrow";
     std::deque<Event> m_queue;
-    WindowId m_heldWindow = 0;
     std::map<TimerKey, Timer> m_timers;
     std::map<WindowId, Window*> m_windows;
     WindowId m_nextId = 1;

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ui
@@ -181,6 +182,16 @@ void HeadlessBackend::RunFor(Millis span)
         if (m_context.PumpMessages())
             continue;
         const auto next = m_context.NextTimerDue();
+        const Millis to = next && *next <= target ? std::max(*next, m_clock.Now()) : target;
+        if (m_pace && to > m_clock.Now())
+        {
+            const Millis step = std::max(Millis(1), m_pace(to - m_clock.Now()));
+            if (step < to - m_clock.Now())
+            {
+                m_clock.Advance(step);
+                continue;
+            }
+        }
         if (next && *next <= target)
         {
             if (*next > m_clock.Now())

@@ -62,6 +62,10 @@ class HeadlessBackend final : public Backend
     void RunFor(Millis span);
     // Dispatches until nothing is queued and no timer is due now.
     void RunPending();
+    // How far RunFor may move the clock at once: given the span it would move it,
+    // the span it may (a test whose program waits for real traffic waits for it
+    // here and lets the clock move a little); none: as far as the next timer.
+    void SetPace(std::function<Millis(Millis)> pace) { m_pace = std::move(pace); }
 
     // ---- Backend ----
     void WindowCreated(Window& window) override;
@@ -119,6 +123,7 @@ class HeadlessBackend final : public Backend
     std::optional<std::string> m_clipboard;
     Point m_cursor{};
     Millis m_stallLimit{24 * 3600 * 1000};
+    std::function<Millis(Millis)> m_pace;
 };
 
 } // namespace ui

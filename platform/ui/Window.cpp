@@ -284,6 +284,7 @@ void Dialog::EndDialog(int result)
     {
         m_endRequested = true;
         m_result = result;
+        GetContext().CloseModal(*this);
     }
     else
     {

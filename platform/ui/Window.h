@@ -141,7 +141,8 @@ class Dialog : public Window
 
     // Runs the dialog in a modal loop of its own; returns the code given to EndDialog.
     int DoModal();
-    // Modal: leaves the loop with `result`; modeless: hides the window.
+    // Modal: leaves the loop with `result`, and the window goes at once, even while
+    // a wait nested in its loop still runs; modeless: hides the window.
     void EndDialog(int result);
     bool IsModal() const { return m_modal; }
     bool EndRequested() const { return m_endRequested; }
@@ -162,6 +163,10 @@ class Dialog : public Window
   private:
     friend class Context;
     bool m_modal = false;
+    // Shown by its modal loop and not yet closed.
+    bool m_modalShown = false;
+    // The window the dialog was raised from, which takes the keyboard back.
+    WindowId m_cameFrom = 0;
     bool m_endRequested = false;
     int m_result = 0;
     bool m_ddxFailed = false;

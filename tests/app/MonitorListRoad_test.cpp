@@ -5,6 +5,7 @@
 
 #include "app/commands/MainCommands.h"
 #include "app/monitor/MonitorListDlg.h"
+#include "app/monitor/StatisticsDlgs.h"
 #include "app/road/Destination.h"
 
 using roadtest::RoadTest;
@@ -99,6 +100,14 @@ class MonitorRoadTest : public RoadTest
 
     static ui::ListControl& List(CQuarrowDlg& main) { return main.MonitorList().List(); }
 
+    // Runs until the list has a read out (at most five seconds of the test clock).
+    bool RunUntilReadOut(CQuarrowDlg& main)
+    {
+        for (int step = 0; step < 500 && main.MonitorList().ReadsOut() == 0; ++step)
+            h.RunFor(ui::Millis(10));
+        return main.MonitorList().ReadsOut() > 0;
+    }
+
     // The error list's entries with this description.
     static int Errors(CQuarrowDlg& main, const std::string& description)
     {
@@ -181,7 +190,7 @@ TEST_F(MonitorRoadTest, ColumnsOfIdentifiersWithoutANameAreReadUnderTheirWholeNu
             main.OnBnClickedMonitorList();
             ReadsSince();
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
-            h.RunPending();
+            h.RunFor(ui::Millis(900));
             const std::vector<std::string> reads = ReadsSince();
             ASSERT_GE(reads.size(), 3u);
             EXPECT_EQ(std::vector<std::string>(reads.begin(), reads.begin() + 3),
@@ -204,12 +213,9 @@ TEST_F(MonitorRoadTest, ARowRemovedWhileItsRequestWaitsReceivesNothingAndNoOther
             ui::ListControl& list = List(main);
             ASSERT_EQ(list.GetItemText(0, 6), "2");
             // While the read of the top row waits, the operator removes that row.
-            OnTurn(main, 50,
-                   [&]
-                   {
-                       list.SetSelected(0, true);
-                       h.Click(main.MonitorList(), CMonitorListDlg::IDC_REMOVE);
-                   });
+            ASSERT_TRUE(RunUntilReadOut(main));
+            list.SetSelected(0, true);
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_REMOVE);
             h.RunFor(ui::Millis(1000));
             ASSERT_EQ(list.GetItemCount(), 1);
             EXPECT_EQ(list.GetItemText(0, 6), "1");
@@ -271,7 +277,7 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             h.RunFor(ui::Millis(20000));
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 4);
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
-            h.RunPending();
+            h.RunFor(ui::Millis(10000));
             EXPECT_EQ(timeOuts(), 6);
             EXPECT_EQ(Errors(main, "Device not answering"), 2);
             h.RunFor(ui::Millis(5000));
@@ -302,12 +308,13 @@ TEST_F(MonitorRoadTest, ARowsDeviceIsLookedForOnTheRowsOwnLinkOnly)
             h.RunFor(ui::Millis(3500));
             EXPECT_EQ(TrafficSince().whoIs, 1);
             EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
-            // The MS/TP link is off: nothing can ask which device is at the row's address.
-            EXPECT_EQ(list.GetItemText(1, 7), kDeviceNotFoundText);
+            // The MS/TP link is off: nothing can ask which device is at the row's address,
+            // and the refused identity read reached no device.
+            EXPECT_EQ(list.GetItemText(1, 7), "Request not sent");
         });
 }
 
-TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadWaitsForItAndTheListGoesOn)
+TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadRunsAtOnceAndTheListGoesOn)
 {
     StartSim({"--ai", "2", "--ao", "0", "--bi", "0", "--bv", "0", "--delay", "300"});
     WriteColumnFile("77,");
@@ -318,28 +325,23 @@ TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadWaitsForItAndTheLis
             ui::ListControl& list = List(main);
             const ui::TreeItem input = FindChildByNumber(main.Tree(), device, "analog_input", 1);
             ASSERT_TRUE(input);
-            // While the list's first read waits, the operator picks an object in the
-            // tree and presses Refresh: no "busy" note, the Refresh dialog comes once
-            // the read is over, and the refresh starts at the object picked.
-            bool treeEnabled = false;
-            OnTurn(main, 50,
-                   [&]
-                   {
-                       treeEnabled = main.Tree().IsEnabled();
-                       h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
-                       h.Click(main, IDC_BUTTON_REFRESH);
-                   });
-            std::string cellWhenAsked;
+            // While the list's first read is out, the operator picks an object in the
+            // tree and presses Refresh: no "busy" note, the Refresh dialog comes at
+            // once, and the refresh starts at the object picked.
+            ASSERT_TRUE(RunUntilReadOut(main));
+            EXPECT_TRUE(main.Tree().IsEnabled());
+            h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
+            h.Click(main, IDC_BUTTON_REFRESH);
+            size_t readsOutWhenAsked = 0;
             h.ExpectDialog("Refresh",
                            [&](ui::Dialog& d)
                            {
-                               cellWhenAsked = list.GetItemText(0, 7);
+                               readsOutWhenAsked = main.MonitorList().ReadsOut();
                                h.Click(d, ui::IDOK);
                            });
             h.RunFor(ui::Millis(1500));
-            EXPECT_TRUE(treeEnabled);
             EXPECT_TRUE(h.ScriptDone());
-            EXPECT_EQ(cellWhenAsked, "AI-2");
+            EXPECT_EQ(readsOutWhenAsked, 1u);
             EXPECT_EQ(main.Tree().GetSelectedItem(), input);
             // The objects of the requests, whatever the service.
             std::vector<std::string> reads;
@@ -349,8 +351,9 @@ TEST_F(MonitorRoadTest, AnOperatorsCommandMeetingAMonitorReadWaitsForItAndTheLis
             ASSERT_GE(reads.size(), 2u);
             EXPECT_EQ(reads[0], "object=0,2 property=77");
             EXPECT_EQ(reads[1].rfind("object=0,1 ", 0), 0u) << reads[1];
-            // Afterwards the list reads its rows again.
+            // The list's answer reached its cell, and the list reads its rows on.
             h.RunFor(ui::Millis(3000));
+            EXPECT_EQ(list.GetItemText(0, 7), "AI-2");
             EXPECT_EQ(list.GetItemText(1, 7), "AI-1");
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
         });
@@ -431,7 +434,7 @@ TEST_F(MonitorRoadTest, ALoadedListReadsItsRowsIntoTheRowsWithOneWhoIsPerLoadOrR
             for (int row = 0; row < 3; ++row)
                 list.SetItemText(row, 7, "");
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
-            h.RunPending();
+            h.RunFor(ui::Millis(900));
             const Traffic refresh = TrafficSince();
             ASSERT_GE(refresh.reads.size(), 3u);
             EXPECT_EQ(std::vector<std::string>(refresh.reads.begin(), refresh.reads.begin() + 3),
@@ -516,10 +519,13 @@ TEST_F(MonitorRoadTest, AGivenUpDeviceIsTriedOnceAMinuteAndResumesWithoutAnnounc
             const int errors = main.ErrorList().List().GetItemCount();
 
             // Each try asks which device is at its address first: the program no longer
-            // vouches for a device that left requests unanswered there.
-            ReadsSince();
+            // vouches for a device that left requests unanswered there. The try is that
+            // one request: no Who-Is follows it.
+            TrafficSince();
             h.RunFor(3 * CMonitorListDlg::kGivenUpRetry + ui::Millis(8000));
-            EXPECT_EQ(ReadsSince(), std::vector<std::string>(3, "object=8,1001 property=75"));
+            const Traffic tries = TrafficSince();
+            EXPECT_EQ(tries.reads, std::vector<std::string>(3, "object=8,1001 property=75"));
+            EXPECT_EQ(tries.whoIs, 0);
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), errors);
             EXPECT_EQ(list.GetItemText(0, 7), "Device not answering");
 
@@ -603,10 +609,9 @@ INSTANTIATE_TEST_SUITE_P(Heard, MonitorHeardAgainTest,
                                          HowHeard{"ByAReadOfTheMainWindow", false}),
                          [](const testing::TestParamInfo<HowHeard>& info) { return info.param.name; });
 
-// A command given while the list reads the rows of a device that does not answer
-// runs after that one read: the list gives way after each single read, not after
-// the row's reads.
-TEST_F(MonitorRoadTest, ACommandMeetingReadsOfADeadDeviceWaitsForOneReadOnly)
+// A command given while the list's read of a device that does not answer is out
+// runs at once: the list gives way to nothing, it never waits.
+TEST_F(MonitorRoadTest, ACommandMeetingAReadOfADeadDeviceRunsAtOnce)
 {
     const std::vector<std::string> sim = {"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"};
     StartSim(sim);
@@ -627,22 +632,96 @@ TEST_F(MonitorRoadTest, ACommandMeetingReadsOfADeadDeviceWaitsForOneReadOnly)
             StartSim(silent);
             theSettings.requestTimeout = 1;
             main.OnBnClickedMonitorList();
-            OnTurn(main, 50,
-                   [&]
-                   {
-                       h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
-                       h.Click(main, IDC_BUTTON_REFRESH);
-                   });
+            ASSERT_TRUE(RunUntilReadOut(main));
+            h.Notify(main, IDC_TREE, ui::Notify::SelChange, input);
+            h.Click(main, IDC_BUTTON_REFRESH);
             std::vector<std::string> readsWhenAsked;
+            size_t readsOutWhenAsked = 0;
             h.ExpectDialog("Refresh",
                            [&](ui::Dialog& d)
                            {
                                readsWhenAsked = ReadsSince();
+                               readsOutWhenAsked = main.MonitorList().ReadsOut();
                                h.Click(d, ui::IDCANCEL);
                            });
             h.RunFor(ui::Millis(1500));
             EXPECT_TRUE(h.ScriptDone());
             EXPECT_EQ(readsWhenAsked, std::vector<std::string>{"object=0,1 property=28"});
+            EXPECT_EQ(readsOutWhenAsked, 1u);
+        });
+}
+
+// While the list waits on a device that hears every request and answers none, the
+// program's windows act on their keys at once: a dialog of the main window leaves
+// at its Escape, a command to the main window acts, and the list goes on reading
+// its other rows meanwhile.
+TEST_F(MonitorRoadTest, ASilentDeviceHoldsNeitherTheKeyboardNorTheOtherRows)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH, {"--address", "127.0.0.5", "--port", std::to_string(port),
+                                                      "--lifetime", "120", "--instance", "1005", "--ai", "1",
+                                                      "--silent"});
+    ASSERT_TRUE(silent.Started());
+    ASSERT_EQ(silent.ReadLine(30000).rfind("bacnet-sim ready 127.0.0.5:", 0), 0u);
+    WriteColumnFile("85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ShowFirstInput(main);
+            static const uint8_t kSilentIP[4] = {127, 0, 0, 5};
+            main.MonitorList().AddMonitorRow(0, 1005, 1, 0, nullptr, kSilentIP, NETWORK_BACNET_IP);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 2);
+            ReadsSince();
+            // The links polled in real time while the test clock moves.
+            const auto now = [&] { return h.GetClock().Now(); };
+            const auto live = [&](ui::Millis span, const std::function<bool()>& until = {})
+            {
+                const ui::Millis end = now() + span;
+                while (now() < end && !(until && until()))
+                {
+                    main.Drivers().WaitForTraffic(1);
+                    h.RunFor(ui::Millis(1));
+                }
+            };
+            // The list's first tick went to the silent device's row (on top).
+            live(ui::Millis(1500));
+            ui::Millis keyAt{}, goneAt{};
+            h.ExpectDialog("Who Is",
+                           [&](ui::Dialog& d)
+                           {
+                               live(ui::Millis(300));
+                               keyAt = now();
+                               h.PressKey(d, 0, ui::VK_ESCAPE);
+                               live(ui::Millis(5000), [&] { return !d.IsWindowVisible(); });
+                               goneAt = now();
+                           });
+            h.Command(main, ID_ADVANCED_WHOIS);
+            const auto whoIsOpen = [&]
+            {
+                for (const ui::Dialog* d : h.GetContext().ModalStack())
+                    if (d->GetWindowText() == "Who Is")
+                        return true;
+                return false;
+            };
+            live(ui::Millis(6000), [&] { return h.ScriptDone() && !whoIsOpen(); });
+            EXPECT_TRUE(h.ScriptDone());
+            EXPECT_LE((goneAt - keyAt).count(), 500);
+            // A command to the main window acts at once too.
+            const ui::Millis commandAt = now();
+            h.Command(main, ID_DIAGNOSTICS_NETWORKSTATS);
+            live(ui::Millis(5000), [&] { return main.NetworkStatsWindow().IsWindowVisible(); });
+            EXPECT_TRUE(main.NetworkStatsWindow().IsWindowVisible());
+            EXPECT_LE((now() - commandAt).count(), 500);
+            // Ten seconds of the silent device's time-outs: the other row is read
+            // every other second all the same.
+            ReadsSince();
+            live(ui::Millis(10000));
+            const std::vector<std::string> reads = ReadsSince();
+            EXPECT_GE(std::count(reads.begin(), reads.end(), "object=0,1 property=85"), 4)
+                << testing::PrintToString(reads);
+            EXPECT_NE(list.GetItemText(1, 7), "");
+            EXPECT_NE(list.GetItemText(1, 7), "Timeout/Error");
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/QuarrowApp.h"
 #include "app/Resource.h"
+#include "app/monitor/MonitorListDlg.h"
 #include "app/tree/TreeText.h"
 #include "datalink/NetworkTypes.h"
 #include "platform/PacketCapture.h"
@@ -134,8 +135,19 @@ class RoadTest : public apptest::AppTest
                            auto& main = static_cast<CQuarrowDlg&>(d);
                            h.RunFor(ui::Millis(1));
                            OnTurn(main, 0, {});
+                           // While requests the program does not wait for are out (the
+                           // monitor list's), the clock moves as their answers can come.
+                           h.SetPace(
+                               [&main](ui::Millis want)
+                               {
+                                   if (main.Road().Started() == 0 && main.MonitorList().ReadsOut() == 0)
+                                       return want;
+                                   main.Drivers().WaitForTraffic(1);
+                                   return ui::Millis(1);
+                               });
                            EXPECT_TRUE(main.Drivers().IsCaptureOpen()) << DebugLog();
                            scenario(main);
+                           h.SetPace(nullptr);
                            if (!main.EndRequested())
                                h.Command(d, ID_MENU_EXIT);
                        });

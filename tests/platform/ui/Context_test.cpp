@@ -92,25 +92,6 @@ TEST_F(ContextTest, PumpingFromInsideAHandlerTakesTheNextEventOnce)
     EXPECT_EQ(depths, (std::vector<int>{1, 0})); // the second b event came after the nested pumps
 }
 
-TEST_F(ContextTest, AHeldWindowsInputWaitsInOrderWhileOtherEventsAndTimersGoOn)
-{
-    a.SetTimer(9, 10);
-    a.PostCommand(1);
-    b.PostCommand(2);
-    a.PostCommand(3);
-    EXPECT_EQ(ctx.HoldInput(a.Id()), 0u);
-    EXPECT_TRUE(ctx.InputWaitingFor(a.Id()));
-    EXPECT_TRUE(ctx.PumpMessages());
-    EXPECT_FALSE(ctx.PumpMessages());
-    h.GetClock().Advance(ui::Millis(10));
-    EXPECT_TRUE(ctx.PumpMessages());
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cmd2", "a:timer9@10"}));
-    EXPECT_EQ(ctx.HoldInput(0), a.Id());
-    h.RunPending();
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cmd2", "a:timer9@10", "a:cmd1", "a:cmd3"}));
-    EXPECT_FALSE(ctx.InputWaitingFor(a.Id()));
-}
-
 TEST_F(ContextTest, NestedPumpInsideATimerHandlerDoesNotRefireThatTimer)
 {
     a.SetTimer(2, 100);
@@ -325,5 +306,99 @@ TEST(PromptOwnerRulesTest, WithoutAHandlerTheInnermostModalDialogOwnsAndAGivenOw
     EXPECT_EQ(chooser.GetOwner(), &other);
     EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
 }
+
+} // namespace
+
+namespace
+{
+
+// A dialog ended by its Escape leaves the screen at once, also while a wait nested
+// in its loop (a background read's, run from a timer) still runs, and the window it
+// was raised from takes the keyboard back and comes to the front, above a window
+// that came up meanwhile without the keyboard (the error list).
+struct CloseCase
+{
+    const char* name;
+    const char* raiser;   // "main" or "list" (owned by main)
+    bool nestedWait;      // the Escape comes while a timer's wait runs inside the loop
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ModalCloseTest : public ::testing::TestWithParam<CloseCase>
+{
+};
+
+TEST_P(ModalCloseTest, TheDialogGoesAtTheKeyAndItsWindowTakesTheKeyboardBackOnTop)
+{
+    const CloseCase& c = GetParam();
+    ui::HeadlessBackend h;
+    ui::Context& ctx = h.GetContext();
+    std::vector<std::string> log;
+    Recorder main(ctx, log, "main");
+    Recorder list(ctx, log, "list");
+    Recorder errors(ctx, log, "errors");
+    ui::Dialog chooser(ctx, "chooser", {100, 100});
+    list.SetOwner(&main);
+    errors.SetOwner(&main);
+    main.ShowWindow(true);
+    list.ShowWindow(true);
+    Recorder& raiser = std::string(c.raiser) == "main" ? main : list;
+    raiser.onCommand = [&](int) { log.push_back("returned " + std::to_string(chooser.DoModal())); };
+    // The wait: five seconds of pumping inside the list's timer, the error list shown
+    // quietly at its start.
+    bool goneInWait = false;
+    size_t transcriptAtEscape = 0;
+    list.onTimer = [&](unsigned)
+    {
+        list.KillTimer(1);
+        errors.ShowWithoutActivating();
+        h.PressKey(chooser, 0, ui::VK_ESCAPE);
+        transcriptAtEscape = h.Transcript().size();
+        const ui::Millis end = ctx.GetClock().Now() + ui::Millis(5000);
+        while (ctx.GetClock().Now() < end)
+        {
+            if (!ctx.PumpMessages())
+                h.GetClock().Advance(ui::Millis(1));
+            goneInWait |= !chooser.IsWindowVisible() && chooser.EndRequested();
+        }
+        log.push_back("wait over");
+    };
+    h.ExpectDialog("chooser",
+                   [&](ui::Dialog& d)
+                   {
+                       if (c.nestedWait)
+                           list.SetTimer(1, 10);
+                       else
+                       {
+                           errors.ShowWithoutActivating();
+                           transcriptAtEscape = h.Transcript().size();
+                           h.PressKey(d, 0, ui::VK_ESCAPE);
+                       }
+                   });
+    raiser.PostCommand(7);
+    h.RunFor(ui::Millis(6000));
+    EXPECT_TRUE(h.ScriptDone());
+    EXPECT_EQ(log.back(), "returned 2");
+    EXPECT_EQ(goneInWait, c.nestedWait);
+    // Right after the key: the dialog hidden, then its window raised (and activated).
+    const std::vector<std::string> after(h.Transcript().begin() + static_cast<long>(transcriptAtEscape),
+                                         h.Transcript().end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], "window \"chooser\" hidden");
+    EXPECT_EQ(after[1], std::string("window \"") + c.raiser + "\" raised");
+    EXPECT_TRUE(h.Failures().empty()) << h.Failures().front();
+}
+
+const CloseCase kCloseCases[] = {
+    {"FromTheListAtOnce", "list", false},
+    {"FromTheListDuringAWait", "list", true},
+    {"FromTheMainWindowDuringAWait", "main", true},
+};
+INSTANTIATE_TEST_SUITE_P(Closes, ModalCloseTest, ::testing::ValuesIn(kCloseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -60,10 +60,19 @@
 #   write-refused  in the Write property dialog a value it refuses, sent with a click
 #               on Send: after the message the keyboard is in the value field, so a
 #               correction typed there and Return write the corrected value;
+#   silent-device  with openbox running, the monitor list loaded with a row of a device
+#               that answers and a row of one that hears every request and answers
+#               none: the list's Settings chooser, opened while the list waits on
+#               the silent device, leaves the screen within half a second of its
+#               Escape, the keyboard goes back to the monitor list, which comes above
+#               the error list that came up meanwhile, and no "Quit Quarrow?" follows;
+#               a box (the saved list's) closed under the error list does the same;
+#               the answering device's row is read again and again while the
+#               silent device's row waits;
 #   refused-send  a Who-Is typed to 255.0.73.2, which the loopback-bound link cannot
 #               send to: the error list tells it at once with the reason and the
 #               address, the IP link stays up, and Discover then finds every device.
-# A program that setup.sh installs (Xvfb, xdotool, xprop, openbox, localedef) and is missing makes
+# A program that setup.sh installs (Xvfb, xdotool, xprop, xev, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
 set -u
@@ -85,7 +94,7 @@ fail() {
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
   ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused | monitor-keyboard) ;;
-  refused-send) ;;
+  refused-send | silent-device) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -96,11 +105,14 @@ if [ "$step" = locale ]; then
 fi
 with_wm() {
   [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ] ||
-    [ "$step" = monitor-keyboard ]
+    [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ]
 }
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
   require_program xprop "the X server's stacking order cannot be read"
+fi
+if [ "$step" = silent-device ]; then
+  require_program xev "the moment a window takes a key and leaves the screen cannot be seen"
 fi
 
 rm -rf "$out" && mkdir -p "$out"
@@ -156,6 +168,14 @@ for i in 0 1 2; do
     --name "Simulated Device $((i + 1))" --ai $((i + 2)) >"$out/sim-${devices[$i]}.log" 2>&1 &
   pids+=($!)
 done
+# A device that hears every request and answers none (step silent-device).
+if [ "$step" = silent-device ]; then
+  "$sim" --address 127.0.0.5 --port "$port" --instance 1005 --name "Silent Device" --ai 1 --silent \
+    >"$out/sim-1005.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do grep -q "ready" "$out/sim-1005.log" 2>/dev/null && break; sleep 0.1; done
+  grep -q "ready" "$out/sim-1005.log" || fail "the silent bacnet-sim did not start: $(cat "$out/sim-1005.log")"
+fi
 for d in "${devices[@]}"; do
   for _ in $(seq 1 100); do grep -q "ready" "$out/sim-$d.log" 2>/dev/null && break; sleep 0.1; done
   grep -q "ready" "$out/sim-$d.log" || fail "bacnet-sim $d did not start: $(cat "$out/sim-$d.log")"
@@ -206,7 +226,7 @@ key() { printf '\t\t<key name="%s" value="%s"/>\r\n' "$1" "$2"; }
   printf '\t</section>\r\n</profile>\r\n'
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$docs/Settings.xml"
 # The monitor list's one property column (step monitor-keyboard): present_value.
-if [ "$step" = monitor-keyboard ]; then
+if [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ]; then
   printf "# List of properties that appear on Quarrow's monitor list\r\n85,\r\n" >"$docs/monitorListSettings.txt"
 fi
 setting() { iconv -f UTF-16 -t UTF-8 "$docs/Settings.xml" | sed -n "s/.*name=\"$1\" value=\"\([^\"]*\)\".*/\1/p"; }
@@ -799,6 +819,106 @@ chooser_focus_step() {
   quit_by_menu
 }
 
+# The window named $1 is above the window named $2 in the X server's stacking order ($3: when).
+above() {
+  stacking_order >"$out/stacking-now.txt"
+  local upper lower
+  upper=$(stack_place "$1" "$out/stacking-now.txt")
+  lower=$(stack_place "$2" "$out/stacking-now.txt")
+  [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ] ||
+    fail "'$1' is not above '$2' $3: $(paste -sd, "$out/stacking-now.txt")"
+}
+# The present_value reads the device $1 has logged so far.
+reads_of() { grep -c 'read-property .* object=0,1 property=85' "$out/sim-$1.log"; }
+
+silent_device_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  # Analog input 1 of device 1001, which answers, and of device 1005, which never does.
+  local file="$out/rows.xml" row texts id
+  printf '<list>\r\n' >"$file"
+  for row in "127.0.0.2 1001" "127.0.0.5 1005"; do
+    texts=("BACnet IP" NULL "${row% *}" "local area" "${row#* }" analog_input 1)
+    printf '\t<row>\r\n' >>"$file"
+    for id in "${!texts[@]}"; do printf "\t\t<col id='%s'>%s</col>\r\n" "$id" "${texts[$id]}" >>"$file"; done
+    printf '\t</row>\r\n' >>"$file"
+  done
+  printf '</list>\r\n' >>"$file"
+  click_control 1077 started
+  wait_window "Monitor list"
+  expect_focus "Monitor list" "when it opened"
+  snap list
+  load_list "$file" list
+  xdotool key Return
+  wait_no_box "Return"
+  expect_focus "Monitor list" "after the loaded box closed"
+  local loaded_reads started
+  loaded_reads=$(reads_of 1001)
+  started=$(date +%s)
+  # The chooser, opened and closed by Escape three times while the list tries the
+  # silent device (its first reads, some 15 seconds): each time it leaves the screen
+  # within half a second of the key, and the keyboard goes back to the monitor list.
+  local try t0 gone elapsed wid what at
+  for try in 1 2 3; do
+    tab_to "Monitor list" 1051
+    xdotool key space
+    wait_window Settings
+    expect_focus Settings "when the chooser opened (try $try)"
+    sleep 1.5
+    # The key and the window's unmapping timed as the X server hands them out: xev,
+    # listening on the chooser's window, prints each at once, and each line is
+    # stamped as it comes (a process started per poll would cost more than it measures).
+    wid=$(xdotool search --onlyvisible --name '^Settings$' | head -n1)
+    coproc XEV { stdbuf -oL xev -id "$wid" -event keyboard -event structure 2>/dev/null |
+      while IFS= read -r line; do
+        case $line in KeyPress* | UnmapNotify*) echo "${line%% *} $EPOCHREALTIME" ;; esac
+      done; }
+    sleep 0.5
+    xdotool key Escape
+    t0="" gone=""
+    while IFS=' ' read -r -t 10 -u "${XEV[0]}" what at; do
+      [ "$what" = KeyPress ] && [ -z "$t0" ] && t0=$at
+      [ "$what" = UnmapNotify ] && { gone=$at; break; }
+    done
+    kill "$XEV_PID" 2>/dev/null
+    [ -n "$t0" ] || fail "the chooser's window saw no key press (try $try)"
+    [ -n "$gone" ] || fail "the chooser stayed open 10 s after its Escape (try $try)"
+    elapsed=$(python3 -c "print(round((float('$gone') - float('$t0')) * 1000))")
+    log "the chooser left the screen ${elapsed} ms after its Escape (try $try)"
+    [ "$elapsed" -le 500 ] || fail "the chooser left the screen ${elapsed} ms after its Escape (try $try), not within 500 ms"
+    expect_focus "Monitor list" "after the chooser closed (try $try)"
+  done
+  # By now the silent device has timed out: the error list came up without the keyboard.
+  wait_window Error
+  keeps_focus "Monitor list" 2 "while the error list was up"
+  above "Monitor list" Error "after the chooser closed"
+  # No key typed into the chooser went on to the main window: no "Quit Quarrow?".
+  sleep 2
+  [ -z "$(boxes)" ] || fail "a box came up after the chooser's Escapes: $(xdotool getwindowname "$(boxes | head -n1)")"
+  xdotool search --onlyvisible --name '^Monitor list$' >/dev/null || fail "the monitor list closed"
+  # The answering device's row was read again and again while the silent one's waited:
+  # two rows, one started each second.
+  local reads=$(( $(reads_of 1001) - loaded_reads )) seconds=$(( $(date +%s) - started ))
+  log "device 1001 was read $reads times in $seconds s while device 1005 stayed silent"
+  [ "$reads" -ge $(( seconds / 4 )) ] ||
+    fail "device 1001 was read only $reads times in $seconds s while the silent device's row waited"
+  # A box closed with the error list up: the saved list's, from the monitor list.
+  snap save
+  click_in "Monitor list" 6 save
+  wait_window "Save As"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$out/saved.xml"
+  xdotool key Return
+  wait_box "the saved list"
+  xdotool key Return
+  wait_no_box "Return"
+  expect_focus "Monitor list" "after the saved box closed with the error list up"
+  above "Monitor list" Error "after the saved box closed"
+  log "the chooser and the box gave the keyboard back to the monitor list, on top; the other row was read meanwhile"
+  quit_by_menu
+}
+
 # The window named $1 keeps the keyboard for $2 seconds on end ($3: when).
 keeps_focus() {
   local active focused
@@ -1110,6 +1230,7 @@ case "$step" in
   write-refused) write_refused_step ;;
   chooser-focus) chooser_focus_step ;;
   monitor-keyboard) monitor_keyboard_step ;;
+  silent-device) silent_device_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
