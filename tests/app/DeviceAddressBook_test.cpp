@@ -31,7 +31,7 @@ Address AddressOf(const BACnetTreeObject& record)
 }
 
 // A BACnet/IP device at 10.0.0.<host>, at that UDP port (0: the settings' port); where a
-// network is given, the router there, and the device behind it at that station.
+// station is given, the router there, and the device behind it on that network.
 Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0, uint8_t station = 0)
 {
     BACnetTreeObject record;
@@ -41,7 +41,7 @@ Address IP(uint8_t host, uint16_t port = 0, uint16_t network = 0, uint8_t statio
     record.ip = static_cast<uint8_t*>(std::memcpy(record.ipAddress, ip, 4));
     record.SetIPPort(port);
     record.sadr[0] = station;
-    record.sadrLength = network != 0 ? 1 : 0;
+    record.sadrLength = station != 0 ? 1 : 0;
     return AddressOf(record);
 }
 

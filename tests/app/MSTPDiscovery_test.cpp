@@ -16,9 +16,16 @@
 #include "tools/DeviceSimulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using roadtest::RoadTest;
 
@@ -242,6 +249,43 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
             for (const char* object :
                  {"analog_output: 2  (AO-2)", "binary_input: 2  (BI-2)", "binary_value: 2  (BV-2)"})
                 EXPECT_TRUE(FindChildByText(main.Tree(), dev, object)) << object;
+        });
+}
+
+// The program's waits last as long on the test clock as on the real one while frames
+// keep ending its turns early: the ring's tokens on MS/TP, and datagrams on BACnet/IP.
+TEST_F(MSTPDiscoveryTest, TheProgramsWaitsLastTheirTimeWhileTrafficEndsItsTurnsEarly)
+{
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(PollUntil(main, [&] { return peer.Tokens() > 0; })) << "the ring did not form";
+            std::atomic<bool> stop{false};
+            std::thread datagrams(
+                [&]
+                {
+                    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+                    sockaddr_in to{};
+                    to.sin_family = AF_INET;
+                    to.sin_port = htons(port);
+                    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    const uint8_t noise[4] = {0x81, 0x0A, 0x00, 0x04}; // a BVLC header with no NPDU
+                    while (!stop)
+                    {
+                        ::sendto(fd, noise, sizeof noise, 0, reinterpret_cast<const sockaddr*>(&to),
+                                 sizeof to);
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    }
+                    ::close(fd);
+                });
+            const auto start = std::chrono::steady_clock::now();
+            main.WaitSeconds(2);
+            const auto took = std::chrono::steady_clock::now() - start;
+            stop = true;
+            datagrams.join();
+            EXPECT_GE(took, std::chrono::seconds(2))
+                << "a two-second wait passed in "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         });
 }
 

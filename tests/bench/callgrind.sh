@@ -41,7 +41,7 @@ if [ "$answers" = 1 ]; then
   # then to four devices in turn.
   for devices in 1 4; do
     total=$(collected 'CQuarrowDlg::ReadProperty*' "$dir/road_bench" \
-      "--benchmark_filter=BM_RoadReadPropertyRoundTrip/$devices\$")
+      "--benchmark_filter=BM_RoadReadPropertyRoundTrip/$devices/")
     printf '%-42s %10d instructions per run\n' "ReadProperty round trip, $devices device(s)" $((total / 2000))
   done
 fi

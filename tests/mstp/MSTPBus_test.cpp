@@ -8,6 +8,7 @@
 #include <iostream>
 #include <poll.h>
 #include <thread>
+#include <tuple>
 
 #include "MSTPNodeFixture.h"
 #include "ScriptedMaster.h"
@@ -334,6 +335,7 @@ struct BusRun
     // The tokens the scripted master got while the stations sent, and for how long they sent.
     int ringTokens = 0;
     double ringSeconds = 0;
+    // Each node's counters, its successor searches since the ring formed.
     struct Node
     {
         unsigned headerCrcErrors, dataCrcErrors, resourceProblems, successorsSought;
@@ -430,6 +432,8 @@ void RunBus(int seconds, BusRun& run)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(peer.Tokens(), 0);
     const int tokensAtStart = peer.Tokens();
+    // The ring is judged from here: what happened while it formed is not its working.
+    const unsigned soughtAtStart[] = {a.Find_new_successor.load(), b.Find_new_successor.load()};
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(seconds);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
@@ -483,9 +487,10 @@ void RunBus(int seconds, BusRun& run)
     run.line = hub.Frames();
     run.holdOffMs = probe.LongestMs();
     run.meanHoldOffMs = probe.MeanMs();
-    for (auto [node, out] : {std::pair{&a, &run.a}, std::pair{&b, &run.b}})
+    for (auto [node, out, sought] :
+         {std::tuple{&a, &run.a, soughtAtStart[0]}, std::tuple{&b, &run.b, soughtAtStart[1]}})
         *out = {node->Header_crc_error.load(), node->Data_crc_error.load(), node->Resource_problems.load(),
-                node->Find_new_successor.load(), node->NS.load()};
+                node->Find_new_successor.load() - sought, node->NS.load()};
     for (CMSTPStack* node : {&a, &b})
         std::cout << "node " << int(node->TS) << ": lost " << node->Lost_token << " generate "
                   << node->Generate_token << " resend " << node->Resend_token << " successor "
