@@ -69,10 +69,22 @@ void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
     m_at[at].confirmedIn = m_command;
 }
 
-void DeviceAddressBook::Vouch(Entry& entry) const
+void DeviceAddressBook::Vouch(Entry& entry)
 {
     entry.vouchedIn = m_command;
     entry.vouchedAt = m_clock();
+    entry.heard = ++m_heardCount;
+}
+
+bool DeviceAddressBook::HeardElsewhereSince(const Address& at, uint32_t instance, uint64_t since) const
+{
+    return std::any_of(m_at.begin(), m_at.end(),
+                       [&](const auto& entry)
+                       {
+                           return entry.second.instance == instance && entry.second.heard > since &&
+                                  entry.first.link == at.link && entry.first.network == at.network &&
+                                  entry.first != at;
+                       });
 }
 
 bool DeviceAddressBook::Vouches(const Address& at, uint32_t instance) const

@@ -125,9 +125,20 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     if (!reach.asked)
         return false;
     const uint32_t instance = object.deviceInstance;
-    // Only an address where nothing answered counts as a time-out of the device.
+    if (reach.moved)
+    {
+        // Its I-Am from the new address is in the error list already; the status
+        // line says why nothing went to the old one.
+        SetStatus("Device " + std::to_string(instance) + " was heard at another address while it was asked at " +
+                      DeviceAddressText(object) + ": nothing was sent there.",
+                  3);
+        return false;
+    }
+    // An address where nothing answered counts as a time-out of the device; for the
+    // monitor list so does one where another device answered, so that its row is
+    // tried once a minute like a silent one.
     const SilentDevices::Device device{object.networkType, object.network, instance};
-    if (automatic && reach.silent && m_silentNow->InRun())
+    if (automatic && (reach.silent || (m_backgroundRead && !reach.notSent)) && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
     // A link that refused the identity read reached no device.
     const std::string title = reach.notSent ? "Request not sent" : kDeviceNotFoundText;

@@ -176,7 +176,13 @@ bool RequestRoad::Done(Handle handle) const
 
 bool RequestRoad::WaitFor(Handle handle, uint16_t seconds)
 {
-    return m_host.WaitUntil(seconds, [this, handle] { return Done(handle); });
+    // An identity check ends its waits once its device is heard elsewhere.
+    return m_host.WaitUntil(seconds, [this, handle] { return Done(handle) || MovedAway(); }) && Done(handle);
+}
+
+bool RequestRoad::MovedAway() const
+{
+    return m_checking && m_book.HeardElsewhereSince(m_checking->at, m_checking->instance, m_checking->since);
 }
 
 PendingRequest& RequestRoad::Record(Handle handle)
@@ -332,6 +338,19 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
     const DeviceAddressBook::Address at = *DeviceAddressBook::Of(to);
     const uint32_t instance = to.deviceInstance;
     reach.asked = true;
+    m_checking = Checking{at, instance, m_book.HeardCount()};
+    struct EndCheck
+    {
+        std::optional<Checking>& checking;
+        ~EndCheck() { checking.reset(); }
+    } endCheck{m_checking};
+    // The device's I-Am from another address ends the check here: nothing more is
+    // asked at the address it left.
+    const auto moved = [this, &reach]
+    {
+        reach.moved = MovedAway();
+        return reach.moved;
+    };
 
     // The device object's identifier, read at that address for the device's own
     // instance and for the wildcard instance, names the device there (a silent
@@ -342,6 +361,8 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
     // device's name, the Who-Is for its one instance, sent to that address alone, is
     // the last try: an I-Am for it from there confirms it.
     const IdentityAnswer own = AskIdentity(to, instance);
+    if (moved())
+        return reach;
     reach.tried = "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance, instance);
     IdentityAnswer any;
     IdentityAnswer next;
@@ -364,6 +385,8 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
                            IdentityAnswerText(next, probe, instance);
         }
     }
+    if (moved())
+        return reach;
     reach.tried += ".";
     reach.notSent = !own.notSent.empty();
     DeviceAddressBook::Verdict verdict = m_book.Weigh(at, instance, own, any, next);
@@ -374,8 +397,15 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
         m_book.AwaitIAm(at, instance);
         std::vector<uint8_t> whoIs;
         m_host.WhoIs(to, whoIs);
-        reach.byIAm = m_host.WaitUntil(m_host.RequestTimeout(), [this] { return m_book.AwaitedIAmHeard(); });
+        reach.byIAm = m_host.WaitUntil(m_host.RequestTimeout(),
+                                       [this] { return m_book.AwaitedIAmHeard() || MovedAway(); }) &&
+                      m_book.AwaitedIAmHeard();
         m_book.StopAwaiting();
+        if (!reach.byIAm && moved())
+        {
+            m_host.Withdraw(to, whoIs.data(), static_cast<uint16_t>(whoIs.size()));
+            return reach;
+        }
         if (reach.byIAm)
         {
             m_book.Confirmed(at, instance);

@@ -162,6 +162,9 @@ class RequestRoad
         bool silent = false;
         bool byIAm = false; // confirmed by an I-Am (the tree may have moved the device)
         bool notSent = false; // the link refused the identity read
+        // The device was heard at another address while it was checked: the check
+        // there ended, nothing more was asked there.
+        bool moved = false;
         std::string tried;    // what was tried and what came back, for the operator
     };
     // The one way to a device's address for every door: at once where the book
@@ -195,6 +198,8 @@ class RequestRoad
     Slot* Find(Handle handle);
     const Slot* Find(Handle handle) const;
     uint8_t FreeInvokeId() const;
+    // The device under check was heard at another address since the check began.
+    bool MovedAway() const;
 
     DeviceAddressBook& m_book;
     HCWBACnetAPI::CBACnetAPI& m_api;
@@ -203,6 +208,14 @@ class RequestRoad
     Handle m_next = kForeground + 1;
     std::deque<PendingRequest::GivenUp> m_givenUp;
     std::string m_notSent;
+    // The device under check, where, and the book's HeardCount when the check began.
+    struct Checking
+    {
+        DeviceAddressBook::Address at;
+        uint32_t instance = 0;
+        uint64_t since = 0;
+    };
+    std::optional<Checking> m_checking;
     // The last verdict of HeldElsewhere, with what it holds for.
     struct SenderCheck
     {

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -97,6 +98,8 @@ class Wire final : public RequestRoad::Host
     }
     bool WaitUntil(uint16_t seconds, const std::function<bool()>& done) override
     {
+        if (duringWait)
+            std::exchange(duringWait, nullptr)();
         for (const auto& deliver : pending)
             deliver();
         pending.clear();
@@ -120,6 +123,8 @@ class Wire final : public RequestRoad::Host
         sent.clear();
     }
     int withdrawn = 0;
+    // Happens on the wire during the next wait.
+    std::function<void()> duringWait;
     std::vector<std::string> told;
 
   private:
@@ -361,6 +366,24 @@ TEST(RoadDoorsTest, ARefusedIdentityReadReachesNoDeviceAndIsToldAsNotSent)
     EXPECT_FALSE(reach.silent);
     // Nothing to wait out, and no Who-Is where the link refused the read.
     EXPECT_EQ(w.now, std::chrono::milliseconds(1000000));
+}
+
+TEST(RoadDoorsTest, TheDevicesIAmFromANewAddressEndsItsCheckAtTheOldOne)
+{
+    theSettings.bacnet_port = 47808;
+    Wire w;
+    w.IAm(12, kA);
+    w.now += 120s;
+    w.duringWait = [&w] { w.IAm(13, kA); };
+    const RequestRoad::Command command(w.road);
+    const RequestRoad::Reach reach = w.road.ReachDevice(Door::TypedRead, At(12, kA));
+    EXPECT_FALSE(reach.go);
+    EXPECT_TRUE(reach.moved);
+    // No wildcard read, no Who-Is at the address it left, and no time-out waited out.
+    EXPECT_EQ(w.sent, std::vector<std::string>{"RP 2011"});
+    EXPECT_EQ(w.now, std::chrono::milliseconds(1000000) + 120s);
+    // Its new address is vouched for.
+    EXPECT_EQ(w.road.AsksFirst(Door::TypedRead, At(13, kA)), false);
 }
 
 } // namespace
