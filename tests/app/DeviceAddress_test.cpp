@@ -303,6 +303,8 @@ TEST_F(DeviceAddressTest, AnIAmFromASecondAddressIsToldOnceForEachPairOfAddresse
                  {"I-Am for device 2001 came from IP 127.0.0.3", "held device 2001 at IP 127.0.0.2",
                   "keeps the address of the last I-Am, IP 127.0.0.3"})
                 EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+            // The entry is about the device: it names no property.
+            EXPECT_EQ(told.find("Property:"), std::string::npos) << told;
 
             // The same two taking turns: still the one entry.
             for (int round = 0; round < 2; ++round)
@@ -618,6 +620,39 @@ TEST_F(DeviceAddressTest, AnAddressExchangedSilentlyWhileIdleIsAskedBeforeAnyRea
                 ++asked;
             EXPECT_GT(asked, 0u) << monitor;
             EXPECT_LE(asked, 2 * SilentDevices::kTimeoutsInARow) << monitor;
+        });
+}
+
+// The monitor list checks device 2011 while the Write dialog is open: that check is
+// no confirmation for the Write, which asks which device is there after its OK.
+TEST_F(DeviceAddressTest, AWriteAsksAfterItsOKWhateverWasConfirmedWhileItsDialogWasOpen)
+{
+    StartSim(Options({"--instance", "2011"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
+            ASSERT_TRUE(presentValue);
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               BACnetTreeObject row = Describe(main, presentValue);
+                               main.AddressBook().Forget(*DeviceAddressBook::Of(row), 2011);
+                               EXPECT_TRUE(main.ConfirmDeviceAddress(row, RequestRoad::Door::MonitorRow, true));
+                               const std::string whileOpen = Lines(*device);
+                               EXPECT_NE(whileOpen.find(" property=75"), npos) << whileOpen;
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("66");
+                               h.Click(d, ui::IDOK);
+                           });
+            main.Tree().SelectItem(presentValue);
+            h.Command(main, ID_ADVANCED_WRITE);
+            h.RunPending();
+            const std::string afterOk = Lines(*device);
+            const size_t write = afterOk.find("write-property");
+            ASSERT_NE(write, npos) << afterOk;
+            EXPECT_NE(afterOk.substr(0, write).find(" property=75"), npos) << afterOk;
         });
 }
 
