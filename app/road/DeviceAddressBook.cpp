@@ -10,8 +10,12 @@
 #include <iterator>
 
 DeviceAddressBook::DeviceAddressBook()
-    : m_clock([] { return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch()); })
+    : m_clock(
+          []
+          {
+              return std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch());
+          })
 {
 }
 

@@ -100,9 +100,9 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
         return ConfirmDeviceAddress(object, RequestRoad::Door::TypedReadBlank);
     // Given up: the Who-Is never goes out afterwards.
     m_drivers.Withdraw(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, NETWORK_ALL);
-    ShowError(kDeviceNotFoundText, object.ToString() +
-                                       "The device did not answer a Who-Is for its instance, so its address is "
-                                       "not known: nothing was sent to it.");
+    ShowError(kDeviceNotFoundText,
+              object.ToString() + "The device did not answer a Who-Is for its instance, so its address is "
+                                  "not known: nothing was sent to it.");
     return false;
 }
 
@@ -129,8 +129,9 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     {
         // Its I-Am from the new address is in the error list already; the status
         // line says why nothing went to the old one.
-        SetStatus("Device " + std::to_string(instance) + " was heard at another address while it was asked at " +
-                      DeviceAddressText(object) + ": nothing was sent there.",
+        SetStatus("Device " + std::to_string(instance) +
+                      " was heard at another address while it was asked at " + DeviceAddressText(object) +
+                      ": nothing was sent there.",
                   3);
         return false;
     }
@@ -156,7 +157,8 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     const std::string key =
         "not found/" + std::to_string(instance) + "/" + std::to_string(object.networkType) + "/" +
         DeviceAddressText(object) +
-        (door == RequestRoad::Door::MonitorRow ? std::string() : "/" + std::to_string(m_book.CommandNumber()));
+        (door == RequestRoad::Door::MonitorRow ? std::string()
+                                               : "/" + std::to_string(m_book.CommandNumber()));
     if (automatic && !m_road.TellOnce(key))
         return false;
     ShowError(title, told);

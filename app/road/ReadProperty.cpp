@@ -241,8 +241,8 @@ bool CQuarrowDlg::ReadProperty(bool useReadPropertyMultiple, BACnetTreeObject* o
     // before the first automatic request to it.
     if (!automatic ? !FindDeviceAddress(*object)
                    : !ConfirmDeviceAddress(
-                         *object, m_backgroundRead ? RequestRoad::Door::MonitorRow : RequestRoad::Door::Refresh,
-                         true))
+                         *object,
+                         m_backgroundRead ? RequestRoad::Door::MonitorRow : RequestRoad::Door::Refresh, true))
         return false;
 
     SetStatus(RequestStatusText(useReadPropertyMultiple ? "ReadPropertyMultiple" : "ReadProperty", *object) +

@@ -122,7 +122,8 @@ uint8_t RequestRoad::FreeInvokeId() const
     return invokeId;
 }
 
-RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingRequest::Kind kind,
+                                       std::string written)
 {
     Handle handle = m_next++;
     if (m_next <= kForeground)
@@ -134,7 +135,8 @@ RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingReques
     return handle;
 }
 
-void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind,
+                      std::string written)
 {
     Slot& slot = m_records[handle];
     // The slot's own armed request is replaced, so its id does not count as held.
@@ -222,7 +224,8 @@ PendingRequest* RequestRoad::Store(uint8_t invokeId, const uint8_t* octets, uint
     return nullptr;
 }
 
-std::optional<PendingRequest::GivenUp> RequestRoad::TakeLate(uint8_t invokeId, const PendingRequest::Source& source)
+std::optional<PendingRequest::GivenUp> RequestRoad::TakeLate(uint8_t invokeId,
+                                                             const PendingRequest::Source& source)
 {
     // The newest first: an invoke id is taken again only once no given-up request holds it.
     for (auto request = m_givenUp.rbegin(); request != m_givenUp.rend(); ++request)
@@ -250,8 +253,8 @@ void RequestRoad::TellLate(const PendingRequest::GivenUp& request, uint8_t pduTy
         return;
     const std::string device = "device " + std::to_string(object.deviceInstance);
     const std::string property = PropertyItemName(object.property);
-    const std::string asked = write ? "the write of " + request.written + " to " + property
-                                    : "the read of " + property;
+    const std::string asked =
+        write ? "the write of " + request.written + " to " + property : "the read of " + property;
     const std::string told = pduType == kPDUSimpleAck
                                  ? device + " acknowledged " + asked +
                                        " after the program had given up: read it back before writing again"
@@ -363,7 +366,8 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
     const IdentityAnswer own = AskIdentity(to, instance);
     if (moved())
         return reach;
-    reach.tried = "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance, instance);
+    reach.tried =
+        "A ReadProperty of its object_identifier sent there " + IdentityAnswerText(own, instance, instance);
     IdentityAnswer any;
     IdentityAnswer next;
     if (own.kind != IdentityAnswer::NoAnswer && !m_host.ShuttingDown())
@@ -376,8 +380,8 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
             reach.tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
                            " (any device) " + IdentityAnswerText(any, kAnyDeviceInstance, instance);
         }
-        if (own.kind == IdentityAnswer::Device && own.instance == instance && any.kind != IdentityAnswer::Device &&
-            !m_host.ShuttingDown())
+        if (own.kind == IdentityAnswer::Device && own.instance == instance &&
+            any.kind != IdentityAnswer::Device && !m_host.ShuttingDown())
         {
             const uint32_t probe = DeviceAddressBook::EchoProbe(instance);
             next = AskIdentity(to, probe);

@@ -156,16 +156,16 @@ class RequestRoad
     // How a request's way to its device went.
     struct Reach
     {
-        bool go = false;  // the request may go to the record's address
+        bool go = false;    // the request may go to the record's address
         bool asked = false; // an identity check was made
         // The check found nothing at all there (a read that could not be sent is no silence).
         bool silent = false;
-        bool byIAm = false; // confirmed by an I-Am (the tree may have moved the device)
+        bool byIAm = false;   // confirmed by an I-Am (the tree may have moved the device)
         bool notSent = false; // the link refused the identity read
         // The device was heard at another address while it was checked: the check
         // there ended, nothing more was asked there.
         bool moved = false;
-        std::string tried;    // what was tried and what came back, for the operator
+        std::string tried; // what was tried and what came back, for the operator
     };
     // The one way to a device's address for every door: at once where the book
     // vouches for the device there; else only once the identity check confirmed it.
@@ -178,7 +178,8 @@ class RequestRoad
     // Whether the tree holds the request's device item at another address than the
     // answer's sender (the item's address alone is read; the verdict is kept while
     // the tree's device addresses and the settings' port stay as they were).
-    bool HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked, const BACnetTreeObject& sender);
+    bool HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked,
+                       const BACnetTreeObject& sender);
 
     // Tells once for the pair of addresses that device `held`, at the address the tree
     // holds, was heard at another (`heard`): by its I-Am (the tree then moves it) or

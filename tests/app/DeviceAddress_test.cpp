@@ -640,7 +640,8 @@ TEST_F(DeviceAddressTest, AWriteAsksAfterItsOKWhateverWasConfirmedWhileItsDialog
                                h.RunFor(ui::Millis(1));
                                BACnetTreeObject row = Describe(main, presentValue);
                                main.AddressBook().Forget(*DeviceAddressBook::Of(row), 2011);
-                               EXPECT_TRUE(main.ConfirmDeviceAddress(row, RequestRoad::Door::MonitorRow, true));
+                               EXPECT_TRUE(
+                                   main.ConfirmDeviceAddress(row, RequestRoad::Door::MonitorRow, true));
                                const std::string whileOpen = Lines(*device);
                                EXPECT_NE(whileOpen.find(" property=75"), npos) << whileOpen;
                                d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("66");
@@ -749,7 +750,8 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
                 << errors.GetItemText(0, 3);
             // The time-out names what was sent and at which priority.
-            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"), npos)
+            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"),
+                      npos)
                 << errors.GetItemText(0, 3);
             ASSERT_TRUE(PollUntil(
                 main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));

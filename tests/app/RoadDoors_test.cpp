@@ -34,7 +34,7 @@ constexpr uint32_t kB = 2012;
 struct Device
 {
     uint32_t instance = 0;
-    bool echoes = false;        // answers any instance asked for as its own
+    bool echoes = false;          // answers any instance asked for as its own
     bool refusesWildcard = false; // an Error to the wildcard read
     bool ignoresWildcard = false; // no answer to the wildcard read
 };
@@ -114,7 +114,10 @@ class Wire final : public RequestRoad::Host
     uint16_t RequestTimeout() const override { return 3; }
 
     // Device `instance` sends an I-Am from 10.0.0.<host>.
-    void IAm(uint8_t host, uint32_t instance) { book.Heard(*DeviceAddressBook::Of(At(host, instance)), instance); }
+    void IAm(uint8_t host, uint32_t instance)
+    {
+        book.Heard(*DeviceAddressBook::Of(At(host, instance)), instance);
+    }
     // A device confirmed by its identity answers at 10.0.0.<host>, on the wire from now on.
     void Confirm(uint8_t host, const Device& device)
     {
@@ -178,9 +181,9 @@ class Wire final : public RequestRoad::Host
 TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
 {
     theSettings.bacnet_port = 47808;
-    const std::vector<Door> doors = {Door::TypedRead, Door::TypedReadBlank, Door::Refresh,
-                                     Door::RefreshProperty, Door::MonitorRow, Door::Discover,
-                                     Door::AddObject, Door::Write};
+    const std::vector<Door> doors = {Door::TypedRead,       Door::TypedReadBlank, Door::Refresh,
+                                     Door::RefreshProperty, Door::MonitorRow,     Door::Discover,
+                                     Door::AddObject,       Door::Write};
     struct Row
     {
         const char* history;
@@ -215,7 +218,8 @@ TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
              w.devices[12] = {kB, true, true};
          },
          nullptr, false, true, false, true},
-        {"confirmed within this command", none, [](Wire& w) { w.Confirm(12, {kA}); }, true, false, true, false},
+        {"confirmed within this command", none, [](Wire& w) { w.Confirm(12, {kA}); }, true, false, true,
+         false},
         {"confirmed 30 s ago",
          [](Wire& w)
          {
@@ -230,8 +234,8 @@ TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
              w.now += 120s;
          },
          nullptr, true, true, true, true},
-        {"confirmed while the Write dialog was open, before its OK",
-         [](Wire& w) { w.Confirm(12, {kA}); }, nullptr, true, false, true, true},
+        {"confirmed while the Write dialog was open, before its OK", [](Wire& w) { w.Confirm(12, {kA}); },
+         nullptr, true, false, true, true},
         {"heard, then its link lost and opened again",
          [](Wire& w)
          {

@@ -20,6 +20,7 @@
 #include "app/Resource.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/monitor/MonitorListDlg.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/DebugLog.h"
@@ -77,9 +78,10 @@ struct CountingSimulator
         : port(port_)
     {
         process = std::make_unique<QuarrowTest::PeerProcess>(
-            BACNET_SIM_PATH, std::vector<std::string>{"--address", address, "--port", std::to_string(port),
-                                                      "--instance", std::to_string(instance), "--delay",
-                                                      std::to_string(delayMs), "--ao", "1", "--lifetime", "600"});
+            BACNET_SIM_PATH,
+            std::vector<std::string>{"--address", address, "--port", std::to_string(port), "--instance",
+                                     std::to_string(instance), "--delay", std::to_string(delayMs), "--ao",
+                                     "1", "--lifetime", "600"});
         process->ReadLine();
         reader = std::thread(
             [this]
@@ -200,8 +202,8 @@ void BM_RoadCommandCosts(benchmark::State& state)
                 }
             }
             // Frames the devices received per command (the answers are as many).
-            state.counters["frames_received"] =
-                benchmark::Counter(static_cast<double>(received() - before) / static_cast<double>(state.iterations()));
+            state.counters["frames_received"] = benchmark::Counter(static_cast<double>(received() - before) /
+                                                                   static_cast<double>(state.iterations()));
             state.counters["errors_listed"] = main.ErrorList().List().GetItemCount();
             if (command == kMonitorPass)
                 main.MonitorList().ShowWindow(false);
