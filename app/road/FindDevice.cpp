@@ -108,6 +108,9 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
 
 bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Door door, bool automatic)
 {
+    // Most requests go at once: the book vouches for the device there.
+    if (m_road.AsksFirst(door, object) == false)
+        return true;
     const bool wasBusy = m_busy;
     SetBusy(true);
     const RequestRoad::Reach reach = m_road.ReachDevice(door, object);

@@ -140,7 +140,7 @@ void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest:
 {
     Slot& slot = m_records[handle];
     // The slot's own armed request is replaced, so its id does not count as held.
-    slot.request.GiveUp();
+    slot.request.Disarm();
     const uint8_t invokeId = FreeInvokeId();
     m_api.SetInvokeID(invokeId);
     slot.request.Set(invokeId, &to);
@@ -166,7 +166,7 @@ bool RequestRoad::Send(Handle handle, const BACnetTreeObject& to, const uint8_t*
     // Not sent: nothing is left on a link to go out later, nothing is waited for.
     m_host.Withdraw(to, octets, length);
     m_notSent = m_host.LastSendError();
-    slot->request.GiveUp();
+    slot->request.Disarm();
     return false;
 }
 
