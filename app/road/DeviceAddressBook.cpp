@@ -10,8 +10,12 @@
 #include <iterator>
 
 DeviceAddressBook::DeviceAddressBook()
-    : m_clock([] { return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch()); })
+    : m_clock(
+          []
+          {
+              return std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch());
+          })
 {
 }
 
@@ -69,10 +73,22 @@ void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
     m_at[at].confirmedIn = m_command;
 }
 
-void DeviceAddressBook::Vouch(Entry& entry) const
+void DeviceAddressBook::Vouch(Entry& entry)
 {
     entry.vouchedIn = m_command;
     entry.vouchedAt = m_clock();
+    entry.heard = ++m_heardCount;
+}
+
+bool DeviceAddressBook::HeardElsewhereSince(const Address& at, uint32_t instance, uint64_t since) const
+{
+    return std::any_of(m_at.begin(), m_at.end(),
+                       [&](const auto& entry)
+                       {
+                           return entry.second.instance == instance && entry.second.heard > since &&
+                                  entry.first.link == at.link && entry.first.network == at.network &&
+                                  entry.first != at;
+                       });
 }
 
 bool DeviceAddressBook::Vouches(const Address& at, uint32_t instance) const

@@ -86,6 +86,11 @@ class DeviceAddressBook
     // Whether a read of device `instance` may go to the address without asking: the
     // device was heard or confirmed there within the current command or the last minute.
     bool Vouches(const Address& at, uint32_t instance) const;
+    // How many times a device was heard so far (a mark for HeardElsewhereSince).
+    uint64_t HeardCount() const { return m_heardCount; }
+    // Whether device `instance` was heard at another address of the link and network
+    // of `at` after the mark `since`.
+    bool HeardElsewhereSince(const Address& at, uint32_t instance, uint64_t since) const;
     // The device the book holds at the address, if any.
     std::optional<uint32_t> DeviceAt(const Address& at) const;
     // Whether a request for device `instance` at the address must first ask which
@@ -174,11 +179,14 @@ class DeviceAddressBook
         std::chrono::milliseconds vouchedAt{};
         // It refused or ignored the wildcard read when last confirmed there.
         bool refusesWildcard = false;
+        // The HeardCount when it was last heard there.
+        uint64_t heard = 0;
     };
-    void Vouch(Entry& entry) const;
+    void Vouch(Entry& entry);
     Clock m_clock;
     std::map<Address, Entry> m_at;
     uint64_t m_command = 1;
+    uint64_t m_heardCount = 0;
     unsigned m_commandDepth = 0;
     struct Awaited
     {

@@ -189,8 +189,9 @@ void CQuarrowDlg::ProcessMessage(int networkType, const uint8_t* npdu, uint16_t 
     }
 }
 
-PendingRequest* CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length, Header* header,
-                                        int networkType, const uint8_t* ip, const uint8_t* mac)
+PendingRequest* CQuarrowDlg::StoreReply(uint8_t invokeId, const uint8_t* npdu, uint16_t length,
+                                        Header* header, int networkType, const uint8_t* ip,
+                                        const uint8_t* mac)
 {
     PendingRequest* stored = m_road.Store(invokeId, npdu, length, SourceOf(*header, networkType, ip, mac));
     m_storedNow = stored;
@@ -352,7 +353,8 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         LogWithOctets("Err #007. Invalid ComplexACK Message", npdu, length, networkType, ip, mac);
         return;
     }
-    PendingRequest* const request = StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
+    PendingRequest* const request =
+        StoreReply(pdu->original_invoke_id, npdu, length, header, networkType, ip, mac);
     const bool stored = request != nullptr;
     if (stored && request->ChecksIdentity())
         return;
@@ -546,7 +548,8 @@ void CQuarrowDlg::OnRejectPDU(const uint8_t* npdu, uint16_t length, Header* head
         request = stored->Object().ToString();
     }
     const std::string text = RejectReasonText(pdu->reject_reason);
-    if (!pending && TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUReject, text, *header, networkType, ip, mac))
+    if (!pending &&
+        TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUReject, text, *header, networkType, ip, mac))
         return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }
@@ -582,7 +585,8 @@ void CQuarrowDlg::OnAbortPDU(const uint8_t* npdu, uint16_t length, Header* heade
         request = stored->Object().ToString();
     }
     const std::string text = AbortReasonText(pdu->abort_reason);
-    if (!pending && TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUAbort, text, *header, networkType, ip, mac))
+    if (!pending &&
+        TakeLateAnswer(m_road, pdu->original_invoke_id, kPDUAbort, text, *header, networkType, ip, mac))
         return;
     ShowRequestError(pending, false, text, request + "\n" + text);
 }

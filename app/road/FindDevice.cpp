@@ -100,14 +100,17 @@ bool CQuarrowDlg::FindDeviceAddress(BACnetTreeObject& object)
         return ConfirmDeviceAddress(object, RequestRoad::Door::TypedReadBlank);
     // Given up: the Who-Is never goes out afterwards.
     m_drivers.Withdraw(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, NETWORK_ALL);
-    ShowError(kDeviceNotFoundText, object.ToString() +
-                                       "The device did not answer a Who-Is for its instance, so its address is "
-                                       "not known: nothing was sent to it.");
+    ShowError(kDeviceNotFoundText,
+              object.ToString() + "The device did not answer a Who-Is for its instance, so its address is "
+                                  "not known: nothing was sent to it.");
     return false;
 }
 
 bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Door door, bool automatic)
 {
+    // Most requests go at once: the book vouches for the device there.
+    if (m_road.AsksFirst(door, object) == false)
+        return true;
     const bool wasBusy = m_busy;
     SetBusy(true);
     const RequestRoad::Reach reach = m_road.ReachDevice(door, object);
@@ -126,9 +129,21 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     if (!failure)
         return false;
     const uint32_t instance = object.deviceInstance;
-    // Only an address where nothing answered counts as a time-out of the device.
+    if (reach.moved)
+    {
+        // Its I-Am from the new address is in the error list already; the status
+        // line says why nothing went to the old one.
+        SetStatus("Device " + std::to_string(instance) +
+                      " was heard at another address while it was asked at " + DeviceAddressText(object) +
+                      ": nothing was sent there.",
+                  3);
+        return false;
+    }
+    // An address where nothing answered counts as a time-out of the device; for the
+    // monitor list so does one where another device answered, so that its row is
+    // tried once a minute like a silent one.
     const SilentDevices::Device device{object.networkType, object.network, instance};
-    if (automatic && reach.silent && m_silentNow->InRun())
+    if (automatic && (reach.silent || (m_backgroundRead && !reach.notSent)) && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
     // A read that keeps its failure (the write's read-back) tells it as it sees fit;
     // another automatic read tells it once for each device and address until the
@@ -142,7 +157,8 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     const std::string key =
         "not found/" + std::to_string(instance) + "/" + std::to_string(object.networkType) + "/" +
         DeviceAddressText(object) +
-        (door == RequestRoad::Door::MonitorRow ? std::string() : "/" + std::to_string(m_book.CommandNumber()));
+        (door == RequestRoad::Door::MonitorRow ? std::string()
+                                               : "/" + std::to_string(m_book.CommandNumber()));
     if (automatic && !m_road.TellOnce(key))
         return false;
     ShowError(failure->description, failure->fullDescription);

@@ -64,6 +64,8 @@ class PendingRequest
     // The program stopped waiting for the armed request: the slot is disarmed (no
     // answer is stored any more); what an answer after all is told against.
     GivenUp GiveUp();
+    // The slot is disarmed without keeping anything.
+    void Disarm() { m_armed = false; }
     // Whether an answer from that source can answer the request: a request sent to
     // one device is answered by that device alone (link, address, network and
     // remote station address; on BACnet/IP the IPv4 address and the UDP port); one

@@ -4,8 +4,8 @@
 
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeObject.h"
-#include "bacnetapi/BACnetEnumLookup.h"
 #include "bacnetapi/BACnetAbstractSyntaxType.h"
+#include "bacnetapi/BACnetEnumLookup.h"
 #include "bacnetapi/BACnetPrimitiveString.h"
 #include "bacnetapi/BACnetReadProperty.h"
 #include "bacnetapi/CBACnetAPIResponce.h"
@@ -185,7 +185,7 @@ std::string RequestStatusText(const char* call, const BACnetTreeObject& object)
     char propertyName[100];
     if (object.property > UINT16_MAX ||
         HCWBACnetAPI::BACnetPropertyIdentifierToString(static_cast<uint16_t>(object.property), propertyName,
-                                         sizeof propertyName) <= 0)
+                                                       sizeof propertyName) <= 0)
         std::snprintf(propertyName, sizeof propertyName, "%u", object.property);
     char status[400];
     std::snprintf(status, sizeof status, "%s() %s:%u, property_identifier=[%s (%u)]", call, typeName,

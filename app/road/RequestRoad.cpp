@@ -122,7 +122,8 @@ uint8_t RequestRoad::FreeInvokeId() const
     return invokeId;
 }
 
-RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingRequest::Kind kind,
+                                       std::string written)
 {
     Handle handle = m_next++;
     if (m_next <= kForeground)
@@ -134,11 +135,12 @@ RequestRoad::Handle RequestRoad::Start(const BACnetTreeObject& to, PendingReques
     return handle;
 }
 
-void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind, std::string written)
+void RequestRoad::Arm(Handle handle, const BACnetTreeObject& to, PendingRequest::Kind kind,
+                      std::string written)
 {
     Slot& slot = m_records[handle];
     // The slot's own armed request is replaced, so its id does not count as held.
-    slot.request.GiveUp();
+    slot.request.Disarm();
     const uint8_t invokeId = FreeInvokeId();
     m_api.SetInvokeID(invokeId);
     slot.request.Set(invokeId, &to);
@@ -164,7 +166,7 @@ bool RequestRoad::Send(Handle handle, const BACnetTreeObject& to, const uint8_t*
     // Not sent: nothing is left on a link to go out later, nothing is waited for.
     m_host.Withdraw(to, octets, length);
     m_notSent = m_host.LastSendError();
-    slot->request.GiveUp();
+    slot->request.Disarm();
     return false;
 }
 
@@ -216,7 +218,8 @@ PendingRequest* RequestRoad::Store(uint8_t invokeId, const uint8_t* octets, uint
     return nullptr;
 }
 
-std::optional<PendingRequest::GivenUp> RequestRoad::TakeLate(uint8_t invokeId, const PendingRequest::Source& source)
+std::optional<PendingRequest::GivenUp> RequestRoad::TakeLate(uint8_t invokeId,
+                                                             const PendingRequest::Source& source)
 {
     // The newest first: an invoke id is taken again only once no given-up request holds it.
     for (auto request = m_givenUp.rbegin(); request != m_givenUp.rend(); ++request)
@@ -244,8 +247,8 @@ void RequestRoad::TellLate(const PendingRequest::GivenUp& request, uint8_t pduTy
         return;
     const std::string device = "device " + std::to_string(object.deviceInstance);
     const std::string property = PropertyItemName(object.property);
-    const std::string asked = write ? "the write of " + request.written + " to " + property
-                                    : "the read of " + property;
+    const std::string asked =
+        write ? "the write of " + request.written + " to " + property : "the read of " + property;
     const std::string told = pduType == kPDUSimpleAck
                                  ? device + " acknowledged " + asked +
                                        " after the program had given up: read it back before writing again"
@@ -260,22 +263,6 @@ std::optional<bool> RequestRoad::AsksFirst(Door door, const BACnetTreeObject& to
     if (!at)
         return std::nullopt;
     return m_book.NeedsCheck(*at, to.deviceInstance, door == Door::Write);
-}
-
-IdentityAnswer RequestRoad::AskIdentity(const BACnetTreeObject& at, uint32_t instance)
-{
-    IdentityAnswer answer;
-    const Handle handle = StartIdentity(at, instance, answer);
-    if (handle == kNone)
-        return answer;
-    if (!WaitFor(handle, m_host.RequestTimeout()))
-    {
-        // Given up: the read never goes out afterwards, and an answer after all is late.
-        GiveUp(handle);
-        Finish(handle);
-        return answer;
-    }
-    return TakeIdentity(handle);
 }
 
 RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer)
@@ -354,13 +341,19 @@ RequestRoad::Reaching::Reaching(RequestRoad& road, Door door, const BACnetTreeOb
         return;
     }
     m_at = *DeviceAddressBook::Of(to);
+    m_since = road.m_book.HeardCount();
     m_reach.asked = true;
     m_stage = Stage::Own;
 }
 
+bool RequestRoad::Reaching::MovedAway() const
+{
+    return m_road->m_book.HeardElsewhereSince(m_at, m_to.deviceInstance, m_since);
+}
+
 bool RequestRoad::Reaching::Ready() const
 {
-    if (m_road == nullptr || m_stage == Stage::Over)
+    if (m_road == nullptr || m_stage == Stage::Over || MovedAway())
         return true;
     if (m_stage == Stage::IAm)
         return m_road->m_book.Vouches(m_at, m_to.deviceInstance);
@@ -421,6 +414,14 @@ bool RequestRoad::Reaching::Step(bool timedOut)
     {
         if (!Ready() && !timedOut && !shuttingDown)
             return false;
+        // The device's I-Am from another address ends the check here: what is out is
+        // given up, and nothing more is asked at the address it left.
+        if (MovedAway())
+        {
+            GiveUp();
+            m_reach.moved = true;
+            return true;
+        }
         if (m_stage == Stage::IAm)
         {
             m_reach.byIAm = road.m_book.Vouches(m_at, instance);

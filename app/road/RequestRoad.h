@@ -156,19 +156,20 @@ class RequestRoad
     // How a request's way to its device went.
     struct Reach
     {
-        bool go = false;  // the request may go to the record's address
+        bool go = false;    // the request may go to the record's address
         bool asked = false; // an identity check was made
         // The check found nothing at all there (a read that could not be sent is no silence).
         bool silent = false;
-        bool byIAm = false; // confirmed by an I-Am (the tree may have moved the device)
+        bool byIAm = false;   // confirmed by an I-Am (the tree may have moved the device)
         bool notSent = false; // the link refused the identity read
-        std::string tried;    // what was tried and what came back, for the operator
+        // The device was heard at another address while it was checked: the check
+        // there ended, nothing more was asked there.
+        bool moved = false;
+        std::string tried; // what was tried and what came back, for the operator
     };
     // The one way to a device's address for every door: at once where the book
     // vouches for the device there; else only once the identity check confirmed it.
     Reach ReachDevice(Door door, const BACnetTreeObject& to);
-    // A read of the device object's identifier for `instance` at the record's address.
-    IdentityAnswer AskIdentity(const BACnetTreeObject& at, uint32_t instance);
     // The same in two steps: the read started (kNone where it could not be built or
     // sent: `answer` then says so), and its answer taken once Done.
     Handle StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer);
@@ -209,6 +210,9 @@ class RequestRoad
         };
         // Starts the stage's request; false when none went out (its answer is then set).
         bool Start(Stage stage);
+        // The device was heard at another address since the check began: nothing
+        // more is asked at the address it left.
+        bool MovedAway() const;
 
         RequestRoad* m_road;
         BACnetTreeObject m_to;
@@ -221,6 +225,8 @@ class RequestRoad
         IdentityAnswer m_own, m_any, m_next;
         // The wildcard was not asked: the device refused or ignored it before.
         bool m_anySkipped = false;
+        // The book's HeardCount when the check began.
+        uint64_t m_since = 0;
         Reach m_reach;
     };
 
@@ -230,7 +236,8 @@ class RequestRoad
     // Whether the tree holds the request's device item at another address than the
     // answer's sender (the item's address alone is read; the verdict is kept while
     // the tree's device addresses and the settings' port stay as they were).
-    bool HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked, const BACnetTreeObject& sender);
+    bool HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObject& asked,
+                       const BACnetTreeObject& sender);
 
     // Tells once for the pair of addresses that device `held`, at the address the tree
     // holds, was heard at another (`heard`): by its I-Am (the tree then moves it) or

@@ -303,6 +303,8 @@ TEST_F(DeviceAddressTest, AnIAmFromASecondAddressIsToldOnceForEachPairOfAddresse
                  {"I-Am for device 2001 came from IP 127.0.0.3", "held device 2001 at IP 127.0.0.2",
                   "keeps the address of the last I-Am, IP 127.0.0.3"})
                 EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+            // The entry is about the device: it names no property.
+            EXPECT_EQ(told.find("Property:"), std::string::npos) << told;
 
             // The same two taking turns: still the one entry.
             for (int round = 0; round < 2; ++round)
@@ -572,6 +574,89 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
         });
 }
 
+// Device 2011 was read at 127.0.0.2 and switched off; device 2012 took the address
+// without a word while the program was idle for two minutes, nothing sent there in
+// between. A typed read, Refresh property and the monitor list's row of device 2011
+// each ask which device is there first: device 2012 receives only identity reads,
+// and the tree keeps device 2011's value.
+TEST_F(DeviceAddressTest, AnAddressExchangedSilentlyWhileIdleIsAskedBeforeAnyRead)
+{
+    StartSim(Options({"--instance", "2011"}));
+    std::ofstream(productFolder + "monitorListSettings.txt", std::ios::binary) << "#\r\n85,";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
+            ASSERT_TRUE(presentValue);
+            const std::string before = main.Tree().GetItemText(presentValue);
+            main.Tree().SelectItem(presentValue);
+            main.AddToMonitorList(false);
+            ASSERT_EQ(main.MonitorList().List().GetItemCount(), 1);
+
+            device->Stop();
+            StartMoreSim("127.0.0.2", Options({"--instance", "2012"}));
+            sims[0]->ReadLine(200);
+            h.GetClock().Advance(std::chrono::minutes(2));
+
+            ReadByDialog(main, DeviceOf(main, 2011), [](ui::Dialog&) {});
+            main.Tree().SelectItem(presentValue);
+            h.ExpectDialog("Refresh", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+            main.Refresh(false, {}, 85);
+            const std::string commands = Lines(*sims[0]);
+            // The row answered by another device is asked like a silent one: a few
+            // times in a row, then once a minute.
+            main.OnBnClickedMonitorList();
+            h.RunFor(ui::Millis(10000));
+            main.MonitorList().ShowWindow(false);
+
+            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            EXPECT_NE(commands.find(" property=75"), npos) << commands;
+            ExpectOnlyAskedWhichDevice(commands);
+            const std::string monitor = Lines(*sims[0]);
+            ExpectOnlyAskedWhichDevice(monitor);
+            size_t asked = 0;
+            for (size_t at = 0; (at = monitor.find(" property=75", at)) != npos; ++at)
+                ++asked;
+            EXPECT_GT(asked, 0u) << monitor;
+            EXPECT_LE(asked, 2 * SilentDevices::kTimeoutsInARow) << monitor;
+        });
+}
+
+// The monitor list checks device 2011 while the Write dialog is open: that check is
+// no confirmation for the Write, which asks which device is there after its OK.
+TEST_F(DeviceAddressTest, AWriteAsksAfterItsOKWhateverWasConfirmedWhileItsDialogWasOpen)
+{
+    StartSim(Options({"--instance", "2011"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
+            ASSERT_TRUE(presentValue);
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [&](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               BACnetTreeObject row = Describe(main, presentValue);
+                               main.AddressBook().Forget(*DeviceAddressBook::Of(row), 2011);
+                               EXPECT_TRUE(
+                                   main.ConfirmDeviceAddress(row, RequestRoad::Door::MonitorRow, true));
+                               const std::string whileOpen = Lines(*device);
+                               EXPECT_NE(whileOpen.find(" property=75"), npos) << whileOpen;
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("66");
+                               h.Click(d, ui::IDOK);
+                           });
+            main.Tree().SelectItem(presentValue);
+            h.Command(main, ID_ADVANCED_WRITE);
+            h.RunPending();
+            const std::string afterOk = Lines(*device);
+            const size_t write = afterOk.find("write-property");
+            ASSERT_NE(write, npos) << afterOk;
+            EXPECT_NE(afterOk.substr(0, write).find(" property=75"), npos) << afterOk;
+        });
+}
+
 // Device 1001 was heard on the program's port; the port is changed in Settings, and
 // device 1002 answers at that port of the same host: a Write on device 1001 asks
 // which device is there and is refused, naming device 1002.
@@ -665,7 +750,8 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
                 << errors.GetItemText(0, 3);
             // The time-out names what was sent and at which priority.
-            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"), npos)
+            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"),
+                      npos)
                 << errors.GetItemText(0, 3);
             ASSERT_TRUE(PollUntil(
                 main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));

@@ -308,8 +308,8 @@ TEST_F(MonitorRoadTest, ARowsDeviceIsLookedForOnTheRowsOwnLinkOnly)
             h.RunFor(ui::Millis(3500));
             EXPECT_EQ(TrafficSince().whoIs, 1);
             EXPECT_EQ(list.GetItemText(0, 7), "AI-1");
-            // The MS/TP link is off: nothing can ask which device is at the row's address,
-            // and the refused identity read reached no device.
+            // The MS/TP link is off: the read asking which device is at the row's
+            // address was not sent, and reached no device.
             EXPECT_EQ(list.GetItemText(1, 7), "Request not sent");
         });
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace HCWBACnetAPI;
@@ -33,7 +34,7 @@ constexpr uint32_t kB = 2012;
 struct Device
 {
     uint32_t instance = 0;
-    bool echoes = false;        // answers any instance asked for as its own
+    bool echoes = false;          // answers any instance asked for as its own
     bool refusesWildcard = false; // an Error to the wildcard read
     bool ignoresWildcard = false; // no answer to the wildcard read
 };
@@ -97,6 +98,8 @@ class Wire final : public RequestRoad::Host
     }
     bool WaitUntil(uint16_t seconds, const std::function<bool()>& done) override
     {
+        if (duringWait)
+            std::exchange(duringWait, nullptr)();
         for (const auto& deliver : pending)
             deliver();
         pending.clear();
@@ -111,7 +114,10 @@ class Wire final : public RequestRoad::Host
     uint16_t RequestTimeout() const override { return 3; }
 
     // Device `instance` sends an I-Am from 10.0.0.<host>.
-    void IAm(uint8_t host, uint32_t instance) { book.Heard(*DeviceAddressBook::Of(At(host, instance)), instance); }
+    void IAm(uint8_t host, uint32_t instance)
+    {
+        book.Heard(*DeviceAddressBook::Of(At(host, instance)), instance);
+    }
     // A device confirmed by its identity answers at 10.0.0.<host>, on the wire from now on.
     void Confirm(uint8_t host, const Device& device)
     {
@@ -120,6 +126,8 @@ class Wire final : public RequestRoad::Host
         sent.clear();
     }
     int withdrawn = 0;
+    // Happens on the wire during the next wait.
+    std::function<void()> duringWait;
     std::vector<std::string> told;
 
   private:
@@ -173,9 +181,9 @@ class Wire final : public RequestRoad::Host
 TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
 {
     theSettings.bacnet_port = 47808;
-    const std::vector<Door> doors = {Door::TypedRead, Door::TypedReadBlank, Door::Refresh,
-                                     Door::RefreshProperty, Door::MonitorRow, Door::Discover,
-                                     Door::AddObject, Door::Write};
+    const std::vector<Door> doors = {Door::TypedRead,       Door::TypedReadBlank, Door::Refresh,
+                                     Door::RefreshProperty, Door::MonitorRow,     Door::Discover,
+                                     Door::AddObject,       Door::Write};
     struct Row
     {
         const char* history;
@@ -210,7 +218,8 @@ TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
              w.devices[12] = {kB, true, true};
          },
          nullptr, false, true, false, true},
-        {"confirmed within this command", none, [](Wire& w) { w.Confirm(12, {kA}); }, true, false, true, false},
+        {"confirmed within this command", none, [](Wire& w) { w.Confirm(12, {kA}); }, true, false, true,
+         false},
         {"confirmed 30 s ago",
          [](Wire& w)
          {
@@ -225,8 +234,8 @@ TEST(RoadDoorsTest, EveryDoorReachesTheDeviceOnlyWhileTheBookVouchesForItThere)
              w.now += 120s;
          },
          nullptr, true, true, true, true},
-        {"confirmed while the Write dialog was open, before its OK",
-         [](Wire& w) { w.Confirm(12, {kA}); }, nullptr, true, false, true, true},
+        {"confirmed while the Write dialog was open, before its OK", [](Wire& w) { w.Confirm(12, {kA}); },
+         nullptr, true, false, true, true},
         {"heard, then its link lost and opened again",
          [](Wire& w)
          {
@@ -361,6 +370,24 @@ TEST(RoadDoorsTest, ARefusedIdentityReadReachesNoDeviceAndIsToldAsNotSent)
     EXPECT_FALSE(reach.silent);
     // Nothing to wait out, and no Who-Is where the link refused the read.
     EXPECT_EQ(w.now, std::chrono::milliseconds(1000000));
+}
+
+TEST(RoadDoorsTest, TheDevicesIAmFromANewAddressEndsItsCheckAtTheOldOne)
+{
+    theSettings.bacnet_port = 47808;
+    Wire w;
+    w.IAm(12, kA);
+    w.now += 120s;
+    w.duringWait = [&w] { w.IAm(13, kA); };
+    const RequestRoad::Command command(w.road);
+    const RequestRoad::Reach reach = w.road.ReachDevice(Door::TypedRead, At(12, kA));
+    EXPECT_FALSE(reach.go);
+    EXPECT_TRUE(reach.moved);
+    // No wildcard read, no Who-Is at the address it left, and no time-out waited out.
+    EXPECT_EQ(w.sent, std::vector<std::string>{"RP 2011"});
+    EXPECT_EQ(w.now, std::chrono::milliseconds(1000000) + 120s);
+    // Its new address is vouched for.
+    EXPECT_EQ(w.road.AsksFirst(Door::TypedRead, At(13, kA)), false);
 }
 
 } // namespace

@@ -240,6 +240,16 @@ TEST_P(WritePropertyTest, TheDialogProposesTheTypeAndTextTheDeviceSentAndTheDevi
                 EXPECT_NE(lines[2].find("property=81 priority=8"), std::string::npos) << lines[2];
             }
 
+            // The input, out of service, takes a present value. It has no priority_array:
+            // the read-back's unknown_property is no error of the write.
+            if (GetParam() == Peer::Sim)
+            {
+                ReadAndSelect(main, ai1, 85, "present_value");
+                WriteThroughDialog(main, {4, RealProposal(Value(main, ai1, "present_value"))}, 4, "12.5", 7);
+                EXPECT_EQ(Number(Value(main, ai1, "present_value")), 12.5);
+                EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+            }
+
             // A binary present value, of no type the program knows, as the ENUMERATED
             // the device sent.
             const ui::TreeItem bv1 =

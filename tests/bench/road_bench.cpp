@@ -1,10 +1,15 @@
 // Benchmark of the request road: ReadProperty round trips made by the program,
 // headless, against bacnet-sim on loopback, and the same count of requests made
-// one at a time by the npm peer client against the same simulator. Run by hand
-// (it needs raw capture on lo, and Node.js for the peer client).
+// one at a time by the npm peer client against the same simulator; and the cost of
+// an operator's Refresh property, a Write, and a pass of the monitor list over three
+// devices: the frames the devices received and the time, with devices answering at
+// once and in 20 ms. Run by hand (it needs raw capture on lo, and Node.js for the
+// peer client).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +18,9 @@
 #include "app/QuarrowApp.h"
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
+#include "app/dialogs/WriteSimpleDlg.h"
+#include "app/monitor/MonitorListDlg.h"
+#include "app/notes/ERRMessageDlg.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/DebugLog.h"
@@ -78,6 +86,158 @@ BENCHMARK(BM_RoadReadPropertyRoundTrip)
     ->Arg(4)
     ->Iterations(kRequests)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// A bacnet-sim that counts the requests it received (one line of its log each).
+struct CountingSimulator
+{
+    uint16_t port;
+    std::unique_ptr<QuarrowTest::PeerProcess> process;
+    std::atomic<long> requests{0};
+    std::thread reader;
+    CountingSimulator(const std::string& address, uint16_t port_, uint32_t instance, long delayMs)
+        : port(port_)
+    {
+        process = std::make_unique<QuarrowTest::PeerProcess>(
+            BACNET_SIM_PATH,
+            std::vector<std::string>{"--address", address, "--port", std::to_string(port), "--instance",
+                                     std::to_string(instance), "--delay", std::to_string(delayMs), "--ao",
+                                     "1", "--lifetime", "600"});
+        process->ReadLine();
+        reader = std::thread(
+            [this]
+            {
+                while (!process->ReadLine(60000).empty())
+                    ++requests;
+            });
+    }
+    ~CountingSimulator()
+    {
+        process->Stop();
+        reader.join();
+    }
+    CountingSimulator(const CountingSimulator&) = delete;
+    CountingSimulator& operator=(const CountingSimulator&) = delete;
+};
+
+enum Command
+{
+    kRefreshProperty,
+    kWrite,
+    kMonitorPass,
+};
+
+// One command per iteration on device 1001 at 127.0.0.2 (the monitor list: one pass
+// over analog output 1 of devices 1001-1003 at 127.0.0.2-4); state.range(0) the
+// command, state.range(1) the devices' answer delay in ms. The devices were found
+// by a Who-Is before the first iteration; the program's clock moves 10 s between
+// commands, as an operator's would.
+void BM_RoadCommandCosts(benchmark::State& state)
+{
+    if (!benchpeers::CanCaptureOnLoopback(state))
+        return;
+    const auto command = static_cast<Command>(state.range(0));
+    const long delay = static_cast<long>(state.range(1));
+    benchpeers::Folders folders;
+    const uint16_t port = QuarrowTest::FreeUdpPort("127.0.0.2");
+    std::vector<std::unique_ptr<CountingSimulator>> sims;
+    const int devices = command == kMonitorPass ? 3 : 1;
+    for (int i = 0; i < devices; ++i)
+        sims.push_back(std::make_unique<CountingSimulator>("127.0.0." + std::to_string(2 + i), port,
+                                                           static_cast<uint32_t>(1001 + i), delay));
+    ui::HeadlessBackend h;
+    const std::string documents = benchpeers::SaveLoopbackSettings(port);
+    std::ofstream(documents + "monitorListSettings.txt") << "#\n85,";
+    const auto received = [&]
+    {
+        long total = 0;
+        for (const auto& sim : sims)
+            total += sim->requests.load();
+        return total;
+    };
+
+    h.ExpectDialog(
+        "Quarrow",
+        [&](ui::Dialog& d)
+        {
+            auto& main = static_cast<CQuarrowDlg&>(d);
+            h.RunFor(ui::Millis(1));
+            benchpeers::WaitForTrafficBetweenTurns(main, h);
+            std::vector<ui::TreeItem> outputs;
+            for (int i = 0; i < devices; ++i)
+            {
+                const uint8_t ip[4] = {127, 0, 0, static_cast<uint8_t>(2 + i)};
+                const auto instance = static_cast<uint32_t>(1001 + i);
+                main.WhoIs(0, instance, instance, true);
+                h.RunFor(ui::Millis(300));
+                const ui::TreeItem device = main.AddObjectItem({}, 8, instance, 0, 0, ip, nullptr, nullptr);
+                outputs.push_back(main.AddObjectItem(device, 1, 1, 0, 0, ip, nullptr, nullptr));
+            }
+            BACnetTreeObject record;
+            record.TreeItemToObject(&main.Tree(), outputs[0]);
+            record.property = 85;
+            const ui::TreeItem presentValue = main.SetPropertyItem(outputs[0], "present_value", "0");
+            if (command == kMonitorPass)
+            {
+                for (const ui::TreeItem output : outputs)
+                {
+                    main.Tree().SelectItem(output);
+                    main.AddToMonitorList(false);
+                }
+                main.OnBnClickedMonitorList();
+            }
+            const long before = received();
+            int value = 0;
+            for (auto _ : state)
+            {
+                switch (command)
+                {
+                case kRefreshProperty:
+                    main.Tree().SelectItem(presentValue);
+                    h.ExpectDialog("Refresh", [&](ui::Dialog& r) { h.Click(r, ui::IDOK); });
+                    main.Refresh(false, {}, 85);
+                    break;
+                case kWrite:
+                    h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                                   [&](ui::Dialog& w)
+                                   {
+                                       h.RunFor(ui::Millis(1));
+                                       w.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)
+                                           ->SetWindowText(std::to_string(++value % 50));
+                                       h.Click(w, ui::IDOK);
+                                   });
+                    main.Tree().SelectItem(presentValue);
+                    h.Command(main, ID_ADVANCED_WRITE);
+                    h.RunPending();
+                    break;
+                case kMonitorPass:
+                    // One row a second: a pass over the three rows.
+                    h.RunFor(ui::Millis(3000));
+                    break;
+                }
+                if (command != kMonitorPass)
+                {
+                    state.PauseTiming();
+                    h.GetClock().Advance(ui::Millis(10000));
+                    state.ResumeTiming();
+                }
+            }
+            // Frames the devices received per command (the answers are as many).
+            state.counters["frames_received"] = benchmark::Counter(static_cast<double>(received() - before) /
+                                                                   static_cast<double>(state.iterations()));
+            state.counters["errors_listed"] = main.ErrorList().List().GetItemCount();
+            if (command == kMonitorPass)
+                main.MonitorList().ShowWindow(false);
+            h.Command(d, ID_MENU_EXIT);
+        });
+    CQuarrowApp app(h.GetContext());
+    app.InitInstance();
+}
+BENCHMARK(BM_RoadCommandCosts)
+    ->ArgNames({"command", "delay_ms"})
+    ->ArgsProduct({{kRefreshProperty, kWrite, kMonitorPass}, {0, 20}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Seconds the peer client takes for `count` object-name reads, Node.js start included.
