@@ -532,22 +532,42 @@ bool RequestRoad::HeldElsewhere(const ui::TreeControl& tree, const BACnetTreeObj
                                 const BACnetTreeObject& sender)
 {
     // The device item the request names is the device of its keys: while the tree's
-    // device addresses have not changed since the last answer of that item from that
-    // sender, its verdict holds; else the item's address alone is read.
+    // device addresses and the port have not changed since the item's last answer from
+    // that sender, its verdict holds; else the item's address alone is read. Devices
+    // asked in turn each keep their own verdict.
     const uint64_t changes = DeviceAddressChanges(tree);
-    SenderCheck& last = m_lastSenderCheck;
-    if (last.valid && last.addressChanges == changes && last.port == theSettings.bacnet_port &&
-        last.device == asked.deviceItem && IsSameSender(last.sender, sender))
-        return last.elsewhere;
+    if (m_senderChecksChanges != changes || m_senderChecksPort != theSettings.bacnet_port)
+    {
+        m_senderChecks.clear();
+        m_nextSenderCheck = 0;
+        m_senderChecksChanges = changes;
+        m_senderChecksPort = theSettings.bacnet_port;
+    }
+    SenderCheck* check = nullptr;
+    for (SenderCheck& kept : m_senderChecks)
+        if (kept.device == asked.deviceItem)
+        {
+            if (IsSameSender(kept.sender, sender))
+                return kept.elsewhere;
+            check = &kept;
+            break;
+        }
+    if (check == nullptr)
+    {
+        if (m_senderChecks.size() < kSenderChecks)
+            check = &m_senderChecks.emplace_back();
+        else
+        {
+            check = &m_senderChecks[m_nextSenderCheck];
+            m_nextSenderCheck = (m_nextSenderCheck + 1) % kSenderChecks;
+        }
+    }
     BACnetTreeObject held = asked;
     held.ReadDeviceAddress(&tree, asked.deviceItem);
-    last.valid = true;
-    last.addressChanges = changes;
-    last.port = theSettings.bacnet_port;
-    last.device = asked.deviceItem;
-    last.sender = sender;
-    last.elsewhere = !IsBroadcastDestination(held) && !IsAtAddressOf(sender, held);
-    return last.elsewhere;
+    check->device = asked.deviceItem;
+    check->sender = sender;
+    check->elsewhere = !IsBroadcastDestination(held) && !IsAtAddressOf(sender, held);
+    return check->elsewhere;
 }
 
 bool RequestRoad::TellOnce(const std::string& what)

@@ -265,15 +265,19 @@ class RequestRoad
     Handle m_next = kForeground + 1;
     std::deque<PendingRequest::GivenUp> m_givenUp;
     std::string m_notSent;
-    // The last verdict of HeldElsewhere, with what it holds for.
+    // The verdicts of HeldElsewhere, one for each device item with the sender of its
+    // last answer; all of them hold for one count of the tree's device address changes
+    // and one port, and go together when either moves. Bounded: past kSenderChecks
+    // items the oldest verdict is taken over.
     struct SenderCheck
     {
-        bool valid = false;
-        uint64_t addressChanges = 0;
-        uint16_t port = 0;
         ui::TreeItem device;
         BACnetTreeObject sender;
         bool elsewhere = false;
     };
-    SenderCheck m_lastSenderCheck;
+    static constexpr size_t kSenderChecks = 64;
+    std::vector<SenderCheck> m_senderChecks;
+    size_t m_nextSenderCheck = 0;
+    uint64_t m_senderChecksChanges = 0;
+    uint16_t m_senderChecksPort = 0;
 };
