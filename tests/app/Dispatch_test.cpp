@@ -18,6 +18,7 @@
 #include "settings/Folders.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -649,6 +650,82 @@ TEST_F(DispatchTest, AnswersInARowArePlacedOnlyWhileTheTreeHoldsTheDeviceAtTheSe
     }
     EXPECT_NE(DebugLog().find("FYI. Answer not placed: device 1001 is not at the address it came from"),
               std::string::npos);
+}
+
+// Devices answering in turn, more of them than the sender check keeps verdicts for: each
+// answer is placed only while the tree holds its device at the sender's address, after
+// another device's answer came between, and after one device was moved and moved back.
+TEST_F(DispatchTest, DevicesAnsweringInTurnArePlacedOnlyWhereTheTreeHoldsEachOfThem)
+{
+    struct TurnCase
+    {
+        const char* name;
+        uint32_t devices;
+    };
+    const TurnCase cases[] = {{"three devices", 3}, {"more devices than verdicts are kept for", 70}};
+    uint8_t invoke = 10;
+    for (const TurnCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Tree().DeleteAllItems();
+        const auto ipOf = [](uint32_t i)
+        {
+            std::array<uint8_t, 6> ip = {127, 0, 1, static_cast<uint8_t>(2 + i), 0xBA, 0xC0};
+            return ip;
+        };
+        for (uint32_t i = 0; i < c.devices; ++i)
+            Receive(IAm(2001 + i), ipOf(i).data());
+        const auto device = [&](uint32_t i)
+        { return FindChildByNumber(Tree(), Network0(), "device", 2001 + i); };
+        // One read of device i's description answered with `text` from its own address.
+        const auto answer = [&](uint32_t i, const std::string& text)
+        {
+            BACnetTreeObject o;
+            o.networkType = NETWORK_BACNET_IP;
+            o.deviceInstance = 2001 + i;
+            o.objectType = 8;
+            o.objectInstance = 2001 + i;
+            o.property = 28;
+            std::memcpy(o.ipAddress, ipOf(i).data(), 4);
+            o.ip = o.ipAddress;
+            o.type = ItemDeviceProperty;
+            o.FindTreeItem(&Tree());
+            main->Pending().Set(++invoke, &o);
+            Receive(PropertyAck(invoke, 8, 2001 + i, 28, apptest::TextValue(text)), ipOf(i).data());
+        };
+        const auto described = [&](uint32_t i, const std::string& text)
+        {
+            const ui::TreeItem item = FindChildByName(Tree(), device(i), "description");
+            return item && Tree().GetItemText(item) == "description: " + text;
+        };
+        for (uint32_t i = 0; i < c.devices; ++i)
+        {
+            ASSERT_TRUE(device(i)) << i;
+            answer(i, "first");
+            answer(i, "second");
+        }
+        for (uint32_t i = 0; i < c.devices; ++i)
+            answer(i, "third");
+        for (uint32_t i = 0; i < c.devices; ++i)
+            EXPECT_TRUE(described(i, "third")) << i;
+
+        // Device 1 moves in the tree: its answers from the old address are not placed,
+        // the others' still are, whatever order they come in.
+        const ui::TreeItem address = FindChildByName(Tree(), device(1), "IP Address");
+        ASSERT_TRUE(address);
+        SetIndexedItemText(Tree(), address, "IP Address: 127.0.2.9");
+        for (uint32_t i = 0; i < c.devices; ++i)
+            answer(i, "fourth");
+        for (uint32_t i = 0; i < c.devices; ++i)
+            EXPECT_TRUE(described(i, i == 1 ? "third" : "fourth")) << i;
+
+        // Back at its address, its next answer is placed again.
+        SetIndexedItemText(Tree(), address, "IP Address: 127.0.1.3");
+        for (uint32_t i = c.devices; i-- > 0;)
+            answer(i, "fifth");
+        for (uint32_t i = 0; i < c.devices; ++i)
+            EXPECT_TRUE(described(i, "fifth")) << i;
+    }
 }
 
 // The Write dialog proposes the value last placed in the item, worked out when it opens
