@@ -472,9 +472,10 @@ bool CMonitorListDlg::Advance(RowRead& read)
                 CQuarrowDlg::NotReached(read.object, reach);
             if (!failure)
                 return false;
-            // Nothing at all answered there: a time-out of the device, which is not
-            // asked again in this round.
-            if (reach.silent)
+            // Nothing at all answered there, or another device did: a time-out of
+            // the device, which is not asked again in this round and, given up, is
+            // tried once a minute. A device heard at another address is no time-out.
+            if (reach.silent || (!reach.notSent && !reach.moved))
             {
                 m_silent.TimedOut(read.device);
                 m_silentThisRound.insert(read.device);
