@@ -139,11 +139,9 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
                   3);
         return false;
     }
-    // An address where nothing answered counts as a time-out of the device; for the
-    // monitor list so does one where another device answered, so that its row is
-    // tried once a minute like a silent one.
+    // Only an address where nothing answered counts as a time-out of the device.
     const SilentDevices::Device device{object.networkType, object.network, instance};
-    if (automatic && (reach.silent || (m_backgroundRead && !reach.notSent)) && m_silentNow->InRun())
+    if (automatic && reach.silent && m_silentNow->InRun())
         m_silentNow->TimedOut(device);
     // A read that keeps its failure (the write's read-back) tells it as it sees fit;
     // another automatic read tells it once for each device and address until the
