@@ -468,13 +468,18 @@ bool CMonitorListDlg::Advance(RowRead& read)
             m_owner->SetStatus("Ready...", 3);
         if (!reach.go)
         {
+            // Heard at another address while it was asked: nothing failed, the row is
+            // read there in a later round.
+            if (reach.moved)
+                return false;
             const std::optional<CQuarrowDlg::RequestFailure> failure =
                 CQuarrowDlg::NotReached(read.object, reach);
             if (!failure)
                 return false;
-            // Nothing at all answered there: a time-out of the device, which is not
-            // asked again in this round.
-            if (reach.silent)
+            // Nothing at all answered there, or another device did: a time-out of the
+            // device, which is not asked again in this round and, given up, is tried
+            // once a minute. A read the link refused reached no device at all.
+            if (reach.silent || !reach.notSent)
             {
                 m_silent.TimedOut(read.device);
                 m_silentThisRound.insert(read.device);

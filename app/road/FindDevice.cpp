@@ -139,8 +139,8 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
                   3);
         return false;
     }
-    // An address where nothing answered counts as a time-out of the device; for the
-    // monitor list so does one where another device answered, so that its row is
+    // An address where nothing answered counts as a time-out of the device; for a
+    // monitor row so does one where another device answered, so that the row is
     // tried once a minute like a silent one.
     const SilentDevices::Device device{object.networkType, object.network, instance};
     if (automatic && (reach.silent || (door == RequestRoad::Door::MonitorRow && !reach.notSent)) &&

@@ -574,6 +574,34 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
         });
 }
 
+// Device 2011 is switched off: each Refresh property the operator gives it is told
+// again, naming the device, not only the first (what the monitor list repeats in the
+// background stays told once).
+TEST_F(DeviceAddressTest, EveryRefreshOfASwitchedOffDeviceIsToldAgain)
+{
+    StartSim(Options({"--instance", "2011"}));
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            FastTurns(main);
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
+            ASSERT_TRUE(presentValue);
+            device->Stop();
+            ui::ListControl& errors = main.ErrorList().List();
+            // The first times out; the ones after it find nothing at the address.
+            for (const char* told : {"Request timed out", kDeviceNotFoundText, kDeviceNotFoundText})
+            {
+                const int rows = errors.GetItemCount();
+                main.Tree().SelectItem(presentValue);
+                h.ExpectDialog("Refresh", [&](ui::Dialog& d) { h.Click(d, ui::IDOK); });
+                main.Refresh(false, {}, 85);
+                ASSERT_EQ(errors.GetItemCount(), rows + 1) << told;
+                EXPECT_EQ(errors.GetItemText(0, 2), told);
+                EXPECT_NE(errors.GetItemText(0, 3).find("2011"), npos) << errors.GetItemText(0, 3);
+            }
+        });
+}
+
 // Device 2011 was read at 127.0.0.2 and switched off; device 2012 took the address
 // without a word while the program was idle for two minutes, nothing sent there in
 // between. A typed read, Refresh property and the monitor list's row of device 2011
@@ -739,29 +767,61 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             ASSERT_TRUE(ao1Now);
             EXPECT_EQ(ChildText(main, ao1Now, "object_identifier"), ownIdentifier);
 
-            // Device 2019 carries a write out after the program gave up on it.
+            // Device 2019 carries a write out after the program gave up on it: a value,
+            // then a relinquish with the value field's leftover text still in it. Both
+            // texts name what was sent and at which priority.
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2019, kAt3);
             ASSERT_TRUE(presentValue);
-            const std::string before = main.Tree().GetItemText(presentValue);
-            const int rows = errors.GetItemCount();
-            WriteByDialog(main, presentValue, "77");
-            ASSERT_EQ(errors.GetItemCount(), rows + 1);
-            EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
-            EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
-                << errors.GetItemText(0, 3);
-            // The time-out names what was sent and at which priority.
-            EXPECT_NE(errors.GetItemText(0, 3).find("The write of 77 at priority 8 to the above property"),
-                      npos)
-                << errors.GetItemText(0, 3);
-            ASSERT_TRUE(PollUntil(
-                main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
-            EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
-            EXPECT_NE(errors.GetItemText(0, 3).find(
-                          "device 2019 acknowledged the write of 77 at priority 8 to present_value after "
-                          "the program had given up: read it back before writing again"),
-                      npos)
-                << errors.GetItemText(0, 3);
-            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            struct WriteCase
+            {
+                const char* dataType; // null: as the dialog proposes it
+                const char* value;
+                const char* sent;
+            };
+            const WriteCase writes[] = {{nullptr, "77", "77 at priority 8"},
+                                        {"Null (0)", "7", "Null (relinquish) at priority 8"}};
+            for (const WriteCase& c : writes)
+            {
+                SCOPED_TRACE(c.sent);
+                const std::string before = main.Tree().GetItemText(presentValue);
+                const int rows = errors.GetItemCount();
+                h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                               [&](ui::Dialog& d)
+                               {
+                                   h.RunFor(ui::Millis(1));
+                                   if (c.dataType != nullptr)
+                                   {
+                                       auto* types = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_DATA_TYPE);
+                                       const int row = types->FindStringExact(-1, c.dataType);
+                                       ASSERT_GE(row, 0);
+                                       h.Notify(d, CWriteSimpleDlg::IDC_DATA_TYPE, ui::Notify::SelChange, {}, row);
+                                       h.RunPending();
+                                   }
+                                   d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(c.value);
+                                   h.Click(d, ui::IDOK);
+                               });
+                main.Tree().SelectItem(presentValue);
+                h.Command(main, ID_ADVANCED_WRITE);
+                h.RunPending();
+                ASSERT_EQ(errors.GetItemCount(), rows + 1);
+                EXPECT_EQ(errors.GetItemText(0, 2), "Request timed out");
+                EXPECT_NE(errors.GetItemText(0, 3).find("the device may still carry it out"), npos)
+                    << errors.GetItemText(0, 3);
+                EXPECT_NE(errors.GetItemText(0, 3).find(std::string("The write of ") + c.sent +
+                                                        " to the above property"),
+                          npos)
+                    << errors.GetItemText(0, 3);
+                ASSERT_TRUE(PollUntil(
+                    main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
+                EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
+                EXPECT_NE(errors.GetItemText(0, 3).find(std::string("device 2019 acknowledged the write of ") +
+                                                        c.sent +
+                                                        " to present_value after the program had given up: "
+                                                        "read it back before writing again"),
+                          npos)
+                    << errors.GetItemText(0, 3);
+                EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            }
             EXPECT_NE(DebugLog().find("Late answer not placed: SimpleACK"), npos);
         });
 }

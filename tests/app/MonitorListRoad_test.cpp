@@ -725,4 +725,64 @@ TEST_F(MonitorRoadTest, ASilentDeviceHoldsNeitherTheKeyboardNorTheOtherRows)
         });
 }
 
+// Device 1005 named itself and then fell silent; two rows of it, two property columns.
+// Its first read times out: in that pass neither its other column nor its other row
+// is asked, and the next row (another device's) is read before it is asked again.
+TEST_F(MonitorRoadTest, ADeviceJustFoundSilentIsNotAskedForItsOtherCellsInThatPass)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH, {"--address", "127.0.0.5", "--port", std::to_string(port),
+                                                      "--lifetime", "120", "--instance", "1005", "--ai", "2",
+                                                      "--silent-after", "1"});
+    ASSERT_TRUE(silent.Started());
+    ASSERT_EQ(silent.ReadLine(30000).rfind("bacnet-sim ready 127.0.0.5:", 0), 0u);
+    WriteColumnFile("77,85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            static const uint8_t kSilentIP[4] = {127, 0, 0, 5};
+            // Its one answer: the I-Am the book vouches for it by.
+            uint8_t buf[64];
+            const uint16_t length = main.Api().WhoIs(buf, sizeof buf, 1005, 1005, 0);
+            main.Drivers().Send(buf, length, nullptr, kSilentIP, NETWORK_BACNET_IP);
+            ASSERT_TRUE(PollUntil(main, [&] {
+                const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet IP");
+                return bool(FindChildByNumber(main.Tree(), FindChildByNumber(main.Tree(), root, "Network", 0),
+                                              "device", 1005));
+            }));
+            ASSERT_NE(silent.ReadLine(5000).find(" who-is "), std::string::npos);
+
+            ShowFirstInput(main);
+            theSettings.requestTimeout = 1;
+            main.MonitorList().AddMonitorRow(0, 1005, 2, 0, nullptr, kSilentIP, NETWORK_BACNET_IP);
+            main.MonitorList().AddMonitorRow(0, 1005, 1, 0, nullptr, kSilentIP, NETWORK_BACNET_IP);
+            ui::ListControl& list = List(main);
+            ASSERT_EQ(list.GetItemCount(), 3);
+            const int live = 2;
+            const auto runUntil = [&](const std::function<bool()>& done)
+            {
+                for (int step = 0; step < 20000 && !done(); ++step)
+                {
+                    main.Drivers().WaitForTraffic(1);
+                    h.RunFor(ui::Millis(1));
+                }
+                return done();
+            };
+            // The rows are read from the top: the first row's read times out.
+            ASSERT_TRUE(runUntil([&] { return list.GetItemText(0, 7) == "Timeout/Error"; }));
+            // The other device's row, read whole after that, ends this pass.
+            list.SetItemText(live, 7, "");
+            list.SetItemText(live, 8, "");
+            ASSERT_TRUE(runUntil([&] { return !list.GetItemText(live, 8).empty(); }));
+            std::vector<std::string> asked;
+            for (std::string line; !(line = silent.ReadLine(300)).empty();)
+                asked.push_back(line);
+            ASSERT_EQ(asked.size(), 1u) << testing::PrintToString(asked);
+            EXPECT_NE(asked[0].find(" property=77"), std::string::npos) << asked[0];
+            EXPECT_EQ(list.GetItemText(0, 8), "");
+            EXPECT_EQ(list.GetItemText(1, 7), "");
+            EXPECT_EQ(list.GetItemText(1, 8), "");
+        });
+}
+
 } // namespace
