@@ -80,14 +80,21 @@ std::time_t Now()
     return clock != nullptr ? clock() : std::time(nullptr);
 }
 
-// "MM/DD/YY HH:MM:SS" in local time.
+// "MM/DD/YY HH:MM:SS" in local time. Entries come many to a second: the text is
+// worked out once for each second a thread writes in.
 std::string Stamp(std::time_t time)
 {
+    thread_local std::time_t last = static_cast<std::time_t>(-1);
+    thread_local std::string lastStamp;
+    if (time == last)
+        return lastStamp;
     std::tm local{};
     char stamp[32] = "";
     if (localtime_r(&time, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
-    return stamp;
+    last = time;
+    lastStamp = stamp;
+    return lastStamp;
 }
 
 // "\n[MM/DD/YY HH:MM:SS] " and the text.
