@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -86,11 +87,16 @@ IdentityAnswer AnswerOf(uint8_t octet)
     return answer;
 }
 
-void Check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
+// Aborts, naming the line of the check that failed.
+#define Check(condition)                                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
 
 // Every address a step named so far, and what the book holds there.
 struct Seen
@@ -109,7 +115,7 @@ struct Seen
         std::map<std::tuple<int, uint16_t, uint32_t>, int> held;
         for (const Address& at : addresses)
             if (const std::optional<uint32_t> instance = book.DeviceAt(at))
-                Check(++held[{at.link, at.network, *instance}] == 1);
+                Check((++held[{at.link, at.network, *instance}] == 1));
     }
 };
 
@@ -121,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DeviceAddressBook book;
     Seen seen;
     std::optional<std::pair<Address, uint32_t>> awaited;
+    bool inCommand = false;
     for (size_t i = 0; i + 3 < size; i += 4)
     {
         const uint8_t step = data[i];
@@ -157,9 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if (other)
                 Check(verdict.other && book.IsAt(*at, *verdict.other));
+            // A confirmation vouches for reads at once; for a write only within a
+            // command (a write always runs in one, begun at its OK).
             if (verdict.confirmed)
-                Check(book.ConfirmedInCommand(*at, instance) && !book.NeedsCheck(*at, instance, true) &&
-                      !book.NeedsCheck(*at, instance, false));
+                Check(!book.NeedsCheck(*at, instance, false) &&
+                      book.ConfirmedInCommand(*at, instance) == inCommand &&
+                      book.NeedsCheck(*at, instance, true) == !inCommand);
             else if (!verdict.other)
                 Check(!book.IsAt(*at, instance));
             break;
@@ -180,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 4: // a command begins: no confirmation counts within it yet
             book.BeginCommand();
+            inCommand = true;
             for (const Address& address : seen.addresses)
                 for (const uint32_t device : kInstances)
                     Check(!book.ConfirmedInCommand(address, device));
