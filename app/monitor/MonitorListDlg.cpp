@@ -345,11 +345,12 @@ bool CMonitorListDlg::StartNext(RowRead& read)
         // A read goes to the device's address only while the book vouches for the
         // device there; else the road asks first which device is there, one request
         // at a time. A given-up device's try is that one request.
-        const std::optional<bool> asks = m_owner->Road().AsksFirst(RequestRoad::Door::MonitorRow, read.object);
+        const std::optional<bool> asks =
+            m_owner->Road().AsksFirst(RequestRoad::Door::MonitorRow, read.object);
         if (asks.value_or(false))
         {
-            read.reaching = std::make_unique<RequestRoad::Reaching>(m_owner->Road(), RequestRoad::Door::MonitorRow,
-                                                                    read.object, read.retry);
+            read.reaching = std::make_unique<RequestRoad::Reaching>(
+                m_owner->Road(), RequestRoad::Door::MonitorRow, read.object, read.retry);
             read.deadline = GetContext().GetClock().Now() + std::chrono::seconds(theSettings.requestTimeout);
             if (!read.reaching->Step(false))
                 return true;
@@ -386,9 +387,9 @@ bool CMonitorListDlg::StartCell(RowRead& read)
     owner.Api().SetMaxAPDUAccepted(
         MaxAPDUCodeForLink(object.networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[PendingRequest::kMaxReply];
-    const uint16_t length =
-        owner.Api().ReadProperty(request, sizeof request, object.network, object.sadr,
-                                 static_cast<uint8_t>(object.sadrLength), &identifier, object.property, false, 0);
+    const uint16_t length = owner.Api().ReadProperty(request, sizeof request, object.network, object.sadr,
+                                                     static_cast<uint8_t>(object.sadrLength), &identifier,
+                                                     object.property, false, 0);
     if (length == 0)
     {
         owner.TakeFailureOf(road.Record(read.handle));
@@ -434,7 +435,8 @@ void CMonitorListDlg::StartQueued()
         if (row >= 0 && object.MonitorRowToObject(m_list, row))
         {
             const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
-            if (std::any_of(m_reads.begin(), m_reads.end(), [&](const RowRead& r) { return r.device == device; }))
+            if (std::any_of(m_reads.begin(), m_reads.end(),
+                            [&](const RowRead& r) { return r.device == device; }))
             {
                 ++queued;
                 continue;
@@ -484,8 +486,9 @@ bool CMonitorListDlg::Advance(RowRead& read)
                 m_silent.TimedOut(read.device);
                 m_silentThisRound.insert(read.device);
             }
-            const std::string value =
-                failure->timedOut ? kTimeoutText : failure->description.substr(0, failure->description.find('\n'));
+            const std::string value = failure->timedOut
+                                          ? kTimeoutText
+                                          : failure->description.substr(0, failure->description.find('\n'));
             Failed(read, read.columns[read.next].title, *failure, value);
             return false;
         }
@@ -526,12 +529,14 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
     if (notSent)
         failure = CQuarrowDlg::RequestFailure{
             "Request not sent",
-            read.object.ToString() + "The request for the above property was not sent: " + road.NotSentReason() + ".",
+            read.object.ToString() +
+                "The request for the above property was not sent: " + road.NotSentReason() + ".",
             false};
     else if (timedOut)
         failure = CQuarrowDlg::RequestFailure{
             "Request timed out",
-            read.object.ToString() + "The request for the above property has timed out, Please try again.", true};
+            read.object.ToString() + "The request for the above property has timed out, Please try again.",
+            true};
     else
     {
         answered = ReadPropertyReplyText(record.Reply(), record.ReplyLength(), value);
@@ -577,8 +582,8 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
     return !notSent;
 }
 
-bool CMonitorListDlg::Failed(RowRead& read, const std::string& column, const CQuarrowDlg::RequestFailure& failure,
-                             const std::string& value)
+bool CMonitorListDlg::Failed(RowRead& read, const std::string& column,
+                             const CQuarrowDlg::RequestFailure& failure, const std::string& value)
 {
     TellFailure(read.identity, column, failure, value, read.retry);
     // One entry when the device stops answering; its reads rest until it is heard
@@ -587,9 +592,10 @@ bool CMonitorListDlg::Failed(RowRead& read, const std::string& column, const CQu
     {
         m_retryAt[read.device] = GetContext().GetClock().Now() + kGivenUpRetry;
         if (!read.retry)
-            m_owner->ShowDeviceNotAnswering(read.device, "its rows of the monitor list are tried again once a "
-                                                         "minute until it is heard again or the next Refresh "
-                                                         "or load.");
+            m_owner->ShowDeviceNotAnswering(read.device,
+                                            "its rows of the monitor list are tried again once a "
+                                            "minute until it is heard again or the next Refresh "
+                                            "or load.");
         SetPropertyCells(read.identity, kGivenUpText);
         return false;
     }

@@ -167,7 +167,7 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
 }
 
 std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetTreeObject& object,
-                                                                  const RequestRoad::Reach& reach)
+                                                                   const RequestRoad::Reach& reach)
 {
     if (!reach.asked)
         return std::nullopt;
@@ -176,8 +176,9 @@ std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetT
     const std::string title = reach.notSent ? "Request not sent" : kDeviceNotFoundText;
     return RequestFailure{title,
                           object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
-                              DeviceAddressText(object) + ". " + reach.tried + " Nothing was sent to device " +
-                              std::to_string(instance) + ", and nothing was placed in the tree.",
+                              DeviceAddressText(object) + ". " + reach.tried +
+                              " Nothing was sent to device " + std::to_string(instance) +
+                              ", and nothing was placed in the tree.",
                           reach.silent};
 }
 

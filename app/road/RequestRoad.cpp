@@ -265,7 +265,8 @@ std::optional<bool> RequestRoad::AsksFirst(Door door, const BACnetTreeObject& to
     return m_book.NeedsCheck(*at, to.deviceInstance, door == Door::Write);
 }
 
-RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer)
+RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint32_t instance,
+                                               IdentityAnswer& answer)
 {
     // The wildcard instance is outside what an identifier can be set to: it is
     // written into one made valid.
@@ -485,8 +486,9 @@ bool RequestRoad::Reaching::Step(bool timedOut)
             break;
         case Stage::Any:
             if (!m_anySkipped)
-                m_reach.tried += "; one of the object_identifier of device " + std::to_string(kAnyDeviceInstance) +
-                                 " (any device) " + IdentityAnswerText(m_any, kAnyDeviceInstance, instance);
+                m_reach.tried += "; one of the object_identifier of device " +
+                                 std::to_string(kAnyDeviceInstance) + " (any device) " +
+                                 IdentityAnswerText(m_any, kAnyDeviceInstance, instance);
             if (m_own.kind == IdentityAnswer::Device && m_own.instance == instance &&
                 m_any.kind != IdentityAnswer::Device && !shuttingDown)
             {

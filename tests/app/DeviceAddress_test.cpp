@@ -794,7 +794,8 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
                                        auto* types = d.GetItem<ui::ComboBox>(CWriteSimpleDlg::IDC_DATA_TYPE);
                                        const int row = types->FindStringExact(-1, c.dataType);
                                        ASSERT_GE(row, 0);
-                                       h.Notify(d, CWriteSimpleDlg::IDC_DATA_TYPE, ui::Notify::SelChange, {}, row);
+                                       h.Notify(d, CWriteSimpleDlg::IDC_DATA_TYPE, ui::Notify::SelChange, {},
+                                                row);
                                        h.RunPending();
                                    }
                                    d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(c.value);
@@ -814,10 +815,10 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
                 ASSERT_TRUE(PollUntil(
                     main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
                 EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
-                EXPECT_NE(errors.GetItemText(0, 3).find(std::string("device 2019 acknowledged the write of ") +
-                                                        c.sent +
-                                                        " to present_value after the program had given up: "
-                                                        "read it back before writing again"),
+                EXPECT_NE(errors.GetItemText(0, 3).find(
+                              std::string("device 2019 acknowledged the write of ") + c.sent +
+                              " to present_value after the program had given up: "
+                              "read it back before writing again"),
                           npos)
                     << errors.GetItemText(0, 3);
                 EXPECT_EQ(main.Tree().GetItemText(presentValue), before);

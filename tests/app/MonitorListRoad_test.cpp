@@ -658,9 +658,9 @@ TEST_F(MonitorRoadTest, ACommandMeetingAReadOfADeadDeviceRunsAtOnce)
 TEST_F(MonitorRoadTest, ASilentDeviceHoldsNeitherTheKeyboardNorTheOtherRows)
 {
     StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
-    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH, {"--address", "127.0.0.5", "--port", std::to_string(port),
-                                                      "--lifetime", "120", "--instance", "1005", "--ai", "1",
-                                                      "--silent"});
+    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH,
+                                    {"--address", "127.0.0.5", "--port", std::to_string(port), "--lifetime",
+                                     "120", "--instance", "1005", "--ai", "1", "--silent"});
     ASSERT_TRUE(silent.Started());
     ASSERT_EQ(silent.ReadLine(30000).rfind("bacnet-sim ready 127.0.0.5:", 0), 0u);
     WriteColumnFile("85,");
@@ -731,9 +731,9 @@ TEST_F(MonitorRoadTest, ASilentDeviceHoldsNeitherTheKeyboardNorTheOtherRows)
 TEST_F(MonitorRoadTest, ADeviceJustFoundSilentIsNotAskedForItsOtherCellsInThatPass)
 {
     StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
-    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH, {"--address", "127.0.0.5", "--port", std::to_string(port),
-                                                      "--lifetime", "120", "--instance", "1005", "--ai", "2",
-                                                      "--silent-after", "1"});
+    QuarrowTest::PeerProcess silent(BACNET_SIM_PATH,
+                                    {"--address", "127.0.0.5", "--port", std::to_string(port), "--lifetime",
+                                     "120", "--instance", "1005", "--ai", "2", "--silent-after", "1"});
     ASSERT_TRUE(silent.Started());
     ASSERT_EQ(silent.ReadLine(30000).rfind("bacnet-sim ready 127.0.0.5:", 0), 0u);
     WriteColumnFile("77,85,");
@@ -745,11 +745,14 @@ TEST_F(MonitorRoadTest, ADeviceJustFoundSilentIsNotAskedForItsOtherCellsInThatPa
             uint8_t buf[64];
             const uint16_t length = main.Api().WhoIs(buf, sizeof buf, 1005, 1005, 0);
             main.Drivers().Send(buf, length, nullptr, kSilentIP, NETWORK_BACNET_IP);
-            ASSERT_TRUE(PollUntil(main, [&] {
-                const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet IP");
-                return bool(FindChildByNumber(main.Tree(), FindChildByNumber(main.Tree(), root, "Network", 0),
-                                              "device", 1005));
-            }));
+            ASSERT_TRUE(PollUntil(main,
+                                  [&]
+                                  {
+                                      const ui::TreeItem root = FindChildByText(main.Tree(), {}, "BACnet IP");
+                                      return bool(FindChildByNumber(
+                                          main.Tree(), FindChildByNumber(main.Tree(), root, "Network", 0),
+                                          "device", 1005));
+                                  }));
             ASSERT_NE(silent.ReadLine(5000).find(" who-is "), std::string::npos);
 
             ShowFirstInput(main);

@@ -319,8 +319,8 @@ namespace
 struct CloseCase
 {
     const char* name;
-    const char* raiser;   // "main" or "list" (owned by main)
-    bool nestedWait;      // the Escape comes while a timer's wait runs inside the loop
+    const char* raiser; // "main" or "list" (owned by main)
+    bool nestedWait;    // the Escape comes while a timer's wait runs inside the loop
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os)
