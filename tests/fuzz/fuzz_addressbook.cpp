@@ -6,6 +6,7 @@
 // forgotten is not, a link connected again holds nothing, a confirmation counts within
 // its command only, and answers naming another device (or echoing the wildcard) never
 // confirm the device asked for.
+#include "FuzzCheck.h"
 #include "app/road/DeviceAddressBook.h"
 #include "datalink/NetworkTypes.h"
 #include "settings/AppSettings.h"
@@ -86,17 +87,6 @@ IdentityAnswer AnswerOf(uint8_t octet)
         answer.notSent = "the link is down";
     return answer;
 }
-
-// Aborts, naming the line of the check that failed.
-#define Check(condition)                                                                                     \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!(condition))                                                                                    \
-        {                                                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 // Every address a step named so far, and what the book holds there.
 struct Seen

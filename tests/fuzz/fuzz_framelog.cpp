@@ -11,6 +11,7 @@
 // the octets that follow, as many as the step's high bits say, and runs the
 // node; 1 lets the node's clock run as many milliseconds; 2 hangs the line up
 // and opens it again; 3 stops the node and starts it again).
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "FuzzLogFolder.h"
 #include "mstp/MSTPStack.h"
@@ -28,17 +29,6 @@
 
 namespace
 {
-
-// Aborts, naming the line of the check that failed.
-#define Check(condition)                                                                                     \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!(condition))                                                                                    \
-        {                                                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 // "%02X " of each octet, as the log writes them.
 std::string Hex(const uint8_t* octets, size_t count)

@@ -8,6 +8,7 @@
 // the log's octets and those of the kept files that are there, in that order,
 // split at each 0x1E octet (a file with no part is empty); each 0x1D octet stands
 // for the log's folder and a slash, so that a note can name a kept file.
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "settings/DebugLog.h"
 #include "settings/Folders.h"
@@ -25,17 +26,6 @@
 
 namespace
 {
-
-// Aborts, naming the line of the check that failed.
-#define Check(condition)                                                                                     \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!(condition))                                                                                    \
-        {                                                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition);                     \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 void WriteFile(const std::string& path, const std::string& octets)
 {
