@@ -76,11 +76,10 @@ configure() { # <build dir> <cmake args...>
 }
 
 # The configuration users run: optimised with debug information, the window
-# on, warnings as errors (as everywhere). The test command compiles the tests
-# in it too (tests=ON), without running them, so that every test file builds
-# optimised as well; the run command leaves them out.
-build_run_configuration() { # <tests: ON or OFF>
-  configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_GUI=ON -DQUARROW_TESTS="$1" \
+# on, warnings as errors (as everywhere). The test command builds it just as the
+# run command does; the tests are compiled and run in the sanitizer build.
+build_run_configuration() {
+  configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_GUI=ON -DQUARROW_TESTS=OFF \
     -DQUARROW_BENCH=OFF
   cmake --build build/release -j "$jobs"
 }
@@ -101,15 +100,15 @@ grant_capture() {
 case "${1:-}" in
   run)
     install_missing
-    build_run_configuration OFF
+    build_run_configuration
     prog=build/release/programs/quarrow
     grant_capture "$prog"
     exec "$prog"
     ;;
   test)
     install_missing
-    # What the run command builds must build here too, and the tests with it.
-    build_run_configuration ON
+    # What the run command builds must build here too.
+    build_run_configuration
     # Fuzz targets (clang, libFuzzer); their short runs join the suite.
     CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUARROW_FUZZ=ON -DQUARROW_GUI=OFF -DQUARROW_BENCH=OFF

@@ -176,6 +176,19 @@ void QtBackend::FocusWindowChanged(QWindow* focus)
             modal->activateWindow();
             return;
         }
+        // The window manager may hand the keyboard on after the window it was handed to
+        // had it, once it sees the dialog gone.
+        if (m_keyboardBack && m_keyboardBack != top)
+        {
+            if (w->ShownWithoutKeyboard() && m_keyboardBack->isVisible() &&
+                std::chrono::steady_clock::now() < m_keyboardBackUntil)
+            {
+                m_keyboardBack->raise();
+                m_keyboardBack->activateWindow();
+                return;
+            }
+            m_keyboardBack = nullptr;
+        }
         m_lastActive = top;
     }
 }
@@ -246,7 +259,18 @@ void QtBackend::WindowShownWithoutActivating(ui::Window& window)
 void QtBackend::WindowRaised(ui::Window& window)
 {
     if (QtWindow* w = Find(window))
+    {
         w->Raise();
+        KeyboardHandedTo(w->MainWindow());
+    }
+}
+
+void QtBackend::KeyboardHandedTo(QWidget* top)
+{
+    // The window manager's own choice, when it comes within this time, is not the
+    // operator's.
+    m_keyboardBack = top;
+    m_keyboardBackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 }
 
 void QtBackend::WindowChanged(ui::Window& window, ui::WindowChange change)
@@ -378,6 +402,7 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
     {
         back->raise();
         back->activateWindow();
+        KeyboardHandedTo(back->window());
     }
     switch (box.standardButton(box.clickedButton()))
     {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,9 +86,17 @@ class QtBackend final : public ui::Backend
     // The program's own window that last had the keyboard (none at first).
     QWidget* LastActive() const;
     void FocusWindowChanged(QWindow* focus);
+    // The keyboard is to stay with the window the program has just handed it to.
+    void KeyboardHandedTo(QWidget* top);
 
     ui::Context* m_context = nullptr;
     QPointer<QWidget> m_lastActive;
+    // The window the program last raised and handed the keyboard, for a moment: where
+    // the window manager hands the keyboard first to a window that came up without it
+    // (the error list, shown while a dialog was open, is next in its focus order when
+    // the dialog closes), the keyboard goes on to this one.
+    QPointer<QWidget> m_keyboardBack;
+    std::chrono::steady_clock::time_point m_keyboardBackUntil;
     bool m_watchingFocus = false;
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
     std::string m_hookFolder;

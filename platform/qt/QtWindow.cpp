@@ -684,6 +684,7 @@ void QtWindow::Show(bool shown)
     {
         const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
         m_model.SetScreenOrigin({m_backend.FromNativeX(origin.x()), m_backend.FromNativeY(origin.y())});
+        m_shownWithoutKeyboard = false;
         m_top->show();
         Raise();
     }
@@ -702,6 +703,7 @@ void QtWindow::ShowWithoutActivating()
     // widget's attribute only when it makes the native window, at the first show:
     // a window hidden and shown again is marked here each time. The mark is taken
     // off again so that a later show of this window takes the keyboard as usual.
+    m_shownWithoutKeyboard = true;
     m_top->setAttribute(Qt::WA_ShowWithoutActivating, true);
     m_top->winId();
     QWindow* native = m_top->windowHandle();

@@ -38,6 +38,8 @@ class QtWindow final : public ui::ControlObserver
     void Show(bool shown);
     // Shown where the window manager puts it, the keyboard left where it is.
     void ShowWithoutActivating();
+    // Whether its last showing left the keyboard where it was.
+    bool ShownWithoutKeyboard() const { return m_shownWithoutKeyboard; }
     // To the front of the other windows, with the input focus.
     void Raise();
     void UpdateCaption();
@@ -98,4 +100,5 @@ class QtWindow final : public ui::ControlObserver
     std::map<uint64_t, QTreeWidgetItem*> m_treeItems;
     int m_updating = 0;                        // native changes made by us are not reported back
     const ui::Control* m_focusOwner = nullptr; // had the focus when it was disabled
+    bool m_shownWithoutKeyboard = false;
 };
