@@ -106,6 +106,21 @@ class CQuarrowDlg : public CResizeDlg
       private:
         CQuarrowDlg& m_main;
     };
+    // Held by the monitor list's ticks, which run between the window's messages and
+    // never wait: a status they set is shown, but the messages that came meanwhile
+    // are left for the window's own loop. A command or dialog started inside a tick
+    // would hold the list (and the tick's work half done) until it ended.
+    class ListTick
+    {
+      public:
+        explicit ListTick(CQuarrowDlg& main) : m_main(main) { ++m_main.m_listTicks; }
+        ~ListTick() { --m_main.m_listTicks; }
+        ListTick(const ListTick&) = delete;
+        ListTick& operator=(const ListTick&) = delete;
+
+      private:
+        CQuarrowDlg& m_main;
+    };
     // How the request the window waits for failed, as the error list would tell it.
     struct RequestFailure
     {
@@ -407,6 +422,7 @@ class CQuarrowDlg : public CResizeDlg
     const PendingRequest* m_storedNow = nullptr;
     // QuietErrors held now.
     int m_quietErrors = 0;
+    int m_listTicks = 0;
     bool m_busy = false;
     // True while the optional properties of a device are read after its "all" read
     // was aborted for size.

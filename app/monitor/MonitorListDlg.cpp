@@ -412,6 +412,7 @@ void CMonitorListDlg::TakeAnswers()
     m_refreshing = true;
     // The error list this raises leaves the keyboard where the operator is typing.
     const CQuarrowDlg::QuietErrors quiet(*m_owner);
+    const CQuarrowDlg::ListTick tick(*m_owner);
     // What the links received is dispatched now: an answer is taken as it comes,
     // not at the main window's next poll.
     m_owner->Poll();
@@ -655,6 +656,7 @@ void CMonitorListDlg::RefreshMonitorRow()
     // Left out while the road is taken, the rotation stays where it is.
     if (!CanRead())
         return;
+    const CQuarrowDlg::ListTick tick(*m_owner);
     m_refreshing = true;
     // A row that is not read now (not an object, its device busy, silent in this
     // round or given up) is passed over, so the tick goes to the next row that can.

@@ -38,7 +38,8 @@ void CQuarrowDlg::SetBusy(bool busy)
 void CQuarrowDlg::PumpMessages(bool save)
 {
     UpdateData(save);
-    GetContext().PumpMessages();
+    if (m_listTicks == 0)
+        GetContext().PumpMessages();
 }
 
 void CQuarrowDlg::DlgTrace(const char* text)

@@ -725,6 +725,46 @@ TEST_F(MonitorRoadTest, ASilentDeviceHoldsNeitherTheKeyboardNorTheOtherRows)
         });
 }
 
+// A click on the list's Settings that comes while the list's tick runs is taken after
+// the tick: the tick hands out no message, so the chooser never opens inside it, where
+// the list would stand still, its tick half done, until the chooser closed.
+TEST_F(MonitorRoadTest, AClickDuringTheListsTickIsTakenAfterIt)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    WriteColumnFile("85,");
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ShowFirstInput(main);
+            // A device never heard from: its row's tick asks for it and says so in the status line.
+            static const uint8_t kNobodyIP[4] = {127, 0, 0, 5};
+            main.MonitorList().AddMonitorRow(0, 1005, 1, 0, nullptr, kNobodyIP, NETWORK_BACNET_IP);
+            bool inTick = false, opened = false, openedInTick = false;
+            h.ExpectDialog("Settings",
+                           [&](ui::Dialog& d)
+                           {
+                               opened = true;
+                               openedInTick = inTick;
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_SETTINGS);
+            // Both rows' ticks, as the list's timer delivers them, with the click waiting.
+            ui::Event tick;
+            tick.kind = ui::EventKind::Timer;
+            tick.window = main.MonitorList().Id();
+            tick.id = static_cast<int>(CMonitorListDlg::kRefreshTimer);
+            inTick = true;
+            for (int row = 0; row < 2; ++row)
+                main.MonitorList().HandleEvent(tick);
+            inTick = false;
+            EXPECT_FALSE(opened) << "the chooser opened inside the list's tick";
+            h.RunFor(ui::Millis(500));
+            EXPECT_TRUE(opened);
+            EXPECT_FALSE(openedInTick);
+            EXPECT_TRUE(h.ScriptDone());
+        });
+}
+
 // Device 1005 named itself and then fell silent; two rows of it, two property columns.
 // Its first read times out: in that pass neither its other column nor its other row
 // is asked, and the next row (another device's) is read before it is asked again.

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QuarrowTest
@@ -111,12 +113,30 @@ class PeerProcess
         return line;
     }
 
-    // Sends the signal to this child alone and returns its exit status (-1 when it did not exit).
+    // Sends the signal to this child alone and returns its exit status (-1 when it did not
+    // exit). Its output is read meanwhile: a child blocked writing to a full pipe would
+    // never come to the signal. One still running after 10 s is killed.
     int Stop(int signal = SIGTERM)
     {
-        if (pid > 0 && !exited)
-            kill(pid, signal);
-        return Wait();
+        if (pid <= 0 || exited)
+            return status;
+        kill(pid, signal);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                break;
+            }
+            if (!Fill(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        exited = true;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status;
     }
 
     int Wait()
