@@ -287,6 +287,7 @@ class CQuarrowDlg : public CResizeDlg
     // Brings the status line's lost links up to date where it shows them or "Ready...".
     void ShowLostLinks();
     static constexpr const char* kOpenedAgainByItself = "it is opened again by itself";
+    static constexpr const char* kTakenByTheOperator = "switch MS/TP off and on to take the port again";
     // No link is enabled, and none is off because it failed to open (that
     // failure is in the error list): the operator has yet to choose a link.
     bool NoLinkChosen() const;
@@ -431,6 +432,7 @@ class CQuarrowDlg : public CResizeDlg
     bool m_settingsSaveFailureTold = false;
     std::string m_captureErrorTold;
     std::string m_serialErrorTold;
+    std::string m_serialTableErrorTold;
     std::string m_version;
     TurnWaiter m_turnWaiter;
     // The monitor list and statistics windows (shared_ptr: their type stays private to app/monitor).

@@ -148,7 +148,7 @@ bool CNetworkDrivers::OpenSocket()
 
 // Stops, starts or restarts the MS/TP node as its settings ask. A node whose
 // line failed is a lost link: started again at most every kReopenSeconds, its
-// flag kept.
+// flag kept, on its own adapter only.
 bool CNetworkDrivers::ConnectMSTP()
 {
     if (!theSettings.bEnabledBACnetMSTP)
@@ -156,10 +156,11 @@ bool CNetworkDrivers::ConnectMSTP()
         theMSTPStack.Stop();
         ClearMSTPReceiveQueue();
         m_lostSerial = {};
+        m_serialLine = {};
         return true;
     }
     const int port = theSettings.iMSTPCommPort;
-    // The operator chose another COM port: the lost line's device is no longer awaited.
+    // The operator chose another COM port: the lost line's adapter is no longer awaited.
     if (m_lostSerial.lost && port != m_serialPort)
         m_lostSerial = {};
     if (theMSTPStack.LineFailed())
@@ -168,15 +169,30 @@ bool CNetworkDrivers::ConnectMSTP()
         const std::string reason = theMSTPStack.LineFailure();
         theMSTPStack.Stop();
         m_otherDeviceTold.clear();
-        LinkLost(m_lostSerial, "MS/TP on COM" + std::to_string(port), reason, {NETWORK_BACNET_MSTP});
+        std::string waits;
+        if (m_serialLine.identity.empty())
+        {
+            // Nothing tells this adapter from one that takes its place: the line
+            // waits for the operator, who is told what the COM port names now.
+            const SerialAdapter there = LookUpSerialLine(port);
+            waits = "its adapter " + SerialAdapterText(m_serialLine) + " cannot be told from another; COM" +
+                    std::to_string(port) + " names " +
+                    (there.Exists() ? SerialAdapterText(there) : std::string("no device")) + " now";
+        }
+        LinkLost(m_lostSerial, "MS/TP on COM" + std::to_string(port), reason, {NETWORK_BACNET_MSTP}, waits);
     }
     if (m_lostSerial.lost)
     {
-        if (!ReopenDue(m_lostSerial))
+        if (m_lostSerial.noReopen || !ReopenDue(m_lostSerial))
             return true;
-        // A COM number is a place in the list of serial devices: another adapter
-        // may hold it now, on another trunk, where the node must not run.
-        if (!SameSerialDeviceBack(port) || !StartMSTP())
+        // Only the adapter that was lost, on whatever device file it has now.
+        const SerialAdapter back = FindSerialAdapter(m_serialLine.identity);
+        if (!back.Exists())
+        {
+            TellOtherSerialDevice(port);
+            return false;
+        }
+        if (!StartMSTP(back))
             return false;
         LinkBack(m_lostSerial);
         return true;
@@ -186,9 +202,13 @@ bool CNetworkDrivers::ConnectMSTP()
     if (theMSTPStack.IsPortOpen() && theMSTPStack.IsRunning() && theMSTPStack.PortNumber() == port &&
         theMSTPStack.BaudRate() == baud && theMSTPStack.TS == station)
         return true;
-    if (!StartMSTP())
+    // A restart with the same COM port stays on the adapter the node has open,
+    // whatever the COM port names now; else the COM port is looked up.
+    const bool restart = theMSTPStack.IsPortOpen() && m_serialLine.present && m_serialPort == port;
+    if (!StartMSTP(restart ? m_serialLine : LookUpSerialLine(port)))
     {
         theSettings.bEnabledBACnetMSTP = 0;
+        m_serialLine = {};
         WriteDebugLog("ERR. #006 - Can not open serial port, port=[%d] baud=[%d] mac=[0x%02X]", port, baud,
                       static_cast<unsigned>(station));
         m_serialError = "COM" + std::to_string(port) + ": " + theMSTPStack.PortOpenError();
@@ -199,37 +219,60 @@ bool CNetworkDrivers::ConnectMSTP()
     return true;
 }
 
-bool CNetworkDrivers::StartMSTP()
+SerialAdapter CNetworkDrivers::LookUpSerialLine(int port)
+{
+    const SerialAdapter adapter = LookUpSerialPort(port, &m_tableError);
+    if (!m_tableError.empty() && m_tableError != m_tableErrorLogged)
+        WriteDebugLog("Networking: The table of COM numbers is not kept, COM numbers follow today's order of "
+                      "the serial devices: %s",
+                      m_tableError.c_str());
+    m_tableErrorLogged = m_tableError;
+    return adapter;
+}
+
+SerialAdapter CNetworkDrivers::SerialLineInUse() const
+{
+    return theMSTPStack.IsPortOpen() && !m_lostSerial.lost ? m_serialLine : SerialAdapter{};
+}
+
+bool CNetworkDrivers::StartMSTP(const SerialAdapter& adapter)
 {
     theMSTPStack.Stop();
     ClearMSTPReceiveQueue();
     std::memcpy(theMSTPStack.Timing, theSettings.mstpTiming, sizeof theMSTPStack.Timing);
     const std::string log = DocumentsFile("mstp_log.txt");
     const int port = theSettings.iMSTPCommPort;
-    const SerialDeviceIdentity device = IdentifySerialDevice(SerialDevicePath(port));
-    if (!theMSTPStack.Start(&MSTPStackCallBack, port, theSettings.iMSTPBaudRate, theSettings.iMSTPMacAddress,
-                            theSettings.trafficLogging, 0, log.c_str()))
+    // What was heard on another adapter says nothing of the stations on this one.
+    if (m_heardOn.present && adapter.present && !IsSameSerialAdapter(m_heardOn, adapter))
+    {
+        if (m_serialLineChanged != nullptr)
+            m_serialLineChanged();
+        m_heardOn = {};
+    }
+    if (!theMSTPStack.Start(&MSTPStackCallBack, port, adapter, theSettings.iMSTPBaudRate,
+                            theSettings.iMSTPMacAddress, theSettings.trafficLogging, 0, log.c_str()))
         return false;
-    m_serialDevice = device;
+    m_serialLine = adapter;
     m_serialPort = port;
+    m_heardOn = adapter;
+    WriteDebugLog("Networking: MS/TP on COM%d opened on %s", port, SerialAdapterText(adapter).c_str());
     return true;
 }
 
-bool CNetworkDrivers::SameSerialDeviceBack(int port)
+void CNetworkDrivers::TellOtherSerialDevice(int port)
 {
-    const SerialDeviceIdentity now = IdentifySerialDevice(SerialDevicePath(port));
-    if (IsSameSerialDevice(m_serialDevice, now))
-        return true;
-    // Nothing at the COM port: the tries go on without a word.
-    const std::string text = SerialDeviceText(now);
-    if (!now.Exists() || text == m_otherDeviceTold)
-        return false;
+    const SerialAdapter now = LookUpSerialLine(port);
+    // Nothing at the COM port (its adapter absent): the tries go on without a word.
+    if (!now.Exists())
+        return;
+    const std::string text = SerialAdapterText(now);
+    if (text == m_otherDeviceTold)
+        return;
     m_otherDeviceTold = text;
     const std::string reason = "COM" + std::to_string(port) + " now names " + text +
-                               ", not the device that was lost, " + SerialDeviceText(m_serialDevice);
+                               ", not the adapter that was lost, " + SerialAdapterText(m_serialLine);
     WriteDebugLog("Networking: %s not opened again: %s", m_lostSerial.name.c_str(), reason.c_str());
-    m_losses.push_back(LinkLoss{m_lostSerial.name, reason, {NETWORK_BACNET_MSTP}, true});
-    return false;
+    m_losses.push_back(LinkLoss{m_lostSerial.name, reason, {NETWORK_BACNET_MSTP}, true, false, {}});
 }
 
 std::string CNetworkDrivers::CaptureFilter(bool ip, bool ethernet, uint16_t port)
@@ -347,7 +390,7 @@ bool CNetworkDrivers::ReopenCapture()
 }
 
 void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const std::string& reason,
-                               std::vector<int> networks)
+                               std::vector<int> networks, const std::string& waitsForOperator)
 {
     if (link.lost)
         return;
@@ -357,9 +400,14 @@ void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const st
     link.networks = networks;
     link.tries = 0;
     link.nextTry = std::chrono::steady_clock::now();
-    WriteDebugLog("Networking: %s lost: %s; it is opened again every %d seconds", name.c_str(),
-                  reason.c_str(), kReopenSeconds);
-    m_losses.push_back(LinkLoss{name, reason, std::move(networks), false});
+    link.noReopen = !waitsForOperator.empty();
+    if (link.noReopen)
+        WriteDebugLog("Networking: %s lost: %s; it is not opened again by itself: %s", name.c_str(),
+                      reason.c_str(), waitsForOperator.c_str());
+    else
+        WriteDebugLog("Networking: %s lost: %s; it is opened again every %d seconds", name.c_str(),
+                      reason.c_str(), kReopenSeconds);
+    m_losses.push_back(LinkLoss{name, reason, std::move(networks), false, link.noReopen, waitsForOperator});
 }
 
 void CNetworkDrivers::LinkBack(LostLink& link)
@@ -405,7 +453,7 @@ std::vector<CNetworkDrivers::LinkLoss> CNetworkDrivers::LostLinks() const
     std::vector<LinkLoss> lost;
     for (const LostLink* link : {&m_lostCapture, &m_lostSocket, &m_lostSerial})
         if (link->lost)
-            lost.push_back(LinkLoss{link->name, link->reason, link->networks, false});
+            lost.push_back(LinkLoss{link->name, link->reason, link->networks, false, link->noReopen, {}});
     return lost;
 }
 

@@ -30,6 +30,9 @@ class CNetworkDrivers
 
     void SetIdleCallback(IdleCallback callback) { m_idle = callback; }
     void SetConnectedCallback(ConnectedCallback callback) { m_connected = callback; }
+    // Called before the MS/TP line opens on another adapter than the one it was
+    // open on before, so that what was heard there is forgotten first.
+    void SetSerialLineCallback(SerialLineCallback callback) { m_serialLineChanged = callback; }
 
     // Brings the links in line with theSettings; idempotent. Clears the
     // enable flag of a link that cannot be opened. A link that was open and
@@ -116,6 +119,17 @@ class CNetworkDrivers
     // Why the last start of the MS/TP node failed: the COM port, its device and
     // the system's reason; empty after a start that opened the line.
     const std::string& SerialError() const { return m_serialError; }
+    // Why the table of COM numbers could not be read or written at the last
+    // lookup, so that COM numbers follow today's order of the devices; empty
+    // while it is kept. Logged once per reason.
+    const std::string& SerialTableError() const { return m_tableError; }
+    // The adapter the MS/TP node runs on (!Exists() while it runs on none).
+    SerialAdapter SerialLineInUse() const;
+    // The adapter the MS/TP node was last started on (a lost line waits for it).
+    const SerialAdapter& SerialLine() const { return m_serialLine; }
+    // The lost MS/TP line is not opened again by itself: its adapter cannot be
+    // told from another.
+    bool WaitsForOperator() const { return m_lostSerial.lost && m_lostSerial.noReopen; }
     // True while a link the settings enabled could not be opened (its enable
     // flag was cleared then), until the operator decides the links again.
     bool LinkFailed() const { return !m_captureError.empty() || !m_serialError.empty(); }
@@ -142,6 +156,10 @@ class CNetworkDrivers
         // Not a new loss: the lost serial line was not opened again, as its COM
         // port names another device now (the reason says which).
         bool otherDevice = false;
+        // The lost serial line's adapter cannot be told from another, so the
+        // line is not opened again by itself; why, and what its COM port names now.
+        bool noReopen = false;
+        std::string waits;
     };
     // How often a lost link is tried again.
     static constexpr int kReopenSeconds = 3;
@@ -198,10 +216,13 @@ class CNetworkDrivers
         std::vector<int> networks;
         std::chrono::steady_clock::time_point nextTry{};
         unsigned tries = 0;
+        bool noReopen = false; // waits for the operator (see LinkLoss)
     };
     // Marks a link lost: logged, and handed to TakeLinkLosses once.
+    // A link that waits for the operator (waitsForOperator says why) is not
+    // opened again by itself.
     void LinkLost(LostLink& link, const std::string& name, const std::string& reason,
-                  std::vector<int> networks);
+                  std::vector<int> networks, const std::string& waitsForOperator = {});
     // The networks the capture carries now.
     static std::vector<int> CaptureNetworks();
     // A lost link was opened again: logged, and a later failure is a new loss.
@@ -210,8 +231,8 @@ class CNetworkDrivers
     static bool ReopenDue(LostLink& link);
     // Opens a lost capture again, the dump going on as it was.
     bool ReopenCapture();
-    // Starts the MS/TP node on the line of the settings.
-    bool StartMSTP();
+    // Starts the MS/TP node on this adapter of the settings' COM port.
+    bool StartMSTP(const SerialAdapter& adapter);
     // Marks the capture lost after a failed read (a recording just ends the poll),
     // or as its adapter is down or without a carrier.
     void CaptureLost(const std::string& reason);
@@ -222,9 +243,11 @@ class CNetworkDrivers
     // Why the adapter cannot carry frames now; "" when it can, or its flags do
     // not tell.
     static std::string AdapterDownReason();
-    // Whether the COM port of the settings names the device of the lost line now;
-    // where it names another, that is told once.
-    bool SameSerialDeviceBack(int port);
+    // Where the lost line's adapter is not back: when the COM port of the
+    // settings names another device now, that is told once.
+    void TellOtherSerialDevice(int port);
+    // Looks up the COM port of the settings, noting a table that cannot be kept.
+    SerialAdapter LookUpSerialLine(int port);
     // Marks the socket lost when its receive failed.
     void CheckSocket();
     // Adds one link's reason to LastSendError.
@@ -275,10 +298,16 @@ class CNetworkDrivers
     LostLink m_lostSocket;
     LostLink m_lostSerial;
     std::chrono::steady_clock::time_point m_nextAdapterCheck{};
-    // The device the MS/TP node was last started on, and its COM port: a lost
-    // line is opened again only on that device.
-    SerialDeviceIdentity m_serialDevice;
+    // The adapter the MS/TP node was last started on, and its COM port: a lost
+    // line is opened again only on that adapter, and a restart with the same
+    // COM port stays on it.
+    SerialAdapter m_serialLine;
     int m_serialPort = 0;
-    std::string m_otherDeviceTold;  // the other device at that COM port last told
+    // The adapter the line was last opened on since the program started.
+    SerialAdapter m_heardOn;
+    SerialLineCallback m_serialLineChanged = nullptr;
+    std::string m_otherDeviceTold; // the other device at that COM port last told
+    std::string m_tableError;
+    std::string m_tableErrorLogged;
     std::vector<LinkLoss> m_losses; // not yet taken
 };

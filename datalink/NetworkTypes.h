@@ -44,6 +44,10 @@ typedef int (*IdleCallback)();
 // may have changed meanwhile.
 typedef void (*ConnectedCallback)();
 
+// Called before the MS/TP line opens on another adapter than before: the
+// stations heard on the one before are others there.
+typedef void (*SerialLineCallback)();
+
 // The octets of a B/IP address: four of IPv4 address, two of UDP port.
 constexpr int kBIPAddressLength = 6;
 // The UDP port of a six-octet B/IP address.

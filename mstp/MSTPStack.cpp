@@ -74,7 +74,7 @@ bool CMSTPStack::OpenLine(int comPort, int baudRate)
     m_comPort = comPort;
     m_baudRate = baudRate;
     m_port->Close();
-    return m_port->Open(comPort, baudRate);
+    return m_onAdapter ? m_port->OpenAdapter(comPort, m_adapter, baudRate) : m_port->Open(comPort, baudRate);
 }
 
 bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station,
@@ -117,6 +117,24 @@ bool CMSTPStack::StartNode(MSTPFrameCallback callback, int comPort, int baudRate
 bool CMSTPStack::Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
                        int passive, const char* logName)
 {
+    m_onAdapter = false;
+    if (!StartNode(callback, comPort, baudRate, station, logFlag, passive, logName))
+        return false;
+    m_thread = std::thread(&CMSTPStack::ThreadProc, this);
+    return true;
+}
+
+bool CMSTPStack::Start(MSTPFrameCallback callback, int comPort, const SerialAdapter& adapter, int baudRate,
+                       uint8_t station, int logFlag, int passive, const char* logName)
+{
+    // A node still looping is stopped before its adapter changes.
+    running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    // The line opens afresh on that adapter, whatever was open before.
+    m_port->Close();
+    m_adapter = adapter;
+    m_onAdapter = true;
     if (!StartNode(callback, comPort, baudRate, station, logFlag, passive, logName))
         return false;
     m_thread = std::thread(&CMSTPStack::ThreadProc, this);

@@ -63,6 +63,10 @@ class CMSTPStack : public MSTPCounters
     // opened. logName null means "mstp_log.txt".
     bool Start(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
                int passive, const char* logName);
+    // Start on the adapter a lookup of comPort found, and no other (see
+    // ISerialPort::OpenAdapter).
+    bool Start(MSTPFrameCallback callback, int comPort, const SerialAdapter& adapter, int baudRate,
+               uint8_t station, int logFlag, int passive, const char* logName);
     // Start without the thread: the caller drives PollStep.
     bool StartNode(MSTPFrameCallback callback, int comPort, int baudRate, uint8_t station, int logFlag,
                    int passive, const char* logName);
@@ -154,6 +158,9 @@ class CMSTPStack : public MSTPCounters
     // log, which may hand its roll-over to its own thread.
     void LogBetweenFrames();
 
+    // The adapter the line opens on (after Start with one), else none: the COM number.
+    SerialAdapter m_adapter;
+    bool m_onAdapter = false;
     CSerialPort m_ownPort;
     ISerialPort* m_port;
     CStopWatch m_silence;

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -30,15 +31,26 @@ bool CSerialPort::Open(int portNumber, int baudRate)
 {
     if (m_open)
         return true;
+    return OpenAdapter(portNumber, LookUpSerialPort(portNumber), baudRate);
+}
+
+bool CSerialPort::OpenAdapter(int /*portNumber*/, const SerialAdapter& adapter, int baudRate)
+{
+    if (m_open)
+        return true;
     if (baudRate <= 0)
     {
         m_openError = "baud rate " + std::to_string(baudRate) + " is not valid";
         return false;
     }
-    std::string path = SerialDevicePath(portNumber);
+    const std::string& path = adapter.device;
     if (path.empty())
     {
-        m_openError = "no such serial device, the system has " + std::to_string(ListSerialDevices().size());
+        if (!adapter.identity.empty())
+            m_openError = "its adapter is absent: " + SerialAdapterText(adapter);
+        else
+            m_openError =
+                "no such serial device, the system has " + std::to_string(ListSerialDevices().size());
         return false;
     }
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -47,12 +59,36 @@ bool CSerialPort::Open(int portNumber, int baudRate)
         OpenFailed(path, errno);
         return false;
     }
+    // The file may name another device than the lookup saw (an adapter
+    // unplugged and another come meanwhile): that one is not touched.
+    struct stat opened
+    {
+    };
+    if (::fstat(m_fd, &opened) != 0 || !adapter.present ||
+        static_cast<uint64_t>(opened.st_rdev) != adapter.rdev)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+        m_openError = "\"" + path + "\": not the device looked up, it names another one now";
+        return false;
+    }
     // The line is ours alone while the node runs.
     if (::ioctl(m_fd, TIOCEXCL) != 0)
     {
         OpenFailed(path, errno);
         ::close(m_fd);
         m_fd = -1;
+        return false;
+    }
+    // The same device number may be another adapter by now (ttyUSB0 freed and
+    // taken again): what the system says of the file must still be the
+    // adapter looked up. The descriptor then holds that adapter's line.
+    if (!adapter.identity.empty() && adapter.identity.compare(0, 5, "path ") != 0 &&
+        !IsSameSerialAdapter(adapter, IdentifySerialAdapter(path)))
+    {
+        ReleaseLine();
+        m_openError = "\"" + path + "\": not the adapter looked up, " + SerialAdapterText(adapter) +
+                      ", it names another one now";
         return false;
     }
     if (!Configure(baudRate))
@@ -65,6 +101,7 @@ bool CSerialPort::Open(int portNumber, int baudRate)
     m_failed = false;
     m_failure.clear();
     m_path = path;
+    m_adapter = adapter;
     m_openError.clear();
     return true;
 }

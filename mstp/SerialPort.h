@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/SerialDevice.h"
+
 // What the MS/TP node needs of a serial line; tests put a scripted line here.
 class ISerialPort
 {
   public:
     virtual ~ISerialPort() = default;
     virtual bool Open(int portNumber, int baudRate) = 0;
+    // Opens the adapter a lookup of COM portNumber found, and no other: a line
+    // that does not tell adapters apart opens the COM number.
+    virtual bool OpenAdapter(int portNumber, const SerialAdapter& /*adapter*/, int baudRate)
+    {
+        return Open(portNumber, baudRate);
+    }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // Received octets not yet read (0 when closed).
@@ -42,9 +50,16 @@ class CSerialPort : public ISerialPort
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens COM portNumber (see SerialDevicePath) at baudRate, raw 8N1. An
+    // Opens COM portNumber (see LookUpSerialPort) at baudRate, raw 8N1. An
     // open port returns true at once and keeps its settings.
     bool Open(int portNumber, int baudRate) override;
+    // Opens the device file the lookup named, and keeps it only when the
+    // descriptor is the device the lookup saw (its device number) and the
+    // adapter behind the file is still the one looked up: a file that names
+    // another device by the time it is opened is closed again.
+    bool OpenAdapter(int portNumber, const SerialAdapter& adapter, int baudRate) override;
+    // The adapter the open line is on (as looked up before the open).
+    const SerialAdapter& Adapter() const { return m_adapter; }
     void Close() override;
     bool IsOpen() const override { return m_open; }
     int BytesWaiting() override;
@@ -70,7 +85,8 @@ class CSerialPort : public ISerialPort
     int m_fd = -1;
     bool m_open = false;
     bool m_failed = false;
-    std::string m_path;    // the device opened
+    std::string m_path; // the device opened
+    SerialAdapter m_adapter;
     std::string m_failure; // why the line failed
     std::string m_openError;
 };

@@ -86,12 +86,16 @@ void TakeOver(CQuarrowDlg& dlg, const CSettings_Network& network, const CSetting
         links->ForgetLinkFailures();
         if (reconnect)
             links->Disconnect();
-        // Connect also stops, starts or restarts the MS/TP node as its settings now ask.
-        if (!links->Connect())
-        {
-            // A serial port that still fails is told again, as the operator has just
-            // asked for it, even when its reason was shown before.
+        // Connect also stops, starts or restarts the MS/TP node as its settings now
+        // ask; a restart stays on the adapter the node has open.
+        const bool connected = links->Connect();
+        // A serial port that still fails is told again, as the operator has just
+        // asked for it, even when its reason was shown before; so is a line that
+        // waits for its adapter.
+        if (!connected || links->IsLinkLost(NETWORK_BACNET_MSTP))
             dlg.TellLinkErrors(true);
+        if (!connected)
+        {
             SeamShowFYI(19, kFYIBoxWarning);
             links->Disconnect();
         }

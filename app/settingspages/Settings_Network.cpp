@@ -4,6 +4,7 @@
 
 #include "app/settingspages/MainWindowSeams.h"
 #include "app/settingspages/SettingsResource.h"
+#include "datalink/NetworkDrivers.h"
 #include "platform/SerialDevice.h"
 #include "platform/ui/Context.h"
 #include "platform/ui/ListControl.h"
@@ -81,6 +82,19 @@ int BaudIndex(int32_t baud)
 {
     const auto it = std::find(kBaudRates.begin(), kBaudRates.end(), baud);
     return it == kBaudRates.end() ? kDefaultBaudIndex : static_cast<int>(it - kBaudRates.begin());
+}
+
+// What a COM list entry says of its adapter: " (/dev/ttyUSB0, usb-FTDI_..._A1-if00-port0,
+// serial number A1)", " (absent: ...)" for an adapter not plugged in, "" for none.
+std::string ComPortAdapterText(const SerialAdapter& adapter)
+{
+    std::string names = adapter.stableName;
+    if (!adapter.tellApart.empty())
+        names += (names.empty() ? "" : ", ") + adapter.tellApart;
+    if (!adapter.Exists())
+        return adapter.identity.empty() ? ""
+                                        : " (absent: " + (names.empty() ? adapter.identity : names) + ")";
+    return " (" + adapter.device + (names.empty() ? "" : ", " + names) + ")";
 }
 
 // The decimal number after "COM" in a COM list entry ("COM3" or "COM3 (/dev/ttyS2)").
@@ -199,14 +213,30 @@ void CSettings_Network::LoadControls()
     m_baudRate->SetCurSel(BaudIndex(theSettings.iMSTPBaudRate));
 
     m_comPort->ResetContent();
+    const SerialAdapter inUse = theMainWindowSeams.networkDrivers != nullptr
+                                    ? theMainWindowSeams.networkDrivers->SerialLineInUse()
+                                    : SerialAdapter{};
+    std::vector<std::string> entries;
+    bool inUseShown = false;
     for (int com = 0; com < kComPortCount; ++com)
     {
-        std::string text = "COM" + std::to_string(com);
-        // The device behind the number, so that the operator can tell the adapters apart.
-        const std::string device = com > 0 ? SerialDevicePath(com) : std::string();
-        if (!device.empty())
-            text += " (" + device + ")";
-        const int row = m_comPort->AddString(text);
+        // The adapter behind the number, so that the operator can tell the adapters
+        // apart, and which one the MS/TP line runs on.
+        const SerialAdapter adapter = com > 0 ? LookUpSerialPort(com) : SerialAdapter{};
+        entries.push_back("COM" + std::to_string(com) + ComPortAdapterText(adapter));
+        if (inUse.present && adapter.present && IsSameSerialAdapter(inUse, adapter))
+        {
+            entries.back() += " - in use";
+            inUseShown = true;
+        }
+    }
+    // The line runs on an adapter its COM number no longer names: the entry of
+    // that number says so.
+    if (inUse.present && !inUseShown && theSettings.iMSTPCommPort < kComPortCount)
+        entries[theSettings.iMSTPCommPort] += " - not the adapter in use, " + SerialAdapterText(inUse);
+    for (int com = 0; com < kComPortCount; ++com)
+    {
+        const int row = m_comPort->AddString(entries[static_cast<size_t>(com)]);
         if (com == theSettings.iMSTPCommPort)
             m_comPort->SetCurSel(row);
     }

@@ -69,6 +69,14 @@ std::string ProgramPath()
     return error ? std::string("quarrow") : path.string();
 }
 
+// The MS/TP line opens on another adapter than before: the stations heard on
+// the one before are others there, so each is asked again.
+void ForgetMSTPAddresses()
+{
+    if (theMainDialog != nullptr)
+        theMainDialog->AddressBook().ForgetLink(NETWORK_BACNET_MSTP);
+}
+
 } // namespace
 
 int UpdateMainWindow()
@@ -176,6 +184,8 @@ void CQuarrowDlg::Startup()
     {
         WriteDebugLog("Settings Directory:  [%s]", settingsFolder.c_str());
         MakeFolder(settingsFolder);
+        // Each serial adapter keeps its COM number from run to run.
+        SetSerialPortTable(settingsFolder + "ComPorts.txt");
     }
 
     char text[400];
@@ -191,6 +201,7 @@ void CQuarrowDlg::Startup()
     m_drivers.SetIdleCallback(&UpdateMainWindow);
     // The adapter's directed broadcast is read again after every connect.
     m_drivers.SetConnectedCallback(&ForgetAdapterDirectedBroadcast);
+    m_drivers.SetSerialLineCallback(&ForgetMSTPAddresses);
     HandStartupToWebServiceClient(theWebServiceClient, &UpdateMainWindow, m_version);
     LogMemoryFigures();
 
@@ -239,10 +250,17 @@ void CQuarrowDlg::TellLinkErrors(bool serialAgain)
                       "serial device opens only for members of the dialout group. Switch MS/TP on again "
                       "there once the port can be opened.");
     m_serialErrorTold = serial;
+    const std::string& table = m_drivers.SerialTableError();
+    if (!table.empty() && table != m_serialTableErrorTold)
+        ShowError("COM numbers not kept",
+                  table +
+                      "\nCOM numbers follow today's order of the serial devices, so a COM number may name "
+                      "another adapter once one is plugged in or out.");
+    m_serialTableErrorTold = table;
     // A link lost while the program ran is told once per loss; it stays switched
     // on and is opened again by the poll. The devices heard on it may be others
-    // once it is back (another adapter at the COM port, another network behind
-    // the cable): the address book forgets them, so each is asked again.
+    // once it is back (another network behind the cable): the address book
+    // forgets them, so each is asked again.
     for (const CNetworkDrivers::LinkLoss& loss : m_drivers.TakeLinkLosses())
     {
         for (const int network : loss.networks)
@@ -250,13 +268,34 @@ void CQuarrowDlg::TellLinkErrors(bool serialAgain)
         if (loss.otherDevice)
             ShowError("Link not opened again",
                       loss.link + " is not opened again: " + loss.reason +
-                          ".\nThe link stays lost until that device is back. To run MS/TP on the device "
+                          ".\nThe link stays lost until that adapter is back. To run MS/TP on the adapter "
                           "there now, switch MS/TP off and on again on the Network page of the settings.");
+        else if (loss.noReopen)
+            ShowError("Link lost",
+                      loss.link + " failed: " + loss.reason +
+                          "\nThe link is not opened again by itself: " + loss.waits +
+                          ". To take the port again, switch MS/TP off and on again on the Network "
+                          "page of the settings, or choose the port there.");
         else
             ShowError("Link lost", loss.link + " failed: " + loss.reason +
                                        "\nThe link stays switched on; it is opened again by itself every " +
                                        std::to_string(CNetworkDrivers::kReopenSeconds) +
                                        " seconds until it opens.");
+    }
+    // The operator has just confirmed MS/TP while its line waits for its adapter.
+    if (serialAgain && theSettings.bEnabledBACnetMSTP && m_drivers.IsLinkLost(NETWORK_BACNET_MSTP))
+    {
+        const SerialAdapter line = m_drivers.SerialLine();
+        const std::string com = "COM" + std::to_string(theSettings.iMSTPCommPort);
+        ShowError("Link waits for its adapter",
+                  "MS/TP on " + com + " waits for its adapter, " + SerialAdapterText(line) +
+                      (m_drivers.WaitsForOperator()
+                           ? ", which cannot be told from another: it is not opened again by "
+                             "itself."
+                           : ": it is opened again by itself once that adapter is back.") +
+                      " To run MS/TP on another adapter now, choose its COM port on the Network page of the "
+                      "settings, "
+                      "or switch MS/TP off and on again there.");
     }
 }
 
@@ -271,21 +310,25 @@ std::string CQuarrowDlg::ReadyText() const
                                                     : "BACnet MS/TP";
     };
     std::string text;
+    bool reopened = false;
     for (const CNetworkDrivers::LinkLoss& loss : m_drivers.LostLinks())
     {
         std::string names;
         for (const int network : loss.networks)
             names += (names.empty() ? "" : " and ") + std::string(name(network));
         text += (text.empty() ? "" : "; ") + names + " link lost: " + loss.link + ": " + loss.reason;
+        reopened |= !loss.noReopen;
     }
-    return text.empty() ? "Ready..." : text + "; " + kOpenedAgainByItself;
+    if (text.empty())
+        return "Ready...";
+    return text + "; " + (reopened ? kOpenedAgainByItself : kTakenByTheOperator);
 }
 
 void CQuarrowDlg::ShowLostLinks()
 {
     // The status line says a link is lost while it is, where it would say "Ready...".
     const std::string& shown = m_status->GetWindowText();
-    const bool lostShown = shown.ends_with(kOpenedAgainByItself);
+    const bool lostShown = shown.ends_with(kOpenedAgainByItself) || shown.ends_with(kTakenByTheOperator);
     if (m_busy || (shown != "Ready..." && !lostShown))
         return;
     if (const std::string ready = ReadyText(); ready != shown)
