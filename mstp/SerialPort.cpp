@@ -6,6 +6,7 @@
 // termios2 gives any baud rate (76800 among them) through BOTHER; it cannot be
 // mixed with <termios.h>.
 #include <asm/termbits.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,7 +21,13 @@ namespace
 {
 constexpr int kWriteWaitMs = 1000;
 constexpr int kFlushChunk = 100;
+std::atomic<CSerialPort::BeforeOpenHook> g_beforeOpen{nullptr};
 } // namespace
+
+void CSerialPort::SetBeforeOpenHook(BeforeOpenHook hook)
+{
+    g_beforeOpen = hook;
+}
 
 CSerialPort::~CSerialPort()
 {
@@ -53,6 +60,8 @@ bool CSerialPort::OpenAdapter(int /*portNumber*/, const SerialAdapter& adapter, 
                 "no such serial device, the system has " + std::to_string(ListSerialDevices().size());
         return false;
     }
+    if (const BeforeOpenHook hook = g_beforeOpen)
+        hook(path);
     m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
     {

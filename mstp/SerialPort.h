@@ -60,6 +60,10 @@ class CSerialPort : public ISerialPort
     bool OpenAdapter(int portNumber, const SerialAdapter& adapter, int baudRate) override;
     // The adapter the open line is on (as looked up before the open).
     const SerialAdapter& Adapter() const { return m_adapter; }
+    // Tests: called with the device file after the lookup and just before the
+    // open (where the system may swap the file's device meanwhile); null for none.
+    using BeforeOpenHook = void (*)(const std::string& device);
+    static void SetBeforeOpenHook(BeforeOpenHook hook);
     void Close() override;
     bool IsOpen() const override { return m_open; }
     int BytesWaiting() override;

@@ -3,7 +3,9 @@
 // while the window's thread is busy inside a drain, and a node stopped from a
 // receive handler.
 #include "DriverTestSupport.h"
+#include "mstp/SerialPort.h"
 #include "platform/SerialDevice.h"
+#include "tests/SerialAdapterFolder.h"
 #include "xmlprofile/FileBytes.h"
 
 #include "../mstp/ScriptedMaster.h"
@@ -12,10 +14,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace
 {
+
+using serialtest::Adapter;
+using serialtest::AdapterFolder;
 
 constexpr int kCom = 213;
 constexpr uint8_t kOwnStation = 1;
@@ -63,10 +69,15 @@ class DriverOnMSTP : public DriverTest
     // Waits until the scripted master has received a data frame of this type.
     bool PeerReceived(uint8_t type, uint8_t destination, const Octets& data)
     {
+        return PeerReceivedOn(peer, type, destination, data);
+    }
+    static bool PeerReceivedOn(mstptest::ScriptedMaster& master, uint8_t type, uint8_t destination,
+                               const Octets& data)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline)
         {
-            for (const mstptest::LineFrame& f : peer.Received())
+            for (const mstptest::LineFrame& f : master.Received())
                 if (f.type == type && f.destination == destination && f.data == data && f.dataOk)
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -164,65 +175,65 @@ class PtyGrabber
     std::thread m_thread;
 };
 
-// A device folder of the test's own standing for /dev and /dev/serial/by-id:
-// ttyUSB<n> links to pseudo-terminals, and stable names linking to those.
-class DeviceFolder
+// The device file the line is about to open is swapped for another device once
+// (udev, or an adapter unplugged and another come, between lookup and open).
+std::string g_swapTo;
+std::atomic<bool> g_swapped{false};
+void SwapBeforeOpen(const std::string& device)
 {
-  public:
-    explicit DeviceFolder(const std::string& root) : m_dev(root + "/dev"), m_byId(root + "/dev/serial/by-id")
-    {
-        std::filesystem::create_directories(m_byId);
-        std::filesystem::create_directories(root + "/class");
-        SetSerialDeviceFolders({m_dev, root + "/class", m_byId});
-    }
-    ~DeviceFolder() { SetSerialDeviceFolders({}); }
-    DeviceFolder(const DeviceFolder&) = delete;
-    DeviceFolder& operator=(const DeviceFolder&) = delete;
+    if (g_swapTo.empty() || g_swapped)
+        return;
+    std::filesystem::remove(device);
+    std::filesystem::create_symlink(g_swapTo, device);
+    g_swapped = true;
+}
 
-    // An adapter plugged in: ttyUSB<n> for the terminal, and its stable name.
-    void Plug(int n, const std::string& terminal, const std::string& stableName)
-    {
-        std::filesystem::create_symlink(terminal, Tty(n));
-        std::filesystem::create_symlink("../../ttyUSB" + std::to_string(n), m_byId + "/" + stableName);
-    }
-    // Unplugged: both names go.
-    void Unplug(int n, const std::string& stableName)
-    {
-        std::filesystem::remove(Tty(n));
-        std::filesystem::remove(m_byId + "/" + stableName);
-    }
-    std::string Tty(int n) const { return m_dev + "/ttyUSB" + std::to_string(n); }
-
-  private:
-    std::string m_dev;
-    std::string m_byId;
-};
+std::atomic<int> g_lineChanges{0};
+void CountLineChange()
+{
+    ++g_lineChanges;
+}
 
 // The serial line hangs up, its adapter unplugged: the loss is told once and
-// MS/TP stays switched on. The COM number is a place in the list of serial
-// devices, so once the adapter is gone it may name another one: the line is
-// opened again only on the same adapter (its stable name), and while another
-// holds the COM number the line stays lost, nothing is sent there, and which
-// device it names now is told once. The test's COM port is a name in a device
-// folder of its own, never a freed system-wide terminal name: a grabber takes
-// every freed terminal index all through.
-TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
+// MS/TP stays switched on. The line is opened again only on the same adapter
+// (its serial number, else its USB port), on whatever ttyUSB it gets; a COM
+// number never names another adapter meanwhile, and nothing is written on the
+// other trunk. An adapter nothing tells from another is not opened again by
+// itself. The test's COM port is a name in a device folder of its own, never a
+// freed system-wide terminal name: a grabber takes every freed terminal index
+// all through.
+TEST_F(DriverOnMSTP, ALostLineIsOpenedAgainOnlyOnItsOwnAdapter)
 {
     stopPeer = true;
     peerThread.join();
-    const std::string kFirst = "usb-Quarrow_RS485_A1-if00-port0", kSecond = "usb-Quarrow_RS485_B2-if00-port0";
+    const std::string shared = "usb-1a86_USB2.0-Serial-if00-port0";
+    const Adapter a{"A1", "1-2", "usb-Quarrow_RS485_A1-if00-port0"},
+        b{"B2", "1-3", "usb-Quarrow_RS485_B2-if00-port0"};
+    const Adapter sharedA{"", "1-2", shared}, sharedB{"", "1-3", shared}, unknown{"", "", "", false};
     struct Row
     {
         const char* name;
-        // After the loss: 0 the same adapter back as ttyUSB0, 1 another one now
-        // first in the list (COM1) as ttyUSB1, -1 none.
-        int plugged;
+        Adapter line;                 // as ttyUSB0, COM1
+        std::optional<Adapter> other; // on the other trunk as ttyUSB1 from the start
+        const char* backAs;           // the line's adapter back as this tty, on its own trunk; null: not back
+        std::optional<Adapter> newcomer; // plugged as ttyUSB0 on the other trunk after the loss
+        bool swapAtOpen;                 // the device file swapped for the other trunk's just before the open
         bool openedAgain;
     };
     const Row rows[] = {
-        {"the same adapter back", 0, true},
-        {"another adapter now at that COM number", 1, false},
-        {"the adapter away", -1, false},
+        {"the same adapter back", a, {}, "ttyUSB0", {}, false, true},
+        {"another adapter plugged in at its ttyUSB", a, {}, nullptr, b, false, false},
+        {"the adapter away", a, {}, nullptr, {}, false, false},
+        {"two adapters sharing one by-id name, the name moved to the other",
+         sharedA,
+         sharedB,
+         nullptr,
+         {},
+         false,
+         false},
+        {"the same adapter back under another ttyUSB number", a, b, "ttyUSB2", {}, false, true},
+        {"the device file swapped between the lookup and the open", a, {}, "ttyUSB0", {}, true, false},
+        {"an adapter nothing tells apart, back at its ttyUSB", unknown, {}, "ttyUSB0", {}, false, false},
     };
     const auto pollFor = [&](std::chrono::milliseconds most, const std::function<bool()>& done)
     { return PollDriverUntil(driver, received, most, done); };
@@ -232,13 +243,19 @@ TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
         SCOPED_TRACE(r.name);
         const size_t logFrom = DebugLog().size();
         const auto rowLog = [&] { return DebugLog().substr(logFrom); };
-        DeviceFolder folder(home.Path() + "/row" + std::to_string(row++));
-        mstptest::PtyPair first;
-        ASSERT_TRUE(first.Ok());
-        folder.Plug(0, first.slavePath, kFirst);
+        AdapterFolder folder(home.Path() + "/row" + std::to_string(row++));
+        mstptest::PtyPair first, otherTrunk;
+        ASSERT_TRUE(first.Ok() && otherTrunk.Ok());
+        folder.Plug("ttyUSB0", first.slavePath, r.line);
+        if (r.other)
+            folder.Plug("ttyUSB1", otherTrunk.slavePath, *r.other);
         theSettings.iMSTPCommPort = 1;
         ASSERT_TRUE(driver.Connect()) << DebugLog();
         ASSERT_TRUE(theMSTPStack.IsRunning());
+        EXPECT_NE(rowLog().find("Networking: MS/TP on COM1 opened on " +
+                                SerialAdapterText(IdentifySerialAdapter(folder.Dev("ttyUSB0")))),
+                  std::string::npos)
+            << rowLog();
         driver.TakeLinkLosses();
 
         std::vector<CNetworkDrivers::LinkLoss> losses;
@@ -250,15 +267,22 @@ TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
         };
         {
             PtyGrabber grabber;
-            folder.Unplug(0, kFirst);
+            folder.Unplug("ttyUSB0");
             first.CloseMaster();
             ASSERT_TRUE(pollFor(std::chrono::seconds(10), take)) << DebugLog();
         }
         ASSERT_EQ(losses.size(), 1u);
         EXPECT_EQ(losses[0].link, "MS/TP on COM1");
-        EXPECT_EQ(losses[0].reason, "\"" + folder.Tty(0) + "\": the line hung up");
+        EXPECT_EQ(losses[0].reason, "\"" + folder.Dev("ttyUSB0") + "\": the line hung up");
         EXPECT_EQ(losses[0].networks, std::vector<int>{NETWORK_BACNET_MSTP});
         EXPECT_FALSE(losses[0].otherDevice);
+        // Nothing tells the adapter apart: the operator is told what COM1 names now.
+        EXPECT_EQ(losses[0].noReopen, !r.line.inClass);
+        if (losses[0].noReopen)
+        {
+            EXPECT_EQ(losses[0].waits, "its adapter \"" + folder.Dev("ttyUSB0") +
+                                           "\" cannot be told from another; COM1 names no device now");
+        }
         EXPECT_TRUE(driver.IsLinkLost(NETWORK_BACNET_MSTP));
         EXPECT_EQ(theSettings.bEnabledBACnetMSTP, 1);
         EXPECT_EQ(driver.SerialError(), "");
@@ -270,18 +294,32 @@ TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
 
         mstptest::PtyPair second;
         ASSERT_TRUE(second.Ok());
-        if (r.plugged >= 0)
-            folder.Plug(r.plugged, second.slavePath, r.plugged == 0 ? kFirst : kSecond);
+        if (r.backAs != nullptr)
+            folder.Plug(r.backAs, second.slavePath, r.line);
+        if (r.newcomer)
+            folder.Plug("ttyUSB0", otherTrunk.slavePath, *r.newcomer);
+        g_swapped = false;
+        if (r.swapAtOpen)
+        {
+            g_swapTo = otherTrunk.slavePath;
+            CSerialPort::SetBeforeOpenHook(&SwapBeforeOpen);
+        }
         mstptest::ScriptedMaster peerAgain{kPeerStation, kOwnStation};
         std::atomic<bool> stopAgain{false};
         std::thread serving([&] { mstptest::ServeOnPty(second, peerAgain, stopAgain); });
         const auto back = [&] { return !driver.IsLinkLost(NETWORK_BACNET_MSTP) && theMSTPStack.IsRunning(); };
-        EXPECT_EQ(pollFor(std::chrono::seconds(2 * CNetworkDrivers::kReopenSeconds + 1), back), r.openedAgain)
+        const std::function<bool()> tried = [&] { return back() || g_swapped; };
+        EXPECT_EQ(pollFor(std::chrono::seconds(2 * CNetworkDrivers::kReopenSeconds + 1),
+                          r.swapAtOpen ? tried : std::function<bool()>(back)),
+                  r.openedAgain || r.swapAtOpen)
             << DebugLog();
+        EXPECT_EQ(back(), r.openedAgain) << DebugLog();
+        CSerialPort::SetBeforeOpenHook(nullptr);
+        g_swapTo.clear();
         take();
+        EXPECT_TRUE(losses.empty());
         if (r.openedAgain)
         {
-            EXPECT_TRUE(losses.empty());
             EXPECT_TRUE(Send(npdu, station)) << driver.LastSendError();
             bool arrived = false;
             for (int i = 0; i < 2000 && !arrived; ++i)
@@ -293,32 +331,119 @@ TEST_F(DriverOnMSTP, AHungUpLineIsToldOnceAndOpenedAgain)
             }
             EXPECT_TRUE(arrived);
             EXPECT_NE(rowLog().find("Networking: MS/TP on COM1 opened again"), std::string::npos);
+            // The adapter keeps its COM number whatever ttyUSB it has now.
+            EXPECT_EQ(SerialDevicePath(1), folder.Dev(r.backAs));
         }
         else
-        {
-            // Not a frame on the other trunk, and the other device told once.
-            EXPECT_TRUE(peerAgain.Received().empty());
             EXPECT_EQ(rowLog().find("Networking: MS/TP on COM1 opened again"), std::string::npos);
-            if (r.plugged > 0)
-            {
-                ASSERT_EQ(losses.size(), 1u);
-                EXPECT_TRUE(losses[0].otherDevice);
-                EXPECT_EQ(losses[0].link, "MS/TP on COM1");
-                EXPECT_EQ(losses[0].reason, "COM1 now names \"" + folder.Tty(1) + "\" (" + kSecond +
-                                                "), not the device that was lost, \"" + folder.Tty(0) +
-                                                "\" (" + kFirst + ")");
-            }
-            else
-                EXPECT_TRUE(losses.empty());
-        }
         theMSTPStack.Stop();
         stopAgain = true;
         serving.join();
+        // Not an octet on the other trunk.
+        EXPECT_EQ(otherTrunk.ReadAvailable().size(), 0u);
         // The next row starts afresh: the operator switches MS/TP off and on.
         theSettings.bEnabledBACnetMSTP = 0;
         driver.Connect();
         theSettings.bEnabledBACnetMSTP = 1;
     }
+}
+
+// A restart with the same COM port (the settings' OK with only the station
+// changed) stays on the adapter the node has open, though the COM number names
+// another adapter now: adapters with serial numbers where the table of COM
+// numbers cannot be kept, and adapters nothing tells apart. Only the
+// operator's own choice (MS/TP switched off and on) takes the other adapter,
+// and what was heard on the first is forgotten before.
+TEST_F(DriverOnMSTP, ARestartWithTheSameComPortStaysOnTheAdapterInUse)
+{
+    stopPeer = true;
+    peerThread.join();
+    struct Row
+    {
+        const char* name;
+        const char* lineTty;
+        Adapter line;
+        const char* otherTty; // plugged later, before the line's tty in today's order
+        Adapter other;
+        bool tableKept;
+    };
+    const Row rows[] = {
+        {"another adapter plugged in at a lower ttyUSB number",
+         "ttyUSB1",
+         {"A1", "1-2", "usb-A"},
+         "ttyUSB0",
+         {"B2", "1-3", "usb-B"},
+         false},
+        {"the line on ttyACM0 and a ttyUSB adapter plugged in",
+         "ttyACM0",
+         {"", "", "", false},
+         "ttyUSB0",
+         {"", "", "", false},
+         true},
+    };
+    driver.SetSerialLineCallback(&CountLineChange);
+    int row = 0;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        const size_t logFrom = DebugLog().size();
+        AdapterFolder folder(home.Path() + "/row" + std::to_string(row++));
+        if (!r.tableKept)
+            SetSerialPortTable(home.Path() + "/no-such-folder/ComPorts.txt");
+        mstptest::PtyPair own, otherTrunk;
+        ASSERT_TRUE(own.Ok() && otherTrunk.Ok());
+        folder.Plug(r.lineTty, own.slavePath, r.line);
+        theSettings.iMSTPCommPort = 1;
+        theSettings.iMSTPMacAddress = kOwnStation;
+        ASSERT_TRUE(driver.Connect()) << DebugLog();
+        ASSERT_EQ(SerialDevicePath(1), folder.Dev(r.lineTty));
+        folder.Plug(r.otherTty, otherTrunk.slavePath, r.other);
+        ASSERT_EQ(SerialDevicePath(1), folder.Dev(r.otherTty));
+        g_lineChanges = 0;
+
+        // The settings' OK: only the station changed.
+        constexpr uint8_t kNewStation = 3;
+        mstptest::ScriptedMaster peerOwn{kPeerStation, kNewStation};
+        std::atomic<bool> stopOwn{false};
+        std::thread serving([&] { mstptest::ServeOnPty(own, peerOwn, stopOwn); });
+        theSettings.iMSTPMacAddress = kNewStation;
+        EXPECT_TRUE(driver.Connect()) << DebugLog();
+        EXPECT_TRUE(theMSTPStack.IsRunning());
+        EXPECT_EQ(driver.SerialLineInUse().device, folder.Dev(r.lineTty));
+        EXPECT_EQ(g_lineChanges.load(), 0);
+        // A device heard on the line is still reached there.
+        const uint8_t station[1] = {kPeerStation};
+        const Octets npdu = Hex("01 04 01 02 00 09");
+        ASSERT_TRUE(Send(npdu, station)) << driver.LastSendError();
+        EXPECT_TRUE(PeerReceivedOn(peerOwn, FRAME_TYPE_BACNET_DATA_EXPECTING_REPLY, kPeerStation, npdu));
+        EXPECT_EQ(otherTrunk.ReadAvailable().size(), 0u) << "written on the other trunk";
+        if (!r.tableKept)
+        {
+            EXPECT_EQ(driver.SerialTableError(),
+                      "\"" + home.Path() +
+                          "/no-such-folder/ComPorts.txt\" cannot be written: No such "
+                          "file or directory");
+        }
+
+        // The operator switches MS/TP off and on: COM1's adapter now, the book
+        // told first.
+        theSettings.bEnabledBACnetMSTP = 0;
+        driver.Connect();
+        theSettings.bEnabledBACnetMSTP = 1;
+        EXPECT_TRUE(driver.Connect()) << DebugLog();
+        EXPECT_EQ(g_lineChanges.load(), 1);
+        EXPECT_EQ(driver.SerialLineInUse().device, folder.Dev(r.otherTty));
+        EXPECT_NE(DebugLog().substr(logFrom).find("Networking: MS/TP on COM1 opened on \"" +
+                                                  folder.Dev(r.otherTty)),
+                  std::string::npos);
+        theMSTPStack.Stop();
+        stopOwn = true;
+        serving.join();
+        theSettings.bEnabledBACnetMSTP = 0;
+        driver.Connect();
+        theSettings.bEnabledBACnetMSTP = 1;
+    }
+    driver.SetSerialLineCallback(nullptr);
 }
 
 std::atomic<int> g_idleCalls{0};
