@@ -246,9 +246,10 @@ TEST_F(DriverOnMSTP, ALostLineIsOpenedAgainOnlyOnItsOwnAdapter)
         AdapterFolder folder(home.Path() + "/row" + std::to_string(row++));
         mstptest::PtyPair first, otherTrunk;
         ASSERT_TRUE(first.Ok() && otherTrunk.Ok());
-        folder.Plug("ttyUSB0", first.slavePath, r.line);
+        // The line's adapter plugged in last: a by-id name it shares is its own now.
         if (r.other)
             folder.Plug("ttyUSB1", otherTrunk.slavePath, *r.other);
+        folder.Plug("ttyUSB0", first.slavePath, r.line);
         theSettings.iMSTPCommPort = 1;
         ASSERT_TRUE(driver.Connect()) << DebugLog();
         ASSERT_TRUE(theMSTPStack.IsRunning());
@@ -271,7 +272,8 @@ TEST_F(DriverOnMSTP, ALostLineIsOpenedAgainOnlyOnItsOwnAdapter)
             first.CloseMaster();
             ASSERT_TRUE(pollFor(std::chrono::seconds(10), take)) << DebugLog();
         }
-        ASSERT_EQ(losses.size(), 1u);
+        ASSERT_FALSE(losses.empty());
+        EXPECT_EQ(losses.size(), 1u);
         EXPECT_EQ(losses[0].link, "MS/TP on COM1");
         EXPECT_EQ(losses[0].reason, "\"" + folder.Dev("ttyUSB0") + "\": the line hung up");
         EXPECT_EQ(losses[0].networks, std::vector<int>{NETWORK_BACNET_MSTP});
