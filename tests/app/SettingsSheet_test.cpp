@@ -10,6 +10,7 @@
 #include "mstp/MSTPStack.h"
 #include "platform/SerialDevice.h"
 #include "platform/ui/ListControl.h"
+#include "tests/SerialAdapterFolder.h"
 #include "tests/datalink/TestNet.h"
 
 #include <fcntl.h>
@@ -655,6 +656,70 @@ TEST_F(SheetTest, ASerialPortThatStillFailsIsToldAgainAfterEachOkThatEnablesIt)
     RunSheet(0, [&](ui::Dialog& d) { Close(d, ui::IDOK); });
     EXPECT_EQ(errors.GetItemCount(), 3);
     SetSerialDeviceOverride(kCom, "");
+}
+
+// The Network page names the adapter behind each COM number (device file, by-id
+// name and what tells it apart) and marks the one the line runs on; an absent
+// adapter's number names it still. An OK while the line waits for its
+// unplugged adapter says so, and how to take another.
+TEST_F(SheetTest, TheComListNamesEachAdapterAndAnOkWhileTheLineWaitsSaysSo)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::ofstream(dir.File("plain")).put('x');
+    serialtest::AdapterFolder folder(dir.File("serial"));
+    const serialtest::Adapter first{"A1", "1-2", "usb-FTDI_RS485_A1-if00-port0"},
+        second{"B2", "1-3", "usb-FTDI_RS485_B2-if00-port0"};
+    folder.Plug("ttyUSB0", ptsname(master), first);
+    folder.Plug("ttyUSB1", dir.File("plain"), second);
+    ASSERT_EQ(SerialDevicePath(2), folder.Dev("ttyUSB1")); // the table keeps COM2 for it
+    folder.Unplug("ttyUSB1");
+    start.ip = 0;
+    start.mstp = 1;
+    start.com = 1;
+    start.ApplyTo(theSettings);
+    theMainWindowSeams.networkDrivers = &main->Drivers();
+    ASSERT_TRUE(main->Drivers().Connect());
+    RunSheet(
+        0,
+        [&](ui::Dialog& d)
+        {
+            auto* com = NetworkPage(d).GetItem<ui::ComboBox>(IDC_COMBO_COMPORT);
+            EXPECT_EQ(com->GetLBText(1), "COM1 (" + folder.Dev("ttyUSB0") +
+                                             ", usb-FTDI_RS485_A1-if00-port0, serial number A1) - in use");
+            EXPECT_EQ(com->GetLBText(2), "COM2 (absent: usb-FTDI_RS485_B2-if00-port0, serial number B2)");
+            EXPECT_EQ(com->GetLBText(3), "COM3");
+            Close(d, ui::IDCANCEL);
+        });
+
+    // The adapter unplugged: the line is lost and waits for it.
+    folder.Unplug("ttyUSB0");
+    close(master);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!main->Drivers().IsLinkLost(NETWORK_BACNET_MSTP) && std::chrono::steady_clock::now() < deadline)
+    {
+        main->Drivers().Connect();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(main->Drivers().IsLinkLost(NETWORK_BACNET_MSTP));
+    main->TellLinkErrors();
+    ui::ListControl& errors = main->ErrorList().List();
+    const int before = errors.GetItemCount();
+    RunSheet(0, [&](ui::Dialog& d) { Close(d, ui::IDOK); });
+    std::vector<std::string> added;
+    for (int row = 0; row < errors.GetItemCount() - before; ++row)
+        added.push_back(errors.GetItemText(row, 2) + ": " + errors.GetItemText(row, 3));
+    EXPECT_EQ(added,
+              std::vector<std::string>{"Link waits for its adapter: MS/TP on COM1 waits for its adapter, \"" +
+                                       folder.Dev("ttyUSB0") +
+                                       "\" (usb-FTDI_RS485_A1-if00-port0, serial number A1): it is opened "
+                                       "again by itself once that adapter is back. To run MS/TP on another "
+                                       "adapter now, choose its COM port on the Network page of the "
+                                       "settings, or switch MS/TP off and on again there."});
+    EXPECT_EQ(fyis, std::vector<unsigned>{19});
+    theMSTPStack.Stop();
 }
 
 } // namespace
