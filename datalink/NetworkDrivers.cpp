@@ -525,6 +525,8 @@ void CNetworkDrivers::ForgetLinkFailures()
     if (m_lostSocket.lost)
         m_socketTried = false;
     m_lostSocket = {};
+    // It is looked for at once, as the operator has just asked for the links.
+    m_lostSerial.nextTry = std::chrono::steady_clock::now();
 }
 
 bool CNetworkDrivers::Disconnect()
