@@ -96,8 +96,8 @@ QtBackend::QtBackend()
 
 QtBackend::~QtBackend()
 {
-    if (m_pressWatch)
-        QCoreApplication::instance()->removeEventFilter(m_pressWatch.get());
+    if (QCoreApplication* application = QCoreApplication::instance(); application && m_pressWatch)
+        application->removeEventFilter(m_pressWatch.get());
 }
 
 void QtBackend::MeasureFont()

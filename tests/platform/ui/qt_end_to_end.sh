@@ -1084,7 +1084,8 @@ list_file() {
 wait_reads() {
   local deadline=$((SECONDS + $3))
   while [ "$(reads_of "$1")" -lt "$2" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$4: device $1 logged $(reads_of "$1") reads, not $2, in $3 s"
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$4: device $1 logged $(reads_of "$1") present_value reads in all, not the $2 awaited, within $3 s"
     kill -0 "$qpid" 2>/dev/null || fail "the program ended while device $1 was to be read ($4)"
     sleep 0.2
   done
@@ -1154,10 +1155,11 @@ SENDER
   [ "$(shown_count Open)" -eq 1 ] || fail "the file dialog closed while the frames were sent"
   log "$(cat "$out/sender.log") with the file dialog open"
   # With the dialog still open: the row was read on, and every frame is in packets.pkt.
-  wait_reads 1001 $((before + 5)) 20 "with the profile's file dialog open"
   deadline=$((SECONDS + 20))
-  until missing=$(frames_missing "$frames") && [ "$missing" -eq 0 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "$missing of $frames frames sent with the file dialog open are not in packets.pkt"
+  until missing=$(frames_missing "$frames") && [ "$missing" -eq 0 ] && [ "$(reads_of 1001)" -ge $((before + 5)) ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "with the file dialog open, $missing of $frames frames sent are not in packets.pkt and device 1001 was read $(($(reads_of 1001) - before)) times (5 expected)"
+    kill -0 "$qpid" 2>/dev/null || fail "the program ended with the file dialog open"
     sleep 0.2
   done
   [ "$(shown_count Open)" -eq 1 ] || fail "the file dialog closed before its frames were seen in packets.pkt"
