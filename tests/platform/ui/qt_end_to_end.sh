@@ -1214,29 +1214,32 @@ click_after_dialog_step() {
     xdotool key --delay 150 alt+f Return
     wait_window Settings
     expect_focus Settings "when it opened (try $try)"
-    # The pointer waits over the error list's sign, clear of its rows; only the click is left.
+    # The pointer waits over the error list's sign, clear of its rows (the window under it
+    # is the error list or the window manager's frame round it); only the click is left.
     snap "settings-$try"
     at=$(control_in Error -1 "settings-$try")
     [ -n "$at" ] || fail "the error list's sign is not in settings-$try"
     point_at "${at%,*}" "${at#*,}"
-    t0=$(now_ms)
-    xdotool key Escape
-    while xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; do
-      [ $(($(now_ms) - t0)) -lt 20000 ] || fail "the settings stayed open after Escape (try $try)"
-    done
-    # The window under the pointer is the error list or the window manager's frame round it.
     under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
     [ "$under" = "$error_id" ] || xwininfo -tree -id "$under" 2>/dev/null | grep -q "$(printf '0x%x ' "$error_id")" ||
       fail "the pointer is not over the error list (try $try): $(xdotool getmouselocation)"
+    xdotool key Escape
+    t0=$(now_ms)
+    while xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; do
+      [ $(($(now_ms) - t0)) -lt 20000 ] || fail "the settings stayed open after Escape (try $try)"
+    done
+    # The program hands the keyboard back to the main window as the settings leave the
+    # screen: the second counts from there.
+    t0=$(now_ms)
     xdotool click 1
     took=$(($(now_ms) - t0))
-    log "the error list was clicked ${took} ms after the Escape that closed the settings (try $try)"
+    log "the error list was clicked ${took} ms after the settings left the screen (try $try)"
     [ "$took" -lt 1000 ] && break
     took=""
   done
   if [ -z "$took" ]; then
-    [ "${CI:-}" = true ] && fail "the error list could not be clicked within a second of the settings' closing"
-    echo "SKIP (click-after-dialog): the error list could not be clicked within a second of the settings' closing, three times"
+    [ "${CI:-}" = true ] && fail "the error list could not be clicked within a second after the settings left the screen"
+    echo "SKIP (click-after-dialog): the error list could not be clicked within a second after the settings left the screen, three times"
     exit 77
   fi
   expect_focus Error "after a click on it within the second after the settings closed"
