@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -64,6 +65,24 @@ bool Blocks(const QWidget& modal, const QWidget& window)
     return false;
 }
 
+// Tells of each mouse press on a native window, before the window takes it.
+class PressWatch final : public QObject
+{
+  public:
+    explicit PressWatch(std::function<void(QWindow*)> pressed) : m_pressed(std::move(pressed)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
+            m_pressed(static_cast<QWindow*>(watched));
+        return false;
+    }
+
+  private:
+    std::function<void(QWindow*)> m_pressed;
+};
+
 } // namespace
 
 QtBackend::QtBackend()
@@ -75,7 +94,11 @@ QtBackend::QtBackend()
     std::setlocale(LC_NUMERIC, "C");
 }
 
-QtBackend::~QtBackend() = default;
+QtBackend::~QtBackend()
+{
+    if (QCoreApplication* application = QCoreApplication::instance(); application && m_pressWatch)
+        application->removeEventFilter(m_pressWatch.get());
+}
 
 void QtBackend::MeasureFont()
 {
@@ -193,12 +216,93 @@ void QtBackend::FocusWindowChanged(QWindow* focus)
     }
 }
 
+void QtBackend::WatchPressesAndQtLoops()
+{
+    if (m_keeper)
+        return;
+    m_pressWatch = std::make_unique<PressWatch>([this](QWindow* pressed) { WindowPressed(pressed); });
+    QCoreApplication::instance()->installEventFilter(m_pressWatch.get());
+    m_keeper = std::make_unique<QTimer>();
+    m_keeper->setSingleShot(true);
+    QObject::connect(m_keeper.get(), &QTimer::timeout, m_keeper.get(), [this] { RunInsideQtLoop(); });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_keeper.get(),
+                         [this] { ArmKeeper(); });
+}
+
+void QtBackend::WindowPressed(QWindow* pressed)
+{
+    for (const auto& [id, w] : m_windows)
+    {
+        QMainWindow* top = w->MainWindow();
+        if (!top || top->windowHandle() != pressed)
+            continue;
+        // The operator's click gives its window the keyboard, also where the program
+        // has just handed it to another window: only the window manager's own choice
+        // of a moment ago is sent back. (A window that a box or modal dialog blocks
+        // gets no press.)
+        const bool handedElsewhere = m_keyboardBack && m_keyboardBack != top;
+        m_keyboardBack = nullptr;
+        if (handedElsewhere || QApplication::activeWindow() != top)
+        {
+            top->raise();
+            top->activateWindow();
+        }
+        return;
+    }
+}
+
+void QtBackend::ArmKeeper()
+{
+    // The layer's own loop runs its timers and queue itself; a loop that Qt runs
+    // deeper down (a box of the file dialog's own, a drag) does not.
+    if (!m_context || QThread::currentThread()->loopLevel() <= m_layerLoopLevel)
+        return;
+    long long wait = 0;
+    if (m_context->PendingEvents() == 0)
+    {
+        const std::optional<ui::Millis> due = m_context->NextTimerDue();
+        if (!due)
+            return;
+        wait = std::clamp<long long>((*due - m_context->GetClock().Now()).count(), 0, 60000);
+    }
+    if (!m_keeper->isActive() || m_keeper->remainingTime() > wait)
+        m_keeper->start(static_cast<int>(wait));
+}
+
+void QtBackend::RunInsideQtLoop()
+{
+    const int level = QThread::currentThread()->loopLevel();
+    if (!m_context || level <= m_layerLoopLevel)
+        return;
+    // The program's timers and queued input run here, as in the layer's own loop;
+    // a loop of the layer's that a handler starts meanwhile (a box) runs at this
+    // level and needs no keeper.
+    // A few at a time: Qt's loop gets its turn between, and the keeper is armed again
+    // when it next waits.
+    const int outer = std::exchange(m_layerLoopLevel, level);
+    for (int i = 0; i < 32 && m_context->PumpMessages(); ++i)
+    {
+    }
+    m_layerLoopLevel = outer;
+}
+
+void QtBackend::RunLayerLoopUntil(const std::function<bool()>& finished)
+{
+    while (!finished())
+    {
+        if (!m_context->PumpMessages())
+            m_context->Idle();
+    }
+}
+
 void QtBackend::WindowCreated(ui::Window& window)
 {
     MeasureFont();
     if (!std::exchange(m_watchingFocus, true))
         QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp,
                          [this](QWindow* focus) { FocusWindowChanged(focus); });
+    WatchPressesAndQtLoops();
     QWidget* parent = nullptr;
     if (window.GetParent())
     {
@@ -389,11 +493,7 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
     QObject::connect(&box, &QMessageBox::finished, &box, [&done](int) { done = true; });
     box.open();
     // The layer's own loop keeps the timers of the windows running meanwhile.
-    while (!done)
-    {
-        if (!m_context->PumpMessages())
-            m_context->Idle();
-    }
+    RunLayerLoopUntil([&done] { return done; });
     // The keyboard goes back to the box's window, which comes to the front, also
     // where the window manager would hand it to a window that came up meanwhile
     // without it (the error list raised by a background read) or leave that window
@@ -419,30 +519,54 @@ int QtBackend::MessageBox(ui::Window* owner, const std::string& text, const std:
 
 std::optional<std::string> QtBackend::FileDialog(ui::Window* owner, const ui::FileDialogRequest& request)
 {
-    QFileDialog dialog(OwnerWidget(owner), Q(request.title));
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Made on the heap and watched: the window it belongs to may go while it is open
+    // (the program runs on meanwhile), taking the dialog with it.
+    const QPointer<QFileDialog> dialog = new QFileDialog(OwnerWidget(owner), Q(request.title));
+    dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.defaultExtension.empty() && request.defaultExtension.find('*') == std::string::npos)
-        dialog.setDefaultSuffix(Q(request.defaultExtension));
+        dialog->setDefaultSuffix(Q(request.defaultExtension));
     if (!request.folder.empty())
-        dialog.setDirectory(Q(request.folder));
+        dialog->setDirectory(Q(request.folder));
     if (!request.fileName.empty())
-        dialog.selectFile(Q(request.fileName));
+        dialog->selectFile(Q(request.fileName));
     if (!request.filter.empty())
-        dialog.setNameFilter(QtFilter(request.filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setNameFilter(QtFilter(request.filter));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    bool done = false;
+    QStringList chosen;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [&done, &chosen, &dialog](int result)
+                     {
+                         done = true;
+                         if (result == QDialog::Accepted)
+                             chosen = dialog->selectedFiles();
+                     });
+    dialog->show();
+    // The layer's own loop, not Qt's: the program's timers, its links and the
+    // capture go on while the operator chooses.
+    RunLayerLoopUntil([&done, &dialog] { return done || !dialog; });
+    delete dialog.data();
+    if (chosen.isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return chosen.front().toStdString();
 }
 
 int QtBackend::TrackPopupMenu(ui::Window& owner, const ui::Menu& menu, ui::Point screen)
 {
     QtWindow* w = Find(owner);
-    QMenu popup(w ? w->Widget() : nullptr);
-    FillQMenu(popup, menu, [](int) { return true; });
-    QAction* chosen = popup.exec(QPoint(ToNativeX(screen.x), ToNativeY(screen.y)));
-    return chosen ? chosen->data().toInt() : 0;
+    const QPointer<QMenu> popup = new QMenu(w ? w->Widget() : nullptr);
+    FillQMenu(*popup, menu, [](int) { return true; });
+    int chosen = 0;
+    QObject::connect(popup, &QMenu::triggered, popup,
+                     [&chosen](QAction* action) { chosen = action->data().toInt(); });
+    popup->popup(QPoint(ToNativeX(screen.x), ToNativeY(screen.y)));
+    // Open, the menu runs in the layer's loop: the program goes on meanwhile. The
+    // chosen item is told in the same turn that closes the menu.
+    RunLayerLoopUntil([&popup] { return !popup || !popup->isVisible(); });
+    delete popup.data();
+    return chosen;
 }
 
 bool QtBackend::SetClipboardText(const std::string& text)

@@ -10,10 +10,13 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+class QObject;
+class QTimer;
 class QtWindow;
 class QWidget;
 class QWindow;
@@ -88,6 +91,19 @@ class QtBackend final : public ui::Backend
     void FocusWindowChanged(QWindow* focus);
     // The keyboard is to stay with the window the program has just handed it to.
     void KeyboardHandedTo(QWidget* top);
+    // A mouse press on one of the program's windows: it takes the keyboard.
+    void WindowPressed(QWindow* pressed);
+
+    // Watches the mouse presses, and keeps the program running inside every loop
+    // that Qt runs itself (a box the file dialog opens, a drag): at the first window.
+    void WatchPressesAndQtLoops();
+    // Set for the program's next timer or queued input when a loop of Qt's own, deeper
+    // than the layer's, is about to wait.
+    void ArmKeeper();
+    // Dispatches what the layer has due, from inside such a loop.
+    void RunInsideQtLoop();
+    // The layer's modal loop, run until `finished` holds: its timers and queue go on.
+    void RunLayerLoopUntil(const std::function<bool()>& finished);
 
     ui::Context* m_context = nullptr;
     QPointer<QWidget> m_lastActive;
@@ -98,6 +114,11 @@ class QtBackend final : public ui::Backend
     QPointer<QWidget> m_keyboardBack;
     std::chrono::steady_clock::time_point m_keyboardBackUntil;
     bool m_watchingFocus = false;
+    std::unique_ptr<QObject> m_pressWatch;
+    std::unique_ptr<QTimer> m_keeper;
+    // The depth of Qt's loops at which the layer's loop runs (the program's own loop
+    // runs at 0: it never enters one of Qt's).
+    int m_layerLoopLevel = 0;
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> m_windows;
     std::string m_hookFolder;
     int m_hookDelayMs = 0;

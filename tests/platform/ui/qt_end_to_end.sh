@@ -74,6 +74,16 @@
 #   refused-send  a Who-Is typed to 255.0.73.2, which the loopback-bound link cannot
 #               send to: the error list tells it at once with the reason and the
 #               address, the IP link stays up, and Discover then finds every device.
+#   file-dialog  with openbox running, the monitor list reading a device's row: while
+#               File > Load profile's dialog stays open for 10 s, the row is read on and
+#               every one of 1,000 frames sent to the program's port meanwhile (100 a
+#               second) is in packets.pkt before the dialog closes; the dialog's own box
+#               ("File not found", a name typed that is no file) stops nothing either;
+#   click-after-dialog  with openbox running, the error list up without the keyboard
+#               (a monitor list row the device answers with an error): File > Settings
+#               closed by Escape, and within the second after it the error list
+#               clicked: the error list takes the keyboard and keeps it, and the next
+#               Escape closes it, not the monitor list, with no "Quit Quarrow?".
 # A program that setup.sh installs (Xvfb, xdotool, xprop, xev, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
@@ -96,7 +106,7 @@ fail() {
 case "$step" in
   quit | keyboard | settings | discovery | read-write | monitor | reports | ip-address | stacking) ;;
   ip-field | ip-read-property | box-focus | chooser-focus | locale | write-refused | monitor-keyboard) ;;
-  refused-send | silent-device) ;;
+  refused-send | silent-device | file-dialog | click-after-dialog) ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
 require_program Xvfb "the program cannot be started without a display"
@@ -107,7 +117,8 @@ if [ "$step" = locale ]; then
 fi
 with_wm() {
   [ "$step" = stacking ] || [ "$step" = box-focus ] || [ "$step" = chooser-focus ] ||
-    [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ]
+    [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ] || [ "$step" = file-dialog ] ||
+    [ "$step" = click-after-dialog ]
 }
 if with_wm; then
   require_program openbox "the windows' stacking and focus need a window manager"
@@ -228,7 +239,8 @@ key() { printf '\t\t<key name="%s" value="%s"/>\r\n' "$1" "$2"; }
   printf '\t</section>\r\n</profile>\r\n'
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$docs/Settings.xml"
 # The monitor list's one property column (step monitor-keyboard): present_value.
-if [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ]; then
+if [ "$step" = monitor-keyboard ] || [ "$step" = silent-device ] || [ "$step" = file-dialog ] ||
+  [ "$step" = click-after-dialog ]; then
   printf "# List of properties that appear on Quarrow's monitor list\r\n85,\r\n" >"$docs/monitorListSettings.txt"
 fi
 setting() { iconv -f UTF-16 -t UTF-8 "$docs/Settings.xml" | sed -n "s/.*name=\"$1\" value=\"\([^\"]*\)\".*/\1/p"; }
@@ -1060,6 +1072,186 @@ monitor_keyboard_step() {
   quit_by_menu
 }
 
+# A monitor list file of one row: analog input $3 (an object type) $4 of device $2 at
+# 127.0.0.$5, written to $1.
+list_file() {
+  local texts=("BACnet IP" NULL "127.0.0.$5" "local area" "$2" "$3" "$4") id
+  printf '<list>\r\n\t<row>\r\n' >"$1"
+  for id in "${!texts[@]}"; do printf "\t\t<col id='%s'>%s</col>\r\n" "$id" "${texts[$id]}" >>"$1"; done
+  printf '\t</row>\r\n</list>\r\n' >>"$1"
+}
+# Waits (at most $3 seconds) until device $1 has logged $2 present_value reads; $4: what failed.
+wait_reads() {
+  local deadline=$((SECONDS + $3))
+  while [ "$(reads_of "$1")" -lt "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$4: device $1 logged $(reads_of "$1") present_value reads in all, not the $2 awaited, within $3 s"
+    kill -0 "$qpid" 2>/dev/null || fail "the program ended while device $1 was to be read ($4)"
+    sleep 0.2
+  done
+}
+# How many windows named $1 are shown.
+shown_count() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+# Waits (at most 30 seconds) until $2 windows named $1 are shown; $3: what for.
+wait_shown_count() {
+  local deadline=$((SECONDS + 30))
+  until [ "$(shown_count "$1")" -eq "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$(shown_count "$1") windows named '$1' are shown, not $2, $3"
+    sleep 0.2
+  done
+}
+# The frames numbered 0 .. $1-1 (see who_is_frames) that packets.pkt does not hold.
+frames_missing() {
+  python3 - "$docs/packets.pkt" "$1" <<'MISSING'
+import sys
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    data = b""
+def frame(n):
+    limit = (0x200000 + n).to_bytes(3, "big")
+    return b"\x81\x0a\x00\x10\x01\x00\x10\x08\x0b" + limit + b"\x1b" + limit
+print(sum(1 for n in range(int(sys.argv[2])) if frame(n) not in data))
+MISSING
+}
+
+file_dialog_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  local file="$out/rows.xml" before frames=1000 missing deadline
+  list_file "$file" 1001 analog_input 1 2
+  click_control 1077 started
+  wait_window "Monitor list"
+  expect_focus "Monitor list" "when it opened"
+  snap list
+  load_list "$file" list
+  xdotool key Return
+  wait_no_box Return
+  before=$(reads_of 1001)
+  wait_reads 1001 $((before + 2)) 30 "the loaded list"
+  # File > Load profile, from the main window: its file dialog stays open for 10 s.
+  xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowactivate "$main_id"
+  expect_focus Quarrow "when activated"
+  xdotool key --delay 150 alt+f Down Down Return
+  wait_window Open
+  expect_focus Open "when the profile's file dialog opened"
+  before=$(reads_of 1001)
+  # 1,000 Who-Is frames to the program's port, 100 a second, each with its own number
+  # in its limits (the program answers no Who-Is).
+  python3 - "$port" "$frames" >"$out/sender.log" 2>&1 <<'SENDER' &
+import socket, sys, time
+port, count = int(sys.argv[1]), int(sys.argv[2])
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+start = time.monotonic()
+for n in range(count):
+    limit = (0x200000 + n).to_bytes(3, "big")
+    s.sendto(b"\x81\x0a\x00\x10\x01\x00\x10\x08\x0b" + limit + b"\x1b" + limit, ("127.0.0.1", port))
+    time.sleep(max(0.0, start + (n + 1) / 100 - time.monotonic()))
+print("sent", count, "in", round(time.monotonic() - start, 1), "s", flush=True)
+SENDER
+  local sender=$!
+  pids+=("$sender")
+  wait "$sender" || fail "the frames were not sent: $(cat "$out/sender.log")"
+  [ "$(shown_count Open)" -eq 1 ] || fail "the file dialog closed while the frames were sent"
+  log "$(cat "$out/sender.log") with the file dialog open"
+  # With the dialog still open: the row was read on, and every frame is in packets.pkt.
+  deadline=$((SECONDS + 20))
+  until missing=$(frames_missing "$frames") && [ "$missing" -eq 0 ] && [ "$(reads_of 1001)" -ge $((before + 5)) ]; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "with the file dialog open, $missing of $frames frames sent are not in packets.pkt and device 1001 was read $(($(reads_of 1001) - before)) times (5 expected)"
+    kill -0 "$qpid" 2>/dev/null || fail "the program ended with the file dialog open"
+    sleep 0.2
+  done
+  [ "$(shown_count Open)" -eq 1 ] || fail "the file dialog closed before its frames were seen in packets.pkt"
+  log "device 1001 was read $(($(reads_of 1001) - before)) times and every frame reached packets.pkt with the file dialog open"
+  # The dialog's own box (a name that is no file): a loop of Qt's own, which stops nothing either.
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$out/no-such-profile.txt"
+  xdotool key Return
+  wait_shown_count Open 2 "after a name that is no file"
+  before=$(reads_of 1001)
+  wait_reads 1001 $((before + 3)) 20 "with the file dialog's own box open"
+  [ "$(shown_count Open)" -eq 2 ] || fail "the file dialog's box closed by itself"
+  xdotool key Return
+  wait_shown_count Open 1 "after Return on the file dialog's box"
+  xdotool key Escape
+  wait_gone Open Escape
+  log "the program ran on under the file dialog and under its box"
+  quit_by_menu
+}
+
+# The time now in milliseconds, from the shell's own clock (no process started).
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((10#$t / 1000))
+}
+# The centre "x,y" of the control $2 of the window titled $1 in the state named $3.
+control_in() {
+  awk -v w="window=$1" -v c="controlat=$2|" '$0 == w { inside = 1; next } /^window=/ { inside = 0 }
+       inside && index($0, c) == 1 { print substr($0, length(c) + 1); exit }' "$out/state-$3.txt"
+}
+
+click_after_dialog_step() {
+  main_id=$(main_window)
+  expect_active Quarrow "when the program has started"
+  # The device object of 1001 has no present_value: the error list comes up without the keyboard.
+  local file="$out/device.xml" try at took="" error_id t0 under
+  list_file "$file" 1001 device 1001 2
+  click_control 1077 started
+  wait_window "Monitor list"
+  expect_focus "Monitor list" "when it opened"
+  snap list
+  load_list "$file" list
+  xdotool key Return
+  wait_no_box Return
+  wait_window Error
+  expect_focus "Monitor list" "when the error list came up"
+  move_aside Error 40
+  error_id=$(xdotool search --onlyvisible --name '^Error$' | head -n1)
+  for try in 1 2 3; do
+    xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowactivate "$main_id"
+    expect_focus Quarrow "when activated (try $try)"
+    xdotool key --delay 150 alt+f Return
+    wait_window Settings
+    expect_focus Settings "when it opened (try $try)"
+    # The pointer waits over the error list's sign, clear of its rows (the window under it
+    # is the error list or the window manager's frame round it); only the click is left.
+    snap "settings-$try"
+    at=$(control_in Error -1 "settings-$try")
+    [ -n "$at" ] || fail "the error list's sign is not in settings-$try"
+    point_at "${at%,*}" "${at#*,}"
+    under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+    [ "$under" = "$error_id" ] || xwininfo -tree -id "$under" 2>/dev/null | grep -q "$(printf '0x%x ' "$error_id")" ||
+      fail "the pointer is not over the error list (try $try): $(xdotool getmouselocation)"
+    xdotool key Escape
+    t0=$(now_ms)
+    while xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; do
+      [ $(($(now_ms) - t0)) -lt 20000 ] || fail "the settings stayed open after Escape (try $try)"
+    done
+    # The program hands the keyboard back to the main window as the settings leave the
+    # screen: the second counts from there.
+    t0=$(now_ms)
+    xdotool click 1
+    took=$(($(now_ms) - t0))
+    log "the error list was clicked ${took} ms after the settings left the screen (try $try)"
+    [ "$took" -lt 1000 ] && break
+    took=""
+  done
+  if [ -z "$took" ]; then
+    [ "${CI:-}" = true ] && fail "the error list could not be clicked within a second after the settings left the screen"
+    echo "SKIP (click-after-dialog): the error list could not be clicked within a second after the settings left the screen, three times"
+    exit 77
+  fi
+  expect_focus Error "after a click on it within the second after the settings closed"
+  keeps_focus Error 2 "after the click on it"
+  xdotool key Escape
+  wait_gone Error "the Escape after the click"
+  [ -z "$(boxes)" ] || fail "a box came up after the Escape meant for the error list: $(xdotool getwindowname "$(boxes | head -n1)")"
+  xdotool search --onlyvisible --name '^Monitor list$' >/dev/null || fail "the Escape meant for the error list closed the monitor list"
+  log "the click took the keyboard to the error list within the second after the settings closed"
+  quit_by_menu
+}
+
 case "$step" in
   quit)
     grep -q '^commands=.*32772' "$out/state-started.txt" || fail "File > Quit has no handler"
@@ -1255,6 +1447,8 @@ case "$step" in
   chooser-focus) chooser_focus_step ;;
   monitor-keyboard) monitor_keyboard_step ;;
   silent-device) silent_device_step ;;
+  file-dialog) file_dialog_step ;;
+  click-after-dialog) click_after_dialog_step ;;
   locale)
     discover
     grep -qx 'numeric_locale=C' "$out/state-discovered.txt" ||
