@@ -29,11 +29,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "datalink/UdpSocket.h"
 #include "tools/DeviceSimulator.h"
+
+#include <poll.h>
+#include <signal.h>
 
 namespace
 {
@@ -43,6 +47,22 @@ volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int)
 {
     stopRequested = 1;
+}
+
+// Sleeps until a datagram waits on the socket, a stop signal came or the time left
+// (none: no limit) is up. The stop signals are blocked outside this wait and let in
+// only during it, so one that comes just before the wait ends it all the same.
+void WaitForDatagram(int socket, const sigset_t& waitMask, std::optional<std::chrono::nanoseconds> left)
+{
+    pollfd waiting{socket, POLLIN, 0};
+    timespec limit{};
+    if (left)
+    {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(*left);
+        limit.tv_sec = static_cast<time_t>(whole.count());
+        limit.tv_nsec = static_cast<long>((*left - whole).count());
+    }
+    ppoll(&waiting, 1, left ? &limit : nullptr, &waitMask);
 }
 
 // Each option with what it does, as --help prints them.
@@ -200,6 +220,12 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &stops, &waitMask);
 
     UdpSocket socket;
     if (!socket.Open(line.address.c_str(), static_cast<uint16_t>(line.port), line.address.c_str()))
@@ -217,8 +243,16 @@ int main(int argc, char** argv)
     char source[20] = {};
     while (stopRequested == 0)
     {
-        if (line.lifetimeSeconds > 0 &&
-            std::chrono::steady_clock::now() - started >= std::chrono::seconds(line.lifetimeSeconds))
+        std::optional<std::chrono::nanoseconds> left;
+        if (line.lifetimeSeconds > 0)
+        {
+            left = std::chrono::seconds(line.lifetimeSeconds) - (std::chrono::steady_clock::now() - started);
+            if (*left <= std::chrono::nanoseconds(0))
+                break;
+        }
+        // Idle, it sleeps: many simulators run beside the program under test.
+        WaitForDatagram(socket.Descriptor(), waitMask, left);
+        if (stopRequested != 0)
             break;
         const int received = socket.Receive(datagram, sizeof datagram, source);
         if (received <= 0)
