@@ -159,7 +159,7 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItNam
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt3);
             ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2003)); }));
             const ui::TreeItem device2003 = DeviceOf(main, 2003);
@@ -238,7 +238,7 @@ TEST_F(DeviceAddressTest, ATypedReadReachesADeviceWhoseIAmIsBroadcastOnItsOwnSub
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt2);
             EXPECT_FALSE(PollUntil(
                 main, [&] { return bool(DeviceOf(main, 2001)); }, 500));
@@ -344,7 +344,7 @@ TEST_F(DeviceAddressTest, AnAddressTypedInAddObjectMovesTheDeviceThereOnlyWhereI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt2, simPort);
             const std::string ownPort = "127.0.0.2:" + std::to_string(simPort);
             ASSERT_TRUE(PollUntil(main, [&] { return IPOf(main, 1001) == "IP Address: " + ownPort; }));
@@ -389,7 +389,7 @@ TEST_F(DeviceAddressTest, NoDoorSendsARequestToTheDeviceTheOperatorDidNotChoose)
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const auto heardAt = [&](const Address& ip)
             {
                 WhoIsTo(main, ip);
@@ -521,7 +521,7 @@ TEST_F(DeviceAddressTest, AReadNamingTheGlobalNetworkTakesTheDeviceOnTheNetworkI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ReadByDialog(main, {},
                          [](ui::Dialog& d)
                          {
@@ -547,7 +547,7 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
@@ -583,7 +583,7 @@ TEST_F(DeviceAddressTest, EveryRefreshOfASwitchedOffDeviceIsToldAgain)
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             device->Stop();
@@ -614,7 +614,7 @@ TEST_F(DeviceAddressTest, AnAddressExchangedSilentlyWhileIdleIsAskedBeforeAnyRea
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
@@ -659,7 +659,7 @@ TEST_F(DeviceAddressTest, AWriteAsksAfterItsOKWhateverWasConfirmedWhileItsDialog
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             h.ExpectDialog(CWriteSimpleDlg::kCaption,
@@ -701,7 +701,7 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 1001, kAt2);
             ASSERT_TRUE(presentValue);
 
@@ -744,7 +744,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ui::ListControl& errors = main.ErrorList().List();
             // Device 4001 with analog output 1 in the tree, its address not known.
             AddByHand(main, "analog_output (1)", 4001, 1);
@@ -837,7 +837,7 @@ TEST_F(DeviceAddressTest, ATypedReadAnsweredFromAnotherAddressIsToldAndDoesNotMo
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ASSERT_TRUE(HeardWithPresentValue(main, 1001, kAt2));
             ReadByDialog(
                 main, {},
