@@ -20,6 +20,7 @@
 #include "platform/ui/ListControl.h"
 
 #include <array>
+#include <csignal>
 #include <fstream>
 #include <optional>
 
@@ -737,10 +738,10 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
 // and the property.
 TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWriteIsTold)
 {
-    // Answers four seconds late: well after the program's waits of the test clock end,
-    // however slowly their turns run on a loaded machine.
-    StartSim(Options({"--instance", "4001", "--delay", "4000"}));
-    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--delay-writes", "4000"}));
+    // Each answer (of device 2019, each write's) is held until the test lets it go, once
+    // the program has given up: late however the machine runs the program's waits.
+    StartSim(Options({"--instance", "4001", "--hold"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--hold-writes"}));
     Run(
         [&](CQuarrowDlg& main)
         {
@@ -759,6 +760,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
             EXPECT_NE(errors.GetItemText(0, 3).find("object_identifier sent there got no answer"), npos)
                 << errors.GetItemText(0, 3);
+            device->Signal(SIGUSR1);
             ASSERT_TRUE(PollUntil(
                 main, [&] { return DebugLog().find("Late answer not placed: ComplexACK") != npos; }, 30000))
                 << DebugLog();
@@ -812,6 +814,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
                                                         " to the above property"),
                           npos)
                     << errors.GetItemText(0, 3);
+                sims[0]->Signal(SIGUSR1);
                 ASSERT_TRUE(PollUntil(
                     main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
                 EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");

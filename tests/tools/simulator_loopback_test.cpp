@@ -249,6 +249,8 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
                                    "--silent",
                                    "--delay",
                                    "--delay-writes",
+                                   "--hold",
+                                   "--hold-writes",
                                    "--silent-after",
                                    "--lifetime",
                                    "--help"};
