@@ -26,14 +26,18 @@ foreach(line IN LISTS lines)
     if(at GREATER -1)
       set(alone " RUN_SERIAL TRUE")
     endif()
+    # A heavy suite waits out many of the program's time-outs in real time: it has
+    # three times as long.
+    set(timeout ${TIMEOUT})
     list(FIND heavy "${suite}" at)
     if(at GREATER -1)
       string(APPEND alone " PROCESSORS 2")
+      math(EXPR timeout "${TIMEOUT} * 3")
     endif()
     string(APPEND tests
       "add_test([==[${suite}]==] \"${RUNNER}\" \"${PROGRAM}\" [==[${suite}]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" "
-      "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77${alone})\n")
+      "TIMEOUT ${timeout} SKIP_RETURN_CODE 77${alone})\n")
   endif()
 endforeach()
 if(tests STREQUAL "")
