@@ -123,15 +123,17 @@ endfunction()
 # most of its tests, so one process per test would make that start most of the
 # suite's time. A suite fails when any of its tests fails, and is listed among
 # the tests that did not run when one of them skips (the output names it). The
-# suites named in QUARROW_SERIAL_SUITES run with no other test beside them.
+# suites named in QUARROW_SERIAL_SUITES run with no other test beside them, and
+# those in QUARROW_HEAVY_SUITES take two of the processors CTest hands out.
 function(quarrow_test_suites name)
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   string(REPLACE ";" "," serial "${QUARROW_SERIAL_SUITES}")
+  string(REPLACE ";" "," heavy "${QUARROW_HEAVY_SUITES}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}>
             -D RUNNER=${CMAKE_SOURCE_DIR}/tests/run_gtest_suite.sh
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${suites} -D TIMEOUT=300
-            -D SERIAL=${serial}
+            -D SERIAL=${serial} -D HEAVY=${heavy}
             -P ${CMAKE_SOURCE_DIR}/cmake/QuarrowTestSuites.cmake
     BYPRODUCTS ${suites}
     VERBATIM)

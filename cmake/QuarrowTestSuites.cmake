@@ -1,9 +1,11 @@
 # Run after each link of a test program (cmake -P): lists the program's
 # GoogleTest suites and writes one CTest test per suite, which runs the suite
 # in a process of its own through tests/run_gtest_suite.sh.
-# Variables: PROGRAM, RUNNER, WORKING_DIRECTORY, OUTPUT, TIMEOUT, and SERIAL:
-# the suites (separated by commas) that run with no other test beside them.
+# Variables: PROGRAM, RUNNER, WORKING_DIRECTORY, OUTPUT, TIMEOUT, SERIAL: the
+# suites (separated by commas) that run with no other test beside them, and
+# HEAVY: the suites that keep two processors busy (CTest counts them as two).
 string(REPLACE "," ";" serial "${SERIAL}")
+string(REPLACE "," ";" heavy "${HEAVY}")
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT 60
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -24,10 +26,18 @@ foreach(line IN LISTS lines)
     if(at GREATER -1)
       set(alone " RUN_SERIAL TRUE")
     endif()
+    # A heavy suite waits out many of the program's time-outs in real time: it has
+    # three times as long.
+    set(timeout ${TIMEOUT})
+    list(FIND heavy "${suite}" at)
+    if(at GREATER -1)
+      string(APPEND alone " PROCESSORS 2")
+      math(EXPR timeout "${TIMEOUT} * 3")
+    endif()
     string(APPEND tests
       "add_test([==[${suite}]==] \"${RUNNER}\" \"${PROGRAM}\" [==[${suite}]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" "
-      "TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE 77${alone})\n")
+      "TIMEOUT ${timeout} SKIP_RETURN_CODE 77${alone})\n")
   endif()
 endforeach()
 if(tests STREQUAL "")

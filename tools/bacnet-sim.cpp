@@ -29,20 +29,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "datalink/UdpSocket.h"
 #include "tools/DeviceSimulator.h"
 
+#include <poll.h>
+#include <signal.h>
+
 namespace
 {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t answersReleased = 0; // SIGUSR1s received: held answers let go
 
 void OnSignal(int)
 {
     stopRequested = 1;
+}
+
+void OnRelease(int)
+{
+    answersReleased = answersReleased + 1;
+}
+
+// Sleeps until a datagram waits on the socket, a stop signal came or the time left
+// (none: no limit) is up. The stop signals are blocked outside this wait and let in
+// only during it, so one that comes just before the wait ends it all the same.
+void WaitForDatagram(int socket, const sigset_t& waitMask, std::optional<std::chrono::nanoseconds> left)
+{
+    pollfd waiting{socket, POLLIN, 0};
+    timespec limit{};
+    if (left)
+    {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(*left);
+        limit.tv_sec = static_cast<time_t>(whole.count());
+        limit.tv_nsec = static_cast<long>((*left - whole).count());
+    }
+    ppoll(&waiting, 1, left ? &limit : nullptr, &waitMask);
 }
 
 // Each option with what it does, as --help prints them.
@@ -74,6 +100,8 @@ constexpr OptionHelp kOptions[] = {
     {"--silent", "log requests but answer none"},
     {"--delay MS", "wait MS milliseconds before each answer"},
     {"--delay-writes MS", "wait MS milliseconds before answering a WriteProperty"},
+    {"--hold", "hold each answer until a SIGUSR1 lets it go (one answer a signal)"},
+    {"--hold-writes", "hold each WriteProperty's answer until a SIGUSR1 lets it go"},
     {"--silent-after N", "answer the first N requests received, then none"},
     {"--lifetime S", "exit after S seconds (default: run until SIGTERM or SIGINT)"},
     {"--help", "print these lines and exit"},
@@ -95,6 +123,8 @@ struct CommandLine
     long replyPort = -1;
     long delayMs = 0;
     long delayWritesMs = 0;
+    bool hold = false;
+    bool holdWrites = false;
     long silentAfter = -1;
     long lifetimeSeconds = 0;
     bool help = false;
@@ -171,6 +201,10 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.delayMs = number;
         else if (option == "--delay-writes" && numeric(0, 600000))
             line.delayWritesMs = number;
+        else if (option == "--hold")
+            line.hold = true;
+        else if (option == "--hold-writes")
+            line.holdWrites = true;
         else if (option == "--silent-after" && numeric(0, 1000000))
             line.silentAfter = number;
         else if (option == "--lifetime" && numeric(1, 86400))
@@ -200,6 +234,15 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
+    std::signal(SIGUSR1, OnRelease);
+    // The signals are let in only while the simulator waits (see WaitForDatagram).
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGUSR1);
+    sigset_t waitMask;
+    sigprocmask(SIG_BLOCK, &signals, &waitMask);
 
     UdpSocket socket;
     if (!socket.Open(line.address.c_str(), static_cast<uint16_t>(line.port), line.address.c_str()))
@@ -213,12 +256,21 @@ int main(int argc, char** argv)
 
     const auto started = std::chrono::steady_clock::now();
     unsigned long count = 0;
+    std::sig_atomic_t answersLetGo = 0;
     uint8_t datagram[2048];
     char source[20] = {};
     while (stopRequested == 0)
     {
-        if (line.lifetimeSeconds > 0 &&
-            std::chrono::steady_clock::now() - started >= std::chrono::seconds(line.lifetimeSeconds))
+        std::optional<std::chrono::nanoseconds> left;
+        if (line.lifetimeSeconds > 0)
+        {
+            left = std::chrono::seconds(line.lifetimeSeconds) - (std::chrono::steady_clock::now() - started);
+            if (*left <= std::chrono::nanoseconds(0))
+                break;
+        }
+        // Idle, it sleeps: many simulators run beside the program under test.
+        WaitForDatagram(socket.Descriptor(), waitMask, left);
+        if (stopRequested != 0)
             break;
         const int received = socket.Receive(datagram, sizeof datagram, source);
         if (received <= 0)
@@ -236,8 +288,18 @@ int main(int argc, char** argv)
             continue;
         if (line.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
-        if (line.delayWritesMs > 0 && description.rfind("write-property", 0) == 0)
+        const bool write = description.rfind("write-property", 0) == 0;
+        if (line.delayWritesMs > 0 && write)
             std::this_thread::sleep_for(std::chrono::milliseconds(line.delayWritesMs));
+        if (line.hold || (line.holdWrites && write))
+        {
+            // Sleeps until a SIGUSR1 that no earlier answer took comes (or a stop signal).
+            while (answersReleased == answersLetGo && stopRequested == 0)
+                sigsuspend(&waitMask);
+            if (stopRequested != 0)
+                break;
+            ++answersLetGo;
+        }
         // Many devices answer a Who-Is with an I-Am broadcast on their own subnet, which
         // an asker on another subnet behind a router without a BBMD never receives.
         if (!line.iAmBroadcast.empty() && description.rfind("who-is", 0) == 0)

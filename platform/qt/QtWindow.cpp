@@ -31,10 +31,12 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <set>
 #include <utility>
 
 namespace
@@ -490,7 +492,10 @@ class IpAddressEdit final : public QLineEdit
 };
 
 // A report-view list. When its last column fills, that column takes the width the
-// others leave and its texts wrap onto as many lines as they need.
+// others leave and its texts wrap onto as many lines as they need. Its rows are laid
+// out again once the changes of a turn are in, and while it is shown: a window that
+// fills a table cell by cell lays each row out once, not once per cell, and a hidden
+// table whose values a timer rewrites lays nothing out until it shows.
 class ListTable final : public QTableWidget
 {
   public:
@@ -504,6 +509,15 @@ class ListTable final : public QTableWidget
         FitLastColumn();
     }
 
+    // The row's height follows its texts, soon.
+    void LayOutRowLater(int row)
+    {
+        if (!wordWrap())
+            return;
+        m_rows.insert(row);
+        Schedule();
+    }
+
   protected:
     bool viewportEvent(QEvent* event) override
     {
@@ -511,6 +525,13 @@ class ListTable final : public QTableWidget
         if (event->type() == QEvent::Resize)
             FitLastColumn();
         return handled;
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QTableWidget::showEvent(event);
+        if (m_allRows || !m_rows.empty())
+            Schedule();
     }
 
   private:
@@ -524,10 +545,37 @@ class ListTable final : public QTableWidget
         const int width = std::max(viewport()->width() - others, 40);
         if (columnWidth(columnCount() - 1) != width)
             setColumnWidth(columnCount() - 1, width);
-        resizeRowsToContents();
+        m_allRows = true;
+        Schedule();
+    }
+
+    void Schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] { LayOutRows(); });
+    }
+
+    void LayOutRows()
+    {
+        m_scheduled = false;
+        if (!isVisible())
+            return; // laid out when it shows
+        if (m_allRows)
+            resizeRowsToContents();
+        else
+            for (int row : m_rows)
+                if (row < rowCount())
+                    resizeRowToContents(row);
+        m_allRows = false;
+        m_rows.clear();
     }
 
     bool m_fills = false;
+    bool m_scheduled = false;
+    bool m_allRows = false;
+    std::set<int> m_rows;
 };
 
 // Scope guard for changes we make to native widgets.
@@ -1296,6 +1344,34 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
         SyncTreeChange(static_cast<ui::TreeControl&>(control), static_cast<QTreeWidget*>(widget), change);
         return;
     }
+    if (control.Kind() == ui::ControlKind::List && change.kind == ui::ChangeKind::ItemInserted)
+    {
+        // One row in, the others kept as they are: a table filled row by row is not
+        // rebuilt whole for each row.
+        Updating guard(m_updating);
+        auto& list = static_cast<ui::ListControl&>(control);
+        auto* table = static_cast<ListTable*>(widget);
+        if (change.row >= 0 && change.row <= table->rowCount() &&
+            table->rowCount() + 1 == list.GetItemCount() &&
+            table->columnCount() == std::max(1, list.GetColumnCount()))
+        {
+            table->insertRow(change.row);
+            for (int c = 0; c < table->columnCount(); ++c)
+            {
+                auto* cell = new QTableWidgetItem(Q(list.GetItemText(change.row, c)));
+                if (c == 0 && list.GetStyle().checkBoxes)
+                {
+                    cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
+                    cell->setCheckState(list.GetCheck(change.row) ? Qt::Checked : Qt::Unchecked);
+                }
+                table->setItem(change.row, c, cell);
+            }
+            if (list.IsSelected(change.row))
+                table->selectRow(change.row);
+            table->LayOutRowLater(change.row);
+            return;
+        }
+    }
     if (control.Kind() == ui::ControlKind::List && change.kind == ui::ChangeKind::ItemText)
     {
         Updating guard(m_updating);
@@ -1304,8 +1380,7 @@ void QtWindow::ControlChanged(ui::Control& control, const ui::Change& change)
         if (QTableWidgetItem* cell = table->item(change.row, change.column))
         {
             cell->setText(Q(list.GetItemText(change.row, change.column)));
-            if (table->wordWrap())
-                table->resizeRowToContents(change.row);
+            static_cast<ListTable*>(table)->LayOutRowLater(change.row);
             return;
         }
     }

@@ -20,6 +20,7 @@
 #include "platform/ui/ListControl.h"
 
 #include <array>
+#include <csignal>
 #include <fstream>
 #include <optional>
 
@@ -159,7 +160,7 @@ TEST_F(DeviceAddressTest, AReadNamingADeviceAtAnAddressIsSentThereOnlyAfterItNam
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt3);
             ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2003)); }));
             const ui::TreeItem device2003 = DeviceOf(main, 2003);
@@ -238,7 +239,7 @@ TEST_F(DeviceAddressTest, ATypedReadReachesADeviceWhoseIAmIsBroadcastOnItsOwnSub
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt2);
             EXPECT_FALSE(PollUntil(
                 main, [&] { return bool(DeviceOf(main, 2001)); }, 500));
@@ -344,7 +345,7 @@ TEST_F(DeviceAddressTest, AnAddressTypedInAddObjectMovesTheDeviceThereOnlyWhereI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             WhoIsTo(main, kAt2, simPort);
             const std::string ownPort = "127.0.0.2:" + std::to_string(simPort);
             ASSERT_TRUE(PollUntil(main, [&] { return IPOf(main, 1001) == "IP Address: " + ownPort; }));
@@ -389,7 +390,7 @@ TEST_F(DeviceAddressTest, NoDoorSendsARequestToTheDeviceTheOperatorDidNotChoose)
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const auto heardAt = [&](const Address& ip)
             {
                 WhoIsTo(main, ip);
@@ -521,7 +522,7 @@ TEST_F(DeviceAddressTest, AReadNamingTheGlobalNetworkTakesTheDeviceOnTheNetworkI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ReadByDialog(main, {},
                          [](ui::Dialog& d)
                          {
@@ -547,7 +548,7 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
@@ -583,7 +584,7 @@ TEST_F(DeviceAddressTest, EveryRefreshOfASwitchedOffDeviceIsToldAgain)
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             device->Stop();
@@ -614,7 +615,7 @@ TEST_F(DeviceAddressTest, AnAddressExchangedSilentlyWhileIdleIsAskedBeforeAnyRea
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             const std::string before = main.Tree().GetItemText(presentValue);
@@ -659,7 +660,7 @@ TEST_F(DeviceAddressTest, AWriteAsksAfterItsOKWhateverWasConfirmedWhileItsDialog
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
             ASSERT_TRUE(presentValue);
             h.ExpectDialog(CWriteSimpleDlg::kCaption,
@@ -701,7 +702,7 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = HeardWithPresentValue(main, 1001, kAt2);
             ASSERT_TRUE(presentValue);
 
@@ -737,14 +738,14 @@ TEST_F(DeviceAddressTest, AfterTheBIPPortChangesAWriteAsksWhichDeviceIsThereAndI
 // and the property.
 TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWriteIsTold)
 {
-    // Answers four seconds late: well after the program's waits of the test clock end,
-    // however slowly their turns run on a loaded machine.
-    StartSim(Options({"--instance", "4001", "--delay", "4000"}));
-    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--delay-writes", "4000"}));
+    // Each answer (of device 2019, each write's) is held until the test lets it go, once
+    // the program has given up: late however the machine runs the program's waits.
+    StartSim(Options({"--instance", "4001", "--hold"}));
+    StartMoreSim("127.0.0.3", Options({"--instance", "2019", "--hold-writes"}));
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ui::ListControl& errors = main.ErrorList().List();
             // Device 4001 with analog output 1 in the tree, its address not known.
             AddByHand(main, "analog_output (1)", 4001, 1);
@@ -759,6 +760,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
             EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
             EXPECT_NE(errors.GetItemText(0, 3).find("object_identifier sent there got no answer"), npos)
                 << errors.GetItemText(0, 3);
+            device->Signal(SIGUSR1);
             ASSERT_TRUE(PollUntil(
                 main, [&] { return DebugLog().find("Late answer not placed: ComplexACK") != npos; }, 30000))
                 << DebugLog();
@@ -812,6 +814,7 @@ TEST_F(DeviceAddressTest, AnAnswerAfterTheProgramGaveUpIsNeverPlacedAndALateWrit
                                                         " to the above property"),
                           npos)
                     << errors.GetItemText(0, 3);
+                sims[0]->Signal(SIGUSR1);
                 ASSERT_TRUE(PollUntil(
                     main, [&] { return errors.GetItemCount() == rows + 2; }, 30000));
                 EXPECT_EQ(errors.GetItemText(0, 2), "Late answer");
@@ -837,7 +840,7 @@ TEST_F(DeviceAddressTest, ATypedReadAnsweredFromAnotherAddressIsToldAndDoesNotMo
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             ASSERT_TRUE(HeardWithPresentValue(main, 1001, kAt2));
             ReadByDialog(
                 main, {},

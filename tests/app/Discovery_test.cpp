@@ -194,6 +194,35 @@ TEST_F(DiscoveryTest, TheOperatorsDiscoverFindsTheDevicesItsDialogAsksFor)
         });
 }
 
+// The test clock moves by the real time the program's waits took, and no more: a wait
+// of the program lasts at least as long in real time as on the test clock, with frames
+// on the links ending its turns early, so a device's answer has the time to come that
+// it has on a real clock however loaded the machine is.
+TEST_F(DiscoveryTest, TheTestClockRunsNoFasterThanRealTime)
+{
+    StartSim();
+    StartRelay({"127.0.0.2"});
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            RelayedTurns(main);
+            const ui::Millis clockStart = h.GetClock().Now();
+            const auto realStart = std::chrono::steady_clock::now();
+            // Who-Is broadcasts through the relay while the program waits: answers end turns early.
+            for (int i = 0; i < 3; ++i)
+            {
+                main.WhoIs(0, 0, 4194303, true);
+                main.WaitSeconds(1);
+            }
+            const auto real =
+                std::chrono::duration_cast<ui::Millis>(std::chrono::steady_clock::now() - realStart);
+            const ui::Millis onClock = h.GetClock().Now() - clockStart;
+            EXPECT_GE(onClock, ui::Millis(2000)); // three waits of 1 s: each 0 to 1 s
+            EXPECT_LE(onClock, real);
+            EXPECT_EQ(relay->Forwarded(), 3);
+        });
+}
+
 // ---- the object list element by element, from a scripted device ----
 
 struct ByIndex
@@ -233,17 +262,16 @@ TEST_P(ByIndexTest, TheObjectListIsReadElementByElementInOrder)
                 main.AddObjectItem({}, 8, 5005, 0, NETWORK_BACNET_IP, ip, nullptr, nullptr);
             BACnetTreeObject record = Describe(main, device);
             bool exited = false;
-            main.SetTurnWaiter(
-                [&](std::chrono::milliseconds most)
-                {
-                    main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                    h.GetClock().Advance(ui::Millis(10));
-                    if (b.exitAfter > 0 && !exited && scripted.RequestCount() >= b.exitAfter)
-                    {
-                        exited = true;
-                        h.Command(main, ID_MENU_EXIT);
-                    }
-                });
+            main.SetTurnWaiter(roadtest::RealTimeTurns(main, testClock,
+                                                       [&]
+                                                       {
+                                                           if (b.exitAfter > 0 && !exited &&
+                                                               scripted.RequestCount() >= b.exitAfter)
+                                                           {
+                                                               exited = true;
+                                                               h.Command(main, ID_MENU_EXIT);
+                                                           }
+                                                       }));
             main.ReadObjectListByIndex(&record, b.start == 0 ? 0 : b.count, b.start);
             EXPECT_EQ(scripted.Requests(), b.sent);
             EXPECT_EQ(exited, b.exitAfter > 0);
@@ -347,7 +375,7 @@ TEST_P(StopsAnsweringTest, TheRestOfTheDeviceIsSkippedOnceAndTheOthersAreReadWho
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             // The device that stops answering comes first: the other one is read after it.
             const uint8_t silentIP[4] = {127, 0, 0, 3};
             main.AddObjectItem({}, 8, 2002, 0, NETWORK_BACNET_IP, silentIP, nullptr, nullptr);
@@ -599,7 +627,7 @@ TEST_F(DiscoveryTest, ABroadcastReadFindsTheNamedDeviceFirstAndNoItemTakesAnothe
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             // Read Property with nothing selected: the address left as proposed
             // (255.255.255.255), the device, analog output 1 and present_value named.
             const auto readBroadcast = [&](uint32_t instance)
@@ -705,7 +733,7 @@ TEST_F(DiscoveryTest, ExitDuringAWalkEndsItWithoutAnotherRequest)
         {
             int invokeAtExit = -1;
             const ui::Millis start = h.GetClock().Now();
-            main.SetTurnWaiter(roadtest::RealTimeTurns(main, h.GetClock(),
+            main.SetTurnWaiter(roadtest::RealTimeTurns(main, testClock,
                                                        [&]
                                                        {
                                                            // Well into the walk: after the wait for the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/RealTimeClock.h"
 
 #include "app/QuarrowApp.h"
 #include "app/Resource.h"
@@ -24,24 +25,20 @@ namespace roadtest
 
 inline const uint8_t kDeviceIP[4] = {127, 0, 0, 2};
 
-// A turn waiter: waits for traffic on the program's links, at most as long as the turn
-// allows, then moves the test clock by the real time the wait took, never by more than
-// it allowed (the fractions of a millisecond go to the next turn). A wait that a frame
-// on the links ends early moves the clock as little as it lasted, so the program's own
-// waits last as long on the test clock as on the real one, however busy the links are.
-// afterTurn, where given, runs at the end of every turn.
-inline CQuarrowDlg::TurnWaiter RealTimeTurns(CQuarrowDlg& main, ui::ManualClock& clock,
-                                             std::function<void()> afterTurn = {})
+// A turn waiter on that clock: waits for traffic on the program's links, at most as
+// long as the turn allows, and moves the clock by the real time the wait took.
+// beforeTurn, where given, runs first, outside the time counted (it may wait for the
+// test's own helpers); afterTurn, where given, runs at the end of every turn.
+inline CQuarrowDlg::TurnWaiter RealTimeTurns(CQuarrowDlg& main, std::shared_ptr<RealTimeClock> clock,
+                                             std::function<void()> afterTurn = {},
+                                             std::function<void()> beforeTurn = {})
 {
-    auto owed = std::make_shared<std::chrono::nanoseconds>(0);
-    return [&main, &clock, owed, afterTurn = std::move(afterTurn)](std::chrono::milliseconds most)
+    return [&main, clock = std::move(clock), afterTurn = std::move(afterTurn),
+            beforeTurn = std::move(beforeTurn)](std::chrono::milliseconds most)
     {
-        const auto start = std::chrono::steady_clock::now();
-        main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-        *owed += std::min<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start, most);
-        const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(*owed);
-        *owed -= whole;
-        clock.Advance(whole);
+        if (beforeTurn)
+            beforeTurn();
+        clock->Turn(most, [&] { main.Drivers().WaitForTraffic(static_cast<int>(most.count())); });
         if (afterTurn)
             afterTurn();
     };
@@ -136,14 +133,15 @@ class RoadTest : public apptest::AppTest
                            h.RunFor(ui::Millis(1));
                            OnTurn(main, 0, {});
                            // While requests the program does not wait for are out (the
-                           // monitor list's), the clock moves as their answers can come.
+                           // monitor list's), the clock moves as their answers can come:
+                           // by the real time that passed.
                            h.SetPace(
-                               [&main](ui::Millis want)
+                               [this, &main](ui::Millis want)
                                {
                                    if (main.Road().Started() == 0 && main.MonitorList().ReadsOut() == 0)
                                        return want;
-                                   main.Drivers().WaitForTraffic(1);
-                                   return ui::Millis(1);
+                                   return testClock->Pace(want,
+                                                          [&main] { main.Drivers().WaitForTraffic(1); });
                                });
                            EXPECT_TRUE(main.Drivers().IsCaptureOpen()) << DebugLog();
                            scenario(main);
@@ -160,7 +158,7 @@ class RoadTest : public apptest::AppTest
     void OnTurn(CQuarrowDlg& main, int n, std::function<void()> action)
     {
         auto turns = std::make_shared<int>(0);
-        main.SetTurnWaiter(RealTimeTurns(main, h.GetClock(),
+        main.SetTurnWaiter(RealTimeTurns(main, testClock,
                                          [turns, n, action]
                                          {
                                              if (++*turns == n && action)
@@ -224,6 +222,8 @@ class RoadTest : public apptest::AppTest
         return main.Tree().GetItemText(FindChildByName(main.Tree(), parent, name));
     }
 
+    // The one clock rule of every wait of the program and of the test's own steps.
+    std::shared_ptr<RealTimeClock> testClock = std::make_shared<RealTimeClock>(h.GetClock());
     uint16_t port = 0;
     uint16_t simPort = 0;  // bacnet-sim's own port when it is not the program's
     bool withMSTP = false; // MS/TP on beside BACnet/IP, with the MS/TP settings the test made

@@ -49,23 +49,22 @@ class SimsTest : public roadtest::RoadTest
         ASSERT_TRUE(relay->Ready()) << "cannot bind the relay's sockets";
     }
 
-    // Waits that time out quickly: each turn moves the test clock 10 ms, once the
-    // relay has carried every broadcast to the devices (a relay thread that runs
-    // late on a loaded machine would otherwise leave the program waiting out its
-    // time-out for answers that could not come yet).
-    void FastTurns(CQuarrowDlg& main)
+    // Waits on the test clock, each turn once the relay has carried every broadcast
+    // to the devices: a relay thread that runs late on a loaded machine would
+    // otherwise leave the program waiting out its time-out for answers that could
+    // not come yet. The relay's catching up does not move the clock.
+    void RelayedTurns(CQuarrowDlg& main)
     {
         main.SetTurnWaiter(
-            [this, &main](std::chrono::milliseconds most)
-            {
-                main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-                if (relay)
-                {
-                    EXPECT_TRUE(relay->WaitUntilCarried(std::chrono::seconds(10)))
-                        << "the relay carried no broadcast in 10 s";
-                }
-                h.GetClock().Advance(ui::Millis(10));
-            });
+            roadtest::RealTimeTurns(main, testClock, {},
+                                    [this]
+                                    {
+                                        if (relay)
+                                        {
+                                            EXPECT_TRUE(relay->WaitUntilCarried(std::chrono::seconds(10)))
+                                                << "the relay carried no broadcast in 10 s";
+                                        }
+                                    }));
     }
 
     // Discover > "Manually add Device/Object": the object type row and the instances

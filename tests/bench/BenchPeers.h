@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include "app/QuarrowDlg.h"
+#include "app/monitor/MonitorListDlg.h"
 #include "platform/PacketCapture.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/TestFolders.h"
+#include "tests/app/RealTimeClock.h"
 #include "tests/peers/PeerProcess.h"
 #include "xmlprofile/WideText.h"
 
@@ -115,15 +117,23 @@ inline std::string SaveLoopbackSettings(uint16_t port)
     return documents;
 }
 
-// Between the window's turns: wait for traffic, at most the time the window
-// asks for, then move the headless clock on by that time.
-inline void WaitForTrafficBetweenTurns(CQuarrowDlg& main, ui::HeadlessBackend& h)
+// The program's clock paced as the road tests pace it, by the real time that passed:
+// between the window's turns it waits for traffic, at most the time the window asks
+// for, and moves on by the time the wait took; while requests the program does not
+// wait for are out (the monitor list's), the clock moves as their answers can come.
+// So a device that answers in 20 ms is answered in time, as on a real clock.
+inline void PaceByRealTime(CQuarrowDlg& main, ui::HeadlessBackend& h)
 {
+    auto clock = std::make_shared<roadtest::RealTimeClock>(h.GetClock());
     main.SetTurnWaiter(
-        [&main, &h](std::chrono::milliseconds most)
+        [&main, clock](std::chrono::milliseconds most)
+        { clock->Turn(most, [&] { main.Drivers().WaitForTraffic(static_cast<int>(most.count())); }); });
+    h.SetPace(
+        [&main, clock](ui::Millis want)
         {
-            main.Drivers().WaitForTraffic(static_cast<int>(most.count()));
-            h.GetClock().Advance(most);
+            if (main.Road().Started() == 0 && main.MonitorList().ReadsOut() == 0)
+                return want;
+            return clock->Pace(want, [&main] { main.Drivers().WaitForTraffic(1); });
         });
 }
 
@@ -148,7 +158,8 @@ inline double PeerClientSeconds(const std::string& target, uint16_t port, uint32
     while (!client.ReadLine(lineWaitMs).empty())
     {
     }
-    const int status = client.Wait();
+    // A client that hung, silent, with its output open is killed and counts as failed.
+    const int status = client.WaitFor(std::chrono::milliseconds(lineWaitMs));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return status == 0 ? seconds : -1;
 }

@@ -69,7 +69,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
         {
             auto& main = static_cast<CQuarrowDlg&>(d);
             h.RunFor(ui::Millis(1));
-            benchpeers::WaitForTrafficBetweenTurns(main, h);
+            benchpeers::PaceByRealTime(main, h);
             double walkSeconds = 0;
             for (auto _ : state)
             {
@@ -102,6 +102,7 @@ void BM_ProgramDiscovery(benchmark::State& state)
                 (static_cast<double>(objects + kDevices) * static_cast<double>(state.iterations()));
             if (objects != kDevices * kObjectsPerDevice)
                 state.SkipWithError("not every object reached the tree");
+            h.SetPace(nullptr);
             h.Command(d, ID_MENU_EXIT);
         });
     CQuarrowApp app(h.GetContext());

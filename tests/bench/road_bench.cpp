@@ -55,7 +55,7 @@ void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
                    {
                        auto& main = static_cast<CQuarrowDlg&>(d);
                        h.RunFor(ui::Millis(1));
-                       benchpeers::WaitForTrafficBetweenTurns(main, h);
+                       benchpeers::PaceByRealTime(main, h);
                        std::vector<BACnetTreeObject> records(devices);
                        for (uint8_t i = 0; i < devices; ++i)
                        {
@@ -76,6 +76,7 @@ void BM_RoadReadPropertyRoundTrip(benchmark::State& state)
                            state.SkipWithError("not every request was answered");
                        state.counters["per_second"] =
                            benchmark::Counter(static_cast<double>(answered), benchmark::Counter::kIsRate);
+                       h.SetPace(nullptr);
                        h.Command(d, ID_MENU_EXIT);
                    });
     CQuarrowApp app(h.GetContext());
@@ -162,7 +163,7 @@ void BM_RoadCommandCosts(benchmark::State& state)
         {
             auto& main = static_cast<CQuarrowDlg&>(d);
             h.RunFor(ui::Millis(1));
-            benchpeers::WaitForTrafficBetweenTurns(main, h);
+            benchpeers::PaceByRealTime(main, h);
             std::vector<ui::TreeItem> outputs;
             for (int i = 0; i < devices; ++i)
             {
@@ -228,6 +229,7 @@ void BM_RoadCommandCosts(benchmark::State& state)
             state.counters["errors_listed"] = main.ErrorList().List().GetItemCount();
             if (command == kMonitorPass)
                 main.MonitorList().ShowWindow(false);
+            h.SetPace(nullptr);
             h.Command(d, ID_MENU_EXIT);
         });
     CQuarrowApp app(h.GetContext());

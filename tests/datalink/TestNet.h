@@ -259,6 +259,8 @@ class UdpSender
     }
     // True when its socket could not be opened in the namespace.
     bool Failed() const { return m_failed; }
+    // The datagrams it sent so far.
+    uint64_t Sent() const { return m_sent; }
 
   private:
     void Run(const std::string& netns, uint16_t sourcePort, uint16_t destinationPort, int perSecond)
@@ -290,7 +292,10 @@ class UdpSender
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             for (const auto due = static_cast<uint64_t>(elapsed * perSecond); sent < due && !m_stop; ++sent)
+            {
                 sendto(s, m_payload.data(), m_payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                m_sent.store(sent + 1, std::memory_order_relaxed);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         m_rate = static_cast<double>(sent) /
@@ -301,6 +306,7 @@ class UdpSender
     std::vector<uint8_t> m_payload;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};
+    std::atomic<uint64_t> m_sent{0};
     double m_rate = 0;
     std::thread m_thread;
 };

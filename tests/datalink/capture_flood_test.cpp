@@ -7,6 +7,8 @@
 #include "platform/NetInterfaces.h"
 #include "tests/TestTools.h"
 
+#include <algorithm>
+#include <iostream>
 #include <regex>
 
 namespace
@@ -24,9 +26,11 @@ class CaptureUnderFlood : public DriverTest
     {
         DriverTest::SetUp();
         QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
+        // Where the namespaces cannot be made (no root, or root without the right to make
+        // namespaces, as in many containers) the test cannot run: under CI that fails it.
         const std::string whyNot = pair.Make("f");
         if (!whyNot.empty())
-            GTEST_SKIP() << whyNot;
+            QUARROW_SKIP_OUTSIDE_CI(whyNot);
         SetAdapter(pair.vethA.c_str(), "10.201.0.1");
         theSettings.bacnet_port = kPort;
         NetnsScope inA(pair.nsA);
@@ -84,9 +88,20 @@ class CaptureUnderFlood : public DriverTest
     int sink = -1;
 };
 
-// Ten Who-Is, each sent after the window's thread was held and answered by the
-// device before its next poll, while 40,000 datagrams a second to another port
-// reach the adapter: each I-Am is received, and the capture drops nothing.
+// The capture's buffer in the flood test: some 1,500 of the flood's frames fill it.
+constexpr int kBufferSize = 256 * 1024;
+constexpr uint64_t kBufferFrames = 1500;
+// While the window's thread is held before each Who-Is, the flood sends at least twice
+// what the buffer holds: a capture that took the flood in would have no room left for
+// the I-Am. The hold lasts until it has, however fast the flood goes on this machine.
+constexpr uint64_t kFloodPerHold = 2 * kBufferFrames;
+constexpr auto kLongestHold = std::chrono::seconds(10);
+
+// Ten Who-Is, each sent after the window's thread was held while a flood of datagrams
+// to another port filled more than the capture's buffer, and answered by the device
+// before the window's next poll: each I-Am is received, and the capture drops nothing.
+// The flood aims at 40,000 datagrams a second; the verdict is the I-Ams heard, whatever
+// rate it reached, once it sent its floor in every hold.
 TEST_F(CaptureUnderFlood, EveryIAmIsReceivedWhileUnrelatedDatagramsFloodTheAdapter)
 {
     PeerProcess device;
@@ -95,17 +110,22 @@ TEST_F(CaptureUnderFlood, EveryIAmIsReceivedWhileUnrelatedDatagramsFloodTheAdapt
         GTEST_SKIP() << why;
     ASSERT_EQ(why, "");
     theSettings.bEnabledBACnetIP = 1;
-    // A buffer of some 1,500 frames, which the flood fills while the window's
-    // thread is held for half a second, as it fills the program's own buffer in a few
-    // seconds.
-    driver.SetCaptureBufferSize(256 * 1024);
+    driver.SetCaptureBufferSize(kBufferSize);
     ConnectInA();
     UdpSender flood(pair.nsB, 50000, kSinkPort, 40000);
     const Octets whoIs = WhoIsNpdu();
+    int heardAll = 0;
+    uint64_t thinnestHold = UINT64_MAX;
     for (int run = 0; run < 10; ++run)
     {
-        // The window's thread held elsewhere, then the Who-Is.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The window's thread held elsewhere while the flood fills the buffer, then the Who-Is.
+        const uint64_t before = flood.Sent();
+        const auto holdEnd = std::chrono::steady_clock::now() + kLongestHold;
+        while (flood.Sent() - before < kFloodPerHold && !flood.Failed() &&
+               std::chrono::steady_clock::now() < holdEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(flood.Failed()) << "the flood's socket could not be opened";
+        thinnestHold = std::min(thinnestHold, flood.Sent() - before);
         received.clear();
         ASSERT_TRUE(driver.Send(whoIs.data(), static_cast<uint16_t>(whoIs.size()), nullptr, kDevice,
                                 NETWORK_BACNET_IP))
@@ -120,6 +140,7 @@ TEST_F(CaptureUnderFlood, EveryIAmIsReceivedWhileUnrelatedDatagramsFloodTheAdapt
                                                          return true;
                                                  return false;
                                              });
+        heardAll += heard ? 1 : 0;
         std::string got;
         for (const ReceivedNpdu& r : received)
             got += ToHex(r.npdu) + " from " + ToHex(r.sourceIP) + "\n";
@@ -129,9 +150,14 @@ TEST_F(CaptureUnderFlood, EveryIAmIsReceivedWhileUnrelatedDatagramsFloodTheAdapt
         EXPECT_TRUE(heard) << "run " << run << ", the NPDUs received:\n" << got << counters;
     }
     const double rate = flood.Stop();
-    ASSERT_FALSE(flood.Failed()) << "the flood's socket could not be opened";
-    EXPECT_GE(rate, 20000) << "the flood did not reach its rate: nothing was shown";
+    std::cout << "the flood reached " << static_cast<long>(rate) << " datagrams a second, at least "
+              << thinnestHold << " in each hold; " << heardAll << " of 10 I-Ams heard\n";
     EXPECT_EQ(Count("frames dropped by the capture"), 0u) << DebugLog();
+    // A flood that never filled the buffer in a hold showed nothing, whatever was heard.
+    if (thinnestHold < kFloodPerHold)
+        QUARROW_SKIP_OUTSIDE_CI("the flood sent only " << thinnestHold << " datagrams in a hold of "
+                                                       << kLongestHold.count() << " s, not the "
+                                                       << kFloodPerHold << " that fill the capture's buffer");
 }
 
 // Settings that switch BACnet Ethernet on beside BACnet/IP keep the capture

@@ -113,6 +113,13 @@ class PeerProcess
         return line;
     }
 
+    // Sends the signal to this child alone, and goes on.
+    void Signal(int signal)
+    {
+        if (pid > 0 && !exited)
+            kill(pid, signal);
+    }
+
     // Sends the signal to this child alone and returns its exit status (-1 when it did not
     // exit). Its output is read meanwhile: a child blocked writing to a full pipe would
     // never come to the signal. One still running after 10 s is killed.
@@ -145,6 +152,32 @@ class PeerProcess
             return status;
         int raw = 0;
         waitpid(pid, &raw, 0);
+        exited = true;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status;
+    }
+
+    // Waits at most `most` for the child to end by itself and returns its exit status; one
+    // still running then is killed (-1). Its output is read meanwhile.
+    int WaitFor(std::chrono::milliseconds most)
+    {
+        if (pid <= 0 || exited)
+            return status;
+        const auto deadline = std::chrono::steady_clock::now() + most;
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                exited = true;
+                status = -1;
+                return status;
+            }
+            if (!Fill(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         exited = true;
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return status;

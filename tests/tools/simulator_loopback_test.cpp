@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "bacnetapi/BACnetVirtualLinkLayer.h"
 #include "bacnetapi/CBACnetAPI.h"
 #include "datalink/UdpSocket.h"
@@ -194,6 +196,26 @@ TEST(SimulatorLoopback, SeveralInstancesSideBySideAndLifetime)
     EXPECT_EQ(first.Stop(), 0);
 }
 
+// Idle, the simulator sleeps until a datagram comes: over its one-second lifetime
+// it wakes for the Who-Is and little else (a simulator that looked at its socket
+// every half millisecond would wake some two thousand times).
+TEST(SimulatorLoopback, IdleItSleepsUntilADatagramComes)
+{
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &before), 0);
+    const uint16_t port = FreeUdpPort();
+    SimProcess sim(Arguments(port, {"--lifetime", "1"}));
+    ASSERT_NE(sim.ReadLine(), "");
+    SimClient client(port);
+    ASSERT_TRUE(client.Send(client.buf, client.api.WhoIs(client.buf, sizeof client.buf, 0, 4194303, 0)));
+    CBACnetAPIResponce iAm;
+    EXPECT_TRUE(client.Receive(iAm));
+    EXPECT_EQ(sim.Wait(), 0); // ends by itself after its lifetime
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &after), 0);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 50) << "times the simulator went to sleep";
+}
+
 TEST(SimulatorLoopback, BadCommandLineFails)
 {
     SimProcess sim({"--port", "notanumber"});
@@ -227,6 +249,8 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
                                    "--silent",
                                    "--delay",
                                    "--delay-writes",
+                                   "--hold",
+                                   "--hold-writes",
                                    "--silent-after",
                                    "--lifetime",
                                    "--help"};
