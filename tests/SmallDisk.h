@@ -26,19 +26,31 @@ struct Outcome
     std::string skipped; // why the disk could not be made
 };
 
+// Makes a process without root the root of a user namespace of its own, where
+// it may make mount namespaces and mount what it owns. The process must have a
+// single thread. Empty, or why it failed.
+inline std::string EnterOwnUserNamespace()
+{
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER) != 0)
+        return std::string("no user namespace: ") + std::strerror(errno);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    return {};
+}
+
 // In the child: its own mount namespace (as root, else in a user namespace of
 // its own) and the tmpfs on the folder. Empty, or why it failed.
 inline std::string EnterSmallDisk(const std::string& folder, std::size_t octets)
 {
     if (unshare(CLONE_NEWNS) != 0)
     {
-        const uid_t uid = getuid();
-        const gid_t gid = getgid();
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        if (const std::string why = EnterOwnUserNamespace(); !why.empty())
+            return why;
+        if (unshare(CLONE_NEWNS) != 0)
             return std::string("no mount namespace: ") + std::strerror(errno);
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
     }
     // Nothing mounted here is seen outside the child.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

@@ -67,3 +67,14 @@ inline bool HaveProgram(std::string_view name)
         else                                                                                                 \
             GTEST_SKIP() << reason;                                                                          \
     } while (0)
+
+// In a test body: ends a test whose network namespaces could not be made. Without root it
+// is a skip, as for every test that captures packets; as root, where the namespaces should
+// be made, under CI (a container without the right to make them) it fails.
+#define QUARROW_SKIP_WITHOUT_NAMESPACES(reason)                                                              \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (::geteuid() != 0)                                                                                \
+            GTEST_SKIP() << reason;                                                                          \
+        QUARROW_SKIP_OUTSIDE_CI(reason);                                                                     \
+    } while (0)

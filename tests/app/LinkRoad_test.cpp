@@ -191,7 +191,7 @@ TEST_F(LinkRoadTest, AnAdapterDownOrWithoutCarrierIsShownLostAndComesBackByItsel
     QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
     VethNamespaces pair;
     if (const std::string whyNot = pair.Make("w"); !whyNot.empty())
-        GTEST_SKIP() << whyNot;
+        QUARROW_SKIP_WITHOUT_NAMESPACES(whyNot);
     struct Row
     {
         const char* name;

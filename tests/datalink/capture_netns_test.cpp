@@ -28,7 +28,7 @@ class NamespacePair : public ::testing::Test
         QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
         const std::string whyNot = pair.Make("c");
         if (!whyNot.empty())
-            GTEST_SKIP() << whyNot;
+            QUARROW_SKIP_WITHOUT_NAMESPACES(whyNot);
         nsA = pair.nsA;
         nsB = pair.nsB;
         vethA = pair.vethA;

@@ -23,11 +23,11 @@ class DriverBetweenNamespaces : public DriverTest
     {
         DriverTest::SetUp();
         QUARROW_REQUIRE_PROGRAM("ip", "the test's network namespaces cannot be made");
-        // Where the namespaces cannot be made (no root, or root without the right to make
-        // namespaces, as in many containers) the test cannot run: under CI that fails it.
+        // Where root cannot make the namespaces (as in many containers) the test cannot
+        // run: under CI that fails it.
         const std::string whyNot = pair.Make("d");
         if (!whyNot.empty())
-            QUARROW_SKIP_OUTSIDE_CI(whyNot);
+            QUARROW_SKIP_WITHOUT_NAMESPACES(whyNot);
         SetAdapter(pair.vethA.c_str(), "10.201.0.1");
         theSettings.bacnet_port = kPort;
         theSettings.bEnabledBACnetIP = 1;

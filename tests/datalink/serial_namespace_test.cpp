@@ -8,6 +8,7 @@
 #include "DriverTestSupport.h"
 #include "platform/SerialDevice.h"
 #include "tests/SerialAdapterFolder.h"
+#include "tests/SmallDisk.h"
 #include "tests/TestTools.h"
 
 #include "../mstp/ScriptedMaster.h"
@@ -122,8 +123,6 @@ class SerialTrunksInAMountNamespace : public DriverTest
     void SetUp() override
     {
         DriverTest::SetUp();
-        if (::geteuid() != 0)
-            QUARROW_SKIP_OUTSIDE_CI("SerialTrunksInAMountNamespace: mounting a fake /dev needs root");
         theSettings.bEnabledBACnetMSTP = 1;
         theSettings.iMSTPCommPort = 1;
         theSettings.iMSTPBaudRate = 38400;
@@ -146,6 +145,10 @@ class SerialTrunksInAMountNamespace : public DriverTest
         {
             ::close(channel[0]);
             Report report;
+            // Without root the case runs as root of a user namespace of its own,
+            // which must be made before the case's threads start.
+            if (::geteuid() != 0)
+                report["mount"] = smalldisk::EnterOwnUserNamespace();
             try
             {
                 // The trunks' terminals are made before /dev is the test's own.
@@ -153,7 +156,8 @@ class SerialTrunksInAMountNamespace : public DriverTest
                 AdapterFolder folder(root);
                 // The program reads the system's own places, where the namespace shows the test's.
                 SetSerialDeviceFolders({});
-                report["mount"] = MountFakeSystem(root);
+                if (report["mount"].empty())
+                    report["mount"] = MountFakeSystem(root);
                 if (report["mount"].empty())
                 {
                     CNetworkDrivers driver;
