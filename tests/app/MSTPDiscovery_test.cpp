@@ -233,16 +233,23 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
                                          ")"))
                     missing.push_back(i);
             const uint32_t sought = SoughtSince(soughtBefore);
-            if (!missing.empty() && sought > 0 && ScriptedMasterExplains(sought))
+            // The device's "all" answer was too long: beyond its required properties
+            // the optional ones reach the tree too.
+            const std::string description = ChildText(main, dev, "description");
+            const std::string location = ChildText(main, dev, "location");
+            const bool incomplete = !missing.empty() ||
+                                    description != "description: Simulated BACnet/IP device" ||
+                                    location != "location: Test bench";
+            if (incomplete && sought > 0 && ScriptedMasterExplains(sought))
                 QUARROW_SKIP_OUTSIDE_CI(
                     "machine too loaded: the node sought a new successor "
                     << sought << " time(s), the scripted master answered " << LateTokenAnswers()
-                    << " token(s) only after two usage time-outs, and"
-                    << " analog input(s) " << ::testing::PrintToString(missing) << " went unanswered");
-            // The device's "all" answer was too long: beyond its required properties
-            // the optional ones reach the tree too.
-            EXPECT_EQ(ChildText(main, dev, "description"), "description: Simulated BACnet/IP device");
-            EXPECT_EQ(ChildText(main, dev, "location"), "location: Test bench");
+                    << " token(s) only after two usage time-outs, and analog input(s) "
+                    << ::testing::PrintToString(missing) << " or the device's description or location ("
+                    << description << ", " << location << ") went unanswered");
+            EXPECT_EQ(description, "description: Simulated BACnet/IP device")
+                << "successors sought " << sought;
+            EXPECT_EQ(location, "location: Test bench") << "successors sought " << sought;
             for (int i = 1; i <= kAnalogInputs; ++i)
             {
                 const std::string name = "AI-" + std::to_string(i);
