@@ -5,6 +5,7 @@
 #include "settings/Folders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -22,6 +23,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // The room a full folder must have again before frames are written to it:
 // more than the last block's slack and the text of the largest frames.
 constexpr std::uintmax_t kRoomToWriteAgain = 32 * 1024;
+// See CMSTPFrameLog::SetFileLimit.
+std::atomic<std::uintmax_t> g_fileLimit{0};
 } // namespace
 
 std::FILE* CMSTPFrameLog::OpenFile(const char* path, const char* mode)
@@ -48,6 +51,7 @@ bool CMSTPFrameLog::Open(const char* path)
         // The start of the run's log: the failure states start afresh.
         m_runPath = path;
         m_growing.SetPath(path);
+        m_growing.SetLimit(g_fileLimit.load());
         m_noSpace = false;
         std::string reason;
         append = m_growing.StartRun(reason) == GrowingFile::Start::Append;
@@ -150,6 +154,11 @@ void CMSTPFrameLog::SetRollHook(std::function<void()> hook)
     g_rollHook = std::move(hook);
 }
 
+void CMSTPFrameLog::SetFileLimit(std::uintmax_t octets)
+{
+    g_fileLimit = octets;
+}
+
 void CMSTPFrameLog::AskToRoll()
 {
     std::unique_lock<std::mutex> lock(m_rollLock, std::try_to_lock);
@@ -230,7 +239,7 @@ std::FILE* CMSTPFrameLog::Roll(std::uintmax_t size, bool& moved)
     }
     moved = true;
     Note("MSTP: Frame log \"%s\" passed %ju octets, kept as \"%s\"", m_growing.Path().c_str(),
-         GrowingFileLimit(), m_growing.PreviousPath().c_str());
+         m_growing.Limit(), m_growing.PreviousPath().c_str());
     std::FILE* opened = OpenFile(m_growing.Path().c_str(), "w");
     if (opened == nullptr)
         Note("MSTP: Frame log \"%s\" cannot be opened: %s", m_growing.Path().c_str(), std::strerror(errno));

@@ -59,6 +59,9 @@ class CMSTPFrameLog
 
     // Tests: called on the thread that moves the file, before it moves it.
     static void SetRollHook(std::function<void()> hook);
+    // Tests: the size limit of the frame logs opened from now on for a new path, in
+    // place of the growing-file limit (0: that limit); the other growing files keep it.
+    static void SetFileLimit(std::uintmax_t octets);
 
   private:
     // A debug-log line of what happened to the file (a move, a failure),

@@ -384,22 +384,27 @@ bool CMSTPStack::Withdraw(uint8_t station, const uint8_t* npdu, uint16_t length)
     bool withdrawn = false;
     for (CMSTP_Send_Frame& slot : m_queue)
     {
-        // A queued slot's data and destination stay as they are until one of
-        // the two threads takes the slot, so they may be compared first.
-        if (LoadLength(slot) != length || (slot.address & 0xFF) != station ||
+        // A slot's data and destination stay as they are while it is queued
+        // and while the node writes it (neither thread fills a slot the other
+        // may read), so they may be compared first.
+        const uint16_t used = LoadLength(slot);
+        if ((used != length && used != kMSTPSlotSending) || (slot.address & 0xFF) != station ||
             std::memcmp(slot.data, npdu, length) != 0)
             continue;
         // The node claims a slot (kMSTPSlotSending) before it reads the frame
         // to write it; a frame freed here first is never read by it.
         uint16_t queued = length;
-        if (std::atomic_ref<uint16_t>(slot.length)
+        if (used == length &&
+            std::atomic_ref<uint16_t>(slot.length)
                 .compare_exchange_strong(queued, 0, std::memory_order_acq_rel, std::memory_order_acquire))
         {
             withdrawn = true;
             continue;
         }
-        // The node took it meanwhile and is writing it: it is on the line as
-        // soon as the slot is free.
+        // The node claimed it (before this call, or meanwhile) and is writing
+        // it: the frame is on the line once the slot is free, and this call
+        // returns only then, so that a request reported given up never goes
+        // out afterwards.
         while (LoadLength(slot) == kMSTPSlotSending && running)
             std::this_thread::yield();
     }

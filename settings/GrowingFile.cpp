@@ -58,9 +58,14 @@ GrowingFile::Start GrowingFile::StartRun(std::string& tell)
     return Start::Append;
 }
 
+std::uintmax_t GrowingFile::Limit() const
+{
+    return m_limit != 0 ? m_limit : GrowingFileLimit();
+}
+
 bool GrowingFile::Due(std::uintmax_t size) const
 {
-    return size > GrowingFileLimit() && size >= m_retryFrom;
+    return size > Limit() && size >= m_retryFrom;
 }
 
 bool GrowingFile::Roll(std::uintmax_t size, std::string& tell)
@@ -70,7 +75,7 @@ bool GrowingFile::Roll(std::uintmax_t size, std::string& tell)
         m_retryFrom = 0;
         return true;
     }
-    m_retryFrom = size + GrowingFileLimit();
+    m_retryFrom = size + Limit();
     return false;
 }
 

@@ -29,6 +29,9 @@ class GrowingFile
     // A new run or a new path: the states of the moves and writes start afresh.
     void SetPath(std::string path);
     const std::string& Path() const { return m_path; }
+    // This file's own size limit in place of the growing-file limit (0: that limit).
+    void SetLimit(std::uintmax_t octets) { m_limit = octets; }
+    std::uintmax_t Limit() const;
     std::string PreviousPath() const;
 
     enum class Start
@@ -60,6 +63,7 @@ class GrowingFile
     bool Move(std::string& tell);
 
     std::string m_path;
+    std::uintmax_t m_limit = 0;
     std::uintmax_t m_retryFrom = 0; // after a failed move: the size of the next try
     bool m_moveFailureTold = false;
     bool m_writeFailureTold = false;

@@ -63,8 +63,6 @@ void DeviceAddressBook::Heard(const Address& at, uint32_t instance)
     if (added || here->second.instance != instance)
         here->second = Entry{instance};
     Vouch(here->second);
-    if (m_awaited && m_awaited->at == at && m_awaited->instance == instance)
-        m_awaitedHeard = true;
 }
 
 void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
@@ -176,12 +174,6 @@ bool DeviceAddressBook::ConfirmedInCommand(const Address& at, uint32_t instance)
     const auto entry = m_at.find(at);
     return m_commandDepth > 0 && entry != m_at.end() && entry->second.instance == instance &&
            entry->second.confirmedIn == m_command;
-}
-
-void DeviceAddressBook::AwaitIAm(const Address& at, uint32_t instance)
-{
-    m_awaited = Awaited{at, instance};
-    m_awaitedHeard = false;
 }
 
 bool DeviceAddressBook::TellOnce(const std::string& what, unsigned clearCount)

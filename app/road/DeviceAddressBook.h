@@ -158,12 +158,6 @@ class DeviceAddressBook
     // current command.
     bool ConfirmedInCommand(const Address& at, uint32_t instance) const;
 
-    // The identity check waits for an I-Am of device `instance` from the address.
-    void AwaitIAm(const Address& at, uint32_t instance);
-    void StopAwaiting() { m_awaited.reset(); }
-    // Whether the awaited I-Am came.
-    bool AwaitedIAmHeard() const { return m_awaitedHeard; }
-
     // True the first time `what` is told since the error list was cleared
     // (`clearCount`: how often it has been cleared).
     bool TellOnce(const std::string& what, unsigned clearCount);
@@ -188,13 +182,6 @@ class DeviceAddressBook
     uint64_t m_command = 1;
     uint64_t m_heardCount = 0;
     unsigned m_commandDepth = 0;
-    struct Awaited
-    {
-        Address at;
-        uint32_t instance = 0;
-    };
-    std::optional<Awaited> m_awaited;
-    bool m_awaitedHeard = false;
     std::set<std::string> m_told;
     unsigned m_toldClearCount = 0;
 };

@@ -230,19 +230,4 @@ TEST(DeviceAddressBookTest, TheIdentityAnswersConfirmOnlyTheDeviceTheyName)
     }
 }
 
-TEST(DeviceAddressBookTest, TheAwaitedIAmIsTheDevicesFromTheAddressAsked)
-{
-    theSettings.bacnet_port = 47808;
-    DeviceAddressBook book;
-    book.AwaitIAm(IP(12), 2011);
-    book.Heard(IP(13), 2011);
-    book.Heard(IP(12), 2012);
-    EXPECT_FALSE(book.AwaitedIAmHeard());
-    book.Heard(IP(12), 2011);
-    EXPECT_TRUE(book.AwaitedIAmHeard());
-    book.StopAwaiting();
-    book.AwaitIAm(IP(12), 2011);
-    EXPECT_FALSE(book.AwaitedIAmHeard());
-}
-
 } // namespace

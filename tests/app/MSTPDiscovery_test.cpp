@@ -161,20 +161,28 @@ class MSTPDiscoveryTest : public RoadTest
     }
 
     // Our node's successor searches since `before`. A search follows a token passed
-    // twice to the scripted master with no answer for a usage time-out each time: where
-    // the scripted master answered every token it got within one, the search is our
-    // node's doing, and fails the test.
+    // twice to the scripted master with no answer for a usage time-out each time: a
+    // search the scripted master's own lateness does not explain (see
+    // ScriptedMasterExplains) is our node's doing, and fails the test.
     uint32_t SoughtSince(uint32_t before)
     {
         const uint32_t sought = theMSTPStack.Find_new_successor - before;
-        EXPECT_TRUE(sought == 0 || ScriptedMasterWasLate())
+        EXPECT_TRUE(ScriptedMasterExplains(sought))
             << "the node sought a new successor " << sought
-            << " time(s), though the scripted master answered every token within "
-            << peer.LongestTokenAnswerMs() << " ms";
+            << " time(s), though the scripted master answered " << LateTokenAnswers()
+            << " token(s) only after two usage time-outs (at worst in " << peer.LongestTokenAnswerMs()
+            << " ms)";
         return sought;
     }
-    // Whether the scripted master's thread answered a token only after a usage time-out.
-    bool ScriptedMasterWasLate() { return peer.LongestTokenAnswerMs() >= kUsageTimeoutMs; }
+    // The tokens the scripted master's thread answered only after two usage time-outs:
+    // each may have cost one search, no more (the master answers the search's poll and
+    // takes the token again).
+    int LateTokenAnswers() { return peer.TokenAnswersAtLeast(2 * kUsageTimeoutMs); }
+    // Whether the scripted master's lateness accounts for that many searches.
+    bool ScriptedMasterExplains(uint32_t searches)
+    {
+        return searches <= static_cast<uint32_t>(LateTokenAnswers());
+    }
 
     static DeviceSimulator::Options DeviceOptions()
     {
@@ -225,16 +233,23 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
                                          ")"))
                     missing.push_back(i);
             const uint32_t sought = SoughtSince(soughtBefore);
-            if (!missing.empty() && sought > 0 && ScriptedMasterWasLate())
-                QUARROW_SKIP_OUTSIDE_CI("machine too loaded: the node sought a new successor "
-                                        << sought
-                                        << " time(s), the scripted master answered a token only after "
-                                        << peer.LongestTokenAnswerMs() << " ms, and analog input(s) "
-                                        << ::testing::PrintToString(missing) << " went unanswered");
             // The device's "all" answer was too long: beyond its required properties
             // the optional ones reach the tree too.
-            EXPECT_EQ(ChildText(main, dev, "description"), "description: Simulated BACnet/IP device");
-            EXPECT_EQ(ChildText(main, dev, "location"), "location: Test bench");
+            const std::string description = ChildText(main, dev, "description");
+            const std::string location = ChildText(main, dev, "location");
+            const bool incomplete = !missing.empty() ||
+                                    description != "description: Simulated BACnet/IP device" ||
+                                    location != "location: Test bench";
+            if (incomplete && sought > 0 && ScriptedMasterExplains(sought))
+                QUARROW_SKIP_OUTSIDE_CI(
+                    "machine too loaded: the node sought a new successor "
+                    << sought << " time(s), the scripted master answered " << LateTokenAnswers()
+                    << " token(s) only after two usage time-outs, and analog input(s) "
+                    << ::testing::PrintToString(missing) << " or the device's description or location ("
+                    << description << ", " << location << ") went unanswered");
+            EXPECT_EQ(description, "description: Simulated BACnet/IP device")
+                << "successors sought " << sought;
+            EXPECT_EQ(location, "location: Test bench") << "successors sought " << sought;
             for (int i = 1; i <= kAnalogInputs; ++i)
             {
                 const std::string name = "AI-" + std::to_string(i);
@@ -256,10 +271,29 @@ TEST_F(MSTPDiscoveryTest, RequestsClaimWhatAFrameCarriesAndTheFallBacksReadTheDe
 // keep ending its turns early: the ring's tokens on MS/TP, and datagrams on BACnet/IP.
 TEST_F(MSTPDiscoveryTest, TheProgramsWaitsLastTheirTimeWhileTrafficEndsItsTurnsEarly)
 {
+    const mstptest::HoldOffProbe probe;
     Run(
         [&](CQuarrowDlg& main)
         {
-            ASSERT_TRUE(PollUntil(main, [&] { return peer.Tokens() > 0; })) << "the ring did not form";
+            // The ring forms within a second on an idle machine. It is given 30 s of the
+            // time a thread of the test's own ran when ready (what the machine held it off
+            // is added to the wait), up to five minutes.
+            const auto since = std::chrono::steady_clock::now();
+            const auto unheldMs = [&]
+            {
+                const double elapsedMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+                        .count();
+                return elapsedMs - probe.HeldMsSince(since);
+            };
+            const bool formed = PollUntil(
+                                    main, [&] { return peer.Tokens() > 0 || unheldMs() >= 30000; }, 300000) &&
+                                peer.Tokens() > 0;
+            ASSERT_TRUE(formed)
+                << "the ring did not form in "
+                << std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count()
+                << " s, of which a thread of the test was held off " << probe.HeldMsSince(since) / 1000
+                << " s";
             std::atomic<bool> stop{false};
             std::thread datagrams(
                 [&]
@@ -322,9 +356,10 @@ bool IsIdentityReadOrWhoIs(const mstptest::LineFrame& frame)
 
 // A request given up while the other master held the token is taken off the node's
 // queue before the operator is told: the token comes afterwards, and the request
-// never reaches the line. First a write (the device named itself, then the other
-// master kept the token), then the identity check of a device the book no longer
-// holds there.
+// never reaches the line. (One the node was writing as it was given up is on the line
+// before the operator is told; the node's own count of the frames it wrote tells those
+// apart from frames the scripted master's thread read late.) First a write (the device named itself, then the
+// other master kept the token), then the identity check of a device the book no longer holds there.
 TEST_F(MSTPDiscoveryTest, ARequestGivenUpWhileTheNodeHadNoTokenNeverReachesTheLine)
 {
     theSettings.requestTimeout = 2;
@@ -382,16 +417,27 @@ TEST_F(MSTPDiscoveryTest, ARequestGivenUpWhileTheNodeHadNoTokenNeverReachesTheLi
                 EXPECT_EQ(errors.GetItemText(0, 2), step.told) << errors.GetItemText(0, 3);
                 EXPECT_EQ(theMSTPStack.QueuedFrames(), 0);
                 EXPECT_TRUE(peer.HoldsToken());
-                const size_t seenBefore = peer.Received().size();
+                // The data frames our node writes from here on: the scripted master
+                // may read a frame written before the operator was told only later.
+                const uint32_t writtenBefore = theMSTPStack.Sent_frame_with_data;
 
                 // The token goes round again: the node has it twice before the check.
                 const int tokensBefore = peer.Tokens();
                 peer.HoldToken(false);
                 EXPECT_TRUE(PollUntil(
                     main, [&] { return peer.Tokens() >= tokensBefore + 2; }, 30000));
-                const std::vector<mstptest::LineFrame> seen = peer.Received();
-                for (size_t i = seenBefore; i < seen.size(); ++i)
-                    EXPECT_FALSE(step.given(seen[i])) << "a request reached the line after it was given up";
+                // Every frame the node wrote before it passed the token was read before
+                // the token: the last ones with data are those written since the operator
+                // was told (the node writes only to station 2 or to all, as it does here).
+                const uint32_t writtenSince = theMSTPStack.Sent_frame_with_data - writtenBefore;
+                std::vector<mstptest::LineFrame> fromNode;
+                for (const mstptest::LineFrame& f : peer.Received())
+                    if (f.source == kOwnStation && !f.data.empty())
+                        fromNode.push_back(f);
+                ASSERT_GE(fromNode.size(), writtenSince);
+                for (size_t i = fromNode.size() - writtenSince; i < fromNode.size(); ++i)
+                    EXPECT_FALSE(step.given(fromNode[i]))
+                        << "a request reached the line after it was given up";
             }
             EXPECT_NE(errors.GetItemText(1, 3).find("the device may still carry it out"), std::string::npos)
                 << errors.GetItemText(1, 3);
@@ -452,11 +498,13 @@ TEST_F(MSTPDiscoveryTest, TheOperatorsDiscoverFromANoteReadsTheDevicesOfEveryLin
                 ASSERT_TRUE(dev) << DebugLog();
                 // As in the discovery above: answers lost while the node sought a successor.
                 const uint32_t sought = link.instance == 2002 ? SoughtSince(soughtBefore) : 0;
-                if (ChildText(main, dev, "object_name").empty() && sought > 0 && ScriptedMasterWasLate())
-                    QUARROW_SKIP_OUTSIDE_CI(
-                        "machine too loaded: the node sought a new successor "
-                        << sought << " time(s), the scripted master answered a token only after "
-                        << peer.LongestTokenAnswerMs() << " ms, and the device's properties went unanswered");
+                if (ChildText(main, dev, "object_name").empty() && sought > 0 &&
+                    ScriptedMasterExplains(sought))
+                    QUARROW_SKIP_OUTSIDE_CI("machine too loaded: the node sought a new successor "
+                                            << sought << " time(s), the scripted master answered "
+                                            << LateTokenAnswers()
+                                            << " token(s) only after two usage time-outs, and the device's"
+                                            << " properties went unanswered");
                 EXPECT_EQ(ChildText(main, dev, "object_name"), "object_name: Simulated Device")
                     << "successors sought " << sought << ", tokens resent "
                     << theMSTPStack.Resend_token.load();

@@ -4,8 +4,12 @@
 // device). After every step a device is held at one address at most per link and
 // network, and each step leaves what it promises: a device heard is held there, one
 // forgotten is not, a link connected again holds nothing, a confirmation counts within
-// its command only, and answers naming another device (or echoing the wildcard) never
-// confirm the device asked for.
+// its command only, and answers naming another device (or echoing the wildcard, or the
+// instance beside the device's own) never confirm the device asked for.
+//
+// Input: steps of five octets: the step, the address, the device, the answer of the
+// read of the device's own instance and that of the wildcard read (its high bits the
+// answer of the read of the instance beside, see NextAnswerOf).
 #include "FuzzCheck.h"
 #include "app/road/DeviceAddressBook.h"
 #include "datalink/NetworkTypes.h"
@@ -88,6 +92,17 @@ IdentityAnswer AnswerOf(uint8_t octet)
     return answer;
 }
 
+// The answer to the read of the instance beside the device's own (EchoProbe): its
+// kind from the octet's bits 5 and 6, the instance it names from bit 7 (the one asked
+// for, as a device that echoes what it is asked for answers) or else from `other`.
+IdentityAnswer NextAnswerOf(uint8_t octet, uint32_t instance, uint8_t other)
+{
+    IdentityAnswer answer;
+    answer.kind = static_cast<IdentityAnswer::Kind>(octet >> 5 & 3);
+    answer.instance = (octet & 0x80) != 0 ? DeviceAddressBook::EchoProbe(instance) : InstanceOf(other);
+    return answer;
+}
+
 // Every address a step named so far, and what the book holds there.
 struct Seen
 {
@@ -116,37 +131,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     theSettings.bacnet_port = 47808;
     DeviceAddressBook book;
     Seen seen;
-    std::optional<std::pair<Address, uint32_t>> awaited;
     bool inCommand = false;
-    for (size_t i = 0; i + 3 < size; i += 4)
+    for (size_t i = 0; i + 4 < size; i += 5)
     {
         const uint8_t step = data[i];
         const std::optional<Address> at = DeviceAddressBook::Of(RecordOf(data[i + 1]));
         const uint32_t instance = InstanceOf(data[i + 2]);
         if (at)
             seen.Add(*at);
-        switch (step % 6)
+        switch (step % 5)
         {
         case 0: // an I-Am
             if (!at)
                 break;
             book.Heard(*at, instance);
             Check(book.IsAt(*at, instance));
-            if (awaited && awaited->first == *at && awaited->second == instance)
-                Check(book.AwaitedIAmHeard());
             break;
         case 1: // the answers of an identity check
         {
             if (!at)
                 break;
             const IdentityAnswer own = AnswerOf(data[i + 3]);
-            const IdentityAnswer any = AnswerOf(static_cast<uint8_t>(step >> 3 | data[i + 3] << 5));
-            const DeviceAddressBook::Verdict verdict = book.Weigh(*at, instance, own, any);
+            const IdentityAnswer any = AnswerOf(data[i + 4]);
+            const IdentityAnswer next = NextAnswerOf(data[i + 4], instance, static_cast<uint8_t>(step >> 3));
+            const DeviceAddressBook::Verdict verdict = book.Weigh(*at, instance, own, any, next);
+            const bool nextEchoes = next.kind == IdentityAnswer::Device &&
+                                    next.instance == DeviceAddressBook::EchoProbe(instance);
             bool other = false;
-            for (const IdentityAnswer& answer : {own, any})
+            for (const IdentityAnswer& answer : {own, any, nextEchoes ? IdentityAnswer{} : next})
                 other = other || (answer.kind == IdentityAnswer::Device && answer.instance != instance &&
                                   answer.instance != kAnyDeviceInstance);
-            const bool echoes = any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance;
+            const bool echoes =
+                (any.kind == IdentityAnswer::Device && any.instance == kAnyDeviceInstance) || nextEchoes;
             if (other || echoes)
             {
                 Check(!verdict.confirmed);
@@ -178,19 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(address.link != link || !book.DeviceAt(address));
             break;
         }
-        case 4: // a command begins: no confirmation counts within it yet
+        default: // a command begins: no confirmation counts within it yet
             book.BeginCommand();
             inCommand = true;
             for (const Address& address : seen.addresses)
                 for (const uint32_t device : kInstances)
                     Check(!book.ConfirmedInCommand(address, device));
-            break;
-        default: // the identity check's wait for an I-Am
-            if (!at)
-                break;
-            book.AwaitIAm(*at, instance);
-            awaited = {*at, instance};
-            Check(!book.AwaitedIAmHeard());
             break;
         }
         seen.CheckOneAddressPerNetwork(book);

@@ -3,8 +3,8 @@
 // some of them forged, while requests to a few devices are armed and given up, and
 // I-Ams place the devices at one of a few addresses. Whatever comes, the tree is left
 // as it was by an answer that no armed request takes (its invoke id given up, or its
-// sender another address than the request's), and by an answer from an address other
-// than the one the tree holds the request's device at.
+// sender another address than the request's, another port of the same host too), and
+// by an answer from an address other than the one the tree holds the request's device at.
 #include "FuzzLogFolder.h"
 
 #include "app/QuarrowDlg.h"
@@ -25,7 +25,10 @@
 namespace
 {
 
+// Two loopback hosts, each at two UDP ports: an answer from the other port of a
+// request's host comes from another address.
 constexpr int kAddresses = 4;
+constexpr uint16_t kPorts[] = {0xBAC0, 0xBAC1};
 constexpr uint32_t kDevices[] = {1001, 1002, 1003};
 constexpr size_t kRequestsKept = 6;
 
@@ -35,10 +38,16 @@ void Check(bool holds)
         std::abort();
 }
 
-// B/IP address and port of one of a few loopback hosts, as the link hands them up.
+// B/IP address and port of one of the addresses, as the link hands them up.
 std::array<uint8_t, 6> SenderOf(int address)
 {
-    return {127, 0, 0, static_cast<uint8_t>(2 + address), 0xBA, 0xC0};
+    const uint16_t port = kPorts[address % 2];
+    return {127,
+            0,
+            0,
+            static_cast<uint8_t>(2 + address / 2),
+            static_cast<uint8_t>(port >> 8),
+            static_cast<uint8_t>(port)};
 }
 
 const uint8_t kMAC[6] = {0, 0, 0, 0, 0, 0};
@@ -172,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::array<uint8_t, 6> ip = SenderOf(at);
             std::memcpy(to.ipAddress, ip.data(), 4);
             to.ip = to.ipAddress;
+            to.SetIPPort(kPorts[at % 2]);
             to.FindTreeItem(&tree);
             const RequestRoad::Handle handle = road.Start(to, PendingRequest::Kind::Read);
             road.Record(handle).SetMakesItems((c & 4) != 0);

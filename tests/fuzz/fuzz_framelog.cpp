@@ -10,11 +10,15 @@
 // station; then steps of an octet each: its low two bits pick the step (0 feeds
 // the octets that follow, as many as the step's high bits say, and runs the
 // node; 1 lets the node's clock run as many milliseconds; 2 hangs the line up
-// and opens it again; 3 stops the node and starts it again).
+// and opens it again; 3 stops the node and starts it again). A hang-up or a
+// restart waits for the log's thread to end, so an input has a few of them
+// (kMostRestarts); the ones it asks for beyond those are passed over. The limit
+// is the frame log's own: the debug log of the run keeps the usual one.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "FuzzLogFolder.h"
 #include "mstp/MSTPStack.h"
+#include "settings/DebugLog.h"
 #include "settings/Folders.h"
 #include "tests/TestFolders.h"
 
@@ -83,6 +87,8 @@ void Received(const uint8_t*, int, int) {}
 
 constexpr int kCom = 1;
 constexpr int kBaud = 38400;
+// The hang-ups and restarts one input may ask for.
+constexpr int kMostRestarts = 4;
 
 } // namespace
 
@@ -93,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* octets = input.Octets();
     const std::uintmax_t limit = 64 + (input.selector & 0x0F) * 64u;
     const uint8_t station = input.selector >> 4;
-    SetGrowingFileLimit(limit);
+    CMSTPFrameLog::SetFileLimit(limit);
 
     testfolders::TempFolder folder("quarrow-fuzz-framelog-");
     Check(!folder.Path().empty());
@@ -113,10 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             now += std::chrono::milliseconds(1);
         }
     };
+    int restarts = 0;
     for (size_t at = 0; at < input.len;)
     {
         const uint8_t step = octets[at++];
         const size_t count = step >> 2;
+        if ((step & 3) >= 2 && ++restarts > kMostRestarts)
+            continue;
         switch (step & 3)
         {
         case 0:
@@ -165,5 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(line.seen.compare(line.seen.size() - logged.size(), logged.size(), logged) == 0);
     if (kept < kKeptFiles)
         Check(logged == line.seen);
+    // The frame log's limit is its own: the debug log (the notes of each roll) never
+    // reaches its usual limit in a run, so it was never kept.
+    FlushDeferredDebugLog();
+    Check(!std::filesystem::exists(KeptFilePath(GetDebugLogPath(), 1)));
     return 0;
 }

@@ -341,17 +341,19 @@ struct BusRun
         unsigned headerCrcErrors, dataCrcErrors, resourceProblems, successorsSought;
         int next;
     } a{}, b{};
-    // The longest time the probe thread was held off the processor meanwhile, and the mean.
+    // The longest time the probe thread was held off the processor over the whole run,
+    // and while the stations sent (the span whose rounds are judged).
     double holdOffMs = 0;
-    double meanHoldOffMs = 0;
+    double ringHoldOffMs = 0;
 
     double RoundsPerSecond() const { return ringSeconds > 0 ? ringTokens / ringSeconds : 0; }
     // The rounds a second the line and the machine allow: each of the round's three passes
     // takes a token's time on the line, the millisecond the hub waits between looks at it,
-    // and as long as the machine holds a waiting thread off on the mean.
+    // and as long as the machine held a waiting thread off while the stations sent, at
+    // worst (one long hold costs the ring as much as many short ones).
     double RoundsAllowed() const
     {
-        return std::min(kRoundsPerSecondAtMost, 1000 / (3 * (kTokenMs + 1 + meanHoldOffMs)));
+        return std::min(kRoundsPerSecondAtMost, 1000 / (3 * (kTokenMs + 1 + ringHoldOffMs)));
     }
     bool Whole() const
     {
@@ -458,7 +460,9 @@ void RunBus(int seconds, BusRun& run)
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     run.ringTokens = peer.Tokens() - tokensAtStart;
-    run.ringSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto ringEnd = std::chrono::steady_clock::now();
+    run.ringSeconds = std::chrono::duration<double>(ringEnd - start).count();
+    run.ringHoldOffMs = probe.LongestMsBetween(start, ringEnd);
     // Every frame sent must arrive: wait for the last deliveries (or the deadline), not for a fixed time.
     auto dataAtPeer = [&peer]
     {
@@ -486,7 +490,6 @@ void RunBus(int seconds, BusRun& run)
     run.atPeer = Sorted(dataAtPeer());
     run.line = hub.Frames();
     run.holdOffMs = probe.LongestMs();
-    run.meanHoldOffMs = probe.MeanMs();
     for (auto [node, out, sought] :
          {std::tuple{&a, &run.a, soughtAtStart[0]}, std::tuple{&b, &run.b, soughtAtStart[1]}})
         *out = {node->Header_crc_error.load(), node->Data_crc_error.load(), node->Resource_problems.load(),
@@ -501,8 +504,8 @@ void RunBus(int seconds, BusRun& run)
     std::cout << "tokens at the scripted master while the stations sent: " << run.ringTokens << " in "
               << run.ringSeconds << " s (the line and the machine allow "
               << run.RoundsAllowed() * run.ringSeconds << "), frames on the line: " << run.line.size()
-              << ", the probe thread held off up to " << run.holdOffMs << " ms, " << run.meanHoldOffMs
-              << " ms on the mean\n";
+              << ", the probe thread held off up to " << run.ringHoldOffMs << " ms while the stations sent, "
+              << run.holdOffMs << " ms in the whole run\n";
 }
 
 } // namespace
@@ -533,7 +536,8 @@ TEST(MSTPBus, TokenCirculatesAmongThreeMastersWithDataBothWaysAndNoLostFrame)
         EXPECT_EQ(node.successorsSought, 0u) << told;
     }
     EXPECT_GE(run.RoundsPerSecond(), kWorkingRingShare * run.RoundsAllowed())
-        << "the token went round " << run.ringTokens << " times in " << run.ringSeconds << " s; " << told;
+        << "the token went round " << run.ringTokens << " times in " << run.ringSeconds
+        << " s, a thread of the test held off up to " << run.ringHoldOffMs << " ms meanwhile; " << told;
     EXPECT_EQ(run.a.next, 2) << told;
     EXPECT_EQ(run.b.next, 3) << told;
 }

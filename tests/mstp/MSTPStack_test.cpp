@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "MSTPNodeFixture.h"
 #include "ScriptedMaster.h"
@@ -243,6 +244,51 @@ TEST_F(MSTPNodeTest, AFrameWithdrawnBeforeTheTokenNeverGoesOutAndTheOthersDo)
     EXPECT_EQ(data[1].destination, 2);
     EXPECT_EQ(data[1].data, kept);
     EXPECT_FALSE(node.Withdraw(2, kept.data(), 3)); // sent: nothing to take off
+    EXPECT_EQ(node.QueuedFrames(), 0);
+}
+
+// A request given up while the node is writing its frame: the withdrawal returns
+// only once the frame is on the line, so the caller (who tells the operator the
+// request failed next) never sees the frame leave afterwards.
+TEST_F(MSTPNodeTest, AFrameWithdrawnWhileTheNodeWritesItIsOnTheLineBeforeTheWithdrawalReturns)
+{
+    StartAt(1, 3);
+    JoinRingWith(2);
+    const Bytes request = FromHex("01 00 0C");
+    ASSERT_TRUE(node.Send(2, request.data(), 3));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool withdrawalReturned = false;
+    bool returnedDuringTheWrite = false;
+    std::thread withdrawal;
+    bool armed = true;
+    // The node's write of the data frame (its slot claimed): the withdrawal runs
+    // meanwhile, and the write waits for it a while; a withdrawal that returns
+    // before the write has ended returned before the frame was on the line.
+    line.onWrite = [&]
+    {
+        if (!std::exchange(armed, false))
+            return;
+        withdrawal = std::thread(
+            [&]
+            {
+                node.Withdraw(2, request.data(), 3);
+                std::lock_guard<std::mutex> lock(mutex);
+                withdrawalReturned = true;
+                changed.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        returnedDuringTheWrite =
+            changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return withdrawalReturned; });
+    };
+    line.Feed(MakeFrame(FRAME_TYPE_TOKEN, 1, 2));
+    const std::optional<LineFrame> data = RunUntil(Is(FRAME_TYPE_BACNET_DATA_NOT_EXPECTING_REPLY, 2), 5);
+    ASSERT_TRUE(withdrawal.joinable()) << "the node wrote nothing";
+    withdrawal.join();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->data, request);
+    EXPECT_FALSE(returnedDuringTheWrite) << "the withdrawal returned while the frame was still being written";
     EXPECT_EQ(node.QueuedFrames(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdlib.h>
 #include <string>
@@ -66,10 +67,13 @@ struct FakeClock
 // A thread of the test's own that sleeps a millisecond at a time and records how far
 // past that millisecond it woke: how long this machine held a thread that was ready to
 // run off the processor. It touches nothing of the code under test, so nothing that
-// code does on the line moves the measure.
+// code does on the line moves the measure. Each wake is kept with its time, so that a
+// test judges a span of its run by the holds within it.
 class HoldOffProbe
 {
   public:
+    using Clock = std::chrono::steady_clock;
+
     HoldOffProbe()
     {
         m_thread = std::thread([this] { Run(); });
@@ -82,33 +86,61 @@ class HoldOffProbe
     HoldOffProbe(const HoldOffProbe&) = delete;
     HoldOffProbe& operator=(const HoldOffProbe&) = delete;
 
-    // The longest overshoot so far, and the mean of all, in milliseconds.
-    double LongestMs() const { return m_longestMs.load(); }
-    double MeanMs() const
+    // The longest overshoot so far, in milliseconds.
+    double LongestMs() const { return LongestMsBetween(Clock::time_point::min(), Clock::time_point::max()); }
+    // The longest overshoot of a sleep that reached into the span between the two
+    // moments, in milliseconds.
+    double LongestMsBetween(Clock::time_point from, Clock::time_point to) const
     {
-        const int sleeps = m_sleeps.load();
-        return sleeps > 0 ? m_totalMs.load() / sleeps : 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        double longest = 0;
+        for (const Wake& w : m_wakes)
+        {
+            if (w.at < from)
+                continue;
+            longest = std::max(longest, w.overshootMs);
+            if (w.at > to)
+                break; // the sleep the span ended in
+        }
+        return longest;
+    }
+    // How long in all the probe thread was held off since `from` (the overshoots of
+    // the sleeps that ended since), in milliseconds.
+    double HeldMsSince(Clock::time_point from) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto first = std::lower_bound(m_wakes.begin(), m_wakes.end(), from,
+                                            [](const Wake& w, Clock::time_point t) { return w.at < t; });
+        return first == m_wakes.end() ? 0 : m_heldMs - (first->heldUpToMs - first->overshootMs);
     }
 
   private:
+    struct Wake
+    {
+        Clock::time_point at;
+        double overshootMs;
+        double heldUpToMs; // the overshoots of this sleep and all before it
+    };
+
     void Run()
     {
         while (!m_stop)
         {
-            const auto before = std::chrono::steady_clock::now();
+            const auto before = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const double slept =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
-            m_longestMs = std::max(m_longestMs.load(), slept - 1);
-            m_totalMs = m_totalMs.load() + (slept - 1);
-            ++m_sleeps;
+            const auto after = Clock::now();
+            const double slept = std::chrono::duration<double, std::milli>(after - before).count();
+            const double overshootMs = std::max(0.0, slept - 1);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heldMs += overshootMs;
+            m_wakes.push_back({after, overshootMs, m_heldMs});
         }
     }
 
     std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longestMs{0};
-    std::atomic<double> m_totalMs{0};
-    std::atomic<int> m_sleeps{0};
+    mutable std::mutex m_mutex;
+    std::vector<Wake> m_wakes;
+    double m_heldMs = 0;
     std::thread m_thread;
 };
 

@@ -134,6 +134,14 @@ class ScriptedMaster
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_longestTokenAnswer;
     }
+    // How many of the tokens this master got (timed as above) it answered only after
+    // `ms` or longer.
+    int TokenAnswersAtLeast(double ms)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(std::count_if(m_tokenAnswers.begin(), m_tokenAnswers.end(),
+                                              [ms](double answer) { return answer >= ms; }));
+    }
 
     // The next station's answers to the tokens passed to it: how many came,
     // how many came later than the window (a token still unanswered past it
@@ -192,7 +200,11 @@ class ScriptedMaster
                 break;
             }
             if (m_emptyAt)
-                m_longestTokenAnswer = std::max(m_longestTokenAnswer, MsSince(*m_emptyAt));
+            {
+                const double answerMs = MsSince(*m_emptyAt);
+                m_longestTokenAnswer = std::max(m_longestTokenAnswer, answerMs);
+                m_tokenAnswers.push_back(answerMs);
+            }
             if (m_script.empty())
             {
                 PassToken(write);
@@ -281,6 +293,7 @@ class ScriptedMaster
     double m_longestRound = 0;
     std::optional<Clock::time_point> m_emptyAt; // see OnOctets
     double m_longestTokenAnswer = 0;
+    std::vector<double> m_tokenAnswers; // the time to answer each token timed, ms
 };
 
 // Serves the master on the test's end of a pseudo-terminal pair until stop is set:
