@@ -394,6 +394,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         }
     }
 
+    // Past a sender's first few, its frames are counted by fault: the counts are written.
+    FlushDebugLogRepeats(true);
     const std::string log = DebugLog();
     for (const FrameFault fault :
          {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthPastDatagram, FrameFault::BVLCLengthBelowHeader,
