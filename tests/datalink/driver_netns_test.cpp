@@ -404,6 +404,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"
             << log;
+    // Frames whose IPv4 or UDP header cannot be read are told by B's MAC.
+    EXPECT_EQ(log.find("From unknown"), std::string::npos) << log;
 }
 
 } // namespace
