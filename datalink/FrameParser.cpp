@@ -201,12 +201,16 @@ ReceivedFrame ParseReceivedFrame(const uint8_t* frame, uint32_t capturedLength, 
         return Malformed(FrameFault::EthernetHeaderCut);
     if (!IsForStation(frame, 6, filter.ownMAC))
         return Verdict(FrameKind::Ignored);
+    ReceivedFrame result = Verdict(FrameKind::Ignored);
     // Any IPv4 frame belongs to the BACnet/IP test alone while that link is on.
     if (filter.ipEnabled && frame[12] == 0x08 && frame[13] == 0x00)
-        return ParseIPv4(frame, capturedLength, filter);
-    if (filter.ethernetEnabled)
-        return ParseLLC(frame, capturedLength, wireLength);
-    return Verdict(FrameKind::Ignored);
+        result = ParseIPv4(frame, capturedLength, filter);
+    else if (filter.ethernetEnabled)
+        result = ParseLLC(frame, capturedLength, wireLength);
+    // A frame that cannot be read is still told by the station that sent it.
+    if (result.kind == FrameKind::Malformed && result.sourceMAC == nullptr)
+        result.sourceMAC = frame + 6;
+    return result;
 }
 
 BVLCNpdu NpduAfterBVLC(const uint8_t* payload, uint16_t payloadLength, uint16_t headerLength,

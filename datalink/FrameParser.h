@@ -75,7 +75,7 @@ struct ReceivedFrame
     // source port, or the one the Forwarded-NPDU names): a device's B/IP
     // address is its IP address and port together.
     uint16_t sourcePort = 0;
-    const uint8_t* sourceMAC = nullptr; // six octets
+    const uint8_t* sourceMAC = nullptr; // six octets; a malformed frame's too, where it has them
     uint8_t bvlcFunction = 0;           // BACnet/IP: the BVLC function, once read
 };
 

@@ -657,11 +657,15 @@ bool CNetworkDrivers::HandUp(const ReceivedFrame& received, uint32_t frameLength
         char function[8] = "";
         if (received.fault == FrameFault::BVLCFunctionWithoutNpdu)
             std::snprintf(function, sizeof function, " 0x%02X", static_cast<unsigned>(received.bvlcFunction));
-        // The first few of each fault and sender are logged, the rest counted (a flood).
+        // The first few of each sender are logged with it, the rest counted by fault (a flood).
         const std::string kind = std::string("Networking: Frame dropped, ") + FrameFaultText(received.fault);
-        if (DebugLogTakesRepeat(kind, FrameSenderText(received.sourceIP, received.sourceMAC, 6)))
-            WriteDebugLog("Networking: Frame of %u octets dropped, %s%s", static_cast<unsigned>(frameLength),
-                          FrameFaultText(received.fault), function);
+        const std::string sender =
+            FrameSenderText(received.sourceIP, received.sourcePort, received.sourceMAC, 6);
+        if (DebugLogTakesRepeat(kind, sender))
+            WriteDebugLog(FromSenderText("Networking: Frame of " + std::to_string(frameLength) +
+                                             " octets dropped, " + FrameFaultText(received.fault) + function,
+                                         sender)
+                              .c_str());
         return false;
     }
     const bool ip = received.kind == FrameKind::BACnetIP;

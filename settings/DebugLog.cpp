@@ -465,7 +465,10 @@ bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender)
     const std::lock_guard<std::mutex> lock(g_logLock);
     const std::time_t now = Now();
     RepeatsDueLocked(now);
-    return g_repeats.Take(kind, sender, now);
+    const bool whole = g_repeats.Take(kind, sender, now);
+    // A new sender may have taken the place of a quiet one: its counts go before this entry.
+    RepeatsDueLocked(now);
+    return whole;
 }
 
 void DeferDebugLog(std::string text)

@@ -58,10 +58,11 @@ constexpr std::size_t kDumpFileLimit = 1024 * 1024;
 void DumpFileToLog(const std::string& path);
 
 // An entry of a frame that cannot be read, bounded against a flood of them
-// (RepeatLimit.h): true when the caller is to write it whole (the first few of
-// its kind, the entry's text, and sender in each minute), false when it is only
-// counted; the log writes the count every ten seconds as the kind's text and
-// "1,240 more frames of this kind from 127.0.73.9". Counts due are written first.
+// (RepeatLimit.h): true when the caller is to write it whole, naming its sender
+// (the first few entries of the sender in each minute, whatever their kinds),
+// false when it is only counted by its kind, the entry's text; the log writes
+// the count every ten seconds as the kind's text and "1,240 more frames of this
+// kind from 127.0.73.9". Counts due are written first.
 bool DebugLogTakesRepeat(const std::string& kind, const std::string& sender);
 // Writes the counts whose ten seconds have passed (a periodic tick), or every
 // count (`all`, the end of a run).

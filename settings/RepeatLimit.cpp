@@ -1,13 +1,13 @@
 // The bound on a flood of like entries in the debug log.
 #include "settings/RepeatLimit.h"
 
+#include "settings/AppSettings.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace
 {
-
-const char kOtherSenders[] = "other senders";
 
 // Whether `seconds` have passed from `from` to `now`; a clock set back counts as passed.
 bool Passed(std::time_t from, std::time_t now, std::time_t seconds)
@@ -15,38 +15,21 @@ bool Passed(std::time_t from, std::time_t now, std::time_t seconds)
     return now < from || now - from >= seconds;
 }
 
-// The source network and station an NPDU's header names (version 1, the
-// source specifier set), read within its length: ", network 7, station 0A-01",
-// or empty.
-std::string RoutedSource(const uint8_t* npdu, std::size_t length)
+// A text ended as a sentence another follows: trailing blanks off, then ". "
+// (or " " after a full stop of its own).
+std::string Sentence(std::string text)
 {
-    constexpr uint8_t kDestinationSpecifier = 0x20;
-    constexpr uint8_t kSourceSpecifier = 0x08;
-    if (npdu == nullptr || length < 2 || npdu[0] != 1 || (npdu[1] & kSourceSpecifier) == 0)
-        return {};
-    std::size_t at = 2;
-    if ((npdu[1] & kDestinationSpecifier) != 0)
-    {
-        if (length < at + 3)
-            return {};
-        at += 3 + npdu[at + 2]; // DNET, DLEN and DADR
-    }
-    if (length < at + 3)
-        return {};
-    const unsigned network = static_cast<unsigned>(npdu[at] << 8 | npdu[at + 1]);
-    const std::size_t stationLength = npdu[at + 2];
-    at += 3;
-    std::string text = ", network " + std::to_string(network);
-    if (stationLength == 0 || length < at + stationLength)
-        return text;
-    text += ", station ";
-    char octet[4];
-    for (std::size_t i = 0; i < stationLength; ++i)
-    {
-        std::snprintf(octet, sizeof octet, i > 0 ? "-%02X" : "%02X", npdu[at + i]);
-        text += octet;
-    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (!text.empty())
+        text += text.back() == '.' ? " " : ". ";
     return text;
+}
+
+std::string CountLine(const std::string& kind, const std::string& sender, std::uintmax_t counted)
+{
+    return Sentence(kind) + GroupedCount(counted) + (counted == 1 ? " more frame" : " more frames") +
+           " of this kind from " + sender;
 }
 
 } // namespace
@@ -59,79 +42,117 @@ std::string GroupedCount(std::uintmax_t count)
     return digits;
 }
 
-std::string FrameSenderText(const uint8_t* ip, const uint8_t* mac, int macLength, const uint8_t* npdu,
-                            std::size_t npduLength)
+std::string FromSenderText(const std::string& text, const std::string& sender)
 {
-    char text[32] = "unknown";
-    std::string named;
+    return Sentence(text) + "From " + sender;
+}
+
+std::string FrameSenderText(const uint8_t* ip, uint16_t port, const uint8_t* mac, int macLength)
+{
+    char octet[8];
     if (ip != nullptr)
     {
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-        named = text;
+        std::string text = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
+                           "." + std::to_string(ip[3]);
+        if (port != 0 && port != theSettings.bacnet_port)
+            text += ":" + std::to_string(port);
+        return text;
     }
-    else if (mac != nullptr && macLength > 0)
+    if (mac == nullptr || macLength <= 0)
+        return "unknown";
+    std::string text = "MAC ";
+    for (int i = 0; i < std::min(macLength, 6); ++i)
     {
-        named = "MAC ";
-        for (int i = 0; i < std::min(macLength, 6); ++i)
-        {
-            std::snprintf(text, sizeof text, i > 0 ? ":%02X" : "%02X", mac[i]);
-            named += text;
-        }
+        std::snprintf(octet, sizeof octet, i > 0 ? ":%02X" : "%02X", mac[i]);
+        text += octet;
     }
-    else
-        named = text;
-    return named + RoutedSource(npdu, npduLength);
+    return text;
+}
+
+std::string RoutedSenderText(uint16_t network, const uint8_t* station, std::size_t stationLength)
+{
+    std::string text = ", network " + std::to_string(network);
+    if (station == nullptr || stationLength == 0)
+        return text;
+    text += ", station ";
+    char octet[8];
+    for (std::size_t i = 0; i < std::min<std::size_t>(stationLength, 6); ++i)
+    {
+        std::snprintf(octet, sizeof octet, i > 0 ? "-%02X" : "%02X", station[i]);
+        text += octet;
+    }
+    return text;
 }
 
 bool RepeatLimit::Take(const std::string& kind, const std::string& sender, std::time_t now)
 {
-    auto run = m_runs.find({kind, sender});
-    if (run == m_runs.end())
+    auto place = m_places.find(sender);
+    if (place == m_places.end())
     {
-        const bool room = m_runs.size() < kSenders;
-        run = m_runs.try_emplace({kind, room ? sender : std::string(kOtherSenders)}).first;
+        if (m_places.size() >= kSenders)
+            DropQuietest();
+        place = m_places.try_emplace(sender).first;
     }
-    Run& entries = run->second;
+    Place& entries = place->second;
     entries.last = now;
-    // Each minute of a kind and sender starts with its first few entries whole.
+    // Each minute of a sender starts with its first few entries whole, whatever their kinds.
     if (entries.whole == 0 || Passed(entries.wholeFrom, now, kPeriod))
     {
         entries.whole = 0;
         entries.wholeFrom = now;
     }
-    if (entries.whole < kWhole && run->first.second != kOtherSenders)
+    if (entries.whole < kWhole)
     {
         ++entries.whole;
         return true;
     }
-    if (entries.counted++ == 0)
-        entries.countFrom = now;
+    Count& count = entries.counts[kind];
+    if (count.counted++ == 0)
+        count.from = now;
     return false;
+}
+
+void RepeatLimit::DropQuietest()
+{
+    const auto quietest =
+        std::min_element(m_places.begin(), m_places.end(),
+                         [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    if (quietest == m_places.end())
+        return;
+    for (const auto& [kind, count] : quietest->second.counts)
+        if (count.counted > 0)
+            m_ready.push_back(CountLine(kind, quietest->first, count.counted));
+    m_places.erase(quietest);
 }
 
 std::vector<std::string> RepeatLimit::Due(std::time_t now, bool all)
 {
     std::vector<std::string> lines;
-    for (auto run = m_runs.begin(); run != m_runs.end();)
+    lines.swap(m_ready);
+    for (auto place = m_places.begin(); place != m_places.end();)
     {
-        Run& entries = run->second;
-        if (entries.counted > 0 && (all || Passed(entries.countFrom, now, kCountEvery)))
+        Place& entries = place->second;
+        for (auto count = entries.counts.begin(); count != entries.counts.end();)
         {
-            std::string kind = run->first.first;
-            while (!kind.empty() && kind.back() == ' ')
-                kind.pop_back();
-            if (!kind.empty())
-                kind += kind.back() == '.' ? " " : ". ";
-            lines.push_back(kind + GroupedCount(entries.counted) +
-                            (entries.counted == 1 ? " more frame" : " more frames") + " of this kind from " +
-                            run->first.second);
-            entries.counted = 0;
+            if (all || Passed(count->second.from, now, kCountEvery))
+            {
+                lines.push_back(CountLine(count->first, place->first, count->second.counted));
+                count = entries.counts.erase(count);
+            }
+            else
+                ++count;
         }
-        // A quiet kind and sender is forgotten: its next entries are written whole again.
-        if (entries.counted == 0 && (all || Passed(entries.last, now, kPeriod)))
-            run = m_runs.erase(run);
+        // A quiet sender is forgotten: its next entries are written whole again.
+        if (entries.counts.empty() && (all || Passed(entries.last, now, kPeriod)))
+            place = m_places.erase(place);
         else
-            ++run;
+            ++place;
     }
     return lines;
+}
+
+void RepeatLimit::Clear()
+{
+    m_places.clear();
+    m_ready.clear();
 }

@@ -39,17 +39,16 @@ constexpr uint32_t kPropertyVendorIdentifier = 120;
 constexpr uint8_t kDataTypeUnsigned = 2;
 constexpr uint32_t kErrorUnknownObject = 31;
 
-// A message that cannot be read, logged with its octets: the first few of each
-// kind and sender, the rest counted, so that a flood cannot outrun the kept logs.
+// A message that cannot be read, logged with its octets and its sender: the first
+// few of each sender in each minute, the rest counted by kind, so that a flood
+// cannot outrun the kept logs.
 void LogWithOctets(const std::string& text, const uint8_t* npdu, uint16_t length, int networkType,
                    const uint8_t* ip, const uint8_t* mac)
 {
-    // The sender names the device behind a router where the NPDU does.
-    const std::string sender =
-        FrameSenderText(ip, mac, networkType == NETWORK_BACNET_MSTP ? 1 : 6, npdu, length);
+    const std::string sender = UndecodableSender(networkType, ip, mac, npdu, length);
     if (!DebugLogTakesRepeat(text, sender))
         return;
-    WriteDebugLog(text.c_str());
+    WriteDebugLog(FromSenderText(text, sender).c_str());
     DumpMemoryToDebugLog(npdu, length);
 }
 

@@ -7,6 +7,7 @@
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/notes/FYIMessages.h"
 #include "app/road/NetworkStats.h"
+#include "app/road/UndecodableKind.h"
 #include "app/tree/DeviceTree.h"
 #include "app/tree/TreeText.h"
 #include "bacnetapi/BACnetPrimitiveDateTime.h"
@@ -19,9 +20,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+#include <random>
 
 using namespace HCWBACnetAPI;
 
@@ -517,7 +522,8 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesAMinuteCountedMean
     g_floodSeconds = 10;
     Receive(unreadable, flooder); // ten seconds on: the count is written, this one counted
     const std::string text = "] Err #001. Message can not be decoded. SimpleACK with octets past its end. ";
-    EXPECT_NE(DebugLog().find(text + "1,241 more frames of this kind from 127.0.73.9"), std::string::npos)
+    EXPECT_NE(DebugLog().find(text + "1,241 more frames of this kind from 127.0.73.9:47809"),
+              std::string::npos)
         << DebugLog();
     // The flood stops: the count left is written at the tick ten seconds after it began.
     tick(19);
@@ -537,70 +543,360 @@ TEST_F(DispatchTest, AFloodOfUnreadableFramesIsDumpedAFewTimesAMinuteCountedMean
         return count;
     };
     EXPECT_EQ(occurrences("Dumping memory, Size=[1476]"), 5u); // four of the flooder, one of the other
-    EXPECT_EQ(occurrences(text + "1,241 more frames of this kind from 127.0.73.9"), 1u);
-    EXPECT_EQ(occurrences(text + "1 more frame of this kind from 127.0.73.9"), 1u);
+    EXPECT_EQ(occurrences(text + "1,241 more frames of this kind from 127.0.73.9:47809"), 1u);
+    EXPECT_EQ(occurrences(text + "1 more frame of this kind from 127.0.73.9:47809"), 1u);
+    // Each frame written whole names its sender, the port named where it is not the usual one.
+    EXPECT_EQ(occurrences(text + "From 127.0.73.9:47809\r\n"), 4u);
+    EXPECT_EQ(occurrences(text + "From 127.0.0.3\r\n"), 1u);
     EXPECT_EQ(occurrences("more frame"), 2u) << log;
     EXPECT_EQ(apptest::ReadFile(crashed), "the crashed run's last entries");
     EXPECT_LT(log.size(), 64u * 1024u);
 }
 
-TEST_F(DispatchTest, EachKindOfUndecodableMessageAndEachDeviceBehindARouterIsToldAndCountedApart)
+// The log's lines, each entry's line ends taken off.
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= log.size();)
+    {
+        const size_t end = std::min(log.find("\r\n", at), log.size());
+        lines.push_back(log.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The frames a debug log wrote whole and counted, by sender: a whole entry is the
+// line before each dump and names its sender last ("... From 127.0.0.2"); a count
+// line says "1,240 more frames of this kind from 127.0.0.2".
+struct Logged
+{
+    std::map<std::string, size_t> whole;
+    std::map<std::string, size_t> counted;
+    std::vector<std::string> unnamed; // whole entries of none of the senders given
+};
+
+Logged LoggedFrames(const std::string& log, const std::vector<std::string>& senders)
+{
+    Logged logged;
+    const std::vector<std::string> lines = LogLines(log);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        const size_t of = line.find(" of this kind from ");
+        if (of != std::string::npos)
+        {
+            const size_t end = line.rfind(" more frame", of);
+            const size_t begin = end == std::string::npos ? end : line.rfind(' ', end - 1);
+            std::string digits = begin == std::string::npos ? "" : line.substr(begin + 1, end - begin - 1);
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            size_t count = 0;
+            if (std::from_chars(digits.data(), digits.data() + digits.size(), count).ptr !=
+                digits.data() + digits.size())
+                ADD_FAILURE() << "no count in " << line;
+            logged.counted[line.substr(of + std::strlen(" of this kind from "))] += count;
+            continue;
+        }
+        if (i + 1 >= lines.size() || lines[i + 1].find("] Dumping memory, Size=[") == std::string::npos)
+            continue;
+        const auto sender = std::find_if(senders.begin(), senders.end(),
+                                         [&](const std::string& s) { return EndsWith(line, ". From " + s); });
+        if (sender != senders.end())
+            ++logged.whole[*sender];
+        else
+            logged.unnamed.push_back(line);
+    }
+    return logged;
+}
+
+TEST_F(DispatchTest, EachKindOfUndecodableMessageIsCountedApartAndEachDeviceBehindARouterHasItsOwnFew)
 {
     const std::string head = "] Err #001. Message can not be decoded. ";
     // An NPDU from network 7, station 0A or 0B behind the router at kDeviceIP.
-    auto routed = [](uint8_t station, Octets apdu)
-    {
-        Octets npdu = {0x01, 0x08, 0x00, 0x07, 0x01, station};
-        npdu.insert(npdu.end(), apdu.begin(), apdu.end());
-        return npdu;
-    };
+    const Octets cutAck = {0x01, 0x00, 0x30, 0x05, 0x0C, 0x0C, 0x00};
     const struct
     {
         const char* name;
         Octets npdu;
-        std::string logged; // the entry's kind and the sender of its count
     } rows[] = {
-        {"an unknown PDU type", {0x01, 0x00, 0x90, 0x01}, "unknown PDU type 9"},
-        {"NPDU version 2", {0x02, 0x00, 0x10, 0x08}, "NPDU version 2"},
-        {"a cut ComplexACK", {0x01, 0x00, 0x30, 0x05, 0x0C, 0x0C, 0x00}, "ComplexACK cut short or malformed"},
-        {"a cut NPDU header", {0x01, 0x20, 0x00}, "NPDU header cut short or malformed"},
-        {"a cut ComplexACK from station 0A", routed(0x0A, {0x30, 0x05, 0x0C, 0x0C, 0x00}),
-         "ComplexACK cut short or malformed"},
-        {"a cut ComplexACK from station 0B", routed(0x0B, {0x30, 0x05, 0x0C, 0x0C, 0x00}),
-         "ComplexACK cut short or malformed"},
+        {"an unknown PDU type", {0x01, 0x00, 0x90, 0x01}},
+        {"PDU type 15", {0x01, 0x00, 0xF0, 0x01}},
+        {"NPDU version 2", {0x02, 0x00, 0x10, 0x08}},
+        {"NPDU version 255", {0xFF, 0x00, 0x10, 0x08}},
+        {"a cut ComplexACK", cutAck},
+        {"a cut NPDU header", {0x01, 0x20, 0x00}},
+        {"a header naming a source with a reserved control bit", {0x01, 0x48, 0x00, 0x07, 0x01, 0x0A, 0x30}},
+        {"a network message of a type the decoder does not know", {0x01, 0x80, 0x50, 0x00}},
+        {"a cut ComplexACK from station 0A", WithSource(cutAck, 7, {0x0A})},
+        {"a cut ComplexACK from station 0B", WithSource(cutAck, 7, {0x0B})},
     };
-    const std::string from[] = {"127.0.0.2",
-                                "127.0.0.2",
-                                "127.0.0.2",
-                                "127.0.0.2",
-                                "127.0.0.2, network 7, station 0A",
-                                "127.0.0.2, network 7, station 0B"};
-    // Each row's message four times: three whole, the fourth counted apart from the other rows.
+    // Each row's message four times: the first three frames of each sender whole,
+    // whatever their kinds; the rest counted by kind and sender.
     for (const auto& row : rows)
         for (int i = 0; i < 4; ++i)
             Receive(row.npdu);
     FlushDebugLogRepeats(true);
     const std::string log = DebugLog() + "\r\n"; // the last entry's line end
-    for (size_t i = 0; i < std::size(rows); ++i)
+    const std::string link = "127.0.0.2";
+    const std::string a = "127.0.0.2, network 7, station 0A";
+    const std::string b = "127.0.0.2, network 7, station 0B";
+    const struct
     {
-        const std::string entry = head + rows[i].logged;
-        size_t whole = 0;
-        for (size_t at = log.find(entry + "\r\n"); at != std::string::npos;
-             at = log.find(entry + "\r\n", at + 1))
-            ++whole;
-        // Three whole of each sender of the kind.
-        const auto senders = std::count_if(std::begin(rows), std::end(rows),
-                                           [&](const auto& row) { return row.logged == rows[i].logged; });
-        EXPECT_EQ(whole, 3u * static_cast<size_t>(senders)) << rows[i].name << "\n" << log;
-        EXPECT_NE(log.find(entry + ". 1 more frame of this kind from " + from[i] + "\r\n"), std::string::npos)
-            << rows[i].name << "\n"
-            << log;
+        std::string entry;
+        size_t times;
+    } entries[] = {
+        {head + "unknown PDU type. From " + link, 3},
+        {head + "ComplexACK cut short or malformed. From " + a, 3},
+        {head + "ComplexACK cut short or malformed. From " + b, 3},
+        {head + "unknown PDU type. 5 more frames of this kind from " + link, 1},
+        {head + "NPDU version other than 1. 8 more frames of this kind from " + link, 1},
+        {head + "ComplexACK cut short or malformed. 4 more frames of this kind from " + link, 1},
+        {head + "NPDU header cut short or malformed. 8 more frames of this kind from " + link, 1},
+        {head + "network message of an unknown type. 4 more frames of this kind from " + link, 1},
+        {head + "ComplexACK cut short or malformed. 1 more frame of this kind from " + a, 1},
+        {head + "ComplexACK cut short or malformed. 1 more frame of this kind from " + b, 1},
+    };
+    for (const auto& entry : entries)
+    {
+        size_t times = 0;
+        for (size_t at = log.find(entry.entry + "\r\n"); at != std::string::npos;
+             at = log.find(entry.entry + "\r\n", at + 1))
+            ++times;
+        EXPECT_EQ(times, entry.times) << entry.entry << "\n" << log;
+    }
+    // Every frame whole or counted once.
+    const Logged logged = LoggedFrames(log, {link, a, b});
+    EXPECT_EQ(logged.unnamed, std::vector<std::string>{});
+    EXPECT_EQ(logged.whole, (std::map<std::string, size_t>{{link, 3}, {a, 3}, {b, 3}}));
+    EXPECT_EQ(logged.counted, (std::map<std::string, size_t>{{link, 29}, {a, 1}, {b, 1}}));
+}
+
+TEST_F(DispatchTest, TheSenderOfAnUnreadableFrameIsItsLinkAddressAndTheDeviceAHeaderThatDecodesNames)
+{
+    const uint8_t mac[6] = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    const struct
+    {
+        const char* name;
+        int networkType;
+        const uint8_t* ip;
+        const uint8_t* mac;
+        Octets npdu;
+        const char* sender;
+    } rows[] = {
+        {"B/IP at the usual port", NETWORK_BACNET_IP, kDeviceIP, kMAC, {0x01, 0x00, 0x30}, "127.0.0.2"},
+        {"B/IP at another port", NETWORK_BACNET_IP, kOtherPort, kMAC, {0x01, 0x00, 0x30}, "127.0.0.2:47809"},
+        {"Ethernet", NETWORK_BACNET_ETHERNET, nullptr, mac, {0x01, 0x00, 0x30}, "MAC 00:1B:2C:3D:4E:5F"},
+        {"MS/TP", NETWORK_BACNET_MSTP, nullptr, mac + 5, {0x01, 0x00, 0x30}, "MAC 5F"},
+        {"no NPDU", NETWORK_BACNET_IP, kDeviceIP, kMAC, {}, "127.0.0.2"},
+        {"a device behind a router", NETWORK_BACNET_IP, kDeviceIP, kMAC,
+         WithSource({0x01, 0x00, 0x30, 0x05}, 7, {0x0A}), "127.0.0.2, network 7, station 0A"},
+        {"a station of two octets", NETWORK_BACNET_IP, kDeviceIP, kMAC,
+         WithSource({0x01, 0x00, 0x30, 0x05}, 300, {0x0A, 0x01}), "127.0.0.2, network 300, station 0A-01"},
+        {"a destination before the source",
+         NETWORK_BACNET_MSTP,
+         nullptr,
+         mac + 5,
+         {0x01, 0x28, 0xFF, 0xFF, 0x00, 0x00, 0x07, 0x01, 0x0B, 0xFF, 0x30},
+         "MAC 5F, network 7, station 0B"},
+        // Headers that do not decode name no device, whatever their octets would say.
+        {"version 2",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x02, 0x08, 0x00, 0x07, 0x01, 0x0A, 0x30},
+         "127.0.0.2"},
+        {"a reserved control bit",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x01, 0x48, 0x00, 0x07, 0x01, 0x0A, 0x30},
+         "127.0.0.2"},
+        {"a station of seven octets",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x01, 0x08, 0x00, 0x07, 0x07, 1, 2, 3, 4, 5, 6, 7, 0x30},
+         "127.0.0.2"},
+        {"a header cut inside the station",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x01, 0x08, 0x00, 0x07, 0x02, 0x0A},
+         "127.0.0.2"},
+        {"a header cut inside the source network",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x01, 0x08, 0x00},
+         "127.0.0.2"},
+        {"a source without a station",
+         NETWORK_BACNET_IP,
+         kDeviceIP,
+         kMAC,
+         {0x01, 0x08, 0x00, 0x07, 0x00, 0x30},
+         "127.0.0.2"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UndecodableSender(row.networkType, row.ip, row.mac,
+                                    row.npdu.empty() ? nullptr : row.npdu.data(),
+                                    static_cast<uint16_t>(row.npdu.size())),
+                  row.sender)
+            << row.name;
+}
+
+// The clock of the repeat-limit table: seconds after the fixed time.
+std::time_t g_tableSeconds = 0;
+std::time_t TableClock()
+{
+    return apptest::FixedTime() + g_tableSeconds;
+}
+
+// Octets from the generator, as its words give them (the same on every library).
+uint8_t RandomOctet(std::mt19937& random)
+{
+    return static_cast<uint8_t>(random() & 0xFF);
+}
+
+// Whether the octets decode as a message the dispatch reads.
+bool Decodes(const Octets& npdu)
+{
+    CBACnetAPIResponce message;
+    return message.Decode(npdu.data(), static_cast<uint16_t>(npdu.size())) == npdu.size() &&
+           message.IsValid();
+}
+
+TEST_F(DispatchTest, EachSenderOfUnreadableFramesHasItsOwnFewAMinuteWhateverItsNoiseDecodesTo)
+{
+    enum class Frames
+    {
+        Noise,         // random octets of any length up to a full frame
+        NamedNoise,    // random octets after a version-1 header naming a source it cannot hold
+        CutComplexAck, // a device's answer cut short
+    };
+    struct Stream
+    {
+        const char* sender; // as the log names it
+        std::array<uint8_t, 6> ip;
+        Frames frames;
+        int perSecond;   // a flood from the first second; 0: one frame every 20 seconds from the 10th
+        uint8_t station; // behind a router on network 7; 0: none
+    };
+    const std::array<uint8_t, 6> noisy = {127, 0, 73, 9, 0xBA, 0xC0};
+    const std::array<uint8_t, 6> device = {127, 0, 0, 2, 0xBA, 0xC0};
+    const std::array<uint8_t, 6> otherPort = {127, 0, 0, 2, 0xBA, 0xC1};
+    const std::array<uint8_t, 6> router = {127, 0, 0, 9, 0xBA, 0xC0};
+    const struct
+    {
+        const char* name;
+        std::vector<Stream> streams;
+    } rows[] = {
+        {"random noise from one sender beside another device's cut answer every 20 seconds",
+         {{"127.0.73.9", noisy, Frames::Noise, 20, 0}, {"127.0.0.2", device, Frames::CutComplexAck, 0, 0}}},
+        {"noise from one port of a host beside a cut answer every 20 seconds from its usual port",
+         {{"127.0.0.2:47809", otherPort, Frames::Noise, 20, 0},
+          {"127.0.0.2", device, Frames::CutComplexAck, 0, 0}}},
+        {"noise whose headers name networks but do not decode beside a cut answer every 20 seconds",
+         {{"127.0.73.9", noisy, Frames::NamedNoise, 20, 0},
+          {"127.0.0.2", device, Frames::CutComplexAck, 0, 0}}},
+        {"two devices behind one router and the router's own noise: each kept apart",
+         {{"127.0.0.9, network 7, station 0A", router, Frames::CutComplexAck, 5, 0x0A},
+          {"127.0.0.9, network 7, station 0B", router, Frames::CutComplexAck, 0, 0x0B},
+          {"127.0.0.9", router, Frames::Noise, 20, 0}}},
+    };
+    g_tableSeconds = 0;
+    SetDebugLogClock(&TableClock);
+    std::mt19937 random(66);
+    auto frame = [&](const Stream& stream)
+    {
+        Octets npdu;
+        switch (stream.frames)
+        {
+        case Frames::Noise:
+            // Noise that happens to decode is no unreadable frame.
+            do
+            {
+                npdu.resize(1 + random() % 1476);
+                std::generate(npdu.begin(), npdu.end(), [&] { return RandomOctet(random); });
+            } while (Decodes(npdu));
+            return npdu;
+        case Frames::NamedNoise:
+            npdu = {0x01, 0x08, RandomOctet(random), RandomOctet(random),
+                    static_cast<uint8_t>(7 + random() % 249)};
+            npdu.resize(npdu.size() + random() % 1400);
+            std::generate(npdu.begin() + 5, npdu.end(), [&] { return RandomOctet(random); });
+            return npdu;
+        case Frames::CutComplexAck:
+            npdu = {0x01, 0x00, 0x30, 0x05, 0x0C, 0x0C, 0x00};
+            return stream.station != 0 ? WithSource(npdu, 7, {stream.station}) : npdu;
+        }
+        return npdu;
+    };
+    constexpr std::time_t kMinutes = 3;
+    for (const auto& row : rows)
+    {
+        ClearDebugLog();
+        std::vector<std::string> senders;
+        for (const Stream& stream : row.streams)
+            senders.push_back(stream.sender);
+        std::map<std::string, size_t> sent;
+        size_t seen = 0; // the log's length at the last minute's end
+        for (std::time_t minute = 0; minute < kMinutes; ++minute)
+        {
+            std::map<std::string, size_t> sentThisMinute;
+            for (std::time_t second = minute * 60; second < (minute + 1) * 60; ++second)
+            {
+                g_tableSeconds = second;
+                main->HandleEvent({ui::EventKind::Timer, 0, static_cast<int>(kTimerStatusIcons)});
+                // The streams' frames of the second in turn, the trickles among the floods.
+                for (int turn = 0; turn < 20; ++turn)
+                    for (const Stream& stream : row.streams)
+                        if (stream.perSecond > 0 ? turn < stream.perSecond : turn == 1 && second % 20 == 10)
+                        {
+                            Receive(frame(stream), stream.ip.data());
+                            ++sent[stream.sender];
+                            ++sentThisMinute[stream.sender];
+                        }
+            }
+            const std::string log = DebugLog();
+            const Logged minuteLog = LoggedFrames(log.substr(std::min(seen, log.size())) + "\r\n", senders);
+            // A flood's three dumps of at most 1476 octets and the counts of its few
+            // kinds each ten seconds: the noise does not fill the log.
+            EXPECT_LT(log.size() - std::min(seen, log.size()), 32u * 1024u)
+                << row.name << " in minute " << minute;
+            seen = log.size();
+            for (const Stream& stream : row.streams)
+            {
+                const auto whole = minuteLog.whole.find(stream.sender);
+                const size_t written = whole == minuteLog.whole.end() ? 0 : whole->second;
+                if (stream.perSecond == 0) // every one of a trickle whole
+                    EXPECT_EQ(written, sentThisMinute[stream.sender])
+                        << row.name << ": " << stream.sender << " in minute " << minute;
+                else // a flood's first of the minute and two more
+                    EXPECT_EQ(written, 3u) << row.name << ": " << stream.sender << " in minute " << minute;
+            }
+        }
+        // Every frame is written whole or counted once, under its own sender.
+        FlushDebugLogRepeats(true);
+        const std::string log = DebugLog() + "\r\n";
+        const Logged logged = LoggedFrames(log, senders);
+        EXPECT_EQ(logged.unnamed, std::vector<std::string>{}) << row.name;
+        for (const Stream& stream : row.streams)
+        {
+            const size_t whole = logged.whole.count(stream.sender) ? logged.whole.at(stream.sender) : 0;
+            const size_t counted = logged.counted.count(stream.sender) ? logged.counted.at(stream.sender) : 0;
+            EXPECT_EQ(whole + counted, sent[stream.sender]) << row.name << ": " << stream.sender;
+        }
+        for (const auto& [sender, counted] : logged.counted)
+            EXPECT_NE(std::find(senders.begin(), senders.end(), sender), senders.end())
+                << row.name << ": " << counted << " counted from " << sender;
     }
 }
 
-// The answers of one device from one sender in a row: each is placed only while the tree
-// holds the device at the sender's address, however the tree's address changed since the
-// answer before.
 TEST_F(DispatchTest, AnswersInARowArePlacedOnlyWhileTheTreeHoldsTheDeviceAtTheSendersAddress)
 {
     const auto renameIndexed = [&](ui::TreeItem item, const std::string& text)

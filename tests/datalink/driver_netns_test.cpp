@@ -396,6 +396,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         }
     }
 
+    // Past a sender's first few, its frames are counted by fault: the counts are written.
+    FlushDebugLogRepeats(true);
     const std::string log = DebugLog();
     for (const FrameFault fault :
          {FrameFault::BVLCNotBACnetIP, FrameFault::BVLCLengthPastDatagram, FrameFault::BVLCLengthBelowHeader,
@@ -404,6 +406,8 @@ TEST_F(DriverBetweenNamespaces, HostileIPFramesFromTheOtherSideAreDroppedAndLogg
         EXPECT_NE(log.find(std::string("dropped, ") + FrameFaultText(fault)), std::string::npos)
             << FrameFaultText(fault) << "\n"
             << log;
+    // Frames whose IPv4 or UDP header cannot be read are told by B's MAC.
+    EXPECT_EQ(log.find("From unknown"), std::string::npos) << log;
 }
 
 } // namespace

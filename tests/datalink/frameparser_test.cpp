@@ -196,6 +196,11 @@ TEST_P(FrameParserTable, GivesTheExpectedVerdictAndPayload)
     if (!Accepted(r))
     {
         EXPECT_EQ(r.payload, nullptr);
+        // A frame that cannot be read still names the station that sent it.
+        if (r.kind == FrameKind::Malformed && frame.size() >= 14)
+        {
+            EXPECT_EQ(r.sourceMAC, parsed.copy.get() + 6) << FrameFaultText(r.fault);
+        }
         return;
     }
     EXPECT_EQ(ToHex(r.payload, r.payloadLength), ToHex(Hex(row.payload)));

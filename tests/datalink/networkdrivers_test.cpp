@@ -331,7 +331,7 @@ TEST_F(RecordedCapture, AFloodOfFramesTheDriverCannotReadIsLoggedAFewTimesThenCo
         ++whole;
     EXPECT_EQ(whole, 3u) << log;
     const std::regex counted("\\] Networking: Frame dropped, [^\r]*\\. 37 more frames of this kind from "
-                             "10\\.201\\.0\\.1\r\n");
+                             "10\\.201\\.0\\.1:47808\r\n");
     EXPECT_TRUE(std::regex_search(log + "\r\n", counted)) << log;
 }
 

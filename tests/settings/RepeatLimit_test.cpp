@@ -1,9 +1,12 @@
 // Tests of the bound on a flood of like debug-log entries: whole entries, counts and their texts.
 #include "settings/RepeatLimit.h"
 
+#include "settings/AppSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -24,39 +27,38 @@ TEST(RepeatLimit, CountsAreWrittenWithTheirGroupsAndSenders)
 
     const uint8_t ip[4] = {127, 0, 73, 9};
     const uint8_t mac[6] = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-    using Npdu = std::vector<uint8_t>;
+    const uint8_t station[7] = {0x0A, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     const struct
     {
         const uint8_t* ip;
+        uint16_t port;
         const uint8_t* mac;
         int macLength;
-        Npdu npdu;
         const char* text;
     } senders[] = {
-        {ip, mac, 6, {}, "127.0.73.9"},
-        {nullptr, mac, 6, {}, "MAC 00:1B:2C:3D:4E:5F"},
-        {nullptr, mac + 5, 1, {}, "MAC 5F"},
-        {nullptr, nullptr, 6, {}, "unknown"},
-        // A device behind a router: the source network and station of the NPDU's header.
-        {ip, mac, 6, {0x01, 0x08, 0x00, 0x07, 0x01, 0x0A, 0x10, 0x08}, "127.0.73.9, network 7, station 0A"},
-        {ip, mac, 6, {0x01, 0x08, 0x01, 0x2C, 0x02, 0x0A, 0x01}, "127.0.73.9, network 300, station 0A-01"},
-        // A destination before the source.
-        {nullptr,
-         mac + 5,
-         1,
-         {0x01, 0x28, 0xFF, 0xFF, 0x00, 0x00, 0x07, 0x01, 0x0B, 0xFF},
-         "MAC 5F, network 7, station 0B"},
-        // No source named, another version, a header cut inside the source or the station.
-        {ip, mac, 6, {0x01, 0x00, 0x10, 0x08}, "127.0.73.9"},
-        {ip, mac, 6, {0x02, 0x08, 0x00, 0x07, 0x01, 0x0A}, "127.0.73.9"},
-        {ip, mac, 6, {0x01, 0x08, 0x00, 0x07}, "127.0.73.9"},
-        {ip, mac, 6, {0x01, 0x08, 0x00, 0x07, 0x02, 0x0A}, "127.0.73.9, network 7"},
-        {ip, mac, 6, {0x01, 0x28, 0x00, 0x07, 0x06, 0x0A}, "127.0.73.9"},
+        // The port is named where it is not the one the settings use.
+        {ip, theSettings.bacnet_port, mac, 6, "127.0.73.9"},
+        {ip, 0, mac, 6, "127.0.73.9"},
+        {ip, 47809, mac, 6, "127.0.73.9:47809"},
+        {nullptr, 47809, mac, 6, "MAC 00:1B:2C:3D:4E:5F"},
+        {nullptr, 0, mac + 5, 1, "MAC 5F"},
+        {nullptr, 0, nullptr, 6, "unknown"},
     };
     for (const auto& sender : senders)
-        EXPECT_EQ(FrameSenderText(sender.ip, sender.mac, sender.macLength,
-                                  sender.npdu.empty() ? nullptr : sender.npdu.data(), sender.npdu.size()),
-                  sender.text);
+        EXPECT_EQ(FrameSenderText(sender.ip, sender.port, sender.mac, sender.macLength), sender.text);
+    // A device behind a router: the source network and station of the NPDU's header.
+    EXPECT_EQ(RoutedSenderText(7, station, 1), ", network 7, station 0A");
+    EXPECT_EQ(RoutedSenderText(300, station, 2), ", network 300, station 0A-01");
+    EXPECT_EQ(RoutedSenderText(65534, station, 7), ", network 65534, station 0A-01-02-03-04-05");
+    EXPECT_EQ(RoutedSenderText(7, nullptr, 0), ", network 7");
+
+    // A frame written whole names its sender after the entry's own text.
+    EXPECT_EQ(FromSenderText("Err #001. Message can not be decoded. NPDU cut short", "127.0.73.9:47809"),
+              "Err #001. Message can not be decoded. NPDU cut short. From 127.0.73.9:47809");
+    EXPECT_EQ(FromSenderText("Err #002. Message NPDU can not be decoded.", "MAC 5F"),
+              "Err #002. Message NPDU can not be decoded. From MAC 5F");
+    EXPECT_EQ(FromSenderText("Err #008. Can not decode ComplexACK.service_ACK ", "127.0.0.2"),
+              "Err #008. Can not decode ComplexACK.service_ACK. From 127.0.0.2");
 }
 
 // A kind and a sender's entries at their seconds, fed as the debug log feeds
@@ -138,6 +140,30 @@ TEST(RepeatLimit, AFewWholeEachMinuteTheRestCountedEveryTenSeconds)
     std::vector<Entry> trickle;
     for (std::time_t at = 0; at <= 600; at += 20)
         trickle.push_back({at, cut, "10.0.0.5"});
+    // A kind of its own each second from 10.0.0.9, as garbage read as versions would make.
+    std::vector<std::string> kinds;
+    std::vector<Entry> noise;
+    for (std::time_t at = 0; at <= 60; ++at)
+        kinds.push_back(std::string(version) + " " + std::to_string(at));
+    for (std::time_t at = 0; at <= 60; ++at)
+        noise.push_back({at, kinds[static_cast<size_t>(at)].c_str(), "10.0.0.9"});
+    const std::string other = std::string("whole ") + cut + " 10.0.0.6";
+    // Each second the count of the kind counted ten seconds before is written first, the
+    // counts left at the end of the run.
+    auto noiseCount = [&](std::time_t at)
+    { return kinds[static_cast<size_t>(at)] + ". 1 more frame of this kind from 10.0.0.9"; };
+    Lines noiseLog;
+    for (std::time_t at = 0; at <= 60; ++at)
+    {
+        if (at >= 13)
+            noiseLog.push_back(noiseCount(at - 10));
+        if (at < 3 || at == 60)
+            noiseLog.push_back("whole " + kinds[static_cast<size_t>(at)] + " 10.0.0.9");
+        if (at % 20 == 0)
+            noiseLog.push_back(other);
+    }
+    for (std::time_t at = 51; at < 60; ++at)
+        noiseLog.push_back(noiseCount(at));
     const struct
     {
         const char* name;
@@ -156,17 +182,23 @@ TEST(RepeatLimit, AFewWholeEachMinuteTheRestCountedEveryTenSeconds)
               {cutCount + "497 more frames" + from}})},
         {"a steady trickle, one every 20 seconds for ten minutes: every one whole", trickle, 660, false,
          Times(31, whole)},
-        {"two devices behind one router and another kind from one of them: each counted apart",
+        {"two devices behind one router, one of them with two kinds: three whole of each device, the rest "
+         "counted by kind",
          Joined({Flood(0, 1, 5, cut, "10.0.0.5, network 7, station 0A"),
                  Flood(0, 1, 4, cut, "10.0.0.5, network 7, station 0B"),
                  Flood(0, 1, 4, version, "10.0.0.5, network 7, station 0B")}),
          5, false,
          Cat({Times(3, whole + ", network 7, station 0A"),
               Times(3, whole + ", network 7, station 0B"),
-              Times(3, std::string("whole ") + version + " 10.0.0.5, network 7, station 0B"),
               {cutCount + "2 more frames" + from + ", network 7, station 0A",
                cutCount + "1 more frame" + from + ", network 7, station 0B",
-               std::string(version) + ". 1 more frame" + from + ", network 7, station 0B"}})},
+               std::string(version) + ". 4 more frames" + from + ", network 7, station 0B"}})},
+        {"one sender's frames of a new kind each second beside another's every 20 seconds: three whole of "
+         "the "
+         "first a minute, each of the other's whole",
+         Joined({noise, Flood(0, 1, 1, cut, "10.0.0.6"), Flood(20, 21, 1, cut, "10.0.0.6"),
+                 Flood(40, 41, 1, cut, "10.0.0.6"), Flood(60, 61, 1, cut, "10.0.0.6")}),
+         61, false, noiseLog},
         {"a crash 35 seconds into a flood: the counts up to 30 seconds are written",
          Flood(0, 35, 100, cut, "10.0.0.5"), 35, true,
          Cat({Times(3, whole),
@@ -198,14 +230,45 @@ TEST(RepeatLimit, AClockSetBackDoesNotHoldACountAndTheFewAreCountedWithinTheirMi
     EXPECT_TRUE(quiet.Take(kind, "10.0.0.5", 219));
 }
 
-TEST(RepeatLimit, SendersPastTheBoundAreCountedTogether)
+TEST(RepeatLimit, ANewSenderPastTheBoundTakesThePlaceOfTheSenderQuietTheLongest)
 {
     RepeatLimit limit;
+    std::uintmax_t frames = 0;
+    std::uintmax_t whole = 0;
+    auto take = [&](const std::string& sender, std::time_t at)
+    {
+        ++frames;
+        const bool written = limit.Take("Err #001.", sender, at);
+        whole += written ? 1 : 0;
+        return written;
+    };
+    // Every place taken, each sender past its few; all but 10.0.1.7 heard again a second on.
     for (std::size_t i = 0; i < RepeatLimit::kSenders; ++i)
-        EXPECT_TRUE(limit.Take("Err #001.", "10.0.1." + std::to_string(i), 0));
-    for (int i = 0; i < 1000; ++i)
-        EXPECT_FALSE(limit.Take("Err #001.", "10.0.2." + std::to_string(i), 0));
-    EXPECT_EQ(limit.Due(10), Lines{"Err #001. 1,000 more frames of this kind from other senders"});
+        for (int n = 0; n <= RepeatLimit::kWhole; ++n)
+            EXPECT_EQ(take("10.0.1." + std::to_string(i), 0), n < RepeatLimit::kWhole);
+    for (std::size_t i = 0; i < RepeatLimit::kSenders; ++i)
+        if (i != 7)
+        {
+            EXPECT_FALSE(take("10.0.1." + std::to_string(i), 1));
+        }
+    // A new sender is written whole in the place of 10.0.1.7, whose count is written first.
+    EXPECT_TRUE(take("10.0.2.1", 2));
+    EXPECT_EQ(limit.Due(2), Lines{"Err #001. 1 more frame of this kind from 10.0.1.7"});
+    // 10.0.1.7 again, now the newest: written whole in the place of the first quiet one.
+    EXPECT_TRUE(take("10.0.1.7", 3));
+    EXPECT_EQ(limit.Due(3), Lines{"Err #001. 2 more frames of this kind from 10.0.1.0"});
+
+    // Every frame is written whole or counted once.
+    std::uintmax_t counted = 2 + 1;
+    for (const std::string& line : limit.Due(3, true))
+    {
+        const std::size_t end = line.find(" more frame");
+        ASSERT_NE(end, std::string::npos) << line;
+        std::uintmax_t count = 0;
+        EXPECT_EQ(std::from_chars(line.data() + 10, line.data() + end, count).ptr, line.data() + end) << line;
+        counted += count;
+    }
+    EXPECT_EQ(whole + counted, frames);
 }
 
 } // namespace
