@@ -26,6 +26,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 namespace
 {
@@ -892,6 +893,11 @@ struct WindowDoorRow
     WindowDoor door;
 };
 
+void PrintTo(const WindowDoorRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class WindowDoorsTest : public DeviceAddressTest, public ::testing::WithParamInterface<WindowDoorRow>
 {
   protected:
@@ -994,7 +1000,7 @@ class WindowDoorsTest : public DeviceAddressTest, public ::testing::WithParamInt
                 return false;
             };
             h.Command(main, IDC_BUTTON_MONITOR_LIST);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!(told() && main.MonitorList().ReadsOut() == 0) && std::chrono::steady_clock::now() < end)
                 h.RunFor(ui::Millis(100));
             EXPECT_TRUE(told()) << "the row's check did not end";
