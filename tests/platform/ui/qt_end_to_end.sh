@@ -133,7 +133,9 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- the display ----
-start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+# Its keys do not repeat (-r): on a busy machine xdotool may hold a key down long
+# enough for the server to repeat it, and "10.0.0.1" typed would show "10.000.0.1".
+start_xvfb "$out" -screen 0 1400x1000x24 -r || fail "Xvfb did not start (see $out/xvfb.log)"
 pids+=("$XVFB_PID")
 if with_wm; then
   # A window manager of its own on this display; it announces itself on the root window.
@@ -155,7 +157,7 @@ if with_wm; then
     if ! xwininfo -root >/dev/null 2>&1; then
       kill "$XVFB_PID" 2>/dev/null
       wait "$XVFB_PID" 2>/dev/null
-      start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+      start_xvfb "$out" -screen 0 1400x1000x24 -r || fail "Xvfb did not start (see $out/xvfb.log)"
       pids+=("$XVFB_PID")
     fi
   done
