@@ -635,6 +635,15 @@ void QtBackend::ServeTestRequests()
             // The C library's numeric locale first: the program keeps it at "C".
             state.write(QString("numeric_locale=%1\n").arg(std::setlocale(LC_NUMERIC, nullptr)).toUtf8());
             state.write(DescribeWindows().toUtf8());
+            // An open popup menu (a context menu), with its items' texts: keys typed
+            // for it reach it only once it is up.
+            if (QWidget* popup = QApplication::activePopupWidget())
+            {
+                QStringList items;
+                for (const QAction* action : popup->actions())
+                    items << (action->isSeparator() ? QString("-") : action->text());
+                state.write(QString("popup=%1\n").arg(items.join('|')).toUtf8());
+            }
         }
         state.close();
         if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -36,8 +36,8 @@ class QtBackend final : public ui::Backend
     // described and photographed there a moment after it appears, then quit
     // through its File > Quit menu item. With `serve` it is not quit: instead each
     // file "request-NAME" that appears in the folder is answered with a description
-    // of every window ("state-NAME.txt"), a screenshot ("NAME.png") and, last,
-    // the file "done-NAME".
+    // of every window and of an open popup menu ("state-NAME.txt"), a screenshot
+    // ("NAME.png") and, last, the file "done-NAME".
     void EnableTestHook(const std::string& folder, int delayMs, bool serve = false);
 
     // ---- designed pixels to the screen's ----

@@ -2,13 +2,16 @@
 // loopback: a request to an address the device was not heard at is sent only once the
 // device there named itself, by every door (a typed read, Add Object, a loaded
 // profile, the monitor list, the Write dialog); an I-Am from a second address is told;
-// and a read naming the global network takes the device on the network it answered from.
+// a read naming the global network takes the device on the network it answered from;
+// and every door of the window, taken as the operator takes it, to a device exchanged
+// silently while the program sat idle only asks the device there which one it is.
 #include "tests/app/SimsTestSupport.h"
 
 #include "app/Resource.h"
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/dialogs/CommandRefreshDlg.h"
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/dialogs/WriteSimpleDlg.h"
 #include "app/monitor/MonitorListDlg.h"
@@ -20,9 +23,11 @@
 #include "platform/ui/ListControl.h"
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 namespace
 {
@@ -864,5 +869,249 @@ TEST_F(DeviceAddressTest, ATypedReadAnsweredFromAnotherAddressIsToldAndDoesNotMo
                 npos);
         });
 }
+
+// The doors of the window to a device, each taken as the operator takes it (its
+// dialogs, buttons and context menu), after one history: device 2011 heard at
+// 127.0.0.2, its analog output 1 written 44 and read back; then device 2012 put at
+// that address and port without a word while the program sat idle for two minutes,
+// nothing sent there in between. Whichever door the operator takes to device 2011
+// next, device 2012 receives no request but the reads that ask which device it is,
+// and the tree keeps device 2011's value.
+enum class WindowDoor
+{
+    TypedRead,       // Read Property, device 2011 with its address typed
+    TypedReadBlank,  // Read Property, device 2011 with the address left as proposed
+    Refresh,         // the Refresh button on device 2011's item
+    RefreshProperty, // Refresh property from the present value's context menu
+    MonitorRow,      // the monitor list opened with the present value's row
+    Discover,        // the Discover button on device 2011's item
+    AddObject,       // Discover > Manually add, device 2011 at its address (the tree cleared)
+    Write,           // Write property from the present value's context menu
+    Profile,         // a profile saved before, loaded, and its present value refreshed
+};
+
+struct WindowDoorRow
+{
+    const char* name;
+    WindowDoor door;
+};
+
+void PrintTo(const WindowDoorRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WindowDoorsTest : public DeviceAddressTest, public ::testing::WithParamInterface<WindowDoorRow>
+{
+  protected:
+    // What the door needs from the operator before the device is exchanged.
+    void Prepare(CQuarrowDlg& main, WindowDoor door, ui::TreeItem presentValue)
+    {
+        switch (door)
+        {
+        case WindowDoor::MonitorRow:
+            main.Tree().SelectItem(presentValue);
+            h.ExpectMenu(ID_TREE_ADD_OBJECT_TO_MONITOR);
+            h.Notify(main, IDC_TREE, ui::Notify::RightClick, presentValue);
+            h.RunPending();
+            ASSERT_EQ(main.MonitorList().List().GetItemCount(), 1);
+            break;
+        case WindowDoor::Profile:
+            h.ExpectFileDialog(profile);
+            h.Command(main, ID_FILE_SAVEPROFILE);
+            h.RunPending();
+            ASSERT_NE(apptest::ReadFile(profile).find("127.0.0.2"), npos);
+            break;
+        case WindowDoor::AddObject:
+            h.ExpectMessageBox("Are you sure you want to clear the object list?", ui::IDYES);
+            h.Command(main, ID_COMMANDS_CLEAR);
+            h.RunPending();
+            ASSERT_FALSE(DeviceOf(main, 2011));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The refresh dialog answered OK.
+    void ExpectRefreshDialog()
+    {
+        h.ExpectDialog(CCommandRefreshDlg::kCaption,
+                       [this](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           h.Click(d, ui::IDOK);
+                       });
+    }
+
+    // Refresh property from the context menu of the present value of device 2011.
+    void RefreshPropertyByMenu(CQuarrowDlg& main)
+    {
+        const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2011));
+        ASSERT_TRUE(presentValue);
+        main.Tree().SelectItem(presentValue);
+        h.ExpectMenu(ID_TREE_REFRESH_PROPERTY);
+        ExpectRefreshDialog();
+        h.Notify(main, IDC_TREE, ui::Notify::RightClick, presentValue);
+        h.RunPending();
+    }
+
+    void Use(CQuarrowDlg& main, WindowDoor door)
+    {
+        const auto device2011 = [](ui::Dialog& d)
+        { d.GetDlgItem(CReadPropertyDlg::IDC_DEVICE_INSTANCE)->SetWindowText("2011"); };
+        switch (door)
+        {
+        case WindowDoor::TypedRead:
+            ReadByDialog(
+                main, {},
+                [&](ui::Dialog& d)
+                {
+                    device2011(d);
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->SetAddress(kAt2);
+                });
+            break;
+        case WindowDoor::TypedReadBlank:
+            ReadByDialog(
+                main, {},
+                [&](ui::Dialog& d)
+                {
+                    device2011(d);
+                    Address proposed{};
+                    d.GetItem<ui::IpAddressField>(CReadPropertyDlg::IDC_IP_ADDRESS)->GetAddress(proposed);
+                    EXPECT_EQ(proposed, (Address{255, 255, 255, 255}));
+                });
+            break;
+        case WindowDoor::Refresh:
+            main.Tree().SelectItem(DeviceOf(main, 2011));
+            ExpectRefreshDialog();
+            h.Command(main, IDC_BUTTON_REFRESH);
+            h.RunPending();
+            break;
+        case WindowDoor::RefreshProperty:
+            RefreshPropertyByMenu(main);
+            break;
+        case WindowDoor::MonitorRow:
+        {
+            // The row's read is over once its cell tells what the check found.
+            ui::ListControl& rows = main.MonitorList().List();
+            const auto told = [&]
+            {
+                for (int column = 0; column < rows.GetColumnCount(); ++column)
+                    if (rows.GetItemText(0, column) == kDeviceNotFoundText)
+                        return true;
+                return false;
+            };
+            h.Command(main, IDC_BUTTON_MONITOR_LIST);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(told() && main.MonitorList().ReadsOut() == 0) && std::chrono::steady_clock::now() < end)
+                h.RunFor(ui::Millis(100));
+            EXPECT_TRUE(told()) << "the row's check did not end";
+            main.MonitorList().ShowWindow(false);
+            break;
+        }
+        case WindowDoor::Discover:
+            main.Tree().SelectItem(DeviceOf(main, 2011));
+            h.ExpectDialog(CComandDiscoveryDlg::kCaption,
+                           [this](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Command(main, IDC_BUTTON_DISCOVER);
+            h.RunPending();
+            break;
+        case WindowDoor::AddObject:
+            AddByHand(main, "analog_output (1)", 2011, 1, kAt2);
+            break;
+        case WindowDoor::Write:
+        {
+            const ui::TreeItem presentValue = PresentValueOf(main, DeviceOf(main, 2011));
+            main.Tree().SelectItem(presentValue);
+            h.ExpectMenu(ID_TREE_WRITE_PROPERTY);
+            h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                           [this](ui::Dialog& d)
+                           {
+                               h.RunFor(ui::Millis(1));
+                               d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText("77");
+                               h.Click(d, ui::IDOK);
+                           });
+            h.Notify(main, IDC_TREE, ui::Notify::RightClick, presentValue);
+            h.RunPending();
+            break;
+        }
+        case WindowDoor::Profile:
+            h.ExpectFileDialog(profile);
+            h.Command(main, ID_FILE_LOADPROFILE);
+            h.RunPending();
+            ASSERT_EQ(IPOf(main, 2011), "IP Address: 127.0.0.2");
+            RefreshPropertyByMenu(main);
+            break;
+        }
+    }
+
+    std::string profile;
+};
+
+TEST_P(WindowDoorsTest, ADeviceExchangedSilentlyWhileIdleIsOnlyAskedWhichDeviceItIs)
+{
+    const WindowDoor door = GetParam().door;
+    StartSim(Options({"--instance", "2011"}));
+    std::ofstream(productFolder + "monitorListSettings.txt", std::ios::binary) << "#\r\n85,";
+    profile = productFolder + "doors.txt";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            const ui::TreeItem presentValue = HeardWithPresentValue(main, 2011, kAt2);
+            ASSERT_TRUE(presentValue);
+            WriteByDialog(main, presentValue, "44");
+            const std::string before = main.Tree().GetItemText(presentValue);
+            ASSERT_NE(before.find("44"), npos) << before;
+            Prepare(main, door, presentValue);
+            if (HasFatalFailure())
+                return;
+
+            device->Stop();
+            StartMoreSim("127.0.0.2", Options({"--instance", "2012"}));
+            h.GetClock().Advance(std::chrono::minutes(2));
+            const int told = main.ErrorList().List().GetItemCount();
+
+            Use(main, door);
+
+            const std::string lines = Lines(*sims[0]);
+            EXPECT_NE(lines.find("object=8,2011 property=75"), npos) << "device 2012 was not asked\n"
+                                                                     << lines;
+            ExpectOnlyAskedWhichDevice(lines);
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_GT(errors.GetItemCount(), told);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("was answered by device 2012"), npos)
+                << errors.GetItemText(0, 3);
+            if (door == WindowDoor::AddObject)
+                EXPECT_FALSE(DeviceOf(main, 2011));
+            else
+            {
+                const ui::TreeItem now = PresentValueOf(main, DeviceOf(main, 2011));
+                ASSERT_TRUE(now);
+                EXPECT_EQ(main.Tree().GetItemText(now), before);
+            }
+            EXPECT_FALSE(DeviceOf(main, 2012));
+        });
+}
+
+const WindowDoorRow kWindowDoors[] = {
+    {"TypedReadWithAddress", WindowDoor::TypedRead},
+    {"TypedReadAddressBlank", WindowDoor::TypedReadBlank},
+    {"Refresh", WindowDoor::Refresh},
+    {"RefreshProperty", WindowDoor::RefreshProperty},
+    {"MonitorRow", WindowDoor::MonitorRow},
+    {"Discover", WindowDoor::Discover},
+    {"AddObject", WindowDoor::AddObject},
+    {"Write", WindowDoor::Write},
+    {"ProfileLoaded", WindowDoor::Profile},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryDoor, WindowDoorsTest, ::testing::ValuesIn(kWindowDoors),
+                         [](const ::testing::TestParamInfo<WindowDoorRow>& row) { return row.param.name; });
 
 } // namespace

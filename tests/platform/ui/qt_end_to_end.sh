@@ -15,8 +15,9 @@
 #   discovery   Discover (button, then the dialog's OK) fills the tree with every
 #               simulated device and its objects; Escape then asks before quitting,
 #               Return answers No and the tree stays, Escape and Yes end the program;
-#   read-write  Read Property and Write (priority 8) from the tree's context menu,
-#               the written value read back into the tree;
+#   read-write  Read Property from the tree's context menu places the device's value,
+#               changed behind the program's back, in the tree; Write (priority 8)
+#               from the same menu, the written value read back into the tree;
 #   monitor     an object added to the monitor list from the context menu, shown
 #               in the monitor list window, a property column chosen and refreshed;
 #   reports     Report ("Use current data") writes the reports and their index, which
@@ -84,6 +85,9 @@
 #               closed by Escape, and within the second after it the error list
 #               clicked: the error list takes the keyboard and keeps it, and the next
 #               Escape closes it, not the monitor list, with no "Quit Quarrow?".
+# Each step acts in a window only once the state it needs shows (the window up, its
+# fields filled, the menu open, the box with the keyboard), and every wait for a window
+# asks again through X errors until its deadline.
 # A program that setup.sh installs (Xvfb, xdotool, xprop, xev, openbox, localedef) and is missing makes
 # the test a skip (exit 77), or a failure under CI (CI=true).
 # Usage: qt_end_to_end.sh <step> <quarrow> <bacnet-sim> <artifact folder> <lsan suppressions>
@@ -140,7 +144,9 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- the display ----
-start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+# Its keys do not repeat (-r): on a busy machine xdotool may hold a key down long
+# enough for the server to repeat it, and "10.0.0.1" typed would show "10.000.0.1".
+start_xvfb "$out" -screen 0 1400x1000x24 -r || fail "Xvfb did not start (see $out/xvfb.log)"
 pids+=("$XVFB_PID")
 if with_wm; then
   # A window manager of its own on this display; it announces itself on the root window.
@@ -162,7 +168,7 @@ if with_wm; then
     if ! xwininfo -root >/dev/null 2>&1; then
       kill "$XVFB_PID" 2>/dev/null
       wait "$XVFB_PID" 2>/dev/null
-      start_xvfb "$out" -screen 0 1400x1000x24 || fail "Xvfb did not start (see $out/xvfb.log)"
+      start_xvfb "$out" -screen 0 1400x1000x24 -r || fail "Xvfb did not start (see $out/xvfb.log)"
       pids+=("$XVFB_PID")
     fi
   done
@@ -220,6 +226,27 @@ RELAY
 pids+=($!)
 for _ in $(seq 1 100); do grep -q "relay ready" "$out/relay.log" 2>/dev/null && break; sleep 0.1; done
 grep -q "relay ready" "$out/relay.log" || fail "the broadcast relay did not start: $(cat "$out/relay.log")"
+
+# Writes $1 into the present value of analog output 1 of device 1001 (127.0.0.2) at
+# priority 16, behind the program's back, and waits until the device has logged it.
+write_behind() {
+  python3 - "$port" "$1" <<'WRITE' || fail "the write behind the program's back could not be sent"
+import socket, struct, sys
+port, value = int(sys.argv[1]), float(sys.argv[2])
+# WriteProperty of analog output 1's present_value: a REAL at priority 16.
+apdu = bytes([0x00, 0x05, 0xEE, 0x0F, 0x0C]) + struct.pack(">I", (1 << 22) | 1)
+apdu += bytes([0x19, 0x55, 0x3E, 0x44]) + struct.pack(">f", value) + bytes([0x3F, 0x49, 0x10])
+npdu = bytes([0x01, 0x04]) + apdu
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+s.sendto(bytes([0x81, 0x0A]) + struct.pack(">H", 4 + len(npdu)) + npdu, ("127.0.0.2", port))
+WRITE
+  for _ in $(seq 1 100); do
+    grep -q 'write-property .* object=1,1 property=85 priority=16' "$out/sim-1001.log" && return 0
+    sleep 0.1
+  done
+  fail "device 1001 did not log the write made behind the program's back: $(tail -n 3 "$out/sim-1001.log")"
+}
 
 # ---- a home of its own with the settings ----
 export HOME="$out/home" XDG_DOCUMENTS_DIR="$out/home/Documents" XDG_CONFIG_HOME="$out/home/.config"
@@ -291,10 +318,44 @@ wait_for() {
   done
   fail "'$pattern' did not appear in $name (see $out/state-$name.txt)"
 }
-main_window() { xdotool search --sync --onlyvisible --name '^Quarrow$' | head -n1; }
+# ---- windows by name ----
+# The visible windows whose names match $1, one id a line (status 1: none). xdotool
+# dies of an X error (BadWindow) when a window goes while it walks the window tree:
+# it is asked again then, for up to 10 seconds, as a failed answer says nothing of
+# the window looked for.
+windows_named() {
+  local found deadline=$((SECONDS + 10))
+  while :; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>&1)
+    case $found in
+      *"X Error"* | *BadWindow*) [ "$SECONDS" -lt "$deadline" ] && { sleep 0.1; continue; } ;;
+    esac
+    grep -E '^[0-9]+$' <<<"$found"
+    return
+  done
+}
+# Waits (at most $2 seconds, 30 by default) until a window whose whole name matches
+# $1 shows, through any X error meanwhile, and prints its id.
+window_id() {
+  local id deadline=$((SECONDS + ${2:-30}))
+  while :; do
+    id=$(windows_named "^$1\$" | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+wait_window() { window_id "$1" "${2:-30}" >/dev/null || fail "'$1' did not open within ${2:-30} s"; }
+# Gives the input focus to the window named $1 (there may be no window manager).
+focus_window() {
+  local id
+  id=$(window_id "$1") || fail "'$1' did not open"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null
+}
+main_window() { window_id Quarrow; }
 # Keys go to the main window: it gets the input focus first (there is no window manager).
 keys() {
-  xdotool windowfocus --sync "$(main_window)" 2>/dev/null || xdotool windowfocus "$(main_window)"
+  focus_window Quarrow
   sleep 0.3
   xdotool key --delay 150 "$@"
 }
@@ -317,15 +378,15 @@ click_control() { # <control id> [button]
 # holds every device and its objects and the walk has ended.
 discover() {
   click_control 1093 started
-  timeout 30 xdotool search --sync --onlyvisible --name '^Discover$' >/dev/null || fail "the Discover dialog did not open"
-  wait_for discover-dialog 20 '^window=Discover$'
-  sleep 0.5
+  wait_window "Discover"
+  # Its fields are filled a moment after it shows: the boxes are clicked after that.
+  wait_for discover-dialog 20 '^control=1100\|[^|]*\|[^|]*\|[0-9]+$'
   for id in 1089 1090 1091; do click_control $id discover-dialog; done
   snap discover-ticked
   for id in 1089 1090 1091; do
     grep -qx "check=$id|1" "$out/state-discover-ticked.txt" || fail "the click did not tick check box $id"
   done
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Discover$' | head -n1)"
+  focus_window "Discover"
   xdotool key Return
   for d in "${devices[@]}"; do wait_for discovered 120 "^item=.*device: $d "; done
   for kind in "analog_input: 1" "analog_input: 2" "analog_output: 2" "binary_input: 2" "binary_value: 2"; do
@@ -380,8 +441,7 @@ open_path() {
 write_dialog() {
   context_menu selected-value
   xdotool key --delay 200 Up Up Up Return
-  timeout 30 xdotool search --sync --onlyvisible --name '^Write property$' >/dev/null ||
-    fail "the write dialog did not open"
+  wait_window "Write property"
   # The dialog's window is up a moment before its fields are filled: wait for both.
   wait_for write-dialog 20 '^window=Write property$'
   for _ in $(seq 1 40); do
@@ -393,6 +453,7 @@ write_dialog() {
     fail "the write dialog's value field was not filled from the item"
 }
 # A right click on the tree's current item; the state named $1 shows where it is.
+# Returns once the context menu is up (the state "$1-menu" shows it).
 context_menu() {
   local at
   snap "$1"
@@ -400,11 +461,30 @@ context_menu() {
   [ -n "$at" ] || fail "the tree's current item is not on the screen in $1"
   point_at "${at%,*}" "${at#*,}"
   xdotool click 3
-  sleep 1
+  wait_for "$1-menu" 20 '^popup='
+}
+# Advanced > Read Property from the context menu that is up: the submenu opened (its
+# first item, Who Is, chosen), then its second item.
+advanced_read_property() {
+  xdotool key --delay 200 Up Right
+  wait_for advanced-menu 20 '^popup=Who Is\|Read Property\|'
+  xdotool key --delay 200 Down Return
+}
+# Waits until the Read Property dialog is up and filled in from the item: device 1001
+# at 127.0.0.2, analog output 1, present_value (the state read-dialog shows it).
+read_dialog() {
+  wait_window "Read Property"
+  wait_for read-dialog 20 '^control=1041\|.*\|127\.0\.0\.2$'
+  local id value
+  for value in "1009|1001" "1002|1" "1005|present_value.*"; do
+    id=${value%%|*}
+    grep -qE "^control=$id\|[^|]*\|[^|]*\|${value#*|}\$" "$out/state-read-dialog.txt" ||
+      fail "the Read Property dialog shows '$(sed -n "s/^control=$id|[^|]*|[^|]*|//p" "$out/state-read-dialog.txt")' in control $id, not ${value#*|}"
+  done
 }
 
 # Up to two minutes: a sanitized build on a loaded machine starts slowly.
-timeout 120 xdotool search --sync --onlyvisible --name '^Quarrow$' >/dev/null || fail "no main window appeared"
+wait_window "Quarrow" 120
 wait_for started 120 '^control=1044\|.*\|Ready\.\.\.$'
 log "the main window is up and ready"
 
@@ -422,8 +502,8 @@ move_aside() {
   local main_geometry x
   main_geometry=$(xdotool getwindowgeometry --shell "$(main_window)")
   x=$(($(sed -n 's/^X=//p' <<<"$main_geometry") + $(sed -n 's/^WIDTH=//p' <<<"$main_geometry") + 30))
-  xdotool windowmove --sync "$(xdotool search --onlyvisible --name "^$1\$" | head -n1)" "$x" "$2" 2>/dev/null ||
-    xdotool windowmove "$(xdotool search --onlyvisible --name "^$1\$" | head -n1)" "$x" "$2"
+  xdotool windowmove --sync "$(window_id "$1")" "$x" "$2" 2>/dev/null ||
+    xdotool windowmove "$(window_id "$1")" "$x" "$2"
   sleep 0.5
 }
 
@@ -450,7 +530,7 @@ quit_by_menu() {
 # Advanced > Who Is with Broadcast unticked and the keyboard in its IP address field.
 open_who_is_address() {
   keys alt+a Return
-  timeout 30 xdotool search --sync --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is dialog did not open"
+  wait_window "Who Is"
   wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
   grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
   # A click in the middle of the box's rectangle, clear of its short label.
@@ -461,7 +541,7 @@ open_who_is_address() {
   wait_for who-is-elsewhere 20 '^focus=1000$'
   click_control 1119 who-is-elsewhere
   # Keys go to the dialog: without a window manager it needs the input focus given.
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  focus_window "Who Is"
   sleep 0.3
 }
 
@@ -470,13 +550,18 @@ ip_model() { sed -n "s/^ipaddress=$1|//p" "$out/state-$2.txt" | head -n1; }
 ip_refused() { sed -n "s/^refused=$1|//p" "$out/state-$2.txt" | head -n1; }
 # Types $3 into the field $1 (its window has the keyboard) and expects exactly that
 # address on the screen and in the model, with no key refused; $2 names the state.
+# (The keys are taken as the program gets to them: the field is asked again until it
+# shows what it should, for up to 10 seconds.)
 type_address() {
   local id=$1 name=$2 typed=$3 before
   snap "$name-before"
   before=$(ip_refused "$id" "$name-before")
   xdotool type --delay 120 "$typed"
-  sleep 0.3
-  snap "$name"
+  for _ in $(seq 1 50); do
+    snap "$name"
+    [ "$(ip_shown "$id" "$name")" = "$typed" ] && break
+    sleep 0.2
+  done
   [ "$(ip_shown "$id" "$name")" = "$typed" ] ||
     fail "$name: the field shows '$(ip_shown "$id" "$name")' after typing $typed"
   [ "$(ip_model "$id" "$name")" = "$typed|4" ] ||
@@ -490,13 +575,26 @@ type_refused() {
   snap "$name-before"
   before=$(ip_refused "$id" "$name-before")
   xdotool type --delay 120 "$typed"
-  sleep 0.3
-  snap "$name"
+  for _ in $(seq 1 50); do
+    snap "$name"
+    [ "$(ip_refused "$id" "$name")" -gt "$before" ] &&
+      { [ -z "$shown" ] || [ "$(ip_shown "$id" "$name")" = "$shown" ]; } && break
+    sleep 0.2
+  done
   [ "$(ip_refused "$id" "$name")" -gt "$before" ] ||
     fail "$name: typing $typed ended with '$(ip_shown "$id" "$name")' and no refusal"
   [ -z "$shown" ] || [ "$(ip_shown "$id" "$name")" = "$shown" ] ||
     fail "$name: the field shows '$(ip_shown "$id" "$name")', not $shown"
   ip_agrees "$id" "$name"
+}
+# Takes the state named $2 once the field $1 has refused more keys than $3, or after
+# 10 seconds (the caller says what was expected).
+snap_refused() {
+  for _ in $(seq 1 50); do
+    snap "$2"
+    [ "$(ip_refused "$1" "$2")" -gt "$3" ] 2>/dev/null && return 0
+    sleep 0.2
+  done
 }
 # The model holds the address the field $1 shows in the state named $2.
 ip_agrees() {
@@ -515,18 +613,27 @@ sys.exit(0 if ok else 1)
 AGREE
 }
 # The message boxes open now (titled as the program, beside the main window), one a line.
-boxes() { xdotool search --onlyvisible --name '^Quarrow$' 2>/dev/null | grep -vx "$main_id"; }
+boxes() { windows_named '^Quarrow$' | grep -vx "$main_id"; }
 wait_box() { # <what it answers>
   for _ in $(seq 1 100); do [ -n "$(boxes)" ] && return 0; sleep 0.2; done
   fail "no message box came for $1"
+}
+# Waits until a message box has the keyboard, as the window manager says ($1: what it answers).
+expect_box_active() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool getactivewindow 2>/dev/null)
+    [ -n "$id" ] && boxes | grep -qx "$id" && return 0
+    sleep 0.2
+  done
+  fail "no message box has the keyboard for $1: it is with '$(xdotool getwindowname "$id" 2>/dev/null)'"
 }
 wait_no_box() { # <key that answered it>
   for _ in $(seq 1 50); do [ -z "$(boxes)" ] && return 0; sleep 0.2; done
   fail "the message box stayed open after $1"
 }
-wait_window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null || fail "'$1' did not open"; }
 wait_gone() {
-  for _ in $(seq 1 50); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.2; done
+  for _ in $(seq 1 50); do windows_named "^$1\$" >/dev/null || return 0; sleep 0.2; done
   fail "'$1' stayed open after $2"
 }
 # The window that has the keyboard, as the window manager says, is named $1 (Quarrow:
@@ -553,7 +660,7 @@ ip_field_step() {
   click_control 1088 who-is
   wait_for unticked 20 '^check=1088\|0$'
   grep -qx 'focus=1119' "$out/state-unticked.txt" || fail "unticking Broadcast left the focus with $(sed -n 's/^focus=//p' "$out/state-unticked.txt")"
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  focus_window "Who Is"
   sleep 0.3
   # A click into it now is the click that finds it focused: the selection holds.
   click_control 1119 unticked
@@ -586,8 +693,7 @@ ip_field_step() {
   sleep 0.5
   snap word-selected
   click_control 1119 word-selected 2
-  sleep 0.5
-  snap word-pasted
+  snap_refused 1119 word-pasted "$(ip_refused 1119 word-selected)"
   [ "$(ip_refused 1119 word-pasted)" -gt "$(ip_refused 1119 word-selected)" ] ||
     fail "the middle-click paste of a word was not refused; the field shows '$(ip_shown 1119 word-pasted)'"
   [ "$(ip_shown 1119 word-pasted)" = 127.0.93.4 ] || fail "the pasted word left '$(ip_shown 1119 word-pasted)' in the field"
@@ -595,13 +701,12 @@ ip_field_step() {
   # The line edit's own keys are held to the field's form too: deleting the word
   # before the caret would leave no address.
   xdotool key ctrl+BackSpace
-  sleep 0.3
-  snap word-deleted
+  snap_refused 1119 word-deleted "$(ip_refused 1119 word-pasted)"
   [ "$(ip_refused 1119 word-deleted)" -gt "$(ip_refused 1119 word-pasted)" ] ||
     fail "deleting the word was not refused; the field shows '$(ip_shown 1119 word-deleted)'"
   [ "$(ip_shown 1119 word-deleted)" = 127.0.93.4 ] || fail "deleting the word left '$(ip_shown 1119 word-deleted)'"
   # A partly filled address sent: a message says so and the dialog stays for the rest.
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  focus_window "Who Is"
   sleep 0.3
   xdotool key ctrl+a
   xdotool type --delay 120 "127.0.94."
@@ -610,14 +715,13 @@ ip_field_step() {
   xdotool windowfocus --sync "$(boxes | head -n1)"
   xdotool key Return
   wait_no_box Return
-  xdotool search --onlyvisible --name '^Who Is$' >/dev/null || fail "the Who-Is was sent with a partly filled address"
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Who Is$' | head -n1)"
+  windows_named '^Who Is$' >/dev/null || fail "the Who-Is was sent with a partly filled address"
+  focus_window "Who Is"
   sleep 0.3
   snap partly
   [ "$(ip_shown 1119 partly)" = 127.0.94. ] || fail "the refused address became '$(ip_shown 1119 partly)'"
   xdotool type --delay 120 "5"
-  sleep 0.3
-  snap finished
+  wait_for finished 10 '^ipaddress=1119\|127\.0\.94\.5\|4$'
   [ "$(ip_model 1119 finished)" = "127.0.94.5|4" ] || fail "the address finished after the message is '$(ip_model 1119 finished)'"
   xdotool key Escape
   wait_gone "Who Is" Escape
@@ -630,10 +734,9 @@ ip_read_property_step() {
   open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
   context_menu selected-value
   # Advanced > Read Property, filled in from the item: the focus is in its IP address field.
-  xdotool key --delay 200 Up Right Down Return
-  wait_window "Read Property"
-  wait_for read-dialog 20 '^control=1041\|.*\|127\.0\.0\.2$'
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Read Property$' | head -n1)"
+  advanced_read_property
+  read_dialog
+  focus_window "Read Property"
   sleep 0.5
   snap read-focused
   grep -qx 'focus=1041' "$out/state-read-focused.txt" ||
@@ -650,11 +753,12 @@ ip_read_property_step() {
 load_list() {
   click_in "Monitor list" 5 "$2"
   wait_window "Open"
-  sleep 0.5
+  expect_active Open "when the file dialog opened"
   xdotool key ctrl+a
   xdotool type --delay 50 "$1"
   xdotool key Return
   wait_box "the loaded list"
+  expect_box_active "the loaded list"
 }
 
 box_focus_step() {
@@ -675,6 +779,7 @@ box_focus_step() {
   xdotool type --delay 50 "$file"
   xdotool key Return
   wait_box "the saved list"
+  expect_box_active "the saved list"
   xdotool key Return
   wait_no_box "Return"
   [ -s "$file" ] || fail "the monitor list was not saved to $file"
@@ -693,7 +798,8 @@ box_focus_step() {
   xdotool key --delay 150 alt+a Return
   wait_window "Who Is"
   expect_active "Who Is" "when it opened"
-  wait_for who-is 20 '^check=1088\|1$'
+  wait_for who-is 20 '^control=1119\|.*\|255\.255\.255\.255$'
+  grep -qx 'check=1088|1' "$out/state-who-is.txt" || fail "Broadcast is not ticked when the dialog opens"
   click_control 1088 who-is
   wait_for who-is-unticked 20 '^check=1088\|0$'
   expect_active "Who Is" "after a click in it"
@@ -702,6 +808,7 @@ box_focus_step() {
   for n in 1 2; do
     xdotool key Return
     wait_box "the partly filled address, time $n"
+    expect_box_active "the partly filled address, time $n"
     xdotool key Return
     wait_no_box "Return, time $n"
     expect_active "Who Is" "after box $n closed"
@@ -735,8 +842,8 @@ write_refused_step() {
   xdotool windowfocus --sync "$(boxes | head -n1)"
   xdotool key Return
   wait_no_box Return
-  xdotool search --onlyvisible --name '^Write property$' >/dev/null || fail "the refused value closed the dialog"
-  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Write property$' | head -n1)"
+  windows_named '^Write property$' >/dev/null || fail "the refused value closed the dialog"
+  focus_window "Write property"
   sleep 0.5
   snap refused
   focus=$(awk '$0 == "window=Write property" { inside = 1; next } /^window=/ { inside = 0 }
@@ -880,7 +987,7 @@ silent_device_step() {
   local try t0 gone elapsed wid what at under_dialog=""
   for try in 1 2 3; do
     if [ "$try" = 1 ]; then
-      xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && close_error_list early
+      windows_named '^Error$' >/dev/null && close_error_list early
       click_in "Monitor list" 1051 list
     else
       tab_to "Monitor list" 1051
@@ -890,7 +997,7 @@ silent_device_step() {
     expect_focus Settings "when the chooser opened (try $try)"
     if [ "$try" = 1 ]; then
       for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && { under_dialog=yes; break; }
+        windows_named '^Error$' >/dev/null && { under_dialog=yes; break; }
         sleep 0.2
       done
       if [ -z "$under_dialog" ]; then
@@ -903,7 +1010,7 @@ silent_device_step() {
     # The key and the window's unmapping timed as the X server hands them out: xev,
     # listening on the chooser's window, prints each at once, and each line is
     # stamped as it comes (a process started per poll would cost more than it measures).
-    wid=$(xdotool search --onlyvisible --name '^Settings$' | head -n1)
+    wid=$(window_id "Settings")
     coproc XEV { stdbuf -oL xev -id "$wid" -event keyboard -event structure 2>/dev/null |
       while IFS= read -r line; do
         case $line in KeyPress* | UnmapNotify*) echo "${line%% *} $EPOCHREALTIME" ;; esac
@@ -930,7 +1037,7 @@ silent_device_step() {
   # No key typed into the chooser went on to the main window: no "Quit Quarrow?".
   sleep 2
   [ -z "$(boxes)" ] || fail "a box came up after the chooser's Escapes: $(xdotool getwindowname "$(boxes | head -n1)")"
-  xdotool search --onlyvisible --name '^Monitor list$' >/dev/null || fail "the monitor list closed"
+  windows_named '^Monitor list$' >/dev/null || fail "the monitor list closed"
   # The answering device's row was read again and again while the silent one's waited:
   # two rows, one started each second.
   local reads=$(( $(reads_of 1001) - loaded_reads )) seconds=$(( $(date +%s) - started ))
@@ -946,6 +1053,7 @@ silent_device_step() {
   xdotool type --delay 50 "$out/saved.xml"
   xdotool key Return
   wait_box "the saved list"
+  expect_box_active "the saved list"
   xdotool key Return
   wait_no_box "Return"
   expect_focus "Monitor list" "after the saved box closed with the error list up"
@@ -987,12 +1095,12 @@ stacking_ids() {
 # The error list activated and closed by its Exit ($1: which showing), then the
 # keyboard handed back to the monitor list.
 close_error_list() {
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  xdotool windowactivate --sync "$(window_id "Error")" 2>/dev/null
   expect_focus Error "when activated after its $1 showing"
   snap "error-list-$1"
   click_in Error 2 "error-list-$1"
   wait_gone Error "its Exit after its $1 showing"
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Monitor list$' | head -n1)" 2>/dev/null
+  xdotool windowactivate --sync "$(window_id "Monitor list")" 2>/dev/null
   expect_focus "Monitor list" "when activated after the error list's $1 showing"
 }
 
@@ -1020,7 +1128,7 @@ monitor_keyboard_step() {
   # (The window manager put it beneath the window that kept the keyboard.)
   close_error_list first
   keeps_focus "Monitor list" 4 "after the error list was closed"
-  xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "the error list came back after it was closed"
+  windows_named '^Error$' >/dev/null && fail "the error list came back after it was closed"
   log "the error list came up without the keyboard, once"
   # Refresh reads the row afresh: the error list comes up a second time, and again
   # leaves the keyboard with the monitor list.
@@ -1029,7 +1137,7 @@ monitor_keyboard_step() {
   snap refresh
   for _ in 1 2 3 4 5; do
     click_in "Monitor list" 1047 refresh
-    timeout 5 xdotool search --sync --onlyvisible --name '^Error$' >/dev/null && break
+    window_id Error 5 >/dev/null && break
   done
   wait_window Error
   keeps_focus "Monitor list" 4 "while the error list came up a second time"
@@ -1058,11 +1166,11 @@ monitor_keyboard_step() {
   keeps_focus_id "$box" 3 "while the error list came up under the loaded box"
   stacking_ids >"$out/stacking-box.txt"
   [ "$(stack_place "$box" "$out/stacking-box.txt")" -gt \
-    "$(stack_place "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" "$out/stacking-box.txt")" ] ||
+    "$(stack_place "$(window_id "Error")" "$out/stacking-box.txt")" ] ||
     fail "the error list covers the loaded box: $(stacking_order | paste -sd,)"
   # The error list, which the box blocks, activated (as a click on it does): the
   # keyboard goes on to the box, which answers Return.
-  xdotool windowactivate "$(xdotool search --onlyvisible --name '^Error$' | head -n1)" 2>/dev/null
+  xdotool windowactivate "$(window_id "Error")" 2>/dev/null
   sleep 1
   keeps_focus_id "$box" 2 "when the error list under the box was activated"
   xdotool key Return
@@ -1263,7 +1371,11 @@ case "$step" in
     order=(1093 1094 1098 1077 1097 1051 2 1005)
     for i in "${!order[@]}"; do
       keys Tab
-      snap "tab-$i"
+      for _ in $(seq 1 25); do
+        snap "tab-$i"
+        grep -q "^focus=${order[$i]}\$" "$out/state-tab-$i.txt" && break
+        sleep 0.2
+      done
       grep -q "^focus=${order[$i]}\$" "$out/state-tab-$i.txt" ||
         fail "Tab $((i + 1)) moved the focus to $(sed -n 's/^focus=//p' "$out/state-tab-$i.txt"), not ${order[$i]}"
     done
@@ -1276,17 +1388,17 @@ case "$step" in
   settings)
     grep -qE '^commands=(.*,)?32779(,|$)' "$out/state-started.txt" || fail "File > Settings has no handler"
     keys alt+f Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the settings sheet did not open"
+    wait_window "Settings"
     wait_for settings-open 20 '^window=Settings$'
     grep -q '^item=Network$' "$out/state-settings-open.txt" || fail "the sheet's page tree lacks the Network page"
     # Enter on the sheet is its OK button.
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Settings$' | head -n1)"
+    focus_window "Settings"
     xdotool key Return
     for _ in $(seq 1 100); do
-      xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1 || break
+      windows_named '^Settings$' >/dev/null || break
       sleep 0.2
     done
-    xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1 && fail "Enter did not close the settings sheet"
+    windows_named '^Settings$' >/dev/null && fail "Enter did not close the settings sheet"
     snap settings-closed
     [ "$(setting csSelectedDeviceName)" = lo ] || fail "OK changed the adapter to '$(setting csSelectedDeviceName)'"
     log "the settings sheet opened and closed with OK"
@@ -1319,14 +1431,16 @@ case "$step" in
     discover
     # The first analog output's present value, found by opening the tree down to it.
     open_path "BACnet IP" "Network: 0 " "device: 1001 " "analog_output: 1 " "present_value: "
+    # The device's value changed behind the program's back: the read's answer is seen
+    # placed once the tree shows the new value.
+    write_behind 33.25
     context_menu selected-value
     # Advanced > Read Property; its dialog comes filled in from the item, Enter sends it.
-    xdotool key --delay 200 Up Right Down Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Read Property$' >/dev/null ||
-      fail "the Read Property dialog did not open"
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Read Property$' | head -n1)"
+    advanced_read_property
+    read_dialog
+    focus_window "Read Property"
     xdotool key Return
-    wait_for read 60 '^control=1044\|.*\|Ready\.\.\.$'
+    wait_for read 60 '^item=[[:space:]]+present_value: 33\.250$'
     # Write property; the value typed in its field, priority 8 is the dialog's default.
     write_dialog
     click_control 1074 write-dialog
@@ -1351,7 +1465,7 @@ case "$step" in
     # The list's Settings: present_value chosen by typing its name in the available list
     # (the click lands in the names' column, where the search looks), Add, OK.
     click_in "Monitor list" 1051 monitor
-    timeout 30 xdotool search --sync --onlyvisible --name '^Settings$' >/dev/null || fail "the list's settings did not open"
+    wait_window "Settings"
     wait_for list-settings 20 '^row=1082\|85 \(0x55\)\|present_value$'
     click_in Settings 1082 list-settings
     sleep 0.3
@@ -1370,8 +1484,7 @@ case "$step" in
   reports)
     discover
     click_control 1098 discovered
-    timeout 30 xdotool search --sync --onlyvisible --name '^Report' >/dev/null || fail "the report dialog did not open"
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Report' | head -n1)"
+    focus_window "Report.*"
     snap report-dialog
     # OK with the first choice, "Use current data".
     xdotool key Return
@@ -1406,17 +1519,17 @@ case "$step" in
     grep -qE '^control=1119\|[^|]*\|[^|]*\|127\.0\.91\.5$' "$out/state-who-is-typed.txt" ||
       fail "the field shows '$(sed -n 's/^control=1119|[^|]*|[^|]*|//p' "$out/state-who-is-typed.txt")' after typing 127.0.91.5"
     xdotool key Escape
-    for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^Who Is$' >/dev/null 2>&1 || break; sleep 0.2; done
+    for _ in $(seq 1 50); do windows_named '^Who Is$' >/dev/null || break; sleep 0.2; done
     log "127.0.91.5 typed over the pre-filled address"
     quit_by_menu
     ;;
   stacking)
     click_control 1077 started
-    timeout 30 xdotool search --sync --onlyvisible --name '^Monitor list$' >/dev/null || fail "the monitor list did not open"
+    wait_window "Monitor list"
     move_aside "Monitor list" 40
     # Diagnostics > Network stats, the third item.
     keys alt+d Down Down Return
-    timeout 30 xdotool search --sync --onlyvisible --name '^Network stats$' >/dev/null || fail "the network statistics did not open"
+    wait_window "Network stats"
     move_aside "Network stats" 120
     # The main window activated: its own windows stay above it.
     xdotool windowactivate --sync "$(main_window)" 2>/dev/null || xdotool windowactivate "$(main_window)"
