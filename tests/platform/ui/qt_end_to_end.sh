@@ -1199,7 +1199,7 @@ wait_reads() {
   done
 }
 # How many windows named $1 are shown.
-shown_count() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+shown_count() { windows_named "^$1\$" | wc -l; }
 # Waits (at most 30 seconds) until $2 windows named $1 are shown; $3: what for.
 wait_shown_count() {
   local deadline=$((SECONDS + 30))
@@ -1315,7 +1315,7 @@ click_after_dialog_step() {
   wait_window Error
   expect_focus "Monitor list" "when the error list came up"
   move_aside Error 40
-  error_id=$(xdotool search --onlyvisible --name '^Error$' | head -n1)
+  error_id=$(window_id Error)
   for try in 1 2 3; do
     xdotool windowactivate --sync "$main_id" 2>/dev/null || xdotool windowactivate "$main_id"
     expect_focus Quarrow "when activated (try $try)"
@@ -1333,7 +1333,7 @@ click_after_dialog_step() {
       fail "the pointer is not over the error list (try $try): $(xdotool getmouselocation)"
     xdotool key Escape
     t0=$(now_ms)
-    while xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; do
+    while windows_named '^Settings$' >/dev/null; do
       [ $(($(now_ms) - t0)) -lt 20000 ] || fail "the settings stayed open after Escape (try $try)"
     done
     # The program hands the keyboard back to the main window as the settings leave the
@@ -1355,7 +1355,7 @@ click_after_dialog_step() {
   xdotool key Escape
   wait_gone Error "the Escape after the click"
   [ -z "$(boxes)" ] || fail "a box came up after the Escape meant for the error list: $(xdotool getwindowname "$(boxes | head -n1)")"
-  xdotool search --onlyvisible --name '^Monitor list$' >/dev/null || fail "the Escape meant for the error list closed the monitor list"
+  windows_named '^Monitor list$' >/dev/null || fail "the Escape meant for the error list closed the monitor list"
   log "the click took the keyboard to the error list within the second after the settings closed"
   quit_by_menu
 }
