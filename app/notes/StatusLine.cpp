@@ -38,7 +38,9 @@ void CQuarrowDlg::SetBusy(bool busy)
 void CQuarrowDlg::PumpMessages(bool save)
 {
     UpdateData(save);
-    if (m_listTicks == 0)
+    // Inside a poll (the receive dispatch) nothing can be received: a command or dialog
+    // started there would wait out every time-out with its answers left unread.
+    if (m_listTicks == 0 && !g_bPolling)
         GetContext().PumpMessages();
 }
 

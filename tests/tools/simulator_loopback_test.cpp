@@ -225,6 +225,7 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
                                    "--abort-above",
                                    "--iam-broadcast",
                                    "--silent",
+                                   "--ignore-other-devices",
                                    "--delay",
                                    "--delay-writes",
                                    "--silent-after",
