@@ -1,10 +1,12 @@
 // The monitor list's reads paced by their path: twelve devices behind a router whose
 // trunk carries one request at a time, 300 ms each. The test clock follows real time,
-// so the program's time-outs last as long as the router's queue really takes.
+// so the program's time-outs last as long as the router's queue really takes. And
+// what the list's ticks may do: no box, an answer timer only while reads are out.
 #include "tests/app/RoadTestSupport.h"
 #include "tests/app/RouterTestSupport.h"
 
 #include "app/monitor/MonitorListDlg.h"
+#include "app/road/Destination.h"
 
 #include <chrono>
 #include <memory>
@@ -179,8 +181,19 @@ TEST_F(MonitorPacingTest, ADeviceSwitchedOffBehindASlowTrunkIsTheOnlyOneThatFail
             ui::ListControl& errors = main.ErrorList().List();
             EXPECT_GT(errors.GetItemCount(), 0);
             for (int row = 0; row < errors.GetItemCount(); ++row)
-                EXPECT_NE(errors.GetItemText(row, 3).find(off), std::string::npos)
-                    << errors.GetItemText(row, 2) << ": " << errors.GetItemText(row, 3);
+            {
+                const std::string text = errors.GetItemText(row, 3);
+                EXPECT_NE(text.find(off), std::string::npos) << errors.GetItemText(row, 2) << ": " << text;
+                // Its rows' own object and one of the properties the list reads.
+                if (errors.GetItemText(row, 2) != "Device not answering")
+                {
+                    EXPECT_NE(text.find("Object:\t\tanalog_input:1\n"), std::string::npos) << text;
+                    EXPECT_TRUE(text.find("present_value") != std::string::npos ||
+                                text.find("status_flags") != std::string::npos)
+                        << text;
+                }
+            }
+            EXPECT_LE(Errors(main, kDeviceNotFoundText), 1);
         });
 }
 
@@ -213,6 +226,60 @@ TEST_F(MonitorPacingTest, TheAnswerTimerRunsOnlyWhileReadsAreOut)
                 EXPECT_FALSE(timer());
                 EXPECT_NE(List(main).GetItemText(0, 7), "");
             }
+        });
+}
+
+// A row that names no object (a cell left empty): one from a file is told once as the
+// list is loaded, in the Load's own box; the list's ticks open no box, and a row that
+// came otherwise is told once in the error list, which leaves the keyboard alone.
+TEST_F(MonitorPacingTest, ARowWithoutAnObjectIsToldAtItsLoadAndNoTickOpensABox)
+{
+    StartSim({"--ai", "1", "--ao", "0", "--bi", "0", "--bv", "0"});
+    const std::string file = productFolder + "list_with_a_gap.xml";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(Discover(main));
+            ui::ListControl& list = List(main);
+            main.MonitorList().AddMonitorRow(0, deviceInstance, 1, 0, nullptr, roadtest::kDeviceIP,
+                                             NETWORK_BACNET_IP);
+            main.MonitorList().AddMonitorRow(0, deviceInstance, 2, 0, nullptr, roadtest::kDeviceIP,
+                                             NETWORK_BACNET_IP);
+            list.SetItemText(0, 5, "");
+            ASSERT_TRUE(WriteMonitorListXml(file, &list));
+            list.DeleteAllItems();
+            main.OnBnClickedMonitorList();
+            h.ExpectFileDialog(file);
+            h.ExpectMessageBox("The file has been loaded.", ui::IDOK);
+            h.ExpectMessageBox("Error could not get object from monitor table", ui::IDOK);
+            h.Click(main.MonitorList(), CMonitorListDlg::IDC_LOAD);
+            h.RunPending();
+            EXPECT_TRUE(h.ScriptDone());
+            ASSERT_EQ(list.GetItemCount(), 2);
+            const auto boxes = [&](size_t from)
+            {
+                return std::count_if(h.Transcript().begin() + static_cast<long>(from), h.Transcript().end(),
+                                     [](const std::string& line)
+                                     { return line.rfind("message box", 0) == 0; });
+            };
+            size_t from = h.Transcript().size();
+            h.RunFor(ui::Millis(4000));
+            EXPECT_EQ(boxes(from), 0);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), 0);
+
+            // A row made empty in the list itself: the error list tells it, once.
+            main.MonitorList().AddMonitorRow(0, deviceInstance, 3, 0, nullptr, roadtest::kDeviceIP,
+                                             NETWORK_BACNET_IP);
+            list.SetItemText(0, 5, "");
+            from = h.Transcript().size();
+            h.RunFor(ui::Millis(5000));
+            EXPECT_EQ(boxes(from), 0);
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), "Error could not get object from monitor table");
+            const std::vector<std::string> shown(h.Transcript().begin() + static_cast<long>(from),
+                                                 h.Transcript().end());
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), "window \"Error\" shown without activating"), 1);
         });
 }
 
