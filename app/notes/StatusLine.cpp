@@ -39,7 +39,8 @@ void CQuarrowDlg::PumpMessages(bool save)
 {
     UpdateData(save);
     // Inside a poll (the receive dispatch) nothing can be received: a command or dialog
-    // started there would wait out every time-out with its answers left unread.
+    // started there would wait out every time-out with its answers left unread. The
+    // poll ends early instead when something waits to be handled.
     if (m_listTicks == 0 && !g_bPolling)
         GetContext().PumpMessages();
 }

@@ -7,7 +7,10 @@
 #include "app/Resource.h"
 #include "app/dialogs/ReadPropertyDlg.h"
 #include "app/dialogs/WriteSimpleDlg.h"
+#include "app/monitor/MonitorListDlg.h"
 #include "app/road/Destination.h"
+
+#include <fstream>
 
 namespace
 {
@@ -147,6 +150,36 @@ TEST_F(IdentityMemoryTest, ARefreshOfADeviceFoundToBeAnotherAsksOnceNotForEachOb
             ASSERT_EQ(asked.size(), 2u) << testing::PrintToString(asked);
             EXPECT_NE(asked[0].find("object=8,2011 property=75"), std::string::npos) << asked[0];
             EXPECT_NE(asked[1].find("object=8,4194303 property=75"), std::string::npos) << asked[1];
+            ui::ListControl& errors = main.ErrorList().List();
+            ASSERT_EQ(errors.GetItemCount(), 1);
+            EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
+            EXPECT_NE(errors.GetItemText(0, 3).find("was answered by device 2012"), std::string::npos)
+                << errors.GetItemText(0, 3);
+        });
+}
+
+// The monitor list's row of device 2011, whose address device 2012 took: its cell says
+// which device answered there, one row of the error list says so, and none says the
+// device is not answering.
+TEST_F(IdentityMemoryTest, AListRowWhoseAddressAnotherDeviceTookSaysWhichDeviceAnswered)
+{
+    StartSim({"--instance", "2011", "--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+    deviceInstance = 2011;
+    std::ofstream(productFolder + "monitorListSettings.txt", std::ios::binary) << "#\r\n85,";
+    Run(
+        [&](CQuarrowDlg& main)
+        {
+            ASSERT_TRUE(Discover(main));
+            main.MonitorList().AddMonitorRow(0, 2011, 1, 1, nullptr, kAt2.data(), NETWORK_BACNET_IP);
+            this->device->Stop();
+            StartMoreSim("127.0.0.2",
+                         {"--instance", "2012", "--ao", "1", "--ai", "0", "--bi", "0", "--bv", "0"});
+            h.GetClock().Advance(std::chrono::minutes(2));
+            theSettings.requestTimeout = 1;
+            main.OnBnClickedMonitorList();
+            h.RunFor(ui::Millis(10000));
+            ui::ListControl& list = main.MonitorList().List();
+            EXPECT_EQ(list.GetItemText(0, 7), "Device 2012 answered");
             ui::ListControl& errors = main.ErrorList().List();
             ASSERT_EQ(errors.GetItemCount(), 1);
             EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
