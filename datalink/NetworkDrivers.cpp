@@ -542,11 +542,7 @@ int CNetworkDrivers::Poll(void* context, NetworkReceiveCallback callback)
             if (read == 0)
                 break;
             if (ReceiveFrame(frame, context, callback))
-            {
                 ++handed;
-                if (m_pollBreak && m_pollBreak())
-                    break;
-            }
         }
     }
     CheckCaptureDrops();

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,6 @@ class CNetworkDrivers
     CNetworkDrivers& operator=(const CNetworkDrivers&) = delete;
 
     void SetIdleCallback(IdleCallback callback) { m_idle = callback; }
-    // Asked after each NPDU handed upwards: true ends the poll there, the frames
-    // left waiting on their links for the next one.
-    void SetPollBreak(std::function<bool()> stop) { m_pollBreak = std::move(stop); }
     void SetConnectedCallback(ConnectedCallback callback) { m_connected = callback; }
 
     // Brings the links in line with theSettings; idempotent. Clears the
@@ -272,7 +268,6 @@ class CNetworkDrivers
     UdpSocket m_socket;
     bool m_socketTried = false; // an open of the socket was tried since the last connect
     IdleCallback m_idle = nullptr;
-    std::function<bool()> m_pollBreak;
     ConnectedCallback m_connected = nullptr;
     uint8_t m_ownMAC[6] = {};
     uint8_t m_ownIP[4] = {};

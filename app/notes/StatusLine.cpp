@@ -38,10 +38,7 @@ void CQuarrowDlg::SetBusy(bool busy)
 void CQuarrowDlg::PumpMessages(bool save)
 {
     UpdateData(save);
-    // Inside a poll (the receive dispatch) nothing can be received: a command or dialog
-    // started there would wait out every time-out with its answers left unread. The
-    // poll ends early instead when something waits to be handled.
-    if (m_listTicks == 0 && !g_bPolling)
+    if (m_listTicks == 0)
         GetContext().PumpMessages();
 }
 

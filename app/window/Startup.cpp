@@ -22,7 +22,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,21 +189,6 @@ void CQuarrowDlg::Startup()
 
     theMainDialog = this;
     m_drivers.SetIdleCallback(&UpdateMainWindow);
-    // Nothing the operator does is handled inside the receive dispatch, where nothing
-    // more can be received (a command's requests would wait out their time-outs with
-    // their answers on the link): a poll ends early for it instead, and the window's
-    // loop handles it between polls.
-    // Asked at most every few milliseconds: a flood of frames costs the window's
-    // back end little.
-    m_drivers.SetPollBreak(
-        [this, asked = std::chrono::steady_clock::time_point{}]() mutable
-        {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - asked < std::chrono::milliseconds(5))
-                return false;
-            asked = now;
-            return GetContext().HasPendingInput();
-        });
     // The adapter's directed broadcast is read again after every connect.
     m_drivers.SetConnectedCallback(&ForgetAdapterDirectedBroadcast);
     HandStartupToWebServiceClient(theWebServiceClient, &UpdateMainWindow, m_version);

@@ -35,13 +35,6 @@ bool Context::PumpMessages()
     return DispatchDueTimer();
 }
 
-bool Context::HasPendingInput()
-{
-    m_backend.Poll();
-    return std::any_of(m_queue.begin(), m_queue.end(),
-                       [](const Event& event) { return event.kind != EventKind::Timer; });
-}
-
 void Context::Deliver(Window& window, const Event& event)
 {
     m_handling.push_back(window.Id());

@@ -36,9 +36,6 @@ class Context
     // ---- queue ----
     void Post(const Event& event);
     size_t PendingEvents() const { return m_queue.size(); }
-    // Whether an event other than a timer's waits to be handled (the back end's own
-    // events taken in first): long work ends its step early so that it is handled.
-    bool HasPendingInput();
     // Dispatches at most one event: a queued one, else a due timer. Never blocks,
     // and may be called again from inside the handler it dispatches.
     bool PumpMessages();
