@@ -67,6 +67,12 @@ std::string RowKey(const MonitorRowTexts& texts)
     return key;
 }
 
+// The cell of a row whose device's address another device answered at.
+std::string AnsweredText(uint32_t other)
+{
+    return "Device " + std::to_string(other) + " answered";
+}
+
 // A row's fixed texts, a column a line, for the error list.
 std::string RowText(const MonitorRowTexts& texts)
 {
@@ -295,7 +301,9 @@ bool CMonitorListDlg::StartRow(int row)
     {
         if (!RetryDue(device))
         {
-            SetPropertyCells(identity, kGivenUpText);
+            const auto other = m_answeredBy.find(device);
+            SetPropertyCells(identity, other != m_answeredBy.end() ? AnsweredText(other->second)
+                                                                   : std::string(kGivenUpText));
             return false;
         }
         // One request goes to it: an answer takes the device up again, another
@@ -520,7 +528,7 @@ bool CMonitorListDlg::Advance(RowRead& read)
                 m_silentThisRound.insert(read.device);
             }
             // Where another device answered, its cells say which.
-            const std::string value = reach.other ? "Device " + std::to_string(*reach.other) + " answered"
+            const std::string value = reach.other ? AnsweredText(*reach.other)
                                       : failure->timedOut
                                           ? kTimeoutText
                                           : failure->description.substr(0, failure->description.find('\n'));
@@ -596,6 +604,7 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
         {
             m_silent.Answered(read.device);
             m_notFoundTold.erase(read.device);
+            m_answeredBy.erase(read.device);
         }
     }
     road.Finish(read.handle);
@@ -645,6 +654,8 @@ bool CMonitorListDlg::Failed(RowRead& read, const std::string& column,
                                             "its rows of the monitor list are tried again once a "
                                             "minute until it is heard again or the next Refresh "
                                             "or load.");
+        if (read.other)
+            m_answeredBy[read.device] = *read.other;
         SetPropertyCells(read.identity, read.other ? value : std::string(kGivenUpText));
         return false;
     }
@@ -685,6 +696,7 @@ void CMonitorListDlg::StartRoundsAfresh()
 {
     m_queued.clear();
     m_notFoundTold.clear();
+    m_answeredBy.clear();
     m_silentThisRound.clear();
     m_whoIsSent.clear();
     m_silent.TakeCutOff();

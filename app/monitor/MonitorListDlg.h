@@ -178,6 +178,9 @@ class CMonitorListDlg : public CResizeDlg
     // The devices told "Device not found" since they last answered (or the list was
     // loaded or refreshed).
     std::set<SilentDevices::Device> m_notFoundTold;
+    // The given-up devices at whose addresses another device answered: which one, as
+    // their cells say until they answer again.
+    std::map<SilentDevices::Device, uint32_t> m_answeredBy;
     // The error answers told in the error list, by row and column title: told
     // again only when the cell's answer changed in between.
     std::map<std::pair<std::string, std::string>, std::string> m_toldErrors;

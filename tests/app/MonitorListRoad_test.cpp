@@ -277,12 +277,13 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
                       std::string::npos);
             h.RunFor(ui::Millis(20000));
             EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 3);
+            // After the Refresh the device is asked first: one "Device not found" again.
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
             h.RunFor(ui::Millis(10000));
-            EXPECT_EQ(timeOuts(), 4);
+            EXPECT_EQ(timeOuts(), 3);
             EXPECT_EQ(Errors(main, "Device not answering"), 2);
             h.RunFor(ui::Millis(5000));
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 6);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 5);
             EXPECT_FALSE(main.IsBusy());
         });
 }
