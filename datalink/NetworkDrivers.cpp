@@ -407,6 +407,7 @@ void CNetworkDrivers::LinkLost(LostLink& link, const std::string& name, const st
     else
         WriteDebugLog("Networking: %s lost: %s; it is opened again every %d seconds", name.c_str(),
                       reason.c_str(), kReopenSeconds);
+    m_lostNetworks.insert(m_lostNetworks.end(), networks.begin(), networks.end());
     m_losses.push_back(LinkLoss{name, reason, std::move(networks), false, link.noReopen, waitsForOperator});
 }
 
@@ -430,6 +431,13 @@ std::vector<CNetworkDrivers::LinkLoss> CNetworkDrivers::TakeLinkLosses()
 {
     std::vector<LinkLoss> taken;
     taken.swap(m_losses);
+    return taken;
+}
+
+std::vector<int> CNetworkDrivers::TakeLostNetworks()
+{
+    std::vector<int> taken;
+    taken.swap(m_lostNetworks);
     return taken;
 }
 

@@ -170,6 +170,9 @@ class CNetworkDrivers
     // again and lost again is a new loss. A lost serial line whose COM port names
     // another device is told once per such device.
     std::vector<LinkLoss> TakeLinkLosses();
+    // The networks of the links lost since the last call, as each loss is seen: what
+    // was heard on them is forgotten before the poll can open them again.
+    std::vector<int> TakeLostNetworks();
     // Whether the link of this type is lost now and not yet opened again
     // (BACnet/IP: its capture or its socket; BACnet Ethernet: the capture).
     bool IsLinkLost(int networkType) const;
@@ -309,5 +312,6 @@ class CNetworkDrivers
     std::string m_otherDeviceTold; // the other device at that COM port last told
     std::string m_tableError;
     std::string m_tableErrorLogged;
-    std::vector<LinkLoss> m_losses; // not yet taken
+    std::vector<LinkLoss> m_losses;  // not yet taken
+    std::vector<int> m_lostNetworks; // not yet taken
 };

@@ -18,6 +18,7 @@ constexpr uint8_t kRejectUnrecognizedService = 9;
 constexpr uint8_t kAbortSegmentationNotSupported = 4;
 constexpr uint16_t kNPDUAnswerHeader = 2; // 01 00
 constexpr size_t kBVLCHeader = 4;
+constexpr uint32_t kDeviceType = 8;
 
 // Object types of the simulated objects.
 enum : uint32_t
@@ -477,6 +478,12 @@ std::vector<uint8_t> DeviceSimulator::Handle(const uint8_t* datagram, size_t len
     logLine = Describe(message);
     if (options.silent)
         return {};
+    if (options.ignoreOtherDevices)
+        if (CBACnetConfirmedRequestPDU* pdu = message.GetPDUConfirmedRequest())
+            if (auto* rp = dynamic_cast<BACnetReadPropertyRequest*>(pdu->service_request))
+                if (rp->objectIdentifier.objectType == kDeviceType &&
+                    rp->objectIdentifier.instance != options.instance)
+                    return {};
     std::vector<uint8_t> answer(kBVLCHeader + kDefaultMaxMessage);
     const uint16_t n = Answer(message, answer.data() + kBVLCHeader, kDefaultMaxMessage);
     if (n == 0)

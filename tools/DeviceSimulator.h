@@ -27,6 +27,9 @@ class DeviceSimulator
         bool noReadPropertyMultiple = false; // reject ReadPropertyMultiple as an unrecognised service
         int abortAbove = 0;  // abort "segmentation not supported" for APDUs above this; 0 never
         bool silent = false; // log requests, answer none
+        // Reads of a device object other than its own (the wildcard instance too) go
+        // unanswered, as many devices leave reads of instances they do not hold.
+        bool ignoreOtherDevices = false;
         // A trend log (instance 100, "ODD-100") holding values of kinds real devices send: a device
         // property reference, a log_buffer that refuses reading, a property without a
         // name (4194) and one above 65535 (65613); and a protocol_object_types_supported of 65 bits.

@@ -98,6 +98,8 @@ constexpr OptionHelp kOptions[] = {
     {"--iam-broadcast TO",
      "answer a Who-Is only with an I-Am sent to TO, an ADDRESS:PORT (a broadcast on its own subnet)"},
     {"--silent", "log requests but answer none"},
+    {"--ignore-other-devices",
+     "leave reads of device objects other than its own (the wildcard too) unanswered"},
     {"--delay MS", "wait MS milliseconds before each answer"},
     {"--delay-writes MS", "wait MS milliseconds before answering a WriteProperty"},
     {"--hold", "hold each answer until a SIGUSR1 lets it go (one answer a signal)"},
@@ -163,6 +165,8 @@ bool Parse(int argc, char** argv, CommandLine& line)
             line.device.oddValues = true;
         else if (option == "--silent")
             line.device.silent = true;
+        else if (option == "--ignore-other-devices")
+            line.device.ignoreOtherDevices = true;
         else if (option == "--address" && next != nullptr)
             line.address = argv[++i];
         else if (option == "--iam-broadcast" && next != nullptr && std::strchr(next, ':') != nullptr &&

@@ -42,6 +42,7 @@ const char* const kErrorText = "Error";
 // The cells of a device given up after its time-outs, until it answers again.
 const char* const kGivenUpText = "Device not answering";
 const char* const kListFileName = "monitor_list.xml";
+const char* const kRowNotObjectText = "Error could not get object from monitor table";
 
 struct FixedColumn
 {
@@ -64,6 +65,21 @@ std::string RowKey(const MonitorRowTexts& texts)
         key += '\n';
     }
     return key;
+}
+
+// The cell of a row whose device's address another device answered at.
+std::string AnsweredText(uint32_t other)
+{
+    return "Device " + std::to_string(other) + " answered";
+}
+
+// A row's fixed texts, a column a line, for the error list.
+std::string RowText(const MonitorRowTexts& texts)
+{
+    std::string text;
+    for (size_t column = 0; column < texts.size(); ++column)
+        text += std::string(kFixedColumnTable[column].title) + ":\t" + texts[column] + "\n";
+    return text;
 }
 
 ui::FileDialogRequest ListFileDialog(bool save)
@@ -213,7 +229,8 @@ bool CMonitorListDlg::OnInitDialog()
     style.fullRowSelect = true;
     m_list->SetExtendedStyle(style);
     SetTimer(kRefreshTimer, 1000);
-    SetTimer(kAnswerTimer, kAnswerPeriodMs);
+    m_answerTimer = false;
+    WatchAnswers();
     return true;
 }
 
@@ -268,8 +285,10 @@ bool CMonitorListDlg::StartRow(int row)
     BACnetTreeObject object;
     if (!object.MonitorRowToObject(m_list, row))
     {
+        // Told when the list was loaded; a row that came otherwise is told once in the
+        // error list: a tick opens no box.
         if (m_reportedRows.insert(RowKey(identity)).second)
-            Message("Error could not get object from monitor table");
+            m_owner->ShowError(kRowNotObjectText, RowText(identity));
         return false;
     }
     const SilentDevices::Device device{object.networkType, object.network, object.deviceInstance};
@@ -282,7 +301,9 @@ bool CMonitorListDlg::StartRow(int row)
     {
         if (!RetryDue(device))
         {
-            SetPropertyCells(identity, kGivenUpText);
+            const auto other = m_answeredBy.find(device);
+            SetPropertyCells(identity, other != m_answeredBy.end() ? AnsweredText(other->second)
+                                                                   : std::string(kGivenUpText));
             return false;
         }
         // One request goes to it: an answer takes the device up again, another
@@ -351,7 +372,6 @@ bool CMonitorListDlg::StartNext(RowRead& read)
         {
             read.reaching = std::make_unique<RequestRoad::Reaching>(
                 m_owner->Road(), RequestRoad::Door::MonitorRow, read.object, read.retry);
-            read.deadline = GetContext().GetClock().Now() + std::chrono::seconds(theSettings.requestTimeout);
             if (!read.reaching->Step(false))
                 return true;
             return Advance(read);
@@ -383,6 +403,7 @@ bool CMonitorListDlg::StartCell(RowRead& read)
     if (!identifier.IsValid())
         return false;
     read.handle = road.Start(object, PendingRequest::Kind::Read);
+    road.SetPaced(read.handle);
     owner.KeepFailureOf(road.Record(read.handle));
     owner.Api().SetMaxAPDUAccepted(
         MaxAPDUCodeForLink(object.networkType, theSettings.bEnabledBACnetMSTP != 0));
@@ -397,7 +418,6 @@ bool CMonitorListDlg::StartCell(RowRead& read)
         read.handle = RequestRoad::kNone;
         return false;
     }
-    read.deadline = GetContext().GetClock().Now() + std::chrono::seconds(theSettings.requestTimeout);
     if (road.Send(read.handle, request, length))
         return true;
     // Refused by the link: told at once with the system's reason.
@@ -424,7 +444,31 @@ void CMonitorListDlg::TakeAnswers()
             read = m_reads.erase(read);
     }
     StartQueued();
+    // The paths freed now take the requests that wait their turn.
+    m_owner->Road().Release();
     m_refreshing = false;
+    WatchAnswers();
+}
+
+void CMonitorListDlg::WatchAnswers()
+{
+    const bool wanted = !m_reads.empty();
+    if (wanted == m_answerTimer)
+        return;
+    m_answerTimer = wanted;
+    if (wanted)
+        SetTimer(kAnswerTimer, kAnswerPeriodMs);
+    else
+        KillTimer(kAnswerTimer);
+}
+
+bool CMonitorListDlg::Late(const RowRead& read) const
+{
+    if (g_bShuttingDown)
+        return true;
+    const std::optional<ui::Millis> left =
+        read.reaching ? read.reaching->LeftAt() : m_owner->Road().LeftAt(read.handle);
+    return left && GetContext().GetClock().Now() >= *left + std::chrono::seconds(theSettings.requestTimeout);
 }
 
 void CMonitorListDlg::StartQueued()
@@ -453,17 +497,11 @@ void CMonitorListDlg::StartQueued()
 bool CMonitorListDlg::Advance(RowRead& read)
 {
     RequestRoad& road = m_owner->Road();
-    const ui::Millis now = GetContext().GetClock().Now();
-    const bool late = now >= read.deadline || g_bShuttingDown;
+    const bool late = Late(read);
     if (read.reaching)
     {
-        const unsigned asked = read.reaching->Asked();
         if (!read.reaching->Step(late))
-        {
-            if (read.reaching->Asked() != asked)
-                read.deadline = now + std::chrono::seconds(theSettings.requestTimeout);
             return true;
-        }
         const RequestRoad::Reach reach = read.reaching->Result();
         read.reaching.reset();
         // The check told its requests in the status line.
@@ -475,8 +513,10 @@ bool CMonitorListDlg::Advance(RowRead& read)
             // read there in a later round.
             if (reach.moved)
                 return false;
-            const std::optional<CQuarrowDlg::RequestFailure> failure =
-                CQuarrowDlg::NotReached(read.object, reach);
+            // The row's own object and the property its check was for.
+            BACnetTreeObject asked = read.object;
+            asked.property = read.columns[read.next].property;
+            const std::optional<CQuarrowDlg::RequestFailure> failure = CQuarrowDlg::NotReached(asked, reach);
             if (!failure)
                 return false;
             // Nothing at all answered there, or another device did: a time-out of the
@@ -487,9 +527,12 @@ bool CMonitorListDlg::Advance(RowRead& read)
                 m_silent.TimedOut(read.device);
                 m_silentThisRound.insert(read.device);
             }
-            const std::string value = failure->timedOut
+            // Where another device answered, its cells say which.
+            const std::string value = reach.other ? AnsweredText(*reach.other)
+                                      : failure->timedOut
                                           ? kTimeoutText
                                           : failure->description.substr(0, failure->description.find('\n'));
+            read.other = reach.other;
             Failed(read, read.columns[read.next].title, *failure, value);
             return false;
         }
@@ -507,6 +550,13 @@ bool CMonitorListDlg::Advance(RowRead& read)
     }
     if (read.handle == RequestRoad::kNone)
         return StartNext(read);
+    if (road.Refused(read.handle))
+    {
+        // Its turn came, and the link refused it.
+        EndCell(read, false, true);
+        ++read.next;
+        return StartNext(read);
+    }
     if (!road.Done(read.handle))
     {
         if (!late)
@@ -551,7 +601,11 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
         if (timedOut)
             m_silent.TimedOut(read.device);
         else
+        {
             m_silent.Answered(read.device);
+            m_notFoundTold.erase(read.device);
+            m_answeredBy.erase(read.device);
+        }
     }
     road.Finish(read.handle);
     read.handle = RequestRoad::kNone;
@@ -586,18 +640,23 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
 bool CMonitorListDlg::Failed(RowRead& read, const std::string& column,
                              const CQuarrowDlg::RequestFailure& failure, const std::string& value)
 {
-    TellFailure(read.identity, column, failure, value, read.retry);
+    // A device not found is told once while it stays away.
+    if (failure.description != kDeviceNotFoundText || m_notFoundTold.insert(read.device).second)
+        TellFailure(read.identity, column, failure, value, read.retry);
     // One entry when the device stops answering; its reads rest until it is heard
-    // again, its next try, or the list is loaded or refreshed again.
+    // again, its next try, or the list is loaded or refreshed again. Where another
+    // device answers at its address, its entry said so, and its cells keep saying it.
     if (m_silent.IsCutOff(read.device))
     {
         m_retryAt[read.device] = GetContext().GetClock().Now() + kGivenUpRetry;
-        if (!read.retry)
+        if (!read.retry && !read.other)
             m_owner->ShowDeviceNotAnswering(read.device,
                                             "its rows of the monitor list are tried again once a "
                                             "minute until it is heard again or the next Refresh "
                                             "or load.");
-        SetPropertyCells(read.identity, kGivenUpText);
+        if (read.other)
+            m_answeredBy[read.device] = *read.other;
+        SetPropertyCells(read.identity, read.other ? value : std::string(kGivenUpText));
         return false;
     }
     const int row = FindMonitorRow(read.identity);
@@ -620,6 +679,7 @@ void CMonitorListDlg::GiveUpReads()
         }
     }
     m_reads.clear();
+    WatchAnswers();
 }
 
 bool CMonitorListDlg::RetryDue(const SilentDevices::Device& device)
@@ -632,10 +692,11 @@ bool CMonitorListDlg::RetryDue(const SilentDevices::Device& device)
     return true;
 }
 
-void CMonitorListDlg::StartReadsAfresh()
+void CMonitorListDlg::StartRoundsAfresh()
 {
-    GiveUpReads();
     m_queued.clear();
+    m_notFoundTold.clear();
+    m_answeredBy.clear();
     m_silentThisRound.clear();
     m_whoIsSent.clear();
     m_silent.TakeCutOff();
@@ -656,6 +717,8 @@ void CMonitorListDlg::RefreshMonitorRow()
     // Left out while the road is taken, the rotation stays where it is.
     if (!CanRead())
         return;
+    // The error list this raises leaves the keyboard where the operator is typing.
+    const CQuarrowDlg::QuietErrors quiet(*m_owner);
     const CQuarrowDlg::ListTick tick(*m_owner);
     m_refreshing = true;
     // A row that is not read now (not an object, its device busy, silent in this
@@ -674,6 +737,7 @@ void CMonitorListDlg::RefreshMonitorRow()
             break;
     }
     m_refreshing = false;
+    WatchAnswers();
 }
 
 void CMonitorListDlg::ShowRowAddress(MonitorRowTexts& identity, const BACnetTreeObject& object)
@@ -745,8 +809,21 @@ void CMonitorListDlg::OnBnClickedLoad()
         return;
     if (LoadMonitorListXml(*path, m_list))
     {
-        StartReadsAfresh();
+        // The rows read now may be gone: what is out is given up.
+        GiveUpReads();
+        StartRoundsAfresh();
         Message("The file has been loaded.");
+        // Rows the file cannot supply an object for are told now, once.
+        bool unusable = false;
+        for (int row = 0; row < m_list->GetItemCount(); ++row)
+        {
+            BACnetTreeObject object;
+            if (!object.MonitorRowToObject(m_list, row) &&
+                m_reportedRows.insert(RowKey(MonitorRowTextsOf(m_list, row))).second)
+                unusable = true;
+        }
+        if (unusable)
+            Message(kRowNotObjectText);
     }
     else
         Message("Err #32: Could not load monitor list profile");
@@ -779,13 +856,15 @@ void CMonitorListDlg::OnBnClickedRefresh()
     if (!CanRead())
         return;
     // Every row from the top starts to be read afresh, a device's rows one after
-    // another.
-    StartReadsAfresh();
+    // another. A read out goes on: its device's rows follow once it ends, and the
+    // device's confirmation at its address stands.
+    StartRoundsAfresh();
     m_refreshing = true;
     for (int row = 0; row < m_list->GetItemCount(); ++row)
         m_queued.push_back(MonitorRowTextsOf(m_list, row));
     StartQueued();
     m_refreshing = false;
+    WatchAnswers();
 }
 
 void CMonitorListDlg::OnBnClickedRemove()

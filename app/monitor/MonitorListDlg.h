@@ -94,6 +94,8 @@ class CMonitorListDlg : public CResizeDlg
         bool retry = false;
         // The check of which device is at the row's address, while it runs.
         std::unique_ptr<RequestRoad::Reaching> reaching;
+        // The device the check found at the row's address in its place.
+        std::optional<uint32_t> other;
         struct Column
         {
             std::string title;
@@ -102,7 +104,6 @@ class CMonitorListDlg : public CResizeDlg
         std::vector<Column> columns;
         size_t next = 0; // the column read now
         RequestRoad::Handle handle = RequestRoad::kNone;
-        ui::Millis deadline{};
     };
 
     // Whether the window may start reads now: shown, with rows and columns, and the
@@ -142,14 +143,20 @@ class CMonitorListDlg : public CResizeDlg
                      bool retry);
     // Whether the given-up device's next try is due now (and then the one after is set).
     bool RetryDue(const SilentDevices::Device& device);
-    // Load and Refresh start the list's reads afresh.
-    void StartReadsAfresh();
+    // Load and Refresh start the list's rounds afresh (the reads out are left to end).
+    void StartRoundsAfresh();
+    // Whether the read's request out (or the check's) has waited out its time-out,
+    // counted from when it left for its link: one that waits its turn is never late.
+    bool Late(const RowRead& read) const;
+    // The answer timer runs while reads are out, and only then.
+    void WatchAnswers();
     int FindPropertyColumn(const std::string& title) const;
     void Message(const std::string& text);
 
     CQuarrowDlg* m_owner = nullptr;
     ui::ListControl* m_list = nullptr;
     bool m_refreshing = false;
+    bool m_answerTimer = false;
     int m_nextRow = 0;
     // Rows that could not be turned into objects, already reported once.
     std::set<std::string> m_reportedRows;
@@ -168,6 +175,12 @@ class CMonitorListDlg : public CResizeDlg
     // The rows Refresh asked for that wait for their devices' reads out to end.
     std::list<MonitorRowTexts> m_queued;
     std::set<SilentDevices::Device> m_silentThisRound;
+    // The devices told "Device not found" since they last answered (or the list was
+    // loaded or refreshed).
+    std::set<SilentDevices::Device> m_notFoundTold;
+    // The given-up devices at whose addresses another device answered: which one, as
+    // their cells say until they answer again.
+    std::map<SilentDevices::Device, uint32_t> m_answeredBy;
     // The error answers told in the error list, by row and column title: told
     // again only when the cell's answer changed in between.
     std::map<std::pair<std::string, std::string>, std::string> m_toldErrors;

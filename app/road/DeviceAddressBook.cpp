@@ -105,6 +105,12 @@ bool DeviceAddressBook::RefusesWildcard(const Address& at, uint32_t instance) co
     return entry != m_at.end() && entry->second.instance == instance && entry->second.refusesWildcard;
 }
 
+bool DeviceAddressBook::IgnoresProbe(const Address& at, uint32_t instance) const
+{
+    const auto entry = m_at.find(at);
+    return entry != m_at.end() && entry->second.instance == instance && entry->second.ignoresProbe;
+}
+
 bool DeviceAddressBook::IsAt(const Address& at, uint32_t instance) const
 {
     const std::optional<uint32_t> held = DeviceAt(at);
@@ -148,7 +154,11 @@ DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t 
     if (verdict.confirmed)
     {
         Confirmed(at, instance);
-        m_at[at].refusesWildcard = any.kind != IdentityAnswer::Device;
+        Entry& entry = m_at[at];
+        entry.refusesWildcard = any.kind != IdentityAnswer::Device;
+        // A probe skipped as ignored before brings no answer either: it stays ignored.
+        entry.ignoresProbe =
+            entry.refusesWildcard && next.kind == IdentityAnswer::NoAnswer && next.notSent.empty();
     }
     else if (verdict.other)
         Heard(at, *verdict.other);
@@ -167,6 +177,15 @@ void DeviceAddressBook::Forget(const Address& at, uint32_t instance)
 void DeviceAddressBook::ForgetLink(int link)
 {
     std::erase_if(m_at, [link](const auto& entry) { return entry.first.link == link; });
+}
+
+std::optional<uint32_t> DeviceAddressBook::OtherInCommand(const Address& at, uint32_t instance) const
+{
+    const auto entry = m_at.find(at);
+    if (m_commandDepth == 0 || entry == m_at.end() || entry->second.instance == instance ||
+        entry->second.vouchedIn != m_command)
+        return std::nullopt;
+    return entry->second.instance;
 }
 
 bool DeviceAddressBook::ConfirmedInCommand(const Address& at, uint32_t instance) const

@@ -68,6 +68,9 @@ class DeviceAddressBook
         auto operator<=>(const Address&) const = default;
     };
 
+    // The time on the book's clock.
+    std::chrono::milliseconds Now() const { return m_clock(); }
+
     // The address a request built from the record goes to (the settings' port where
     // the record names none); none when the record names no one device.
     static std::optional<Address> Of(const BACnetTreeObject& record);
@@ -130,6 +133,9 @@ class DeviceAddressBook
     // Whether device `instance`, held at the address, refused or ignored the wildcard
     // read when it was last confirmed there: its next check skips that read.
     bool RefusesWildcard(const Address& at, uint32_t instance) const;
+    // Whether device `instance`, held at the address, left the EchoProbe read
+    // unanswered when it was last confirmed there: its next check skips that read too.
+    bool IgnoresProbe(const Address& at, uint32_t instance) const;
 
     // A request to device `instance` there went unanswered, or the device there says
     // it has no device object of that instance: the book no longer vouches for it.
@@ -154,6 +160,9 @@ class DeviceAddressBook
     }
     // The number of the current (or last) command.
     uint64_t CommandNumber() const { return m_command; }
+    // The other device than `instance` heard or confirmed at the address within the
+    // current command, if any.
+    std::optional<uint32_t> OtherInCommand(const Address& at, uint32_t instance) const;
     // Whether device `instance` answered an identity read at the address within the
     // current command.
     bool ConfirmedInCommand(const Address& at, uint32_t instance) const;
@@ -173,6 +182,8 @@ class DeviceAddressBook
         std::chrono::milliseconds vouchedAt{};
         // It refused or ignored the wildcard read when last confirmed there.
         bool refusesWildcard = false;
+        // It left the EchoProbe read unanswered when last confirmed there.
+        bool ignoresProbe = false;
         // The HeardCount when it was last heard there.
         uint64_t heard = 0;
     };

@@ -128,6 +128,14 @@ bool CQuarrowDlg::ConfirmDeviceAddress(BACnetTreeObject& object, RequestRoad::Do
     const std::optional<RequestFailure> failure = NotReached(object, reach);
     if (!failure)
         return false;
+    // Told when the command found it there: its further requests there end quietly.
+    if (reach.foundBefore)
+    {
+        SetStatus("Device " + std::to_string(*reach.other) + " answers at " + DeviceAddressText(object) +
+                      ": nothing was sent to device " + std::to_string(object.deviceInstance) + ".",
+                  3);
+        return false;
+    }
     const uint32_t instance = object.deviceInstance;
     if (reach.moved)
     {
@@ -171,14 +179,18 @@ std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetT
 {
     if (!reach.asked)
         return std::nullopt;
-    const uint32_t instance = object.deviceInstance;
+    const std::string instance = std::to_string(object.deviceInstance);
+    const std::string nothing =
+        " Nothing was sent to device " + instance + ", and nothing was placed in the tree.";
     // A link that refused the identity read reached no device.
-    const std::string title = reach.notSent ? "Request not sent" : kDeviceNotFoundText;
-    return RequestFailure{title,
-                          object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
-                              DeviceAddressText(object) + ". " + reach.tried +
-                              " Nothing was sent to device " + std::to_string(instance) +
-                              ", and nothing was placed in the tree.",
+    if (reach.notSent)
+        return RequestFailure{"Request not sent",
+                              object.ToString() + "The read asking which device is at " +
+                                  DeviceAddressText(object) + " was not sent. " + reach.tried + nothing,
+                              false};
+    return RequestFailure{kDeviceNotFoundText,
+                          object.ToString() + "Device " + instance + " was not found at " +
+                              DeviceAddressText(object) + ". " + reach.tried + nothing,
                           reach.silent};
 }
 

@@ -161,13 +161,95 @@ bool RequestRoad::Send(Handle handle, const BACnetTreeObject& to, const uint8_t*
         return false;
     slot->sentTo = to;
     slot->sent.assign(octets, octets + length);
-    if (m_host.Send(to, octets, length))
+    slot->leftAt.reset();
+    slot->refused = false;
+    if (slot->paced)
+    {
+        // Behind the requests that wait on its path, or while the path is full, it waits its turn.
+        const Path path = PathOf(to);
+        const bool queue = std::any_of(
+            m_records.begin(), m_records.end(),
+            [&](const auto& other) { return other.second.waiting && PathOf(other.second.sentTo) == path; });
+        if (queue || OutOn(path) >= RoomOf(path))
+        {
+            slot->waiting = true;
+            return true;
+        }
+    }
+    return SendNow(*slot);
+}
+
+bool RequestRoad::SendNow(Slot& slot)
+{
+    slot.waiting = false;
+    const uint16_t length = static_cast<uint16_t>(slot.sent.size());
+    if (m_host.Send(slot.sentTo, slot.sent.data(), length))
+    {
+        slot.leftAt = m_book.Now();
         return true;
+    }
     // Not sent: nothing is left on a link to go out later, nothing is waited for.
-    m_host.Withdraw(to, octets, length);
+    m_host.Withdraw(slot.sentTo, slot.sent.data(), length);
     m_notSent = m_host.LastSendError();
-    slot->request.Disarm();
+    slot.request.Disarm();
+    slot.refused = true;
     return false;
+}
+
+RequestRoad::Path RequestRoad::PathOf(const BACnetTreeObject& to)
+{
+    return Path{to.networkType, to.network};
+}
+
+size_t RequestRoad::RoomOf(const Path& path)
+{
+    // A router and an MS/TP link carry one request at a time; a subnet of BACnet/IP
+    // or Ethernet devices answers several at once.
+    return path.network != 0 || path.link == NETWORK_BACNET_MSTP ? 1 : kPacedPerSubnet;
+}
+
+size_t RequestRoad::OutOn(const Path& path) const
+{
+    return static_cast<size_t>(std::count_if(m_records.begin(), m_records.end(),
+                                             [&](const auto& slot)
+                                             {
+                                                 const Slot& s = slot.second;
+                                                 return s.paced && s.leftAt && s.request.IsArmed() &&
+                                                        s.request.ReplyLength() == 0 &&
+                                                        PathOf(s.sentTo) == path;
+                                             }));
+}
+
+void RequestRoad::SetPaced(Handle handle)
+{
+    if (Slot* slot = Find(handle))
+        slot->paced = true;
+}
+
+std::optional<std::chrono::milliseconds> RequestRoad::LeftAt(Handle handle) const
+{
+    const Slot* slot = Find(handle);
+    return slot != nullptr ? slot->leftAt : std::nullopt;
+}
+
+bool RequestRoad::Waiting(Handle handle) const
+{
+    const Slot* slot = Find(handle);
+    return slot != nullptr && slot->waiting;
+}
+
+bool RequestRoad::Refused(Handle handle) const
+{
+    const Slot* slot = Find(handle);
+    return slot != nullptr && slot->refused;
+}
+
+void RequestRoad::Release()
+{
+    // Oldest first: the map holds the records in the order they were started.
+    for (auto& [handle, slot] : m_records)
+        if (slot.waiting && OutOn(PathOf(slot.sentTo)) < RoomOf(PathOf(slot.sentTo)))
+            SendNow(slot);
 }
 
 bool RequestRoad::Done(Handle handle) const
@@ -192,6 +274,13 @@ void RequestRoad::GiveUp(Handle handle)
     Slot* slot = Find(handle);
     if (slot == nullptr || !slot->request.IsArmed())
         return;
+    // Never sent: nothing can answer it, and it says nothing of the device.
+    if (slot->waiting)
+    {
+        slot->waiting = false;
+        slot->request.Disarm();
+        return;
+    }
     const BACnetTreeObject& to = slot->request.Object();
     // A frame still waiting on a link (for the MS/TP token) never goes out.
     if (!slot->sent.empty())
@@ -266,7 +355,7 @@ std::optional<bool> RequestRoad::AsksFirst(Door door, const BACnetTreeObject& to
 }
 
 RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint32_t instance,
-                                               IdentityAnswer& answer)
+                                               IdentityAnswer& answer, bool paced)
 {
     // The wildcard instance is outside what an identifier can be set to: it is
     // written into one made valid.
@@ -277,6 +366,8 @@ RequestRoad::Handle RequestRoad::StartIdentity(const BACnetTreeObject& at, uint3
     asked.objectInstance = instance;
     asked.property = kPropertyObjectIdentifier;
     const Handle handle = Start(asked, PendingRequest::Kind::Identity);
+    if (paced)
+        SetPaced(handle);
     m_api.SetMaxAPDUAccepted(MaxAPDUCodeForLink(at.networkType, theSettings.bEnabledBACnetMSTP != 0));
     uint8_t request[64];
     const uint16_t length =
@@ -332,7 +423,7 @@ RequestRoad::Reach RequestRoad::ReachDevice(Door door, const BACnetTreeObject& t
 }
 
 RequestRoad::Reaching::Reaching(RequestRoad& road, Door door, const BACnetTreeObject& to, bool oneRead)
-    : m_road(&road), m_to(to), m_oneRead(oneRead)
+    : m_road(&road), m_to(to), m_oneRead(oneRead), m_paced(door == Door::MonitorRow)
 {
     const std::optional<bool> asks = road.AsksFirst(door, to);
     if (!asks || !*asks)
@@ -345,6 +436,16 @@ RequestRoad::Reaching::Reaching(RequestRoad& road, Door door, const BACnetTreeOb
     m_since = road.m_book.HeardCount();
     m_reach.asked = true;
     m_stage = Stage::Own;
+    // An operator's command that found another device at the address asks there no
+    // more: each of its further requests to that address ends here, told once.
+    if (door != Door::MonitorRow)
+        if (const std::optional<uint32_t> other = road.m_book.OtherInCommand(m_at, to.deviceInstance))
+        {
+            m_reach.other = other;
+            m_reach.foundBefore = true;
+            m_reach.tried = "Device " + std::to_string(*other) + " answered there earlier in this command.";
+            m_stage = Stage::Over;
+        }
 }
 
 bool RequestRoad::Reaching::MovedAway() const
@@ -358,7 +459,16 @@ bool RequestRoad::Reaching::Ready() const
         return true;
     if (m_stage == Stage::IAm)
         return m_road->m_book.Vouches(m_at, m_to.deviceInstance);
-    return m_handle == kNone || m_road->Done(m_handle);
+    return m_handle == kNone || m_road->Done(m_handle) || m_road->Refused(m_handle);
+}
+
+std::optional<std::chrono::milliseconds> RequestRoad::Reaching::LeftAt() const
+{
+    if (m_road == nullptr || m_stage == Stage::Over)
+        return std::nullopt;
+    if (m_stage == Stage::IAm)
+        return m_whoIsAt;
+    return m_handle != kNone ? m_road->LeftAt(m_handle) : std::nullopt;
 }
 
 void RequestRoad::Reaching::GiveUp()
@@ -385,6 +495,7 @@ bool RequestRoad::Reaching::Start(Stage stage)
     {
         m_whoIs.clear();
         m_road->m_host.WhoIs(m_to, m_whoIs);
+        m_whoIsAt = m_road->m_book.Now();
         ++m_asked;
         return true;
     }
@@ -393,7 +504,7 @@ bool RequestRoad::Reaching::Start(Stage stage)
                                                  : DeviceAddressBook::EchoProbe(instance);
     IdentityAnswer& answer = stage == Stage::Own ? m_own : stage == Stage::Any ? m_any : m_next;
     answer = {};
-    m_handle = m_road->StartIdentity(m_to, asked, answer);
+    m_handle = m_road->StartIdentity(m_to, asked, answer, m_paced);
     if (m_handle == kNone)
         return false;
     ++m_asked;
@@ -445,6 +556,12 @@ bool RequestRoad::Reaching::Step(bool timedOut)
         IdentityAnswer& answer = m_stage == Stage::Own ? m_own : m_stage == Stage::Any ? m_any : m_next;
         if (road.Done(m_handle))
             answer = road.TakeIdentity(m_handle);
+        else if (road.Refused(m_handle))
+        {
+            // Its turn came, and the link refused it: no device was asked.
+            answer.notSent = road.NotSentReason();
+            road.Finish(m_handle);
+        }
         else
         {
             // Given up: the read never goes out afterwards, and an answer after all is late.
@@ -492,7 +609,14 @@ bool RequestRoad::Reaching::Step(bool timedOut)
             if (m_own.kind == IdentityAnswer::Device && m_own.instance == instance &&
                 m_any.kind != IdentityAnswer::Device && !shuttingDown)
             {
-                if (Start(Stage::Next))
+                // A device that left the probe unanswered before is not asked it again
+                // while the book holds it: its silence would cost a whole time-out.
+                if (m_anySkipped && road.m_book.IgnoresProbe(m_at, instance))
+                {
+                    m_next = {};
+                    m_nextSkipped = true;
+                }
+                else if (Start(Stage::Next))
                     return false;
                 m_stage = Stage::Next;
                 continue;
@@ -501,8 +625,9 @@ bool RequestRoad::Reaching::Step(bool timedOut)
         case Stage::Next:
         {
             const uint32_t probe = DeviceAddressBook::EchoProbe(instance);
-            m_reach.tried += "; one of the object_identifier of device " + std::to_string(probe) + " " +
-                             IdentityAnswerText(m_next, probe, instance);
+            if (!m_nextSkipped)
+                m_reach.tried += "; one of the object_identifier of device " + std::to_string(probe) + " " +
+                                 IdentityAnswerText(m_next, probe, instance);
             break;
         }
         default:
@@ -515,6 +640,7 @@ bool RequestRoad::Reaching::Step(bool timedOut)
     const DeviceAddressBook::Verdict verdict = road.m_book.Weigh(m_at, instance, m_own, m_any, m_next);
     m_reach.silent = verdict.silent;
     m_reach.go = verdict.confirmed;
+    m_reach.other = verdict.other;
     // A read that could not be sent leaves no Who-Is to send there either.
     if (!verdict.named && m_own.notSent.empty() && !shuttingDown && !m_oneRead)
     {

@@ -19,6 +19,7 @@
 #include "app/road/PendingRequest.h"
 #include "app/tree/TreeObject.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -124,6 +125,25 @@ class RequestRoad
     // Started requests whose records are kept (armed or answered).
     size_t Started() const { return m_records.size() - 1; }
 
+    // ---- pacing (the monitor list's requests) ----
+    // A paced request leaves only while its path has room: one paced request out at a
+    // time to a remote network (a router forwards what it is sent one after another
+    // onto a trunk that may carry one request at a time) and to an MS/TP link, a few
+    // to a local BACnet/IP or Ethernet link. One sent while its path is full waits in
+    // the road behind those before it, and leaves (Release) once a request on its path
+    // is answered, given up or finished.
+    static constexpr size_t kPacedPerSubnet = 4;
+    // Marks a started request as paced; before its Send.
+    void SetPaced(Handle handle);
+    // When the request left for its link; none while it waits its turn (or was never sent).
+    std::optional<std::chrono::milliseconds> LeftAt(Handle handle) const;
+    // Whether the request waits its turn in the road.
+    bool Waiting(Handle handle) const;
+    // Whether the link refused the request when its turn came (NotSentReason tells why).
+    bool Refused(Handle handle) const;
+    // Sends the waiting paced requests whose paths have room now, oldest first.
+    void Release();
+
     // ---- answers ----
     // The record of the armed request that an answer with that invoke id from that
     // sender answers, with the answer stored; null when it answers none.
@@ -165,6 +185,11 @@ class RequestRoad
         // The device was heard at another address while it was checked: the check
         // there ended, nothing more was asked there.
         bool moved = false;
+        // Another device named itself there.
+        std::optional<uint32_t> other;
+        // That other device was found there earlier in the same command: nothing was
+        // asked again, and what was found was told then.
+        bool foundBefore = false;
         std::string tried; // what was tried and what came back, for the operator
     };
     // The one way to a device's address for every door: at once where the book
@@ -172,7 +197,8 @@ class RequestRoad
     Reach ReachDevice(Door door, const BACnetTreeObject& to);
     // The same in two steps: the read started (kNone where it could not be built or
     // sent: `answer` then says so), and its answer taken once Done.
-    Handle StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer);
+    Handle StartIdentity(const BACnetTreeObject& at, uint32_t instance, IdentityAnswer& answer,
+                         bool paced = false);
     IdentityAnswer TakeIdentity(Handle handle);
     // The identity check of ReachDevice run a request at a time: Step starts each
     // request and takes its answer later, so that a caller that must not wait (the
@@ -191,8 +217,11 @@ class RequestRoad
         bool Step(bool timedOut);
         // Whether the request out has its answer (the awaited I-Am, for the Who-Is).
         bool Ready() const;
-        // Requests started so far: a caller restarts its time-out when this grows.
+        // Requests started so far.
         unsigned Asked() const { return m_asked; }
+        // When the request out left for its link (the Who-Is: when it was sent); none
+        // while it waits its turn in the road.
+        std::optional<std::chrono::milliseconds> LeftAt() const;
         const Reach& Result() const { return m_reach; }
         // Gives up the request out.
         void GiveUp();
@@ -217,6 +246,9 @@ class RequestRoad
         RequestRoad* m_road;
         BACnetTreeObject m_to;
         bool m_oneRead;
+        // The monitor list's check: its reads are paced.
+        bool m_paced = false;
+        std::chrono::milliseconds m_whoIsAt{};
         DeviceAddressBook::Address m_at{};
         Stage m_stage = Stage::Own;
         Handle m_handle = kNone;
@@ -225,6 +257,8 @@ class RequestRoad
         IdentityAnswer m_own, m_any, m_next;
         // The wildcard was not asked: the device refused or ignored it before.
         bool m_anySkipped = false;
+        // The probe was not asked: the device left it unanswered before.
+        bool m_nextSkipped = false;
         // The book's HeardCount when the check began.
         uint64_t m_since = 0;
         Reach m_reach;
@@ -253,7 +287,25 @@ class RequestRoad
         // The octets sent and where to, so that they can be withdrawn.
         std::vector<uint8_t> sent;
         BACnetTreeObject sentTo;
+        bool paced = false;
+        bool waiting = false; // paced, held until its path has room
+        bool refused = false; // the link refused it when its turn came
+        std::optional<std::chrono::milliseconds> leftAt;
     };
+    // The path a request takes, as the pacing counts it: the link and, behind a
+    // router, the remote network.
+    struct Path
+    {
+        int link = 0;
+        uint16_t network = 0;
+        bool operator==(const Path&) const = default;
+    };
+    static Path PathOf(const BACnetTreeObject& to);
+    static size_t RoomOf(const Path& path);
+    // The paced requests out on the path (sent and not yet answered or given up).
+    size_t OutOn(const Path& path) const;
+    // Hands the slot's octets to the link now.
+    bool SendNow(Slot& slot);
     Slot* Find(Handle handle);
     const Slot* Find(Handle handle) const;
     uint8_t FreeInvokeId() const;

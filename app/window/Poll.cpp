@@ -45,6 +45,11 @@ void CQuarrowDlg::Poll()
         return;
     g_bPolling = true;
     m_drivers.Poll(this, &CQuarrowDlg::OnReceive);
+    // A link lost in this poll may be opened again by the next one, to another
+    // network behind it: what was heard on it is forgotten now. The loss is told at
+    // the next status tick.
+    for (const int network : m_drivers.TakeLostNetworks())
+        AddressBook().ForgetLink(network);
     m_storedNow = nullptr;
     g_bPolling = false;
 }

@@ -110,6 +110,8 @@ TEST_F(LinkRoadTest, ARefusedSendFailsAloneAndTheNextRequestIsAnswered)
                 ASSERT_EQ(rows.size(), 1u);
                 EXPECT_EQ(rows[0].first, road.description);
                 EXPECT_NE(rows[0].second.find(road.told), std::string::npos) << rows[0].second;
+                // Nothing was asked: no device was found missing.
+                EXPECT_EQ(rows[0].second.find(" was not found"), std::string::npos) << rows[0].second;
                 EXPECT_TRUE(main.Drivers().IsSocketOpen());
 
                 EXPECT_TRUE(ReadName(main, device)) << DebugLog();
@@ -148,6 +150,8 @@ TEST_F(LinkRoadTest, ALostSocketIsToldOnceAndOpenedAgainByThePoll)
             ASSERT_EQ(dup2(null, main.Drivers().SocketDescriptor()), main.Drivers().SocketDescriptor());
             close(null);
             main.Poll();
+            // Forgotten as the loss is seen, before the status tick and any reopen.
+            EXPECT_TRUE(main.AddressBook().NeedsCheck(*at, deviceInstance, false));
             main.UpdateStatusIcons();
             EXPECT_EQ(icon(), kIconLinkLost);
             EXPECT_EQ(status(), "BACnet/IP link lost: BACnet/IP socket on 127.0.0.1:" + std::to_string(port) +

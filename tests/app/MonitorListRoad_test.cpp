@@ -265,23 +265,25 @@ TEST_F(MonitorRoadTest, ADeviceThatStopsAnsweringShowsTimeoutErrorAndRestsUntilT
             // Three time-outs in a row, then one entry naming the device; its rows
             // rest, costing the error list nothing more, until the next Refresh. After
             // the first, the program no longer vouches for the device at its address:
-            // each next read first asks which device is there, and finds none.
+            // each next read first asks which device is there, and finds none, told
+            // once while the device stays away.
             const auto timeOuts = [&]
             { return Errors(main, "Request timed out") + Errors(main, kDeviceNotFoundText); };
             EXPECT_EQ(Errors(main, "Request timed out"), 1);
-            EXPECT_EQ(timeOuts(), 3);
+            EXPECT_EQ(Errors(main, kDeviceNotFoundText), 1);
             EXPECT_EQ(Errors(main, "Device not answering"), 1);
             EXPECT_EQ(main.ErrorList().List().GetItemText(0, 2), "Device not answering");
             EXPECT_NE(main.ErrorList().List().GetItemText(0, 3).find("Device Address:\t1001\n"),
                       std::string::npos);
             h.RunFor(ui::Millis(20000));
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 4);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 3);
+            // After the Refresh the device is asked first: one "Device not found" again.
             h.Click(main.MonitorList(), CMonitorListDlg::IDC_REFRESH);
             h.RunFor(ui::Millis(10000));
-            EXPECT_EQ(timeOuts(), 6);
+            EXPECT_EQ(timeOuts(), 3);
             EXPECT_EQ(Errors(main, "Device not answering"), 2);
             h.RunFor(ui::Millis(5000));
-            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 8);
+            EXPECT_EQ(main.ErrorList().List().GetItemCount(), before + 5);
             EXPECT_FALSE(main.IsBusy());
         });
 }

@@ -585,10 +585,15 @@ TEST_F(MonitorListTest, ARowThatCannotBeReadIsReportedOnceAndPassedOver)
     WriteColumnFile("85,");
     Monitor().RebuildPropertyColumns();
     h.Command(*main, MonitorCommands::ID_VIEW_MONITORLIST);
-    h.ExpectMessageBox("Error could not get object from monitor table", ui::IDOK);
     h.RunFor(ui::Millis(5500));
     EXPECT_TRUE(Monitor().IsWindowVisible());
     EXPECT_EQ(List().GetItemText(0, 7), "");
+    // Told once, in the error list: a tick of the list opens no box.
+    ui::ListControl& errors = main->ErrorList().List();
+    ASSERT_EQ(errors.GetItemCount(), 1);
+    EXPECT_EQ(errors.GetItemText(0, 2), "Error could not get object from monitor table");
+    EXPECT_TRUE(std::none_of(h.Transcript().begin(), h.Transcript().end(),
+                             [](const std::string& line) { return line.rfind("message box", 0) == 0; }));
 }
 
 TEST_F(MonitorListTest, TheRefreshCommandNeedsRowsAndProperties)

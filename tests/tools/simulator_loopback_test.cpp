@@ -247,6 +247,7 @@ TEST(SimulatorLoopback, HelpNamesEachOptionOnALineOfItsOwn)
                                    "--abort-above",
                                    "--iam-broadcast",
                                    "--silent",
+                                   "--ignore-other-devices",
                                    "--delay",
                                    "--delay-writes",
                                    "--hold",
