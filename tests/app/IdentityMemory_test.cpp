@@ -91,7 +91,7 @@ TEST_F(IdentityMemoryTest, ADeviceIgnoringTheWildcardAndTheProbeIsAskedOnlyItsOw
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem presentValue = PresentValue(main);
             ASSERT_TRUE(presentValue);
             Requests();
@@ -125,7 +125,7 @@ TEST_F(IdentityMemoryTest, ARefreshOfADeviceFoundToBeAnotherAsksOnceNotForEachOb
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             const ui::TreeItem device = Discover(main);
             ASSERT_TRUE(device);
             BACnetTreeObject record = Describe(main, device);
