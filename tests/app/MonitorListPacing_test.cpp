@@ -46,24 +46,8 @@ class MonitorPacingTest : public roadtest::RoadTest
     // The test clock moves as real time does, never ahead of it.
     void RealTime(CQuarrowDlg& main)
     {
-        auto owed = std::make_shared<std::chrono::nanoseconds>(0);
-        auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-        h.SetPace(
-            [&main, owed, last](ui::Millis want)
-            {
-                for (;;)
-                {
-                    const auto now = std::chrono::steady_clock::now();
-                    *owed += now - *last;
-                    *last = now;
-                    if (*owed >= std::chrono::milliseconds(1))
-                        break;
-                    main.Drivers().WaitForTraffic(1);
-                }
-                const ui::Millis step = std::min(want, std::chrono::duration_cast<ui::Millis>(*owed));
-                *owed -= step;
-                return step;
-            });
+        h.SetPace([this, &main](ui::Millis want)
+                  { return testClock->Pace(want, [&main] { main.Drivers().WaitForTraffic(1); }); });
     }
 
     // The routed devices in the tree, one row each (analog input 1), the list shown.

@@ -19,6 +19,7 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/tree/TreeText.h"
 #include "platform/ui/HeadlessBackend.h"
+#include "tests/app/RealTimeClock.h"
 #include "tests/app/RouterTestSupport.h"
 #include "tests/bench/BenchPeers.h"
 
@@ -54,25 +55,9 @@ void BM_MonitorListRefreshBehindSlowTrunk(benchmark::State& state)
             auto& main = static_cast<CQuarrowDlg&>(d);
             h.RunFor(ui::Millis(1));
             // The program's clock follows real time, never ahead of it.
-            using Clock = std::chrono::steady_clock;
-            auto last = Clock::now();
-            std::chrono::nanoseconds owed{0};
-            h.SetPace(
-                [&](ui::Millis want)
-                {
-                    for (;;)
-                    {
-                        const auto now = Clock::now();
-                        owed += now - last;
-                        last = now;
-                        if (owed >= std::chrono::milliseconds(1))
-                            break;
-                        main.Drivers().WaitForTraffic(1);
-                    }
-                    const ui::Millis step = std::min(want, std::chrono::duration_cast<ui::Millis>(owed));
-                    owed -= step;
-                    return step;
-                });
+            roadtest::RealTimeClock realTime(h.GetClock());
+            h.SetPace([&](ui::Millis want)
+                      { return realTime.Pace(want, [&main] { main.Drivers().WaitForTraffic(1); }); });
             router.Announce();
             const auto held = [&]
             {
