@@ -11,9 +11,11 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
+#include "app/tree/DeviceTree.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,8 +180,22 @@ std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetT
                           object.ToString() + "Device " + std::to_string(instance) + " was not found at " +
                               DeviceAddressText(object) + ". " + reach.tried +
                               " Nothing was sent to device " + std::to_string(instance) +
-                              ", and nothing was placed in the tree.",
+                              ", and nothing was placed in the tree." + MarkedText(object, reach),
                           reach.silent};
+}
+
+std::string CQuarrowDlg::MarkedText(const BACnetTreeObject& object, const RequestRoad::Reach& reach)
+{
+    const RequestRoad::Reach::Marked& marked = reach.marked;
+    if (marked.values == 0)
+        return {};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(marked.ago).count();
+    return " " + std::to_string(marked.values) + (marked.values == 1 ? " value" : " values") +
+           " placed from " + DeviceAddressText(object) + " as device " +
+           std::to_string(object.deviceInstance) + "'s since " +
+           LastUpdatedText(LastUpdatedNow() - static_cast<std::time_t>(seconds)) +
+           ", when it was last heard or confirmed there, may be from device " + std::to_string(marked.other) +
+           ": they are marked so where they are shown.";
 }
 
 void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)
