@@ -195,7 +195,7 @@ std::string CQuarrowDlg::MarkedText(const BACnetTreeObject& object, const Reques
            std::to_string(object.deviceInstance) + "'s since " +
            LastUpdatedText(LastUpdatedNow() - static_cast<std::time_t>(seconds)) +
            ", when it was last heard or confirmed there, may be from device " + std::to_string(marked.other) +
-           ": they are marked so where they are shown.";
+           (marked.values == 1 ? ": it is" : ": they are") + " marked so where shown.";
 }
 
 void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)
