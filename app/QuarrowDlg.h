@@ -228,6 +228,9 @@ class CQuarrowDlg : public CResizeDlg
     // none where the road asked nothing.
     static std::optional<RequestFailure> NotReached(const BACnetTreeObject& object,
                                                     const RequestRoad::Reach& reach);
+    // Where the check found another device and marked values shown as the device's:
+    // how many, and since when (a sentence of its own, after a blank); else empty.
+    static std::string MarkedText(const BACnetTreeObject& object, const RequestRoad::Reach& reach);
     // The error-list entry of a device the give-up rule cut off; `after` tells what
     // becomes of its further reads.
     void ShowDeviceNotAnswering(const SilentDevices::Device& device, const std::string& after);

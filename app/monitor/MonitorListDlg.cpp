@@ -633,7 +633,15 @@ bool CMonitorListDlg::EndCell(RowRead& read, bool timedOut, bool notSent)
     if (row < 0)
         return false; // removed while its request waited
     if (const int cell = FindPropertyColumn(column); cell >= 0)
+    {
         m_list->SetItemText(row, cell, value);
+        // The device's answer, kept as the device's: another device found at its
+        // address later may have sent it.
+        if (!failure)
+            if (const std::optional<DeviceAddressBook::Address> at = DeviceAddressBook::Of(read.object))
+                m_owner->AddressBook().Placed(*at, read.object.deviceInstance,
+                                              {{}, read.identity, column, value, true});
+    }
     return !notSent;
 }
 
@@ -702,6 +710,17 @@ void CMonitorListDlg::StartRoundsAfresh()
     m_silent.TakeCutOff();
     m_retryAt.clear();
     m_toldErrors.clear();
+}
+
+bool CMonitorListDlg::MarkCell(const MonitorRowTexts& identity, const std::string& column,
+                               const std::string& shown, const std::string& mark)
+{
+    const int row = FindMonitorRow(identity);
+    const int cell = row >= 0 ? FindPropertyColumn(column) : -1;
+    if (cell < 0 || m_list->GetItemText(row, cell) != shown)
+        return false;
+    m_list->SetItemText(row, cell, shown + mark);
+    return true;
 }
 
 void CMonitorListDlg::SetPropertyCells(const MonitorRowTexts& identity, const std::string& text)

@@ -67,6 +67,10 @@ class CMonitorListDlg : public CResizeDlg
     void TakeAnswers();
     // Rows being read now.
     size_t ReadsOut() const { return m_reads.size(); }
+    // The cell of the row and column shows `mark` after its text, where it still shows
+    // `shown`; whether it did.
+    bool MarkCell(const MonitorRowTexts& identity, const std::string& column, const std::string& shown,
+                  const std::string& mark);
     // The property columns, from the column file.
     void RebuildPropertyColumns();
     void AddPropertyColumn(const std::string& title);

@@ -62,7 +62,7 @@ void DeviceAddressBook::Heard(const Address& at, uint32_t instance)
     const auto [here, added] = m_at.try_emplace(at);
     if (added || here->second.instance != instance)
         here->second = Entry{instance};
-    Vouch(here->second);
+    Vouch(at, here->second);
 }
 
 void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
@@ -71,11 +71,51 @@ void DeviceAddressBook::Confirmed(const Address& at, uint32_t instance)
     m_at[at].confirmedIn = m_command;
 }
 
-void DeviceAddressBook::Vouch(Entry& entry)
+void DeviceAddressBook::Vouch(const Address& at, Entry& entry)
 {
     entry.vouchedIn = m_command;
     entry.vouchedAt = m_clock();
     entry.heard = ++m_heardCount;
+    // What was placed from there before is taken as the device's.
+    m_placed.erase({at, entry.instance});
+}
+
+void DeviceAddressBook::Placed(const Address& at, uint32_t instance, Shown shown)
+{
+    auto placed = m_placed.find({at, instance});
+    if (placed == m_placed.end())
+    {
+        if (m_placed.size() >= kPlacedKept)
+            m_placed.erase(std::min_element(m_placed.begin(), m_placed.end(),
+                                            [](const auto& a, const auto& b)
+                                            { return a.second.since < b.second.since; }));
+        // Since the device was last heard or confirmed there; a device the book no
+        // longer holds there (a request to it went unanswered) since now.
+        const auto entry = m_at.find(at);
+        const bool held = entry != m_at.end() && entry->second.instance == instance;
+        placed =
+            m_placed.try_emplace({at, instance}, Placements{held ? entry->second.vouchedAt : m_clock(), {}})
+                .first;
+    }
+    // A place shown again keeps one entry, with what it shows now.
+    std::vector<Shown>& kept = placed->second.shown;
+    const auto same = std::find_if(kept.begin(), kept.end(),
+                                   [&shown](const Shown& other)
+                                   {
+                                       return shown.item ? other.item == shown.item
+                                                         : !other.item && other.column == shown.column &&
+                                                               other.row == shown.row;
+                                   });
+    if (same != kept.end())
+        *same = std::move(shown);
+    else if (kept.size() < kShownKept)
+        kept.push_back(std::move(shown));
+}
+
+size_t DeviceAddressBook::PlacedCount(const Address& at, uint32_t instance) const
+{
+    const auto placed = m_placed.find({at, instance});
+    return placed != m_placed.end() ? placed->second.shown.size() : 0;
 }
 
 bool DeviceAddressBook::HeardElsewhereSince(const Address& at, uint32_t instance, uint64_t since) const
@@ -161,7 +201,17 @@ DeviceAddressBook::Verdict DeviceAddressBook::Weigh(const Address& at, uint32_t 
             entry.refusesWildcard && next.kind == IdentityAnswer::NoAnswer && next.notSent.empty();
     }
     else if (verdict.other)
+    {
+        // What was shown as the device's from there since it was last heard or
+        // confirmed there may be the other device's.
+        if (const auto placed = m_placed.find({at, instance}); placed != m_placed.end())
+        {
+            verdict.doubted = Doubted{instance, *verdict.other, m_clock() - placed->second.since,
+                                      std::move(placed->second.shown)};
+            m_placed.erase(placed);
+        }
         Heard(at, *verdict.other);
+    }
     else
         Forget(at, instance);
     return verdict;
@@ -177,6 +227,7 @@ void DeviceAddressBook::Forget(const Address& at, uint32_t instance)
 void DeviceAddressBook::ForgetLink(int link)
 {
     std::erase_if(m_at, [link](const auto& entry) { return entry.first.link == link; });
+    std::erase_if(m_placed, [link](const auto& placed) { return placed.first.first.link == link; });
 }
 
 std::optional<uint32_t> DeviceAddressBook::OtherInCommand(const Address& at, uint32_t instance) const

@@ -10,8 +10,14 @@
 // everything of a link that was connected again to another adapter, port or serial
 // port. It also holds the I-Am the identity check waits for and the things the error
 // list tells only once until it is cleared.
+//
+// A read goes unasked within a minute of a confirmation, so another device put at
+// the address meanwhile may have answered it: the book keeps where the values placed
+// from an address as a device's were shown since that device was last heard or
+// confirmed there, and hands them out when a check finds another device there.
 #pragma once
 
+#include "app/monitor/MonitorListFile.h"
 #include "app/tree/TreeObject.h"
 
 #include <array>
@@ -23,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 // The device instance every device answers to as its own.
 inline constexpr uint32_t kAnyDeviceInstance = 4194303;
@@ -104,6 +111,40 @@ class DeviceAddressBook
         return write ? !ConfirmedInCommand(at, instance) : !Vouches(at, instance);
     }
 
+    // Where a value placed from an address as a device's is shown: a tree item (the
+    // property's, or the "Last updated" line of the item it went under), or a cell of
+    // the monitor list (its row's fixed texts and its column's title).
+    struct Shown
+    {
+        ui::TreeItem item;
+        MonitorRowTexts row{};
+        std::string column;
+        // What it showed then: it is marked only while it still shows that.
+        std::string text;
+        // A value, not a "Last updated" line.
+        bool value = true;
+    };
+    // The values shown as device `instance`'s that may be from device `other`, found at
+    // their address; `ago`: how long before that the device was last heard or
+    // confirmed there.
+    struct Doubted
+    {
+        uint32_t instance = 0;
+        uint32_t other = 0;
+        std::chrono::milliseconds ago{};
+        std::vector<Shown> shown;
+    };
+    // At most this many places are kept for each address and device (the first ones),
+    // and this many addresses and devices (the longest since heard or confirmed go first).
+    static constexpr size_t kShownKept = 4096;
+    static constexpr size_t kPlacedKept = 256;
+    // A value was placed from the address as device `instance`'s and is shown there;
+    // kept until the device is heard or confirmed there again, or a check finds another
+    // device there.
+    void Placed(const Address& at, uint32_t instance, Shown shown);
+    // The places kept for device `instance` at the address.
+    size_t PlacedCount(const Address& at, uint32_t instance) const;
+
     // The outcome of an identity check of device `instance` at an address.
     struct Verdict
     {
@@ -114,14 +155,18 @@ class DeviceAddressBook
         std::optional<uint32_t> other;
         // Nothing answered at all (a read that could not be sent is no silence).
         bool silent = false;
+        // Where another device was found: what was shown as the device's since it
+        // was last heard or confirmed there.
+        std::optional<Doubted> doubted;
     };
     // Weighs the answers to the reads of the device's own instance (`own`), of the
     // wildcard instance (`any`) and, where the wildcard brought no name, of the
     // EchoProbe instance (`next`, which a device holding its own cannot hold too):
     // confirmed when one names the device and none names another, nor echoes the
     // instance asked for. The book takes the outcome: the device confirmed there
-    // (remembering a wildcard it refused or ignored), the other device heard there,
-    // or the device forgotten there.
+    // (remembering a wildcard it refused or ignored), the other device heard there
+    // (handing out what was shown as the device's from there), or the device
+    // forgotten there.
     Verdict Weigh(const Address& at, uint32_t instance, IdentityAnswer own, IdentityAnswer any,
                   IdentityAnswer next = {});
     // The instance read beside device `instance`'s own to see whether the device
@@ -187,9 +232,17 @@ class DeviceAddressBook
         // The HeardCount when it was last heard there.
         uint64_t heard = 0;
     };
-    void Vouch(Entry& entry);
+    void Vouch(const Address& at, Entry& entry);
     Clock m_clock;
     std::map<Address, Entry> m_at;
+    // The places of the values placed from each address as a device's since that
+    // device was last heard or confirmed there (`since`).
+    struct Placements
+    {
+        std::chrono::milliseconds since{};
+        std::vector<Shown> shown;
+    };
+    std::map<std::pair<Address, uint32_t>, Placements> m_placed;
     uint64_t m_command = 1;
     uint64_t m_heardCount = 0;
     unsigned m_commandDepth = 0;

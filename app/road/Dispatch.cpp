@@ -116,6 +116,20 @@ bool TakeLateAnswer(RequestRoad& road, uint8_t invokeId, uint8_t pduType, const 
     return true;
 }
 
+// A value placed in the tree from the request's address, kept in the book as the
+// request's device's with the "Last updated" line of the item it went under: another
+// device found there later may have sent it.
+void KeepPlaced(DeviceAddressBook& book, const ui::TreeControl& tree,
+                const std::optional<DeviceAddressBook::Address>& at, uint32_t instance, ui::TreeItem parent,
+                ui::TreeItem item)
+{
+    if (!at || !tree.IsValid(item))
+        return;
+    book.Placed(*at, instance, {item, {}, {}, tree.GetItemText(item), true});
+    if (const ui::TreeItem updated = FindChildByName(tree, parent, kLastUpdatedName))
+        book.Placed(*at, instance, {updated, {}, {}, tree.GetItemText(updated), false});
+}
+
 } // namespace
 
 void CQuarrowDlg::OnReceive(void* context, int networkType, const uint8_t* npdu, uint16_t length,
@@ -406,13 +420,19 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
     if (stored && !parent && !elsewhere &&
         (pdu->service_ack_choice == kAckReadProperty || pdu->service_ack_choice == kAckReadPropertyMultiple))
         parent = MakePendingOwnerItems(*request, header, networkType, ip, mac);
+    // Where the values came from, as the request's device's (the request's record
+    // may go while the values are placed).
+    const std::optional<DeviceAddressBook::Address> placedFrom =
+        stored ? DeviceAddressBook::Of(request->Object()) : std::nullopt;
+    const uint32_t placedAs = stored ? request->Object().deviceInstance : 0;
     switch (pdu->service_ack_choice)
     {
     case kAckReadProperty:
         if (auto* ack = dynamic_cast<BACnetReadPropertyAck*>(pdu->service_ack))
         {
-            UpdatePropertyItem(parent, &ack->propertyIdentifier, &ack->propertyValue, network, networkType,
-                               ip, mac);
+            const ui::TreeItem item = UpdatePropertyItem(parent, &ack->propertyIdentifier,
+                                                         &ack->propertyValue, network, networkType, ip, mac);
+            KeepPlaced(m_book, *m_tree, placedFrom, placedAs, parent, item);
             PumpMessages(true);
         }
         break;
@@ -430,15 +450,17 @@ void CQuarrowDlg::OnComplexAck(const uint8_t* npdu, uint16_t length, Header* hea
         for (BACnetReadAccessResult& result : ack->listOfReadAccessResults)
             for (BACnetReadAccessResultStack& property : result.listOfResults)
             {
+                ui::TreeItem item;
                 if (property.readResultChoice == BACnetReadAccessResultStack::kValueChoice &&
                     property.propertyValue.IsValueValid())
-                    UpdatePropertyItem(parent, &property.propertyIdentifier, &property.propertyValue, network,
-                                       networkType, ip, mac);
+                    item = UpdatePropertyItem(parent, &property.propertyIdentifier, &property.propertyValue,
+                                              network, networkType, ip, mac);
                 else if (property.readResultChoice == BACnetReadAccessResultStack::kErrorChoice && parent &&
                          m_tree->IsValid(parent) && property.propertyAccessError.IsValid())
-                    SetPropertyItem(parent, PropertyItemName(property.propertyIdentifier.value),
-                                    AccessErrorText(property.propertyAccessError.error_class.value,
-                                                    property.propertyAccessError.error_code.value));
+                    item = SetPropertyItem(parent, PropertyItemName(property.propertyIdentifier.value),
+                                           AccessErrorText(property.propertyAccessError.error_class.value,
+                                                           property.propertyAccessError.error_code.value));
+                KeepPlaced(m_book, *m_tree, placedFrom, placedAs, parent, item);
             }
         break;
     }

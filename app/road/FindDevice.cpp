@@ -11,9 +11,11 @@
 #include "app/notes/ERRMessageDlg.h"
 #include "app/road/Destination.h"
 #include "app/road/DeviceAddress.h"
+#include "app/tree/DeviceTree.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,8 +192,22 @@ std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetT
                               false};
     return RequestFailure{kDeviceNotFoundText,
                           object.ToString() + "Device " + instance + " was not found at " +
-                              DeviceAddressText(object) + ". " + reach.tried + nothing,
+                              DeviceAddressText(object) + ". " + reach.tried + nothing + MarkedText(object, reach),
                           reach.silent};
+}
+
+std::string CQuarrowDlg::MarkedText(const BACnetTreeObject& object, const RequestRoad::Reach& reach)
+{
+    const RequestRoad::Reach::Marked& marked = reach.marked;
+    if (marked.values == 0)
+        return {};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(marked.ago).count();
+    return " " + std::to_string(marked.values) + (marked.values == 1 ? " value" : " values") +
+           " placed from " + DeviceAddressText(object) + " as device " +
+           std::to_string(object.deviceInstance) + "'s since " +
+           LastUpdatedText(LastUpdatedNow() - static_cast<std::time_t>(seconds)) +
+           ", when it was last heard or confirmed there, may be from device " + std::to_string(marked.other) +
+           (marked.values == 1 ? ": it is" : ": they are") + " marked so where shown.";
 }
 
 void CQuarrowDlg::NoteIAm(const BACnetTreeObject& heard)

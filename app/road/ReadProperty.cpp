@@ -5,6 +5,7 @@
 #include "app/QuarrowDlg.h"
 #include "app/Resource.h"
 #include "app/dialogs/ReadPropertyDlg.h"
+#include "app/monitor/MonitorListDlg.h"
 #include "app/notes/Channels.h"
 #include "app/notes/ERRMessageDlg.h"
 #include "app/notes/FYIMessages.h"
@@ -576,6 +577,24 @@ class WindowRoadHost final : public RequestRoad::Host
     unsigned ErrorListClears() const override { return m_main.ErrorList().ClearCount(); }
     bool ShuttingDown() const override { return g_bShuttingDown; }
     uint16_t RequestTimeout() const override { return theSettings.requestTimeout; }
+    unsigned MarkDoubted(const DeviceAddressBook::Doubted& doubted) override
+    {
+        // Each place still showing what came then says where it may be from.
+        const std::string mark = " (may be from device " + std::to_string(doubted.other) + ")";
+        ui::TreeControl& tree = m_main.Tree();
+        unsigned values = 0;
+        for (const DeviceAddressBook::Shown& shown : doubted.shown)
+        {
+            const bool marked =
+                shown.item ? tree.IsValid(shown.item) && tree.GetItemText(shown.item) == shown.text &&
+                                 MarkIndexedItem(tree, shown.item, mark)
+                           : theMonitorListDlg != nullptr &&
+                                 theMonitorListDlg->MarkCell(shown.row, shown.column, shown.text, mark);
+            if (marked && shown.value)
+                ++values;
+        }
+        return values;
+    }
 
   private:
     CQuarrowDlg& m_main;

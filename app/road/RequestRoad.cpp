@@ -638,6 +638,9 @@ bool RequestRoad::Reaching::Step(bool timedOut)
     m_reach.tried += ".";
     m_reach.notSent = !m_own.notSent.empty();
     const DeviceAddressBook::Verdict verdict = road.m_book.Weigh(m_at, instance, m_own, m_any, m_next);
+    if (verdict.doubted)
+        m_reach.marked = {road.m_host.MarkDoubted(*verdict.doubted), verdict.doubted->other,
+                          verdict.doubted->ago};
     m_reach.silent = verdict.silent;
     m_reach.go = verdict.confirmed;
     m_reach.other = verdict.other;

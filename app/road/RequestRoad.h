@@ -88,6 +88,9 @@ class RequestRoad
         virtual bool ShuttingDown() const = 0;
         // The seconds a request is waited for.
         virtual uint16_t RequestTimeout() const = 0;
+        // A check found another device where values were placed as the device's:
+        // those still shown are marked as maybe the other's; the number of values marked.
+        virtual unsigned MarkDoubted(const DeviceAddressBook::Doubted&) { return 0; }
     };
 
     RequestRoad(DeviceAddressBook& book, HCWBACnetAPI::CBACnetAPI& api, Host& host);
@@ -191,6 +194,15 @@ class RequestRoad
         // asked again, and what was found was told then.
         bool foundBefore = false;
         std::string tried; // what was tried and what came back, for the operator
+        // Another device was found there: the values shown as the device's that were
+        // marked as maybe that device's, and how long before the check the device was
+        // last heard or confirmed there.
+        struct Marked
+        {
+            unsigned values = 0;
+            uint32_t other = 0;
+            std::chrono::milliseconds ago{};
+        } marked;
     };
     // The one way to a device's address for every door: at once where the book
     // vouches for the device there; else only once the identity check confirmed it.

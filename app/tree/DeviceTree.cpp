@@ -183,7 +183,7 @@ ui::TreeItem CQuarrowDlg::SetPropertyItem(ui::TreeItem parent, const std::string
 void CQuarrowDlg::UpdateLastUpdated(ui::TreeItem item)
 {
     if (item)
-        SetPropertyItem(item, "Last updated", LastUpdatedText(LastUpdatedNow()));
+        SetPropertyItem(item, kLastUpdatedName, LastUpdatedText(LastUpdatedNow()));
 }
 
 ui::TreeItem CQuarrowDlg::GetNetworkItem(int networkType, uint16_t network)

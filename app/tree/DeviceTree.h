@@ -14,6 +14,9 @@
 // Item texts hold at most this many characters (name, ": " and value).
 inline constexpr size_t kMaxItemText = 999;
 
+// The name of the line that tells when an item's values last came.
+inline constexpr const char* kLastUpdatedName = "Last updated";
+
 // "Www Mmm DD HH:MM:SS YYYY" of the local time, English names, day zero-padded.
 std::string LastUpdatedText(std::time_t when);
 // The clock of "Last updated"; null restores the system clock (tests).

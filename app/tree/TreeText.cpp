@@ -163,11 +163,26 @@ class TreeKeyIndex
 
     bool SetText(ui::TreeControl& tree, ui::TreeItem item, const std::string& whole)
     {
+        return Show(tree, item, CutItemText(whole), whole);
+    }
+
+    // The item shows the mark after its whole text (cut to leave room for it); its
+    // whole text stays what it was.
+    bool Mark(ui::TreeControl& tree, ui::TreeItem item, const std::string& mark)
+    {
+        if (!tree.IsValid(item) || mark.size() >= kMaxItemText)
+            return false;
+        const std::string whole = WholeText(tree, item);
+        return Show(tree, item, CutItemText(whole, kMaxItemText - mark.size()) + mark, whole);
+    }
+
+    // The item shows `text` and keeps `whole` as its whole text.
+    bool Show(ui::TreeControl& tree, ui::TreeItem item, const std::string& text, const std::string& whole)
+    {
         Sync(tree);
         std::string old;
         if (!tree.GetItemText(item, old))
             return false;
-        const std::string text = CutItemText(whole);
         const auto info = m_items.find(Bits(item));
         tree.SetItemText(item, text);
         if (IsAddressItemText(old) || IsAddressItemText(text))
@@ -316,7 +331,7 @@ class TreeKeyIndex
 
     void KeepWhole(ui::TreeItem item, const std::string& shown, const std::string& whole)
     {
-        if (shown.size() == whole.size())
+        if (shown == whole)
             m_whole.erase(Bits(item));
         else
             m_whole[Bits(item)] = WholeInfo{shown, whole};
@@ -720,6 +735,11 @@ ui::TreeItem InsertIndexedItem(ui::TreeControl& tree, const std::string& text, u
 bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text)
 {
     return TreeKeyIndex::For(tree).SetText(tree, item, text);
+}
+
+bool MarkIndexedItem(ui::TreeControl& tree, ui::TreeItem item, const std::string& mark)
+{
+    return TreeKeyIndex::For(tree).Mark(tree, item, mark);
 }
 
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item)

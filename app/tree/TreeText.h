@@ -82,6 +82,9 @@ ui::TreeItem FindChildLike(const ui::TreeControl& tree, ui::TreeItem parent, std
 ui::TreeItem InsertIndexedItem(ui::TreeControl& tree, const std::string& text, ui::TreeItem parent);
 bool SetIndexedItemText(ui::TreeControl& tree, ui::TreeItem item, const std::string& text);
 bool DeleteIndexedItem(ui::TreeControl& tree, ui::TreeItem item);
+// The item shows `mark` after its text until it is given a new one; its whole text
+// (the files', WholeItemText) stays without the mark.
+bool MarkIndexedItem(ui::TreeControl& tree, ui::TreeItem item, const std::string& mark);
 // A count that moves on whenever the device addresses the tree shows may have changed:
 // an item named "IP Address", "MAC (hex)", "SADR_Length" or "SADR (hex)" inserted or
 // renamed through the calls above, any deletion, and any change made past them. While it

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -228,6 +230,121 @@ TEST(DeviceAddressBookTest, TheIdentityAnswersConfirmOnlyTheDeviceTheyName)
         // The book holds what the answers showed: the device, the other one, or neither.
         EXPECT_EQ(book.DeviceAt(IP(12)), row.confirmed ? std::optional<uint32_t>(2011) : row.other);
     }
+}
+
+TEST(DeviceAddressBookTest, WhatWasShownSinceTheDeviceWasLastHeardIsHandedOutWhenACheckFindsAnotherThere)
+{
+    theSettings.bacnet_port = 47808;
+    using namespace std::chrono_literals;
+    using Shown = DeviceAddressBook::Shown;
+    const Shown value{{7, 1}, {}, {}, "present_value: 1", true};
+    const Shown valueAgain{{7, 1}, {}, {}, "present_value: 2", true};
+    const Shown lastUpdated{{8, 1}, {}, {}, "Last updated: x", false};
+    const Shown cell{{}, {"1001", "0"}, "present_value", "2", true};
+    struct Row
+    {
+        const char* history; // after device 2011 was heard at 10.0.0.12, 10 s before
+        std::function<void(DeviceAddressBook&, std::chrono::milliseconds&)> steps;
+        std::vector<std::string> handedOut; // the texts handed out when device 2012 is found there
+        std::chrono::milliseconds ago;
+    };
+    const std::vector<Row> rows = {
+        {"a value, its Last updated line and a cell placed",
+         [&](DeviceAddressBook& b, auto&)
+         {
+             b.Placed(IP(12), 2011, value);
+             b.Placed(IP(12), 2011, lastUpdated);
+             b.Placed(IP(12), 2011, cell);
+         },
+         {"present_value: 1", "Last updated: x", "2"},
+         10s},
+        {"one item placed twice: kept once, with its last text",
+         [&](DeviceAddressBook& b, auto& now)
+         {
+             b.Placed(IP(12), 2011, value);
+             now += 20s;
+             b.Placed(IP(12), 2011, valueAgain);
+         },
+         {"present_value: 2"},
+         30s},
+        {"placed, then the device heard there again",
+         [&](DeviceAddressBook& b, auto&)
+         {
+             b.Placed(IP(12), 2011, value);
+             b.Heard(IP(12), 2011);
+         },
+         {},
+         0s},
+        {"placed, then the device confirmed there",
+         [&](DeviceAddressBook& b, auto&)
+         {
+             b.Placed(IP(12), 2011, value);
+             b.Weigh(IP(12), 2011, Named(2011), Named(2011));
+         },
+         {},
+         0s},
+        {"placed, then a request to it went unanswered",
+         [&](DeviceAddressBook& b, auto& now)
+         {
+             b.Placed(IP(12), 2011, value);
+             now += 70s;
+             b.Forget(IP(12), 2011);
+         },
+         {"present_value: 1"},
+         80s},
+        {"placed, then its link connected elsewhere",
+         [&](DeviceAddressBook& b, auto&)
+         {
+             b.Placed(IP(12), 2011, value);
+             b.ForgetLink(NETWORK_BACNET_IP);
+         },
+         {},
+         0s},
+        {"placed from another address",
+         [&](DeviceAddressBook& b, auto&) { b.Placed(IP(13), 2011, value); },
+         {},
+         0s},
+        {"placed as another device's",
+         [&](DeviceAddressBook& b, auto&) { b.Placed(IP(12), 2013, value); },
+         {},
+         0s},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.history);
+        std::chrono::milliseconds now{1000000};
+        DeviceAddressBook book([&now] { return now; });
+        book.Heard(IP(12), 2011);
+        now += 10s;
+        row.steps(book, now);
+        const DeviceAddressBook::Verdict verdict = book.Weigh(IP(12), 2011, Named(2012), Named(2012));
+        std::vector<std::string> handedOut;
+        if (verdict.doubted)
+        {
+            EXPECT_EQ(verdict.doubted->instance, 2011u);
+            EXPECT_EQ(verdict.doubted->other, 2012u);
+            EXPECT_EQ(verdict.doubted->ago, row.ago);
+            for (const Shown& shown : verdict.doubted->shown)
+                handedOut.push_back(shown.text);
+        }
+        EXPECT_EQ(handedOut, row.handedOut);
+        // Handed out once.
+        EXPECT_EQ(book.PlacedCount(IP(12), 2011), 0u);
+    }
+
+    // Bounded: the first places of a device, and the devices last heard or confirmed latest.
+    std::chrono::milliseconds now{1000000};
+    DeviceAddressBook book([&now] { return now; });
+    for (uint32_t slot = 1; slot <= DeviceAddressBook::kShownKept + 5; ++slot)
+        book.Placed(IP(12), 2011, {{slot, 1}, {}, {}, "v", true});
+    EXPECT_EQ(book.PlacedCount(IP(12), 2011), DeviceAddressBook::kShownKept);
+    for (uint32_t device = 1; device <= DeviceAddressBook::kPlacedKept; ++device)
+    {
+        now += 1s;
+        book.Placed(IP(13), device, value);
+    }
+    EXPECT_EQ(book.PlacedCount(IP(12), 2011), 0u);
+    EXPECT_EQ(book.PlacedCount(IP(13), 1), 1u);
 }
 
 } // namespace

@@ -575,7 +575,9 @@ TEST_F(DeviceAddressTest, AnAddressThatChangesHandsSilentlyIsAskedBeforeAnyReque
             main.Refresh(true, presentValue, 85);
             WriteByDialog(main, presentValue, "33");
             EXPECT_EQ(errors.GetItemText(0, 2), kDeviceNotFoundText);
-            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            // The value placed since device 2011 was last heard there stays, marked.
+            EXPECT_EQ(WholeItemText(main.Tree(), presentValue), before);
+            EXPECT_EQ(main.Tree().GetItemText(presentValue), before + " (may be from device 2012)");
             ExpectOnlyAskedWhichDevice(Lines(*sims[0]));
         });
 }
@@ -644,7 +646,9 @@ TEST_F(DeviceAddressTest, AnAddressExchangedSilentlyWhileIdleIsAskedBeforeAnyRea
             h.RunFor(ui::Millis(10000));
             main.MonitorList().ShowWindow(false);
 
-            EXPECT_EQ(main.Tree().GetItemText(presentValue), before);
+            // The value placed since device 2011 was last heard there stays, marked.
+            EXPECT_EQ(WholeItemText(main.Tree(), presentValue), before);
+            EXPECT_EQ(main.Tree().GetItemText(presentValue), before + " (may be from device 2012)");
             EXPECT_NE(commands.find(" property=75"), npos) << commands;
             ExpectOnlyAskedWhichDevice(commands);
             const std::string monitor = Lines(*sims[0]);

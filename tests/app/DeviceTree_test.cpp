@@ -223,6 +223,40 @@ TEST_F(DeviceTreeTest, OverLongTextsAreCutVisiblyAndKeptWholeInProfilesAndDumps)
     EXPECT_EQ(CutItemText(std::string(997, 'a') + "\xC3\xA9"), std::string(997, 'a') + "\xC3\xA9");
 }
 
+TEST_F(DeviceTreeTest, AMarkIsShownAfterTheTextUntilTheNextValueAndNeverWritten)
+{
+    const ui::TreeItem device = IAm(1001);
+    const std::string mark = " (may be from device 1002)";
+    const std::string longValue = std::string(990, 'x');
+    struct Row
+    {
+        const char* value;
+        std::string text;
+        std::string shown; // marked
+    };
+    const std::vector<Row> rows = {
+        {"short", "7.500", "description: 7.500" + mark},
+        // Cut to leave room for the mark within what an item holds.
+        {"over-long", longValue,
+         "description: " + std::string(kMaxItemText - mark.size() - 16, 'x') + "..." + mark},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.value);
+        const ui::TreeItem item = main->SetPropertyItem(device, "description", row.text);
+        ASSERT_TRUE(MarkIndexedItem(Tree(), item, mark));
+        EXPECT_EQ(Tree().GetItemText(item), row.shown);
+        EXPECT_LE(Tree().GetItemText(item).size(), kMaxItemText);
+        // Found by its name as before; the files and the full text hold the value alone.
+        EXPECT_EQ(FindChildByName(Tree(), device, "description"), item);
+        EXPECT_EQ(WholeItemText(Tree(), item), "description: " + row.text);
+        EXPECT_NE(Dump().find("\tdescription: " + row.text + "\r\n"), std::string::npos);
+        // The next value ends the mark.
+        EXPECT_EQ(main->SetPropertyItem(device, "description", "8"), item);
+        EXPECT_EQ(Tree().GetItemText(item), "description: 8");
+    }
+}
+
 TEST_F(DeviceTreeTest, ReadingAllAsOneValueShowsTheUnknownObjectErrorInsteadOfAnItem)
 {
     const ui::TreeItem device = IAm(1001);
