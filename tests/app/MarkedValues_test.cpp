@@ -103,7 +103,7 @@ TEST_F(MarkedValuesTest, WhatTheMinuteLetThroughIsMarkedOnceACheckFindsAnotherDe
     Run(
         [&](CQuarrowDlg& main)
         {
-            FastTurns(main);
+            RelayedTurns(main);
             uint8_t whoIs[64];
             const uint16_t length = main.Api().WhoIs(whoIs, sizeof whoIs, 0, 4194303, 0);
             main.Drivers().Send(whoIs, length, nullptr, kAt2, NETWORK_BACNET_IP);
