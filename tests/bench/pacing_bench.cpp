@@ -55,6 +55,7 @@ void BM_MonitorListRefreshBehindSlowTrunk(benchmark::State& state)
             auto& main = static_cast<CQuarrowDlg&>(d);
             h.RunFor(ui::Millis(1));
             // The program's clock follows real time, never ahead of it.
+            using Clock = std::chrono::steady_clock;
             roadtest::RealTimeClock realTime(h.GetClock());
             h.SetPace([&](ui::Millis want)
                       { return realTime.Pace(want, [&main] { main.Drivers().WaitForTraffic(1); }); });
