@@ -74,34 +74,6 @@ class DeviceAddressTest : public simstest::SimsTest
         return device ? ChildText(main, device, "IP Address") : std::string();
     }
 
-    // Read Property on the selected item (none: nothing selected): the dialog as it
-    // opens, with analog output 1 and present_value chosen and what `edit` changes.
-    void ReadByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::function<void(ui::Dialog&)>& edit)
-    {
-        h.ExpectDialog(CReadPropertyDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
-                           types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
-                           d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
-                           auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
-                           properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
-                           edit(d);
-                           h.Click(d, ui::IDOK);
-                       });
-        main.Tree().SelectItem(selected);
-        h.Command(main, IDC_READ_PROPERTY_COMMAND);
-        h.RunPending();
-    }
-
-    // The present_value item of analog output 1 under the device, none without one.
-    static ui::TreeItem PresentValueOf(CQuarrowDlg& main, ui::TreeItem device)
-    {
-        const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), device, "analog_output", 1);
-        return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
-    }
-
     // Device `instance` heard at that address with its analog output 1 read: its
     // present_value item (none when that failed).
     ui::TreeItem HeardWithPresentValue(CQuarrowDlg& main, uint32_t instance, const Address& ip)
@@ -111,21 +83,6 @@ class DeviceAddressTest : public simstest::SimsTest
             return {};
         ReadByDialog(main, DeviceOf(main, instance), [](ui::Dialog&) {});
         return PresentValueOf(main, DeviceOf(main, instance));
-    }
-
-    // Write property on the selected item, with the value typed and Send.
-    void WriteByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::string& value)
-    {
-        h.ExpectDialog(CWriteSimpleDlg::kCaption,
-                       [&, value](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
-                           h.Click(d, ui::IDOK);
-                       });
-        main.Tree().SelectItem(selected);
-        h.Command(main, ID_ADVANCED_WRITE);
-        h.RunPending();
     }
 
     // Every line of a device's log asks only which device it is (or is a Who-Is).
@@ -997,12 +954,12 @@ class WindowDoorsTest : public DeviceAddressTest, public ::testing::WithParamInt
             break;
         case WindowDoor::MonitorRow:
         {
-            // The row's read is over once its cell tells what the check found.
+            // The row's read is over once its cell tells which device the check found.
             ui::ListControl& rows = main.MonitorList().List();
             const auto told = [&]
             {
                 for (int column = 0; column < rows.GetColumnCount(); ++column)
-                    if (rows.GetItemText(0, column) == kDeviceNotFoundText)
+                    if (rows.GetItemText(0, column) == "Device 2012 answered")
                         return true;
                 return false;
             };
@@ -1097,7 +1054,12 @@ TEST_P(WindowDoorsTest, ADeviceExchangedSilentlyWhileIdleIsOnlyAskedWhichDeviceI
             {
                 const ui::TreeItem now = PresentValueOf(main, DeviceOf(main, 2011));
                 ASSERT_TRUE(now);
-                EXPECT_EQ(main.Tree().GetItemText(now), before);
+                EXPECT_EQ(WholeItemText(main.Tree(), now), before);
+                // The value read back after the write came from there since device 2011 was
+                // last confirmed, so it may be the newcomer's; a profile's values came from
+                // the file.
+                EXPECT_EQ(main.Tree().GetItemText(now),
+                          door == WindowDoor::Profile ? before : before + " (may be from device 2012)");
             }
             EXPECT_FALSE(DeviceOf(main, 2012));
         });

@@ -37,22 +37,8 @@ class IdentityMemoryTest : public simstest::SimsTest
         main.Drivers().Send(buf, length, nullptr, kAt2.data(), NETWORK_BACNET_IP);
         if (!PollUntil(main, [&] { return bool(DeviceItem(main)); }))
             return {};
-        h.ExpectDialog(CReadPropertyDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
-                           types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
-                           d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
-                           auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
-                           properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
-                           h.Click(d, ui::IDOK);
-                       });
-        main.Tree().SelectItem(DeviceItem(main));
-        h.Command(main, IDC_READ_PROPERTY_COMMAND);
-        h.RunPending();
-        const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceItem(main), "analog_output", 1);
-        return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
+        ReadByDialog(main, DeviceItem(main), [](ui::Dialog&) {});
+        return PresentValueOf(main, DeviceItem(main));
     }
 
     // What the device was asked before the write, and the write.
@@ -66,20 +52,6 @@ class IdentityMemoryTest : public simstest::SimsTest
                 break;
         }
         return upTo;
-    }
-
-    void Write(CQuarrowDlg& main, ui::TreeItem item, const std::string& value)
-    {
-        h.ExpectDialog(CWriteSimpleDlg::kCaption,
-                       [&, value](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
-                           h.Click(d, ui::IDOK);
-                       });
-        main.Tree().SelectItem(item);
-        h.Command(main, ID_ADVANCED_WRITE);
-        h.RunPending();
     }
 };
 
@@ -96,7 +68,7 @@ TEST_F(IdentityMemoryTest, ADeviceIgnoringTheWildcardAndTheProbeIsAskedOnlyItsOw
             ASSERT_TRUE(presentValue);
             Requests();
             // The first Write asks all three reads, the last two of which go unanswered.
-            Write(main, presentValue, "55");
+            WriteByDialog(main, presentValue, "55");
             const std::vector<std::string> first = UpToTheWrite(Requests());
             ASSERT_EQ(first.size(), 4u) << testing::PrintToString(first);
             EXPECT_NE(first[0].find("object=8,2021 property=75"), std::string::npos) << first[0];
@@ -106,7 +78,7 @@ TEST_F(IdentityMemoryTest, ADeviceIgnoringTheWildcardAndTheProbeIsAskedOnlyItsOw
 
             // Within the book's hold, the next Write's own identity read is answered and
             // its WriteProperty follows at once.
-            Write(main, presentValue, "56");
+            WriteByDialog(main, presentValue, "56");
             const std::vector<std::string> second = UpToTheWrite(Requests());
             ASSERT_EQ(second.size(), 2u) << testing::PrintToString(second);
             EXPECT_NE(second[0].find("object=8,2021 property=75"), std::string::npos) << second[0];

@@ -48,25 +48,6 @@ class MarkedValuesTest : public simstest::SimsTest
                                  instance);
     }
 
-    // Read Property of analog output 1's present_value, the device's item selected.
-    void ReadPresentValue(CQuarrowDlg& main, ui::TreeItem device)
-    {
-        h.ExpectDialog(CReadPropertyDlg::kCaption,
-                       [&](ui::Dialog& d)
-                       {
-                           h.RunFor(ui::Millis(1));
-                           auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
-                           types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
-                           d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
-                           auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
-                           properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
-                           h.Click(d, ui::IDOK);
-                       });
-        main.Tree().SelectItem(device);
-        h.Command(main, IDC_READ_PROPERTY_COMMAND);
-        h.RunPending();
-    }
-
     // The tree's "Refresh property" on the item, as the operator gives it.
     void RefreshProperty(CQuarrowDlg& main, ui::TreeItem item)
     {
@@ -110,7 +91,7 @@ TEST_F(MarkedValuesTest, WhatTheMinuteLetThroughIsMarkedOnceACheckFindsAnotherDe
             ASSERT_TRUE(PollUntil(main, [&] { return bool(DeviceOf(main, 2033)); }));
             // The clock stands while the I-Am is awaited: the device was heard now.
             const std::time_t heardAt = TextClock();
-            ReadPresentValue(main, DeviceOf(main, 2033));
+            ReadByDialog(main, DeviceOf(main, 2033), [](ui::Dialog&) {});
             const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), DeviceOf(main, 2033), "analog_output", 1);
             const ui::TreeItem presentValue = FindChildByName(main.Tree(), ao1, "present_value");
             const ui::TreeItem lastUpdated = FindChildByName(main.Tree(), ao1, "Last updated");

@@ -10,9 +10,12 @@
 #include "app/commands/MainCommands.h"
 #include "app/dialogs/AddObjectDlg.h"
 #include "app/dialogs/ComandDiscoveryDlg.h"
+#include "app/dialogs/ReadPropertyDlg.h"
+#include "app/dialogs/WriteSimpleDlg.h"
 #include "platform/ui/Control.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +68,49 @@ class SimsTest : public roadtest::RoadTest
                                                 << "the relay carried no broadcast in 10 s";
                                         }
                                     }));
+    }
+
+    // Read Property on the selected item (none: nothing selected): the dialog as it
+    // opens, with analog output 1 and present_value chosen and what `edit` changes.
+    void ReadByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::function<void(ui::Dialog&)>& edit)
+    {
+        h.ExpectDialog(CReadPropertyDlg::kCaption,
+                       [&](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           auto* types = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_OBJECT_TYPE);
+                           types->SetCurSel(types->FindStringExact(-1, "analog_output (1)"));
+                           d.GetDlgItem(CReadPropertyDlg::IDC_OBJECT_INSTANCE)->SetWindowText("1");
+                           auto* properties = d.GetItem<ui::ComboBox>(CReadPropertyDlg::IDC_PROPERTY);
+                           properties->SetCurSel(properties->FindStringExact(-1, "present_value (85)"));
+                           edit(d);
+                           h.Click(d, ui::IDOK);
+                       });
+        main.Tree().SelectItem(selected);
+        h.Command(main, IDC_READ_PROPERTY_COMMAND);
+        h.RunPending();
+    }
+
+    // The present_value item of analog output 1 under the device, none without one.
+    static ui::TreeItem PresentValueOf(CQuarrowDlg& main, ui::TreeItem device)
+    {
+        const ui::TreeItem ao1 = FindChildByNumber(main.Tree(), device, "analog_output", 1);
+        return ao1 ? FindChildByName(main.Tree(), ao1, "present_value") : ui::TreeItem{};
+    }
+
+    // Write property on the selected item, with the value typed and Send.
+    void WriteByDialog(CQuarrowDlg& main, ui::TreeItem selected, const std::string& value)
+    {
+        h.ExpectDialog(CWriteSimpleDlg::kCaption,
+                       [&, value](ui::Dialog& d)
+                       {
+                           h.RunFor(ui::Millis(1));
+                           d.GetDlgItem(CWriteSimpleDlg::IDC_VALUE)->SetWindowText(value);
+                           h.Click(d, ui::IDOK);
+                       });
+        main.Tree().SelectItem(selected);
+        h.Command(main, ID_ADVANCED_WRITE);
+        h.RunPending();
     }
 
     // Discover > "Manually add Device/Object": the object type row and the instances
