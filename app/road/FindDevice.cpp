@@ -192,7 +192,8 @@ std::optional<CQuarrowDlg::RequestFailure> CQuarrowDlg::NotReached(const BACnetT
                               false};
     return RequestFailure{kDeviceNotFoundText,
                           object.ToString() + "Device " + instance + " was not found at " +
-                              DeviceAddressText(object) + ". " + reach.tried + nothing + MarkedText(object, reach),
+                              DeviceAddressText(object) + ". " + reach.tried + nothing +
+                              MarkedText(object, reach),
                           reach.silent};
 }
 
